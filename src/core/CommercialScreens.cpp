@@ -1,0 +1,3 @@
+#include "core/CommercialScreens.h"
+
+void ShowCommercialScreen(int screen) {}

@@ -1,0 +1,3 @@
+#include "core/ProgressScheme.h"
+
+CProgressScheme gProgress;

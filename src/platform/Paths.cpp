@@ -1,0 +1,225 @@
+// Paths: the one place that turns the data's backslashed, case-blind paths into real ones, and
+// the folders the program reads from and writes to.
+#include "platform/Platform.h"
+
+#include <dirent.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Paths in log lines are cut short: a runaway path must not flood the console.
+std::string Shown(const std::string& path) {
+  const size_t limit = 400;
+  std::string shown = path.substr(0, std::min(path.size(), path.find('\0')));
+  if (shown.size() > limit) {
+    shown.resize(limit);
+    shown += "...";
+  }
+  return shown;
+}
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+// Names compare by ASCII case only: bytes outside ASCII (UTF-8 sequences) must match exactly,
+// so the answer does not depend on the locale.
+bool EqualIgnoringAsciiCase(const std::string& a, const char* b) {
+  size_t length = std::strlen(b);
+  if (a.size() != length) return false;
+  for (size_t i = 0; i < length; ++i) {
+    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+  }
+  return true;
+}
+
+bool EntryExists(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0;
+}
+
+// The real name of a component inside a folder ("" for the current directory). Empty when no
+// entry matches. Several matches (names differing only in case) give the first in byte order,
+// so the same tree always resolves the same way.
+std::string FindComponent(const std::string& folder, const std::string& component,
+                          const std::string& dataPath) {
+  if (EntryExists(folder + component)) return component;
+  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return std::string();
+  std::vector<std::string> matches;
+  while (struct dirent* entry = readdir(dir)) {
+    if (EqualIgnoringAsciiCase(component, entry->d_name)) matches.emplace_back(entry->d_name);
+  }
+  closedir(dir);
+  if (matches.empty()) return std::string();
+  std::sort(matches.begin(), matches.end());
+  if (matches.size() > 1) {
+    Sys_Log(2, "Path \"%s\": %d names in \"%s\" differ only in case from \"%s\"; using \"%s\"",
+            Shown(dataPath).c_str(), int(matches.size()),
+            Shown(folder.empty() ? "." : folder).c_str(), Shown(component).c_str(),
+            Shown(matches.front()).c_str());
+  }
+  return matches.front();
+}
+
+// Creates a folder and its missing parents. True when the folder exists afterwards.
+bool MakeFolders(const std::string& folder) {
+  std::string partial;
+  size_t start = 0;
+  while (start <= folder.size()) {
+    size_t end = folder.find('/', start);
+    if (end == std::string::npos) end = folder.size();
+    partial = folder.substr(0, end);
+    if (!partial.empty() && mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    start = end + 1;
+  }
+  struct stat info;
+  return stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string EnvironmentValue(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? std::string(value) : std::string();
+}
+
+std::string WithTrailingSlash(std::string folder) {
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  return folder;
+}
+
+}  // namespace
+
+std::string Sys_ResolvePath(const std::string& dataPath) {
+  if (dataPath.empty()) {
+    Sys_Log(1, "Refusing an empty path");
+    return std::string();
+  }
+  if (dataPath.find('\0') != std::string::npos) {
+    Sys_Log(1, "Refusing the path \"%s\": it contains a NUL byte", Shown(dataPath).c_str());
+    return std::string();
+  }
+  // Two leading separators name a network share ("\\srv\share"); there is nothing here it
+  // could sensibly mean.
+  if (dataPath.size() >= 2 && IsSeparator(dataPath[0]) && IsSeparator(dataPath[1])) {
+    Sys_Log(1, "Refusing the network path \"%s\"", Shown(dataPath).c_str());
+    return std::string();
+  }
+
+  std::string base;  // the real folder the components are looked up in ("" = current directory)
+  size_t rest = 0;
+  const unsigned char first = static_cast<unsigned char>(dataPath[0]);
+  if (dataPath.size() >= 2 && dataPath[1] == ':' &&
+      ((first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z'))) {
+    // "c:\temp\x", "C:/x" and the drive-relative "c:x" all land in the drive's folder.
+    base = Sys_GetUserFolder() + "drive_" + FoldAscii(char(first)) + "/";
+    rest = 2;
+  } else if (IsSeparator(dataPath[0])) {
+    base = "/";
+    rest = 1;
+  }
+
+  std::string result = base;
+  bool found = true;  // false once a component is missing: the rest stays as written
+  bool any = false;
+  size_t position = rest;
+  while (position < dataPath.size()) {
+    size_t end = position;
+    while (end < dataPath.size() && !IsSeparator(dataPath[end])) ++end;
+    std::string component = dataPath.substr(position, end - position);
+    position = end + 1;
+    if (component.empty() || component == ".") continue;
+    if (found && component != "..") {
+      std::string real = FindComponent(result, component, dataPath);
+      if (real.empty()) {
+        found = false;
+      } else {
+        component = real;
+      }
+    }
+    result += component;
+    result += '/';
+    any = true;
+  }
+  // The loop leaves a separator after the last component; keep it only where the caller wrote
+  // one, so "Saves\" still reads as a folder.
+  const bool trailing = IsSeparator(dataPath.back());
+  if (any && !trailing) result.pop_back();
+  if (result.empty()) result = trailing ? "./" : ".";
+  return result;
+}
+
+bool Sys_IsPlainName(const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  if (name.size() >= 2 && name[1] == ':') return false;
+  for (char c : name) {
+    if (c == '/' || c == '\\' || c == '\0') return false;
+  }
+  return true;
+}
+
+std::string Sys_JoinPlainName(const std::string& folder, const std::string& name) {
+  if (!Sys_IsPlainName(name)) {
+    Sys_Log(1,
+            "Refusing the name \"%s\": a plain name is needed here (no folders, drives or \"..\")",
+            Shown(name).c_str());
+    return std::string();
+  }
+  // An empty folder means the current directory, never the root.
+  if (folder.empty()) return name;
+  return WithTrailingSlash(folder) + name;
+}
+
+std::string Sys_GetProgramFolder() {
+  std::vector<char> buffer(4096);
+  for (;;) {
+    ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (length < 0) {
+      Sys_Log(1, "Cannot find the program's folder: %s; using the current directory",
+              std::strerror(errno));
+      return "./";
+    }
+    if (size_t(length) < buffer.size()) {
+      std::string path(buffer.data(), size_t(length));
+      size_t slash = path.rfind('/');
+      return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+    }
+    buffer.resize(buffer.size() * 2);  // the link may have been cut short: read it again
+  }
+}
+
+std::string Sys_GetUserFolder() {
+  // Read afresh each time: the environment is the configuration, and tests change it.
+  std::string folder = EnvironmentValue("DUNVARROW_HOME");
+  if (folder.empty()) {
+    std::string data = EnvironmentValue("XDG_DATA_HOME");
+    if (!data.empty() && data[0] == '/') {  // relative values are invalid and ignored
+      folder = WithTrailingSlash(data) + "dunvarrow";
+    } else {
+      std::string home = EnvironmentValue("HOME");
+      if (home.empty()) {
+        if (struct passwd* user = getpwuid(getuid())) home = user->pw_dir ? user->pw_dir : "";
+      }
+      if (home.empty()) home = "/tmp";
+      folder = WithTrailingSlash(home) + ".local/share/dunvarrow";
+    }
+  }
+  folder = WithTrailingSlash(folder);
+  if (!MakeFolders(folder)) {
+    Sys_Log(1, "Cannot create the user folder \"%s\": %s", Shown(folder).c_str(),
+            std::strerror(errno));
+  }
+  return folder;
+}
+
+bool Sys_SetCurrentDirectory(const char* folder) {
+  return folder && *folder && chdir(folder) == 0;
+}

@@ -1,0 +1,405 @@
+// The engine's only view of the operating system.
+//
+// Everything non-portable (window, events, GL binding, display modes, gamma, message boxes,
+// the performance counter, paths, the single-instance socket) sits behind this header, in the
+// terms the engine was designed with: a window whose procedure receives window messages with
+// their usual numbers and wParam/lParam packing, virtual-key codes, DirectInput-style scan codes.
+// No other folder includes SDL, socket or other system headers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// ---------------------------------------------------------------------------------------------
+// Handles and message types
+
+struct SysWindow;     // one top-level window
+struct SysGLContext;  // one OpenGL rendering context
+
+typedef SysWindow* HWND;
+typedef SysWindow* HDC;  // a window's device context is the window itself here
+typedef SysGLContext* HGLRC;
+typedef void* HINSTANCE;
+typedef uint32_t UINT;
+typedef uintptr_t WPARAM;
+typedef intptr_t LPARAM;
+typedef intptr_t LRESULT;
+
+typedef LRESULT (*WNDPROC)(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+struct MSG {
+  HWND hwnd;
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+};
+
+struct RECT {
+  int32_t left, top, right, bottom;
+};
+
+// Window messages (the usual numbers).
+enum : UINT {
+  WM_NULL = 0x0000,
+  WM_CREATE = 0x0001,
+  WM_DESTROY = 0x0002,
+  WM_SIZE = 0x0005,
+  WM_ACTIVATE = 0x0006,
+  WM_SETFOCUS = 0x0007,
+  WM_KILLFOCUS = 0x0008,
+  WM_PAINT = 0x000F,
+  WM_CLOSE = 0x0010,
+  WM_QUIT = 0x0012,
+  WM_ERASEBKGND = 0x0014,
+  WM_ACTIVATEAPP = 0x001C,
+  WM_SETCURSOR = 0x0020,
+  WM_KEYDOWN = 0x0100,
+  WM_KEYUP = 0x0101,
+  WM_CHAR = 0x0102,
+  WM_SYSKEYDOWN = 0x0104,
+  WM_SYSKEYUP = 0x0105,
+  WM_SYSCOMMAND = 0x0112,
+  WM_MOUSEMOVE = 0x0200,
+  WM_LBUTTONDOWN = 0x0201,
+  WM_LBUTTONUP = 0x0202,
+  WM_LBUTTONDBLCLK = 0x0203,
+  WM_RBUTTONDOWN = 0x0204,
+  WM_RBUTTONUP = 0x0205,
+  WM_RBUTTONDBLCLK = 0x0206,
+  WM_MBUTTONDOWN = 0x0207,
+  WM_MBUTTONUP = 0x0208,
+  WM_MBUTTONDBLCLK = 0x0209,
+  WM_MOUSEWHEEL = 0x020A,
+  WM_USER = 0x0400,
+};
+
+// WM_SYSCOMMAND codes (compare with wParam & 0xFFF0).
+enum : UINT {
+  SC_SIZE = 0xF000,
+  SC_MOVE = 0xF010,
+  SC_MINIMIZE = 0xF020,
+  SC_MAXIMIZE = 0xF030,
+  SC_CLOSE = 0xF060,
+  SC_KEYMENU = 0xF100,
+  SC_RESTORE = 0xF120,
+  SC_SCREENSAVE = 0xF140,
+  SC_MONITORPOWER = 0xF170,
+};
+
+// Mouse message key flags (wParam of mouse messages).
+enum : UINT {
+  MK_LBUTTON = 0x0001,
+  MK_RBUTTON = 0x0002,
+  MK_SHIFT = 0x0004,
+  MK_CONTROL = 0x0008,
+  MK_MBUTTON = 0x0010,
+};
+
+// Window styles.
+enum : uint32_t {
+  WS_POPUP = 0x80000000u,
+  WS_VISIBLE = 0x10000000u,
+  WS_CLIPSIBLINGS = 0x04000000u,
+  WS_CLIPCHILDREN = 0x02000000u,
+  WS_CAPTION = 0x00C00000u,
+  WS_SYSMENU = 0x00080000u,
+};
+
+// Window class styles (kept as data: SDL windows are always double-click aware).
+enum : uint32_t {
+  CS_VREDRAW = 0x0001,
+  CS_HREDRAW = 0x0002,
+  CS_DBLCLKS = 0x0008,
+  CS_OWNDC = 0x0020,
+};
+
+// Show commands.
+enum : int {
+  SW_HIDE = 0,
+  SW_SHOWNORMAL = 1,
+  SW_SHOWMINIMIZED = 2,
+  SW_SHOW = 5,
+  SW_MINIMIZE = 6,
+  SW_RESTORE = 9,
+};
+
+// SetWindowPos flags.
+enum : UINT {
+  SWP_NOSIZE = 0x0001,
+  SWP_NOMOVE = 0x0002,
+  SWP_NOZORDER = 0x0004,
+};
+
+// Message box flags and answers.
+enum : UINT {
+  MB_OK = 0x0000,
+  MB_OKCANCEL = 0x0001,
+  MB_YESNO = 0x0004,
+  MB_ICONERROR = 0x0010,
+  MB_ICONQUESTION = 0x0020,
+  MB_ICONWARNING = 0x0030,
+  MB_ICONINFORMATION = 0x0040,
+  MB_SYSTEMMODAL = 0x1000,
+};
+enum : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
+
+// Windows virtual-key codes (wParam of WM_KEYDOWN / WM_KEYUP); letters and digits are their
+// upper-case ASCII codes.
+enum : int {
+  VK_LBUTTON = 0x01,
+  VK_RBUTTON = 0x02,
+  VK_MBUTTON = 0x04,
+  VK_BACK = 0x08,
+  VK_TAB = 0x09,
+  VK_RETURN = 0x0D,
+  VK_SHIFT = 0x10,
+  VK_CONTROL = 0x11,
+  VK_MENU = 0x12,
+  VK_PAUSE = 0x13,
+  VK_CAPITAL = 0x14,
+  VK_ESCAPE = 0x1B,
+  VK_SPACE = 0x20,
+  VK_PRIOR = 0x21,
+  VK_NEXT = 0x22,
+  VK_END = 0x23,
+  VK_HOME = 0x24,
+  VK_LEFT = 0x25,
+  VK_UP = 0x26,
+  VK_RIGHT = 0x27,
+  VK_DOWN = 0x28,
+  VK_SNAPSHOT = 0x2C,
+  VK_INSERT = 0x2D,
+  VK_DELETE = 0x2E,
+  VK_LWIN = 0x5B,
+  VK_RWIN = 0x5C,
+  VK_APPS = 0x5D,
+  VK_NUMPAD0 = 0x60,
+  VK_MULTIPLY = 0x6A,
+  VK_ADD = 0x6B,
+  VK_SUBTRACT = 0x6D,
+  VK_DECIMAL = 0x6E,
+  VK_DIVIDE = 0x6F,
+  VK_F1 = 0x70,
+  VK_F12 = 0x7B,
+  VK_NUMLOCK = 0x90,
+  VK_SCROLL = 0x91,
+  VK_LSHIFT = 0xA0,
+  VK_RSHIFT = 0xA1,
+  VK_LCONTROL = 0xA2,
+  VK_RCONTROL = 0xA3,
+  VK_LMENU = 0xA4,
+  VK_RMENU = 0xA5,
+  VK_OEM_1 = 0xBA,       // ;:
+  VK_OEM_PLUS = 0xBB,    // =+
+  VK_OEM_COMMA = 0xBC,   // ,<
+  VK_OEM_MINUS = 0xBD,   // -_
+  VK_OEM_PERIOD = 0xBE,  // .>
+  VK_OEM_2 = 0xBF,       // /?
+  VK_OEM_3 = 0xC0,       // `~
+  VK_OEM_4 = 0xDB,       // [{
+  VK_OEM_5 = 0xDC,       // \|
+  VK_OEM_6 = 0xDD,       // ]}
+  VK_OEM_7 = 0xDE,       // '"
+  VK_OEM_102 = 0xE2,     // the extra key of 102-key layouts
+};
+
+// Display settings (DEVMODE subset) and their flags.
+enum : uint32_t {
+  DM_BITSPERPEL = 0x00040000u,
+  DM_PELSWIDTH = 0x00080000u,
+  DM_PELSHEIGHT = 0x00100000u,
+  DM_DISPLAYFREQUENCY = 0x00400000u,
+};
+enum : int { ENUM_CURRENT_SETTINGS = -1 };
+enum : int { DISP_CHANGE_SUCCESSFUL = 0, DISP_CHANGE_FAILED = -1 };
+
+struct DEVMODE {
+  uint16_t dmSize;  // 148 in the original layout; kept as data
+  uint32_t dmFields;
+  uint32_t dmBitsPerPel;
+  uint32_t dmPelsWidth;
+  uint32_t dmPelsHeight;
+  uint32_t dmDisplayFrequency;
+};
+
+// Window class, as registered by the program.
+struct WNDCLASSEX {
+  uint32_t cbSize;
+  uint32_t style;
+  WNDPROC lpfnWndProc;
+  HINSTANCE hInstance;
+  int hIcon;    // resource number, kept as data
+  int hCursor;  // 0 none, 1 the system arrow
+  int hbrBackground;
+  const char* lpszClassName;
+};
+
+// Packing helpers, as the window messages use them.
+inline uint16_t LOWORD(uintptr_t v) { return uint16_t(v & 0xFFFF); }
+inline uint16_t HIWORD(uintptr_t v) { return uint16_t((v >> 16) & 0xFFFF); }
+inline int16_t GET_WHEEL_DELTA_WPARAM(WPARAM w) { return int16_t(HIWORD(w)); }
+inline LPARAM MAKELPARAM(uint16_t low, uint16_t high) {
+  return LPARAM(uint32_t(low) | (uint32_t(high) << 16));
+}
+inline WPARAM MAKEWPARAM(uint16_t low, uint16_t high) {
+  return WPARAM(uint32_t(low) | (uint32_t(high) << 16));
+}
+enum : int { WHEEL_DELTA = 120 };
+
+// ---------------------------------------------------------------------------------------------
+// Log sink. The platform reports through it (message boxes, unsupported display features);
+// the console installs itself at start-up. Kinds are the console's: 0 plain, 1 error, 2 warning.
+
+typedef void (*SysLogHandler)(int kind, const char* text);
+void Sys_SetLogHandler(SysLogHandler handler);  // null restores the stderr default
+void Sys_Log(int kind, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// ---------------------------------------------------------------------------------------------
+// Process
+
+// Installs the SIGINT / SIGTERM handlers: either signal arrives as WM_CLOSE to the main window
+// (or WM_QUIT when there is no window). Safe to call more than once.
+void Sys_InstallSignalHandlers();
+
+// The folder of the running executable, with a trailing '/'.
+std::string Sys_GetProgramFolder();
+
+// Where everything the program writes goes: $DUNVARROW_HOME, else $XDG_DATA_HOME/dunvarrow,
+// else ~/.local/share/dunvarrow; created when missing. With a trailing '/'.
+std::string Sys_GetUserFolder();
+
+bool Sys_SetCurrentDirectory(const char* folder);
+
+// True when a real display can show dialogs (not the offscreen or dummy driver, and
+// DUNVARROW_NO_DIALOGS unset).
+bool Sys_CanShowDialogs();
+
+// ---------------------------------------------------------------------------------------------
+// Time
+
+// CLOCK_MONOTONIC in nanoseconds; the frequency is always 1,000,000,000.
+int64_t Sys_QueryPerformanceCounter();
+int64_t Sys_QueryPerformanceFrequency();
+void Sys_Sleep(uint32_t milliseconds);
+
+// ---------------------------------------------------------------------------------------------
+// Paths
+
+// Turns a data path of the original form ("Globals\Material.set", "c:\temp\x") into a real path:
+// backslashes become '/', every existing component is found without regard to case
+// (deterministically; two names differing only in case give a warning and the first in byte
+// order), a drive path maps to "<user folder>/drive_<letter>/...". Components that do not exist
+// are kept as written, so a path for a new file resolves too. A UNC path ("\\srv\...") or an
+// empty path is refused: the result is empty and an error is logged.
+std::string Sys_ResolvePath(const std::string& dataPath);
+
+// True for a name that may stand where a single plain name is meant: not empty, not "." or
+// "..", no '/' or '\', no drive prefix ("c:"). Names from data, saves and scripts pass this
+// before they are joined to a folder.
+bool Sys_IsPlainName(const std::string& name);
+
+// Joins a plain name to a folder; empty (and an error logged) when the name is not plain.
+std::string Sys_JoinPlainName(const std::string& folder, const std::string& name);
+
+// ---------------------------------------------------------------------------------------------
+// Windows and messages (main thread only)
+
+bool Sys_RegisterClassEx(const WNDCLASSEX& windowClass);
+
+// Registers a named message and returns its number (0xC000 and up; the same name gives the same
+// number). The single-instance name also opens the abstract Unix socket of that name: any
+// process that connects gets the 4 bytes (little-endian) the window procedure answers to the
+// message, served while messages are being peeked.
+UINT Sys_RegisterWindowMessage(const char* name);
+
+// Creates the window (an OpenGL-capable SDL window; its size is the client size) and sends
+// WM_CREATE to the class procedure before returning. Full screen when the style has WS_POPUP and
+// no WS_CAPTION. Null on failure (logged).
+HWND Sys_CreateWindowEx(uint32_t exStyle, const char* className, const char* caption,
+                        uint32_t style, int x, int y, int width, int height, HWND parent,
+                        void* menu, HINSTANCE instance);
+
+// Sends WM_DESTROY to the procedure, then destroys the window.
+bool Sys_DestroyWindow(HWND window);
+bool Sys_IsWindow(HWND window);
+bool Sys_ShowWindow(HWND window, int showCommand);
+bool Sys_UpdateWindow(HWND window);  // sends WM_PAINT
+bool Sys_SetForegroundWindow(HWND window);
+bool Sys_BringWindowToTop(HWND window);
+bool Sys_SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height,
+                      UINT flags);
+bool Sys_GetClientRect(HWND window, RECT* rect);
+std::string Sys_GetWindowText(HWND window);
+bool Sys_SetWindowText(HWND window, const char* caption);
+
+// Enlarges a client rectangle to the window rectangle of a style. Window decorations lie outside
+// the client area on Linux, so the rectangle stays as it is.
+bool Sys_AdjustWindowRect(RECT* rect, uint32_t style, bool menu);
+
+// The primary screen's size in pixels.
+int Sys_GetScreenWidth();
+int Sys_GetScreenHeight();
+
+// Message queue. Peek removes the next message: posted messages first, then translated events.
+bool Sys_PeekMessage(MSG* message);
+bool Sys_TranslateMessage(const MSG* message);  // WM_CHAR comes from text input already
+LRESULT Sys_DispatchMessage(const MSG* message);
+LRESULT Sys_SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+bool Sys_PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+void Sys_PostQuitMessage(int exitCode);
+// Default processing: WM_CLOSE destroys the window, WM_SYSCOMMAND SC_CLOSE sends WM_CLOSE,
+// SC_MINIMIZE / SC_RESTORE minimise / restore; everything else answers 0.
+LRESULT Sys_DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Device context and painting. A window's device context is the window; painting is GL's.
+HDC Sys_GetDC(HWND window);
+void Sys_FillRectBlack(HDC dc);  // GDI fill: nothing to do, the GL frame covers the client area
+void Sys_BeginPaint(HWND window);
+void Sys_EndPaint(HWND window);
+
+// Cursor and mouse capture. The cursor is the system arrow (1) or none (0).
+int Sys_SetCursor(int cursor);  // returns the previous cursor
+int Sys_GetCursor();
+HWND Sys_SetCapture(HWND window);
+bool Sys_ReleaseCapture();
+HWND Sys_GetCapture();
+bool Sys_SetCursorPos(int x, int y);  // screen coordinates
+bool Sys_ClipCursor(const RECT* rect);  // null releases the clip
+
+// Key and button state, kept from the events the queue has delivered (so injected events count).
+// Virtual key: bit 15 set while down.
+int16_t Sys_GetKeyState(int virtualKey);
+// 256 bytes by DirectInput scan code, bit 7 set while down.
+void Sys_GetKeyboardState(uint8_t keys[256]);
+// Translation tables, exposed for tests and input code: 0 where there is no counterpart.
+int Sys_VirtualKeyFromScancode(int sdlScancode);
+int Sys_DirectInputCodeFromScancode(int sdlScancode);
+
+// ---------------------------------------------------------------------------------------------
+// Display modes and gamma. Where the display cannot do it (offscreen, Xvfb) the call logs and
+// reports failure; the caller goes on.
+
+bool Sys_EnumDisplaySettings(int modeNumber, DEVMODE* mode);  // ENUM_CURRENT_SETTINGS or 0..n-1
+// Null restores the desktop mode. Applies to the full-screen main window (now, or when it is
+// created).
+int Sys_ChangeDisplaySettings(const DEVMODE* mode, uint32_t flags);
+bool Sys_GetDeviceGammaRamp(HDC dc, uint16_t ramp[3 * 256]);
+bool Sys_SetDeviceGammaRamp(HDC dc, const uint16_t ramp[3 * 256]);
+
+// ---------------------------------------------------------------------------------------------
+// Message boxes: always a console line (kind 1, or 2 for warning boxes), and a real dialog only
+// when Sys_CanShowDialogs(). Without a dialog the answer is IDOK (IDYES for MB_YESNO).
+
+int Sys_MessageBox(HWND owner, const char* text, const char* caption, UINT flags);
+
+// The text of the last system error (errno or SDL's), for reports.
+std::string Sys_GetLastErrorText();
+
+// ---------------------------------------------------------------------------------------------
+// OpenGL binding (the WGL part). Bits of 0 take the defaults: RGB 8/8/8, depth 24.
+
+HGLRC Sys_GLCreateContext(HDC dc, int colorBits, int alphaBits, int depthBits, int stencilBits);
+bool Sys_GLMakeCurrent(HDC dc, HGLRC context);  // both null: no context current
+bool Sys_GLDeleteContext(HGLRC context);
+bool Sys_GLSwapBuffers(HDC dc);
+void* Sys_GLGetProcAddress(const char* name);

@@ -1,0 +1,10 @@
+// The section pointers, created and deleted by the staged start-up.
+#include "properties/GameFeel.h"
+#include "properties/GlobalFeel.h"
+#include "properties/RenderingFeel.h"
+#include "properties/UserInterfaceFeel.h"
+
+CGameFeel* gGameFeel = nullptr;
+CGlobalFeel* gGlobalFeel = nullptr;
+CRenderingFeel* gRenderingFeel = nullptr;
+CUserInterfaceFeel* gUserInterfaceFeel = nullptr;

@@ -1,0 +1,13 @@
+// The "Rendering" section.
+#pragma once
+
+#include "properties/Feel.h"
+
+class CRenderingFeel : public CFeel {
+ public:
+  CRenderingFeel() : CFeel("Rendering") {}
+
+  int Max_lights_per_object = 0;
+};
+
+extern CRenderingFeel* gRenderingFeel;

@@ -1,0 +1,59 @@
+#include "render/Camera.h"
+
+#include "render/Frame.h"
+#include "render/GLContext.h"
+
+CCamera* gMainCamera = nullptr;
+
+namespace {
+
+const float kDegreesToRadians = 3.14159265358979f / 180.0f;
+
+bool IsTexturedMode(int32_t renderMode) {
+  return renderMode == 3 || renderMode == 4 || renderMode == 6 || renderMode == 7;
+}
+
+}  // namespace
+
+CCamera::CCamera(int width, int height)
+    : width(width), height(height), aspect(height != 0 ? float(width) / float(height) : 1.0f) {}
+
+CCamera::~CCamera() = default;
+
+void CCamera::SetViewportSize(int newWidth, int newHeight) {
+  width = newWidth;
+  height = newHeight;
+  if (width == 0 || height == 0) return;
+  aspect = float(width) / float(height);
+  glViewport(0, 0, width, height);
+  ApplyView();
+  ApplyProjection();
+}
+
+void CCamera::ApplyViewport() const {
+  if (width > 0 && height > 0) glViewport(0, 0, width, height);
+}
+
+void CCamera::BeginFrame() {
+  ApplyViewport();
+  // The textured modes and the game mode take their colours from the rendering settings and the
+  // scene, neither of which the renderer reads yet: black stands in for both.
+  if (IsTexturedMode(renderMode) || renderMode == 10) {
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+  } else {
+    glClearColor(0.7f, 0.7f, 0.7f, 1.0f);
+  }
+  glDisable(GL_FOG);
+  GLBeginFrame();
+}
+
+void CCamera::EndFrame() { GLSwapBuffers(); }
+
+PerspectiveCamera::PerspectiveCamera(int width, int height)
+    : CCamera(width, height), camFOV(30.0f * kDegreesToRadians) {
+  cameraType = 4;
+  camRotation[0] = -40.0f;
+  camRotation[1] = 0.0f;
+  camRotation[2] = 0.0f;
+  camRotation[3] = 1.0f;
+}

@@ -1,0 +1,54 @@
+// Cameras: the viewer of one viewport, its size and the frame bracket it drives.
+//
+// Only the part of the camera family that start-up and the frame step need is here so far:
+// the base with its fields, the perspective kind and the game cameras (GameCamera.h). Views,
+// projections, the editor operations and the variables text are not built yet.
+#pragma once
+
+#include <cstdint>
+
+class CCamera {
+ public:
+  CCamera(int width, int height);
+  virtual ~CCamera();
+
+  // Loads the camera's projection and view into the GL; the base has neither.
+  virtual void ApplyProjection() {}
+  virtual void ApplyView() {}
+
+  // Clears the frame with the colour of the render mode; ends it by showing it.
+  virtual void BeginFrame();
+  virtual void EndFrame();
+
+  // Stores the size; with both non-zero also the aspect, the GL viewport, view and projection.
+  void SetViewportSize(int width, int height);
+
+  int32_t cameraType = 0;  // 1 ortho .. 4 perspective, 5 game, 6 third-person game
+  int32_t cameraKind = -1;
+  float camPosition[4] = {4000.0f, 0.0f, 4000.0f, 1.0f};
+  float camRotation[4] = {0.0f, 0.0f, 0.0f, 1.0f};  // degrees: pitch, yaw, roll; w stays 1
+  float camZoom = 100.0f;
+  int32_t width = 0;
+  int32_t height = 0;
+  float aspect = 1.0f;
+  int32_t renderMode = 4;
+  int32_t drawMode = 35;
+
+ protected:
+  // The viewport of the stored size, for a frame that begins on a context made after the
+  // size was set (the main camera gets its size before the window's context exists).
+  void ApplyViewport() const;
+};
+
+class PerspectiveCamera : public CCamera {
+ public:
+  PerspectiveCamera(int width, int height);
+
+  float camFOV;  // vertical field of view in radians
+};
+
+// The main game camera; null until start-up makes it.
+extern CCamera* gMainCamera;
+
+// Making the main camera takes the game kinds, so they come with the base.
+#include "render/GameCamera.h"

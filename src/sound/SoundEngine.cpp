@@ -1,0 +1,27 @@
+#include "sound/SoundEngine.h"
+
+#include <cstring>
+
+#include "core/Console.h"
+
+CSoundEngine gSoundEngine;
+
+void CSoundEngine::InitializeDevice(HWND window) {
+  Window = window;
+  CConsole::print("Sound device: none yet (sound is not built); the game runs silent.");
+}
+
+void CSoundEngine::ReleaseDevice() { CConsole::print("Sound device released."); }
+
+void CSoundEngine::SetListener(const float matrix[16], const float position[4]) {
+  std::memcpy(ListenerMatrix, matrix, sizeof ListenerMatrix);
+  std::memcpy(ListenerPosition, position, sizeof ListenerPosition);
+}
+
+void CSoundEngine::_Music_Play(const char* name, unsigned char flags) {
+  CConsole::print("Music '%s' not played: no sound device.", name);
+}
+
+void CSoundEngine::_Music_Push() {}
+
+void CSoundEngine::_Music_SetLoopFile(int slot, const char* name) {}

@@ -1,0 +1,180 @@
+// The game program end to end: started in a window on the offscreen driver, it shows an empty
+// black frame, answers the single-instance query, and ends cleanly on SIGINT or when the game
+// stops running.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/Game.h"
+#include "core/MainWindow.h"
+#include "core/UserInterfaceLayer.h"
+#include "render/Camera.h"
+
+namespace {
+
+// Runs main-loop passes until the loop ends or the pass budget is spent.
+bool RunUntilEnd(int* exitCode, int passes = 200) {
+  for (int i = 0; i < passes; i++)
+    if (!RunMainLoopPass(exitCode)) return true;
+  return false;
+}
+
+TEST(GameProgram, OpensTheGameWindowAndDrawsABlackFrame) {
+  ASSERT_TRUE(StartProgram(nullptr, "window", SW_SHOW));
+  ASSERT_NE(gGame.Window, nullptr);
+  EXPECT_FALSE(gGame.FullScreen);
+  RECT client;
+  ASSERT_TRUE(Sys_GetClientRect(gGame.Window, &client));
+  EXPECT_EQ(client.right - client.left, 640);
+  EXPECT_EQ(client.bottom - client.top, 480);
+  EXPECT_EQ(Sys_GetWindowText(gGame.Window), "The Ferryman's Toll");
+  EXPECT_GE(gGame.GLContextSlot, 0);
+
+  int exitCode = -1;
+  ASSERT_TRUE(RunMainLoopPass(&exitCode));  // serves the start request
+  EXPECT_TRUE(gUserInterfaceLayer.GameRunning);
+  EXPECT_EQ(gGame.LoadingState, 0);
+
+  // Paint the buffer red first, so black can only come from the frame itself.
+  glClearColor(1, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  EXPECT_EQ(gGame.CurrentFrame, 1u);
+  unsigned char pixel[4] = {9, 9, 9, 9};
+  glReadPixels(320, 240, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+  EXPECT_EQ(pixel[0], 0);
+  EXPECT_EQ(pixel[1], 0);
+  EXPECT_EQ(pixel[2], 0);
+
+  // SIGINT arrives as a window close: the window goes, WM_QUIT ends the loop with status 0.
+  std::raise(SIGINT);
+  ASSERT_TRUE(RunUntilEnd(&exitCode));
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(gMainCamera, nullptr);
+  EXPECT_EQ(gGame.GLContextSlot, -1);
+}
+
+TEST(GameProgram, ClosesDownInOrderWhenTheGameStopsRunning) {
+  ASSERT_TRUE(StartProgram(nullptr, "window", SW_SHOW));
+  int exitCode = -1;
+  ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  gGame.Running = false;  // what a script's quit request does
+  ASSERT_TRUE(RunUntilEnd(&exitCode));
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(gGame.LoadingState, 0);
+  EXPECT_FALSE(Sys_IsWindow(gGame.Window));
+}
+
+// The real program, as a separate process.
+class GameProcess {
+ public:
+  explicit GameProcess(const char* argument) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return;
+    pid = fork();
+    if (pid == 0) {
+      dup2(pipeFds[1], 2);
+      close(pipeFds[0]);
+      close(pipeFds[1]);
+      const char* game = std::getenv("DUNVARROW_GAME");
+      execl(game, game, argument, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(pipeFds[1]);
+    output = pipeFds[0];
+  }
+  ~GameProcess() {
+    if (pid > 0 && !reaped) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    if (output >= 0) close(output);
+  }
+
+  // Reads the program's log until the text appears or the time is up.
+  bool WaitForLog(const char* text, int seconds) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+      if (log.find(text) != std::string::npos) return true;
+      pollfd fd = {output, POLLIN, 0};
+      if (poll(&fd, 1, 100) > 0) {
+        char buffer[4096];
+        ssize_t n = read(output, buffer, sizeof buffer);
+        if (n <= 0) return log.find(text) != std::string::npos;
+        log.append(buffer, size_t(n));
+      }
+    }
+    return false;
+  }
+
+  // The exit status, or -1 when the process did not end in time or did not exit normally.
+  int WaitForExit(int seconds) {
+    for (int i = 0; i < seconds * 10; i++) {
+      int status = 0;
+      if (waitpid(pid, &status, WNOHANG) == pid) {
+        reaped = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      WaitForLog("\x01", 0);  // keep draining the log so the program never blocks on it
+      usleep(100000);
+    }
+    return -1;
+  }
+
+  pid_t pid = -1;
+  int output = -1;
+  bool reaped = false;
+  std::string log;
+};
+
+// Asks the single-instance socket, as another program would; the answer's 4 bytes, or 0.
+uint32_t AskSingleInstance() {
+  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  if (fd < 0) return 0;
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  std::string name = kSingleInstanceMessageName;
+  std::memcpy(address.sun_path + 1, name.data(), name.size());
+  socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+  uint32_t answer = 0;
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), length) == 0) {
+    timeval timeout = {5, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    unsigned char bytes[4];
+    size_t got = 0;
+    while (got < 4) {
+      ssize_t n = read(fd, bytes + got, 4 - got);
+      if (n <= 0) break;
+      got += size_t(n);
+    }
+    if (got == 4) answer = bytes[0] | bytes[1] << 8 | bytes[2] << 16 | uint32_t(bytes[3]) << 24;
+  }
+  close(fd);
+  return answer;
+}
+
+TEST(GameProgram, RunningGameAnswersTheSingleInstanceQueryAndEndsOnSigint) {
+  ASSERT_NE(std::getenv("DUNVARROW_GAME"), nullptr);
+  GameProcess game("window");
+  ASSERT_GT(game.pid, 0);
+  ASSERT_TRUE(game.WaitForLog("Context\n", 60)) << game.log;
+
+  EXPECT_EQ(AskSingleInstance(), 0x424D5144u);
+
+  kill(game.pid, SIGINT);
+  EXPECT_EQ(game.WaitForExit(30), 0) << game.log;
+}
+
+}  // namespace

@@ -1,0 +1,124 @@
+// The single-instance query: another process connects to the abstract socket named after the
+// registered message and reads the 4 bytes the window procedure answers.
+#include <gtest/gtest.h>
+#include <stddef.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "platform/Platform.h"
+#include "platform/PlatformTestWindow.h"
+
+namespace {
+
+using platform_test::TestWindow;
+
+std::string UniqueName(const char* what) {
+  return std::string("<Dunvarrow_test_") + what + "_" + std::to_string(getpid()) + ">";
+}
+
+socklen_t AbstractAddress(const std::string& name, sockaddr_un* address) {
+  *address = {};
+  address->sun_family = AF_UNIX;
+  std::memcpy(address->sun_path + 1, name.data(), name.size());
+  return socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+}
+
+// Connects as a second instance would and reads the answer; -1 on any failure.
+int64_t Ask(const std::string& name) {
+  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  if (fd < 0) return -1;
+  timeval timeout = {5, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  sockaddr_un address;
+  socklen_t length = AbstractAddress(name, &address);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), length) != 0) {
+    close(fd);
+    return -1;
+  }
+  unsigned char bytes[4];
+  size_t got = 0;
+  while (got < 4) {
+    ssize_t n = read(fd, bytes + got, 4 - got);
+    if (n <= 0) break;
+    got += size_t(n);
+  }
+  close(fd);
+  if (got != 4) return -1;
+  return int64_t(uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
+                 uint32_t(bytes[3]) << 24);
+}
+
+// Peeks on this thread, as the main loop does, while a client asks from another.
+int64_t AskWhilePeeking(const std::string& name) {
+  std::atomic<int64_t> answer{-2};
+  std::thread client([&] { answer = Ask(name); });
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (answer == -2 && std::chrono::steady_clock::now() < deadline) {
+    TestWindow::PeekAll();
+    Sys_Sleep(1);
+  }
+  client.join();
+  return answer;
+}
+
+TEST(RegisteredMessages, SameNameSameNumber) {
+  std::string first = UniqueName("numbers_a");
+  std::string second = UniqueName("numbers_b");
+  UINT a = Sys_RegisterWindowMessage(first.c_str());
+  UINT b = Sys_RegisterWindowMessage(second.c_str());
+  EXPECT_GE(a, 0xC000u);
+  EXPECT_LE(a, 0xFFFFu);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(Sys_RegisterWindowMessage(first.c_str()), a);
+  EXPECT_EQ(Sys_RegisterWindowMessage(""), 0u);
+  EXPECT_EQ(Sys_RegisterWindowMessage(nullptr), 0u);
+}
+
+TEST(SingleInstance, AnswersWithTheWindowProcedureResult) {
+  std::string name = UniqueName("answer");
+  UINT message = Sys_RegisterWindowMessage(name.c_str());
+  ASSERT_NE(message, 0u);
+  TestWindow::answeredMessage = message;
+  TestWindow::answer = 0x424D5144;
+  TestWindow window;
+  ASSERT_NE(window.handle, nullptr);
+  EXPECT_EQ(AskWhilePeeking(name), 0x424D5144);
+  // A second query is served as well: the listener stays open.
+  EXPECT_EQ(AskWhilePeeking(name), 0x424D5144);
+}
+
+TEST(SingleInstance, AnswersZeroWithoutAWindow) {
+  std::string name = UniqueName("nowindow");
+  ASSERT_NE(Sys_RegisterWindowMessage(name.c_str()), 0u);
+  EXPECT_EQ(AskWhilePeeking(name), 0);
+}
+
+std::vector<std::pair<int, std::string>> gLogged;
+void Capture(int kind, const char* text) { gLogged.emplace_back(kind, text); }
+
+TEST(SingleInstance, NameTakenByAnotherInstanceWarnsAndGoesOn) {
+  std::string name = UniqueName("taken");
+  int holder = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(holder, 0);
+  sockaddr_un address;
+  socklen_t length = AbstractAddress(name, &address);
+  ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&address), length), 0);
+  gLogged.clear();
+  Sys_SetLogHandler(&Capture);
+  UINT message = Sys_RegisterWindowMessage(name.c_str());
+  Sys_SetLogHandler(nullptr);
+  close(holder);
+  EXPECT_GE(message, 0xC000u);
+  ASSERT_EQ(gLogged.size(), 1u);
+  EXPECT_EQ(gLogged[0].first, 2);
+  EXPECT_NE(gLogged[0].second.find(name), std::string::npos);
+}
+
+}  // namespace
