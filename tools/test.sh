@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test twice: a normal build (build/) and an
-# AddressSanitizer + UndefinedBehaviorSanitizer build (build-asan/).
+# AddressSanitizer + UndefinedBehaviorSanitizer build (build-asan/). In between, the fuzz targets
+# are built with clang and run briefly, so they keep compiling and keep working.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install.sh
@@ -14,5 +15,25 @@ run_suite() {
   (cd "$folder" && ctest --output-on-failure -j"$jobs" --timeout 300)
 }
 
+smoke_fuzz() {
+  CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DDUNVARROW_FUZZ=ON \
+    -DDUNVARROW_TESTS=OFF -DDUNVARROW_BENCH=OFF
+  cmake --build build-fuzz -j"$jobs"
+  local scratch target
+  scratch=$(mktemp -d)
+  for target in build-fuzz/fuzz/fuzz_*; do
+    [ -x "$target" ] || continue
+    target=$(realpath "$target")
+    echo "fuzzing $(basename "$target") for 5 s"
+    if ! (cd "$scratch" && DUNVARROW_HOME="$scratch/home" SDL_VIDEODRIVER=offscreen \
+          "$target" -max_total_time=5 -max_len=1024 >/dev/null 2>"$scratch/log"); then
+      cat "$scratch/log"
+      exit 1
+    fi
+  done
+  rm -rf "$scratch"
+}
+
 run_suite build
+smoke_fuzz
 run_suite build-asan -DDUNVARROW_SANITIZE=ON -DDUNVARROW_BENCH=OFF

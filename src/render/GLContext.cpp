@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 sGLContext gGLContexts[MAX_GL_CONTEXTS];
 int gGLCurrentSlot = SLOT_NOT_YET_CURRENT;
@@ -50,60 +51,47 @@ bool FetchEntryPoint(Pointer& pointer, const char* name) {
   return true;
 }
 
+// Fetches every entry point of one extension. When any is missing the extension counts as absent
+// and none of its pointers is kept.
+template <typename... Entries>
+void FetchExtension(bool& present, Entries... entries) {
+  if (!present) return;
+  // '&' rather than '&&', so every missing name is reported.
+  bool complete = (FetchEntryPoint(*entries.first, entries.second) & ...);
+  if (complete) return;
+  present = false;
+  ((*entries.first = nullptr), ...);
+}
+
+template <typename Pointer>
+std::pair<Pointer*, const char*> Entry(Pointer& pointer, const char* name) {
+  return {&pointer, name};
+}
+
 // The entry points are fetched only for extensions in the extension string: the binding hands
-// out an address even for names the driver does not have, so the string decides. An extension
-// whose entry points cannot all be fetched is treated as absent.
+// out an address even for names the driver does not have, so the string decides.
 void FetchEntryPoints() {
   sGLExtensions& ext = gGLExtensions;
   sGLEntryPoints& ep = gGLEntryPoints;
   ep = sGLEntryPoints{};
 
-  if (ext.multitexture) {
-    bool ok = FetchEntryPoint(ep.activeTextureARB, "glActiveTextureARB");
-    ok = FetchEntryPoint(ep.multiTexCoord2fARB, "glMultiTexCoord2fARB") && ok;
-    ok = FetchEntryPoint(ep.clientActiveTextureARB, "glClientActiveTextureARB") && ok;
-    ok = FetchEntryPoint(ep.multiTexCoord2fvARB, "glMultiTexCoord2fvARB") && ok;
-    if (!ok) {
-      ext.multitexture = false;
-      ep.activeTextureARB = nullptr;
-      ep.multiTexCoord2fARB = nullptr;
-      ep.clientActiveTextureARB = nullptr;
-      ep.multiTexCoord2fvARB = nullptr;
-    }
-  }
-  if (ext.compiledVertexArray) {
-    bool ok = FetchEntryPoint(ep.lockArraysEXT, "glLockArraysEXT");
-    ok = FetchEntryPoint(ep.unlockArraysEXT, "glUnlockArraysEXT") && ok;
-    if (!ok) {
-      ext.compiledVertexArray = false;
-      ep.lockArraysEXT = nullptr;
-      ep.unlockArraysEXT = nullptr;
-    }
-  }
-  if (ext.secondaryColor) {
-    bool ok = FetchEntryPoint(ep.secondaryColor3fEXT, "glSecondaryColor3fEXT");
-    ok = FetchEntryPoint(ep.secondaryColor3fvEXT, "glSecondaryColor3fvEXT") && ok;
-    ok = FetchEntryPoint(ep.secondaryColorPointerEXT, "glSecondaryColorPointerEXT") && ok;
-    if (!ok) {
-      ext.secondaryColor = false;
-      ep.secondaryColor3fEXT = nullptr;
-      ep.secondaryColor3fvEXT = nullptr;
-      ep.secondaryColorPointerEXT = nullptr;
-    }
-  }
-  if (ext.textureCompression) {
-    bool ok = FetchEntryPoint(ep.compressedTexImage2DARB, "glCompressedTexImage2DARB");
-    ok = FetchEntryPoint(ep.compressedTexSubImage2DARB, "glCompressedTexSubImage2DARB") && ok;
-    ok = FetchEntryPoint(ep.getCompressedTexImageARB, "glGetCompressedTexImageARB") && ok;
-    if (!ok) {
-      // Without the upload functions the compressed formats cannot be used either.
-      ext.textureCompression = false;
-      ext.textureCompressionS3TC = false;
-      gRendererCaps.hasS3TC = 0;
-      ep.compressedTexImage2DARB = nullptr;
-      ep.compressedTexSubImage2DARB = nullptr;
-      ep.getCompressedTexImageARB = nullptr;
-    }
+  FetchExtension(ext.multitexture, Entry(ep.activeTextureARB, "glActiveTextureARB"),
+                 Entry(ep.multiTexCoord2fARB, "glMultiTexCoord2fARB"),
+                 Entry(ep.clientActiveTextureARB, "glClientActiveTextureARB"),
+                 Entry(ep.multiTexCoord2fvARB, "glMultiTexCoord2fvARB"));
+  FetchExtension(ext.compiledVertexArray, Entry(ep.lockArraysEXT, "glLockArraysEXT"),
+                 Entry(ep.unlockArraysEXT, "glUnlockArraysEXT"));
+  FetchExtension(ext.secondaryColor, Entry(ep.secondaryColor3fEXT, "glSecondaryColor3fEXT"),
+                 Entry(ep.secondaryColor3fvEXT, "glSecondaryColor3fvEXT"),
+                 Entry(ep.secondaryColorPointerEXT, "glSecondaryColorPointerEXT"));
+  FetchExtension(ext.textureCompression,
+                 Entry(ep.compressedTexImage2DARB, "glCompressedTexImage2DARB"),
+                 Entry(ep.compressedTexSubImage2DARB, "glCompressedTexSubImage2DARB"),
+                 Entry(ep.getCompressedTexImageARB, "glGetCompressedTexImageARB"));
+  if (!ext.textureCompression) {
+    // Without the upload functions the compressed formats cannot be used either.
+    ext.textureCompressionS3TC = false;
+    gRendererCaps.hasS3TC = 0;
   }
 }
 

@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +18,7 @@
 #include "core/MainWindow.h"
 #include "core/UserInterfaceLayer.h"
 #include "render/Camera.h"
+#include "support/SingleInstanceClient.h"
 
 namespace {
 
@@ -139,39 +138,13 @@ class GameProcess {
   std::string log;
 };
 
-// Asks the single-instance socket, as another program would; the answer's 4 bytes, or 0.
-uint32_t AskSingleInstance() {
-  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-  if (fd < 0) return 0;
-  sockaddr_un address = {};
-  address.sun_family = AF_UNIX;
-  std::string name = kSingleInstanceMessageName;
-  std::memcpy(address.sun_path + 1, name.data(), name.size());
-  socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-  uint32_t answer = 0;
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), length) == 0) {
-    timeval timeout = {5, 0};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    unsigned char bytes[4];
-    size_t got = 0;
-    while (got < 4) {
-      ssize_t n = read(fd, bytes + got, 4 - got);
-      if (n <= 0) break;
-      got += size_t(n);
-    }
-    if (got == 4) answer = bytes[0] | bytes[1] << 8 | bytes[2] << 16 | uint32_t(bytes[3]) << 24;
-  }
-  close(fd);
-  return answer;
-}
-
 TEST(GameProgram, RunningGameAnswersTheSingleInstanceQueryAndEndsOnSigint) {
   ASSERT_NE(std::getenv("DUNVARROW_GAME"), nullptr);
   GameProcess game("window");
   ASSERT_GT(game.pid, 0);
   ASSERT_TRUE(game.WaitForLog("Context\n", 60)) << game.log;
 
-  EXPECT_EQ(AskSingleInstance(), 0x424D5144u);
+  EXPECT_EQ(test_support::AskSingleInstance(kSingleInstanceMessageName), 0x424D5144);
 
   kill(game.pid, SIGINT);
   EXPECT_EQ(game.WaitForExit(30), 0) << game.log;

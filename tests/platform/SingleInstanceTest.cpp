@@ -14,51 +14,22 @@
 
 #include "platform/Platform.h"
 #include "platform/PlatformTestWindow.h"
+#include "support/SingleInstanceClient.h"
 
 namespace {
 
 using platform_test::TestWindow;
+using test_support::AbstractAddress;
+using test_support::AskSingleInstance;
 
 std::string UniqueName(const char* what) {
   return std::string("<Dunvarrow_test_") + what + "_" + std::to_string(getpid()) + ">";
 }
 
-socklen_t AbstractAddress(const std::string& name, sockaddr_un* address) {
-  *address = {};
-  address->sun_family = AF_UNIX;
-  std::memcpy(address->sun_path + 1, name.data(), name.size());
-  return socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-}
-
-// Connects as a second instance would and reads the answer; -1 on any failure.
-int64_t Ask(const std::string& name) {
-  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-  if (fd < 0) return -1;
-  timeval timeout = {5, 0};
-  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-  sockaddr_un address;
-  socklen_t length = AbstractAddress(name, &address);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), length) != 0) {
-    close(fd);
-    return -1;
-  }
-  unsigned char bytes[4];
-  size_t got = 0;
-  while (got < 4) {
-    ssize_t n = read(fd, bytes + got, 4 - got);
-    if (n <= 0) break;
-    got += size_t(n);
-  }
-  close(fd);
-  if (got != 4) return -1;
-  return int64_t(uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
-                 uint32_t(bytes[3]) << 24);
-}
-
 // Peeks on this thread, as the main loop does, while a client asks from another.
 int64_t AskWhilePeeking(const std::string& name) {
   std::atomic<int64_t> answer{-2};
-  std::thread client([&] { answer = Ask(name); });
+  std::thread client([&] { answer = AskSingleInstance(name); });
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (answer == -2 && std::chrono::steady_clock::now() < deadline) {
     TestWindow::PeekAll();
