@@ -1,10 +1,10 @@
 #include "core/Console.h"
 
-#include <unistd.h>
-
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+
+#include "platform/Platform.h"
 
 CConsole* gConsole = nullptr;
 
@@ -27,7 +27,7 @@ const char* KindColour(int kind) {
 void Write(int kind, const char* format, va_list args) {
   static char text[65536];  // the console formats into 64 KB; main thread only
   std::vsnprintf(text, sizeof text, format, args);
-  static const bool colour = isatty(fileno(stderr));
+  static const bool colour = Sys_StderrIsTerminal();
   const char* start = colour ? KindColour(kind) : nullptr;
   size_t length = std::strlen(text);
   bool newline = length > 0 && text[length - 1] == '\n';

@@ -1,7 +1,5 @@
 #include "core/MainWindow.h"
 
-#include <strings.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -13,6 +11,7 @@
 #include "core/GlobalTimer.h"
 #include "core/ProgressScheme.h"
 #include "core/SceneLoader.h"
+#include "core/Text.h"
 #include "core/Startup.h"
 #include "core/UserInterfaceLayer.h"
 #include "properties/GameFeel.h"
@@ -163,11 +162,13 @@ void OnActivateApp(HWND window, bool active) {
 
 void ReadCommandLine(const char* commandLine, bool* fullScreen, bool* consoleAllowed) {
   if (!commandLine) return;
-  std::string copy(commandLine);
-  char* rest = copy.data();
-  while (char* token = strsep(&rest, " \t/")) {
-    if (strcasecmp(token, "window") == 0) *fullScreen = false;
-    if (strcasecmp(token, "console") == 0) *consoleAllowed = true;
+  std::string_view rest(commandLine);
+  while (!rest.empty()) {
+    size_t end = rest.find_first_of(" \t/");
+    std::string_view token = rest.substr(0, end);
+    if (EqualsNoCase(token, "window")) *fullScreen = false;
+    if (EqualsNoCase(token, "console")) *consoleAllowed = true;
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
   }
 }
 

@@ -1,4 +1,6 @@
 // The log sink: the platform reports through whatever the console installs, else to stderr.
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -41,3 +43,5 @@ void Sys_Log(int kind, const char* format, ...) {
   va_end(again);
   gLogHandler.load()(kind, text);
 }
+
+bool Sys_StderrIsTerminal() { return isatty(STDERR_FILENO) == 1; }

@@ -270,6 +270,9 @@ std::string Sys_GetUserFolder();
 
 bool Sys_SetCurrentDirectory(const char* folder);
 
+// True when standard error is a terminal (log lines may then carry colours).
+bool Sys_StderrIsTerminal();
+
 // True when a real display can show dialogs (not the offscreen or dummy driver, and
 // DUNVARROW_NO_DIALOGS unset).
 bool Sys_CanShowDialogs();

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/Console.h"
+
 CMainFeel* gMainFeel = nullptr;
 
 CMainFeel::CMainFeel() : CFeel("Directories") {
@@ -16,8 +18,10 @@ CMainFeel::CMainFeel() : CFeel("Directories") {
 
 const char* CMainFeel::MakeAbsoluteDataPath(const char* path) {
   if ((path[0] == '\\' && path[1] == '\\') || (path[0] != '\0' && path[1] == ':')) return path;
-  // A path too long for the buffer is cut rather than overrunning it.
-  std::snprintf(FirstBuffer, sizeof FirstBuffer, "%s\\%s", Main_data_directory, path);
+  int length = std::snprintf(FirstBuffer, sizeof FirstBuffer, "%s\\%s", Main_data_directory, path);
+  // A path too long for the buffer is cut rather than overrunning it, and said so.
+  if (length >= int(sizeof FirstBuffer))
+    CConsole::print(2, "Data path cut to %d characters: %s", int(sizeof FirstBuffer) - 1, FirstBuffer);
   return FirstBuffer;
 }
 

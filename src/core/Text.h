@@ -1,0 +1,14 @@
+// Small text helpers shared by the engine. Names are compared without regard to case in most of
+// the system, and only in ASCII: the locale plays no part.
+#pragma once
+
+#include <string_view>
+
+inline char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+inline bool EqualsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); i++)
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+  return true;
+}
