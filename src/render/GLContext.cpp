@@ -56,8 +56,9 @@ bool FetchEntryPoint(Pointer& pointer, const char* name) {
 template <typename... Entries>
 void FetchExtension(bool& present, Entries... entries) {
   if (!present) return;
-  // '&' rather than '&&', so every missing name is reported.
-  bool complete = (FetchEntryPoint(*entries.first, entries.second) & ...);
+  // Every entry is fetched, so every missing name is reported.
+  bool complete = true;
+  ((complete = FetchEntryPoint(*entries.first, entries.second) && complete), ...);
   if (complete) return;
   present = false;
   ((*entries.first = nullptr), ...);
