@@ -1,9 +1,9 @@
 // OpenGL context slots, extension detection and the information texts, on the offscreen driver.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -272,8 +272,7 @@ TEST_F(RenderContextTest, InformationTexts) {
   EXPECT_EQ(renderer.size(), INFO_TEXT_BUFFER_SIZE - 1);
 
   const char* context = GLGetContextInfo();
-  EXPECT_TRUE(std::regex_match(context, std::regex("Context\nR8G8B8A[0-9]+ Depth 24 Stencil 8\n")))
-      << context;
+  EXPECT_THAT(context, ::testing::MatchesRegex("Context\nR8G8B8A[0-9]+ Depth 24 Stencil 8\n"));
   EXPECT_EQ(context, GLGetRendererInfo()) << "both texts share one buffer";
 }
 
