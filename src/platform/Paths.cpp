@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+// Names compare by ASCII case only, as everywhere in the engine; the helper depends on nothing.
+#include "core/Text.h"
+
 namespace {
 
 // Paths in log lines are cut short: a runaway path must not flood the console.
@@ -28,19 +31,6 @@ std::string Shown(const std::string& path) {
 }
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
-
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-
-// Names compare by ASCII case only: bytes outside ASCII (UTF-8 sequences) must match exactly,
-// so the answer does not depend on the locale.
-bool EqualIgnoringAsciiCase(const std::string& a, const char* b) {
-  size_t length = std::strlen(b);
-  if (a.size() != length) return false;
-  for (size_t i = 0; i < length; ++i) {
-    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-  }
-  return true;
-}
 
 bool EntryExists(const std::string& path) {
   struct stat info;
@@ -57,7 +47,7 @@ std::string FindComponent(const std::string& folder, const std::string& componen
   if (!dir) return std::string();
   std::vector<std::string> matches;
   while (struct dirent* entry = readdir(dir)) {
-    if (EqualIgnoringAsciiCase(component, entry->d_name)) matches.emplace_back(entry->d_name);
+    if (EqualsNoCase(component, entry->d_name)) matches.emplace_back(entry->d_name);
   }
   closedir(dir);
   if (matches.empty()) return std::string();
@@ -120,7 +110,7 @@ std::string Sys_ResolvePath(const std::string& dataPath) {
   if (dataPath.size() >= 2 && dataPath[1] == ':' &&
       ((first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z'))) {
     // "c:\temp\x", "C:/x" and the drive-relative "c:x" all land in the drive's folder.
-    base = Sys_GetUserFolder() + "drive_" + FoldAscii(char(first)) + "/";
+    base = Sys_GetUserFolder() + "drive_" + AsciiLower(char(first)) + "/";
     rest = 2;
   } else if (IsSeparator(dataPath[0])) {
     base = "/";
