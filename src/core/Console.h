@@ -1,14 +1,137 @@
 // The engine's log.
 //
 // Every subsystem reports through CConsole::print with a kind: 0 plain, 1 error, 2 warning,
-// 3 to 7 coloured notes. Until the console thread and its HTML log exist, lines go straight to
-// stderr, coloured by kind when stderr is a terminal.
+// 3 to 7 coloured notes. The calling thread only formats and splits the text and posts one
+// message per line; the console thread keeps the last 1,000 lines, writes each to stderr
+// (coloured by kind when stderr is a terminal) and appends it to the HTML log in the user folder.
+// While no console thread runs (early start-up, late shutdown, unit tests of other subsystems)
+// the lines go straight to stderr from the calling thread.
+//
+// In the game's start mode (2) nothing is printed while the Engine key Save_console_to_file is
+// off.
 #pragma once
 
-class CConsole {
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "core/WorkerThread.h"
+
+enum eConsoleColor {
+  COLOR_WHITE = 0,
+  COLOR_RED = 1,
+  COLOR_YELLOW = 2,
+  COLOR_GREEN = 3,
+  COLOR_PURPLE = 4,
+  COLOR_BLUE = 5,
+  COLOR_ORANGE = 6,
+  COLOR_LBLUE = 7,
+};
+
+// Inserted after a stream-style line: 0 finishes it, other values do nothing.
+enum eConsoleEoln { EOLN = 0 };
+
+// The colour of a kind as a Windows colour value (0x00BBGGRR); any kind outside 0 to 7 is white.
+uint32_t ConsoleColorToRGB(int kind);
+
+class CConsole : public CWorkerThread {
  public:
+  enum : int {
+    kMaxLines = 1000,
+    kLineTextSize = 300000,
+    kMaxLineLength = 297,     // a printed line is cut to this many characters
+    kPendingLineSize = 300,   // a stream-style line keeps at most 299 characters
+    kTitleSize = 260,
+    kMaxStateStrings = 10,
+    kStateStringSize = 256,
+    kComposedLineSize = 32000,
+    kProgressPanelHeight = 32,
+  };
+
+  CConsole();
+  ~CConsole() override;
+
+  // Any thread.
   static void print(const char* format, ...) __attribute__((format(printf, 1, 2)));
   static void print(int kind, const char* format, ...) __attribute__((format(printf, 2, 3)));
+  static void vprint(int kind, const char* format, va_list args);
+
+  // Splits the text at line feeds (it is modified) and posts each line.
+  void PrintLines(int kind, char* text);
+
+  // Stream-style lines: a kind, then texts and numbers, then EOLN.
+  CConsole& operator<<(const char* text);
+  CConsole& operator<<(int32_t value);
+  CConsole& operator<<(float value);
+  CConsole& operator<<(double value);
+  CConsole& operator<<(eConsoleColor kind);
+  CConsole& operator<<(eConsoleEoln value);
+
+  void Show(bool visible);
+  void AutoShow(bool show);
+  void BeginProgress(const char* title);
+  void ShowProgress(float percent);
+  void ShowProgress(int32_t current, int32_t total);
+  void EndProgress();
+  void PushStateString(const char* text);
+  void PopStateString();
+  void SetWindowPlacement(int x, int y, int width, int height);
+
+  // The console thread's state, for whoever has synchronised with it (a Send returns after every
+  // earlier message has been handled).
+  int GetLineCount() const { return LineCount; }
+  const char* GetLine(int index) const { return LineText + LineStarts[index]; }
+  int GetLineKind(int index) const { return LineKinds[index]; }
+  int GetProgressPercentage() const { return ProgressPercentage; }
+  bool IsProgressShown() const { return ProgressShown; }
+  const char* GetProgressTitle() const { return ProgressTitle; }
+  bool IsWindowShown() const { return WindowShown; }
+  void GetWindowPlacement(int* x, int* y, int* width, int* height) const;
+  const std::string& GetLogPath() const { return LogPath; }
+
+  // Where the HTML log is created; empty (the default) means the user folder. Set before Start.
+  std::string LogFolder;
+
+ private:
+  static void PrintLinesTo(CConsole* console, int kind, char* text);
+  void PostText(uint32_t code, const char* text);
+  void PostInt(uint32_t code, int32_t value);
+
+  void OnMessage(uint32_t code, sThreadMessage& message) override {
+    OnThreadMessage(code, message);
+  }
+  void OnThreadMessage(uint32_t code, sThreadMessage& message);
+  void CreateConsoleWindow();
+  void AddLine(int kind, const char* text);
+  void WriteLogLine(int kind, const char* line);
+  void DropOldLines();
+  void ResizeWindow(int heightChange);
+
+  // Console thread only, from here on, except where said.
+  char LineText[kLineTextSize];
+  uint32_t LineStarts[kMaxLines];
+  int32_t LineKinds[kMaxLines];
+  int LineCount = 0;
+  int ProgressPercentage = 0;
+  bool ProgressShown = false;
+  char ProgressTitle[kTitleSize];
+  char StateStrings[kMaxStateStrings][kStateStringSize];
+  int StateCount = 0;
+  std::atomic<bool> Visible{false};  // last requested through Show, on the caller's thread
+  bool ShownAutomatically = false;   // AutoShow's, on the caller's thread
+  bool SavedVisibility = false;      // AutoShow's, on the caller's thread
+  char PendingLine[kPendingLineSize];
+  int PendingKind = 0;
+  bool Placed = false;
+  bool InsidePre = false;
+  // The window placement and visibility, kept as data: there is no console window here.
+  bool WindowShown = false;
+  int WindowX = 0, WindowY = 0, WindowWidth = 400, WindowHeight = 40;
+  std::FILE* LogFile = nullptr;
+  bool LogEnabled = false;
+  std::string LogPath;
+  char ComposedLine[kComposedLineSize];
 };
 
 extern CConsole* gConsole;

@@ -1,6 +1,7 @@
 #include "core/Startup.h"
 
 #include "core/Console.h"
+#include "properties/EngineFeel.h"
 #include "properties/GameFeel.h"
 #include "properties/GlobalFeel.h"
 #include "properties/MainFeel.h"
@@ -24,6 +25,13 @@ void DeleteAndClear(T*& pointer) {
   pointer = nullptr;
 }
 
+// Cleared before the deletion, which stops the thread: lines printed meanwhile go to stderr.
+void DeleteConsole() {
+  CConsole* console = gConsole;
+  gConsole = nullptr;
+  delete console;
+}
+
 void Stage0(int startMode, HINSTANCE instance) {
   gEngineMode = startMode;
   EngineInstance = instance;
@@ -32,12 +40,26 @@ void Stage0(int startMode, HINSTANCE instance) {
       gProgramFolder + (startMode == 2 ? "standard_game.feel" : "standard.feel");
   gCurrentSaveFolder = Sys_GetUserFolder() + "current-save";
 
+  DeleteConsole();  // one left by an earlier start in this process that ended without the release
+  gConsole = new CConsole;
+
   // The sections, in the order of the settings files.
   gMainFeel = new CMainFeel;
+  gEngineFeel = new CEngineFeel;
   gGameFeel = new CGameFeel;
   gGlobalFeel = new CGlobalFeel;
   gRenderingFeel = new CRenderingFeel;
   gUserInterfaceFeel = new CUserInterfaceFeel;
+
+  // Last of stage 0, where the standard settings are in once they are read: the console thread
+  // takes its Engine keys from them when it opens its log.
+  gConsole->Start(instance);
+}
+
+void Stage1() {
+  int x, y, width, height;
+  ComputeConsolePlacement(Sys_GetScreenWidth(), Sys_GetScreenHeight(), &x, &y, &width, &height);
+  gConsole->SetWindowPlacement(x, y, width, height);
 }
 
 void Stage2(HWND window) {
@@ -65,7 +87,7 @@ void Stage4(int startMode) {
 void InitEngineStage(int startMode, HINSTANCE instance, int stage, HWND window) {
   switch (stage) {
     case 0: Stage0(startMode, instance); break;
-    case 1: break;
+    case 1: Stage1(); break;
     case 2: Stage2(window); break;
     case 3: break;
     case 4: Stage4(startMode); break;
@@ -73,14 +95,34 @@ void InitEngineStage(int startMode, HINSTANCE instance, int stage, HWND window) 
   }
 }
 
+void ComputeConsolePlacement(int screenWidth, int screenHeight, int* x, int* y, int* width,
+                             int* height) {
+  const CEngineFeel defaults;
+  const CEngineFeel& feel = gEngineFeel ? *gEngineFeel : defaults;
+  auto inScreen = [](float fraction) { return fraction >= 0.01f && fraction <= 0.99f; };
+  *x = inScreen(feel.Console_X_coordinate) ? int(float(screenWidth) * feel.Console_X_coordinate)
+                                           : (screenWidth - screenWidth / 2) / 2;
+  *y = inScreen(feel.Console_Y_coordinate) ? int(float(screenHeight) * feel.Console_Y_coordinate)
+                                           : (screenHeight - screenHeight / 2) / 2;
+  *width = feel.Console_width > 0 ? int(float(screenWidth) * feel.Console_width) : screenWidth / 2;
+  *height =
+      feel.Console_height > 0 ? int(float(screenHeight) * feel.Console_height) : screenHeight / 2;
+}
+
 void ReleaseEngine() {
+  // The console thread reads the Engine section: it stops with the other threads, before the
+  // sections go.
   StopEngineThreads();
   DeleteAndClear(gUserInterfaceFeel);
   DeleteAndClear(gRenderingFeel);
   DeleteAndClear(gGlobalFeel);
   DeleteAndClear(gGameFeel);
+  DeleteAndClear(gEngineFeel);
   DeleteAndClear(gMainFeel);
+  DeleteConsole();
 }
 
-// Stop order: sound, path finder, console. None of the three runs a thread yet.
-void StopEngineThreads() {}
+// Stop order: sound, path finder, console. Only the console runs a thread yet.
+void StopEngineThreads() {
+  if (gConsole) gConsole->Stop();
+}

@@ -19,6 +19,11 @@ void ReleaseEngine();
 // more than once.
 void StopEngineThreads();
 
+// The console window's placement at stage 1: the Engine section's fractions of the screen size
+// where they are usable, else the middle half of the screen.
+void ComputeConsolePlacement(int screenWidth, int screenHeight, int* x, int* y, int* width,
+                             int* height);
+
 extern int gEngineMode;  // the start mode: 2 the game, 0 and 1 the network lightmap modes
 
 // Paths formed at stage 0: the program's folder (for reading), the standard settings file beside
