@@ -4,6 +4,7 @@
 #include "properties/GameFeel.h"
 #include "properties/GlobalFeel.h"
 #include "properties/MainFeel.h"
+#include "properties/PropertySchema.h"
 #include "properties/RenderingFeel.h"
 #include "properties/UserInterfaceFeel.h"
 #include "render/GLContext.h"
@@ -31,6 +32,8 @@ void Stage0(int startMode, HINSTANCE instance) {
   gStandardSettingsPath =
       gProgramFolder + (startMode == 2 ? "standard_game.feel" : "standard.feel");
   gCurrentSaveFolder = Sys_GetUserFolder() + "current-save";
+
+  BuildAllPropertySchemas();
 
   // The sections, in the order of the settings files.
   gMainFeel = new CMainFeel;
