@@ -5,6 +5,7 @@
 #include "properties/GameFeel.h"
 #include "properties/GlobalFeel.h"
 #include "properties/MainFeel.h"
+#include "properties/PropertySchema.h"
 #include "properties/RenderingFeel.h"
 #include "properties/UserInterfaceFeel.h"
 #include "render/GLContext.h"
@@ -42,6 +43,7 @@ void Stage0(int startMode, HINSTANCE instance) {
 
   DeleteConsole();  // one left by an earlier start in this process that ended without the release
   gConsole = new CConsole;
+  BuildAllPropertySchemas();
 
   // The sections, in the order of the settings files.
   gMainFeel = new CMainFeel;

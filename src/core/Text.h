@@ -4,6 +4,11 @@
 
 #include <string_view>
 
+// White space as the C locale has it: what separates words in every text format.
+inline bool IsAsciiSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
 inline char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
 inline bool EqualsNoCase(std::string_view a, std::string_view b) {

@@ -1,0 +1,81 @@
+#include "core/TextReader.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/Text.h"
+
+CTextReader::CTextReader(std::FILE* file) : File(file), Block(new char[kBlockSize]) {
+  Cursor = Limit = Block.get();
+}
+
+CTextReader::CTextReader(std::string_view text)
+    : Cursor(text.data()), Limit(text.data() + text.size()) {}
+
+bool CTextReader::Fill() {
+  if (!File) return false;
+  const size_t got = std::fread(Block.get(), 1, kBlockSize, File);
+  Cursor = Block.get();
+  Limit = Cursor + got;
+  return got > 0;
+}
+
+bool CTextReader::ReadWord(char* word, size_t size, bool* cut) {
+  if (cut) *cut = false;
+  if (size > 0) word[0] = '\0';
+  for (;;) {
+    while (Cursor < Limit && IsAsciiSpace(*Cursor)) ++Cursor;
+    if (Cursor < Limit) break;
+    if (!Fill()) return false;
+  }
+  size_t length = 0;
+  bool over = false;
+  for (;;) {
+    const char* start = Cursor;
+    while (Cursor < Limit && !IsAsciiSpace(*Cursor)) ++Cursor;
+    const size_t run = size_t(Cursor - start);
+    const size_t room = size > 0 ? size - 1 - length : 0;
+    const size_t kept = std::min(run, room);
+    if (kept > 0) std::memcpy(word + length, start, kept);
+    length += kept;
+    if (run > kept) over = true;
+    if (Cursor < Limit || !Fill()) break;
+  }
+  if (size > 0) word[length] = '\0';
+  if (cut) *cut = over;
+  return true;
+}
+
+bool CTextReader::ReadRestOfLine(std::string& line, size_t max, bool* cut) {
+  line.clear();
+  if (cut) *cut = false;
+  if (AtEnd()) return false;
+  bool over = false;
+  auto keep = [&](const char* from, size_t count) {
+    const size_t kept = std::min(count, max - std::min(max, line.size()));
+    line.append(from, kept);
+    if (kept < count) over = true;
+  };
+  // Carriage returns are held back until the next character shows whether they end the line:
+  // any run of them before the line end belongs to it ("\r\r\n" comes from files converted
+  // twice), so no value can end in one and a written value reads back as it was.
+  size_t heldReturns = 0;
+  for (;;) {
+    if (Cursor == Limit && !Fill()) break;
+    const char* start = Cursor;
+    const char* newline =
+        static_cast<const char*>(std::memchr(Cursor, '\n', size_t(Limit - Cursor)));
+    const char* stop = newline ? newline : Limit;
+    const char* contentEnd = stop;
+    while (contentEnd > start && contentEnd[-1] == '\r') --contentEnd;
+    if (contentEnd > start) {
+      for (; heldReturns > 0; --heldReturns) keep("\r", 1);
+      keep(start, size_t(contentEnd - start));
+    }
+    heldReturns += size_t(stop - contentEnd);
+    Cursor = newline ? newline + 1 : Limit;
+    if (newline) break;
+  }
+  if (cut) *cut = over;
+  return true;
+}

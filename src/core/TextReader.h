@@ -1,0 +1,49 @@
+// The engine's one text tokenizer. Every text format (item blocks, settings files, scene files,
+// templates) reads its words and lines through it, so they all agree on what a word, a blank and
+// a line end are: words are separated by white space (" \t\n\v\f\r"), lines end in LF or CRLF.
+//
+// It reads an open file in blocks, or a text already in memory. Once a file is handed to a
+// reader, all reading of it goes through the reader: it reads ahead.
+//
+// Every read is bounded by its destination: a word or line longer than the room given is read to
+// its end all the same (so the next read starts where it should), and the caller learns that it
+// was cut.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+
+class CTextReader {
+ public:
+  explicit CTextReader(std::FILE* file);  // the file stays open and owned by the caller
+  explicit CTextReader(std::string_view text);  // the text must outlive the reader
+  CTextReader(const CTextReader&) = delete;
+  CTextReader& operator=(const CTextReader&) = delete;
+
+  // Skips white space, line ends included, and reads the next word into `word` (`size` bytes,
+  // always terminated). A longer word keeps its first size - 1 characters and sets *cut. False
+  // when no word is left.
+  bool ReadWord(char* word, size_t size, bool* cut = nullptr);
+
+  // Reads the rest of the current line and its line end, which is not kept, nor are the carriage
+  // returns just before it or at the end of the text. A longer line keeps its first `max`
+  // characters and sets *cut. False, with `line` empty, at the end of the text.
+  bool ReadRestOfLine(std::string& line, size_t max, bool* cut = nullptr);
+
+  // True when nothing is left to read.
+  bool AtEnd() { return Cursor == Limit && !Fill(); }
+
+ private:
+  static constexpr size_t kBlockSize = 65536;
+
+  // Reads the next block of the file; false at its end (or for a text in memory).
+  bool Fill();
+
+  std::FILE* File = nullptr;
+  std::unique_ptr<char[]> Block;
+  const char* Cursor = nullptr;
+  const char* Limit = nullptr;
+};

@@ -1,0 +1,99 @@
+// The text tokenizer: words, rest of lines, line ends, bounds, files read in blocks.
+#include "core/TextReader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> Words(CTextReader& reader, size_t size = 64) {
+  std::vector<std::string> words;
+  std::vector<char> word(size);
+  while (reader.ReadWord(word.data(), word.size())) words.emplace_back(word.data());
+  return words;
+}
+
+TEST(TextReaderTest, WordsAreSeparatedByAnyWhiteSpace) {
+  CTextReader reader(" \tone two\r\n\n  three\vfour\f five\r");
+  EXPECT_EQ((std::vector<std::string>{"one", "two", "three", "four", "five"}), Words(reader));
+  EXPECT_TRUE(reader.AtEnd());
+  char word[8] = "x";
+  EXPECT_FALSE(reader.ReadWord(word, sizeof word));
+  EXPECT_STREQ("", word);
+}
+
+TEST(TextReaderTest, RestOfLineKeepsLeadingBlanksAndDropsTheLineEnd) {
+  CTextReader reader("Name  Box one\r\nSpeed\t2\r\r\nLast \rword\r");
+  char word[16];
+  std::string line;
+  ASSERT_TRUE(reader.ReadWord(word, sizeof word));
+  ASSERT_TRUE(reader.ReadRestOfLine(line, 100));
+  EXPECT_EQ("  Box one", line);
+  ASSERT_TRUE(reader.ReadWord(word, sizeof word));
+  ASSERT_TRUE(reader.ReadRestOfLine(line, 100));
+  EXPECT_EQ("\t2", line) << "returns before the line end belong to it";
+  ASSERT_TRUE(reader.ReadWord(word, sizeof word));
+  ASSERT_TRUE(reader.ReadRestOfLine(line, 100));
+  EXPECT_EQ(" \rword", line) << "a lone carriage return inside a line is kept";
+  EXPECT_FALSE(reader.ReadRestOfLine(line, 100));
+  EXPECT_EQ("", line);
+}
+
+TEST(TextReaderTest, ReadsAreBoundedAndConsumeTheWholeWordOrLine) {
+  CTextReader reader("abcdefghij next\n0123456789\nafter\n");
+  char word[5];
+  bool cut = false;
+  ASSERT_TRUE(reader.ReadWord(word, sizeof word, &cut));
+  EXPECT_STREQ("abcd", word);
+  EXPECT_TRUE(cut);
+  ASSERT_TRUE(reader.ReadWord(word, sizeof word, &cut));
+  EXPECT_STREQ("next", word);
+  EXPECT_FALSE(cut);
+  std::string line;
+  ASSERT_TRUE(reader.ReadRestOfLine(line, 4, &cut));  // the line end after "next"
+  EXPECT_EQ("", line);
+  ASSERT_TRUE(reader.ReadRestOfLine(line, 4, &cut));
+  EXPECT_EQ("0123", line);
+  EXPECT_TRUE(cut);
+  ASSERT_TRUE(reader.ReadRestOfLine(line, 5, &cut));
+  EXPECT_EQ("after", line);
+  EXPECT_FALSE(cut);
+}
+
+// A file is read in blocks of 64 KB: words and line ends that straddle two blocks, a CR and its
+// LF in different blocks included, read as if the file were one piece.
+TEST(TextReaderTest, FileIsReadAcrossBlocks) {
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(nullptr, file);
+  std::string text;
+  std::vector<std::string> expected;
+  for (int i = 0; text.size() < 200000; ++i) {
+    const std::string word = "word" + std::to_string(i) + std::string(size_t(i % 13), 'x');
+    expected.push_back(word);
+    text += word;
+    text += i % 3 == 0 ? "\r\n" : " ";
+  }
+  const size_t boundary = 65536;
+  text.replace(boundary - 1, 2, "\r\n");  // a line end split between the first two blocks
+  std::fwrite(text.data(), 1, text.size(), file);
+
+  std::rewind(file);
+  CTextReader lines(file);
+  std::string all, line;
+  while (lines.ReadRestOfLine(line, text.size())) all += line + "|";
+  std::string joined = text;
+  for (size_t at; (at = joined.find("\r\n")) != std::string::npos;) joined.replace(at, 2, "|");
+  EXPECT_EQ(joined + (joined.back() == '|' ? "" : "|"), all);
+
+  std::rewind(file);
+  CTextReader words(file);
+  std::vector<std::string> read = Words(words, 256);
+  CTextReader memory(text);
+  EXPECT_EQ(Words(memory, 256), read);
+  std::fclose(file);
+}
+
+}  // namespace
