@@ -111,7 +111,6 @@ void CBoundingBox::Expand(const CBoundingBox& box) {
 }
 
 void CBoundingBox::Expand(const CBoundingBox& box, const Matrix& matrix) {
-  if (!box.IsValid()) return;
   if (UseSSEPaths()) {
     ExpandSSE(box, matrix);
   } else {
