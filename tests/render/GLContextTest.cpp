@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "render/Camera.h"
 #include "render/Frame.h"
 #include "render/GLContext.h"
+#include "support/GLTestWindow.h"
 
 namespace {
 
@@ -134,7 +134,6 @@ TEST(GLExtensionParsing, ClearsWhatTheNewStringLacksAndNeverSetsAbsentCapabiliti
 // ---------------------------------------------------------------------------------------------
 // A window whose procedure creates and deletes its context as the engine's main window does
 
-std::map<HWND, int> gWindowSlots;
 std::vector<std::string> gLogLines;
 
 void CaptureLog(int kind, const char* text) { gLogLines.push_back(text ? text : ""); }
@@ -146,23 +145,6 @@ bool LogContains(const std::string& part) {
   return false;
 }
 
-LRESULT TestWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_CREATE: {
-      const int slot = GLCreateContext(window, Sys_GetDC(window), 8, 0, 0, 0);
-      gWindowSlots[window] = slot;
-      GLMakeCurrent(slot);
-      return 0;
-    }
-    case WM_DESTROY:
-      GLMakeCurrent(-1);
-      GLDeleteContext(gWindowSlots[window]);
-      return 0;
-    default:
-      return Sys_DefWindowProc(window, message, wParam, lParam);
-  }
-}
-
 int SlotsInUse() {
   int count = 0;
   for (const sGLContext& context : gGLContexts) count += context.inUse ? 1 : 0;
@@ -172,12 +154,7 @@ int SlotsInUse() {
 class RenderContextTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    WNDCLASSEX windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.style = CS_OWNDC;
-    windowClass.lpfnWndProc = &TestWindowProc;
-    windowClass.lpszClassName = "RenderContextTest";
-    Sys_RegisterClassEx(windowClass);
+    test_support::RegisterGLTestWindowClass("RenderContextTest");
   }
 
   void SetUp() override {
@@ -186,7 +163,7 @@ class RenderContextTest : public ::testing::Test {
     window = Sys_CreateWindowEx(0, "RenderContextTest", "render test", WS_CAPTION | WS_SYSMENU, 0,
                                 0, kWidth, kHeight, nullptr, nullptr, nullptr);
     ASSERT_NE(window, nullptr);
-    slot = gWindowSlots[window];
+    slot = test_support::GLTestWindowSlots()[window];
     ASSERT_GE(slot, 0) << "no context was created in WM_CREATE";
     ASSERT_EQ(gGLCurrentSlot, slot);
   }
@@ -194,8 +171,9 @@ class RenderContextTest : public ::testing::Test {
   void TearDown() override {
     if (window) {
       Sys_DestroyWindow(window);
-      EXPECT_EQ(gWindowSlots[window], -1) << "WM_DESTROY did not delete the context";
-      gWindowSlots.erase(window);
+      EXPECT_EQ(test_support::GLTestWindowSlots()[window], -1)
+          << "WM_DESTROY did not delete the context";
+      test_support::GLTestWindowSlots().erase(window);
     }
     EXPECT_EQ(SlotsInUse(), 0);
     EXPECT_EQ(gGLCurrentSlot, -1);

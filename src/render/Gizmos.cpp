@@ -1,0 +1,27 @@
+#include "render/Gizmos.h"
+
+#include "render/GLContext.h"
+
+namespace {
+
+// The edges of the unit cube from (0, 0, 0) to (1, 1, 1) as corner pairs; bit 0 of a corner is
+// x, bit 1 y, bit 2 z.
+const int kUnitBoxEdges[12][2] = {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {0, 2}, {1, 3},
+                                  {4, 6}, {5, 7}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+
+}  // namespace
+
+void DrawBoxGizmo(const Vector& min, const Vector& max) {
+  if (!GLGetCurrentContext()) return;
+  glPushMatrix();
+  glTranslatef(min.x, min.y, min.z);
+  glScalef(max.x - min.x, max.y - min.y, max.z - min.z);
+  glBegin(GL_LINES);
+  for (const auto& edge : kUnitBoxEdges) {
+    for (int corner : edge) {
+      glVertex3f(float(corner & 1), float((corner >> 1) & 1), float((corner >> 2) & 1));
+    }
+  }
+  glEnd();
+  glPopMatrix();
+}
