@@ -1,4 +1,5 @@
-// The "Engine" section: so far the console's keys and the remembered console placement.
+// The "Engine" section: so far the console's keys, the remembered console placement and the
+// switch of the four-lane vector paths.
 #pragma once
 
 #include "properties/Feel.h"
@@ -18,6 +19,8 @@ class CEngineFeel : public CFeel {
   float Console_Y_coordinate = -1;
   float Console_width = -1;
   float Console_height = -1;
+  // Lets the SSE variants of bounds and skinning run (they also need the processor to have SSE).
+  bool Use_SSE_extension = true;
 };
 
 extern CEngineFeel* gEngineFeel;

@@ -6,9 +6,10 @@
 #include <algorithm>
 #include <cfloat>
 
+#include "core/GeometryRoutines.h"
+#include "properties/EngineFeel.h"
 #include "render/GLProjection.h"
 #include "render/Gizmos.h"
-#include "core/GeometryRoutines.h"
 
 namespace {
 
@@ -26,9 +27,9 @@ const int kFaceCorners[12][3] = {
 // Edges 4-11 by i mod 4, as corner numbers on the face z = min.z (bit 2 added for max.z).
 const int kFaceEdges[4][2] = {{0, 2}, {1, 0}, {2, 3}, {3, 1}};
 
-// The vector variants run where the processor has SSE, which every x86-64 processor has. The
-// engine setting that can switch them off joins this test when the settings sections are read.
-bool UseSSEPaths() { return true; }
+// The vector variants run where the processor has SSE, which every x86-64 processor has, unless
+// the Engine setting switches them off.
+bool UseSSEPaths() { return !gEngineFeel || gEngineFeel->Use_SSE_extension; }
 
 float Gap(float lo, float hi, float otherLo, float otherHi) {
   if (otherLo > hi) return otherLo - hi;

@@ -11,6 +11,7 @@
 
 #include "MathTestSupport.h"
 #include "platform/Platform.h"
+#include "properties/EngineFeel.h"
 #include "render/GLContext.h"
 #include "support/GLTestWindow.h"
 #include "world/BoundingBox.h"
@@ -345,6 +346,22 @@ TEST(BoundingBoxExpand, TransformedCornersWithBothVariants) {
   EXPECT_TRUE(Near(CVector3(chosen.max), CVector3(13, 2, 0), 1e-6f));
   chosen.Expand(CBoundingBox(), turn);
   EXPECT_TRUE(Near(CVector3(chosen.max), CVector3(13, 2, 0), 1e-6f));
+}
+
+// The Engine setting chooses the variant: only the vector one carries w along.
+TEST(BoundingBoxExpand, EngineSettingSwitchesTheVectorVariantOff) {
+  const CBoundingBox source(CVector3(0, 0, 0), CVector3(1, 1, 1));
+  CEngineFeel engine;
+  CEngineFeel* saved = gEngineFeel;
+  gEngineFeel = &engine;
+  for (bool sse : {true, false}) {
+    engine.Use_SSE_extension = sse;
+    CBoundingBox box(CVector3(5, 5, 5), CVector3(6, 6, 6));
+    box.min.w = 7;
+    box.Expand(source, Location(Vector(0, 0, 0), Vector(0, 0, 0)));
+    EXPECT_EQ(box.min.w, sse ? 1.0f : 7.0f) << (sse ? "vector variant" : "scalar variant");
+  }
+  gEngineFeel = saved;
 }
 
 TEST(BoundingBoxExpand, VectorVariantMatchesTheScalarOneAndCarriesW) {
