@@ -6,6 +6,13 @@
 
 CGame gGame;
 
+// The path finder's rate is measured over one second.
+CGame::CGame() : PathfinderRate(CGlobalTimer::GetFrequencyTicks()) {
+  CreateStatRows(StatRows, PathfinderRate);
+}
+
+CGame::~CGame() { DeleteStatRows(StatRows); }
+
 void CGame::Init(int width, int height) {
   if (width == 0 || height == 0) {
     width = gGameFeel ? int(gGameFeel->ScreenWidth) : 640;
@@ -43,6 +50,13 @@ void CGame::FrameStep() {
   ActivateNotice = false;
   CurrentFrame++;
 
+  static CGameTime previousStep = 0;
+  const CGameTime now = gGlobalTimer.GetUniversalTime();
+  RefreshStatRows(StatRows, PathfinderRate);
+  if (previousStep != 0 && now > previousStep)
+    StatRows[STAT_ROW_FPS].Value = float(1.0 / now.TimeDifference(previousStep));
+  previousStep = now;
+
   if (gUserInterfaceLayer.GameRunning && gMainCamera) {
     gMainCamera->BeginFrame();
     gMainCamera->EndFrame();
@@ -51,8 +65,7 @@ void CGame::FrameStep() {
   // Hold the loop near 60 frames a second until the game loop's own pacing exists, so an empty
   // scene does not spin a core.
   const double frameSeconds = 1.0 / 60.0;
-  double elapsed = double(gGlobalTimer.GetUniversalTime() - LastFrameEndTicks) /
-                   gGlobalTimer.GetFrequency();
+  double elapsed = gGlobalTimer.GetUniversalTime().TimeDifference(LastFrameEndTicks);
   if (LastFrameEndTicks != 0 && elapsed >= 0 && elapsed < frameSeconds)
     Sys_Sleep(uint32_t((frameSeconds - elapsed) * 1000.0));
   LastFrameEndTicks = gGlobalTimer.GetUniversalTime();

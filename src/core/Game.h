@@ -9,11 +9,14 @@
 #include <cstdint>
 
 #include "core/GlobalTimer.h"
+#include "core/PeriodicTimer.h"
+#include "core/StatsTable.h"
 #include "platform/Platform.h"
 
 class CGame {
  public:
-  virtual ~CGame() = default;
+  CGame();
+  virtual ~CGame();
 
   void Init(int width, int height);  // 0 takes the Game section's ScreenWidth and ScreenHeight
   void SetLoadingState(int state) { LoadingState = state; }
@@ -59,9 +62,12 @@ class CGame {
   int32_t MouseY = 0;
   int32_t LoadingState = 0;
   bool Paused = true;
+  CGameTime PauseTime = 0;
   uint8_t MouseButtons[3] = {};
   float mouseWheelState = 0;
   uint32_t CurrentFrame = 0;
+  sStatRow StatRows[STAT_ROW_COUNT] = {};
+  CPeriodicTimer PathfinderRate;
 
  private:
   CGameTime LastFrameEndTicks = 0;

@@ -1,10 +1,59 @@
-// The performance-counter timer. Only the raw readings exist so far; the game time with its
-// multiplier, pause and step clamp comes with the timer's own code.
+// The game clock.
+//
+// Every time of the system is a count of performance-counter ticks. The global timer turns the
+// counter into the game time: it starts at 0, runs at an adjustable rate, can stand still, and
+// never moves more than a tenth of a second from one frame to the next, so a stall (loading, a
+// breakpoint, a dragged window) costs the game one short step instead of a jump.
 #pragma once
 
 #include <cstdint>
 
-typedef int64_t CGameTime;  // performance-counter ticks
+// A count of counter ticks; seconds are ticks divided by the counter frequency.
+class CGameTime {
+ public:
+  CGameTime(int64_t ticks = 0) : Value(ticks) {}
+
+  void Set(const CGameTime& other) { Value = other.Value; }
+  void Set(double seconds);  // truncated toward zero
+  double TimeDifference(const CGameTime& other) const;  // (this - other) in seconds
+
+  // Sixteen lowercase hex digits, the value's bytes least significant first. The text lives in
+  // one buffer shared by all calls and stays valid until the next call.
+  const char* _GetValue() const;
+  // Reads the text form back; anything but sixteen hex digits leaves the value as it was.
+  void _SetValue(const char* text);
+
+  CGameTime& operator+=(const CGameTime& other) {
+    Value += other.Value;
+    return *this;
+  }
+  CGameTime& operator-=(const CGameTime& other) {
+    Value -= other.Value;
+    return *this;
+  }
+  friend CGameTime operator+(CGameTime a, const CGameTime& b) { return a += b; }
+  friend CGameTime operator-(CGameTime a, const CGameTime& b) { return a -= b; }
+  friend bool operator==(const CGameTime& a, const CGameTime& b) { return a.Value == b.Value; }
+  friend bool operator!=(const CGameTime& a, const CGameTime& b) { return a.Value != b.Value; }
+  friend bool operator<(const CGameTime& a, const CGameTime& b) { return a.Value < b.Value; }
+  friend bool operator>(const CGameTime& a, const CGameTime& b) { return a.Value > b.Value; }
+  friend bool operator<=(const CGameTime& a, const CGameTime& b) { return a.Value <= b.Value; }
+  friend bool operator>=(const CGameTime& a, const CGameTime& b) { return a.Value >= b.Value; }
+
+  static const CGameTime ZERO;
+  static CGameTime MAX_TIME;  // 2^31 seconds: "never"; set when a timer is constructed
+
+  int64_t Value;
+};
+
+// Where every reading of the counter comes from: the platform's performance counter, or a clock
+// of a test's own. A null read function restores the platform counter; a frequency of 0 the
+// platform's frequency. Timers constructed afterwards take their step limit from it.
+void SetPerformanceCounter(int64_t (*read)(), int64_t frequency);
+// The counter now, without touching any timer: profiling reads it from any thread.
+int64_t ReadPerformanceCounter();
+
+enum { TIMER_RUNNING = 0, TIMER_PAUSED = 1 };
 
 class CGlobalTimer {
  public:
@@ -12,13 +61,34 @@ class CGlobalTimer {
   virtual ~CGlobalTimer() = default;
 
   CGameTime GetUniversalTime();        // the raw counter, kept as the last reading
-  CGameTime GetScaledUniversalTime();  // the counter scaled by the multiplier (1.0 so far)
-  double GetFrequency() const { return FrequencyDouble; }
+  CGameTime GetScaledUniversalTime();  // the counter scaled by the multiplier, ignoring pause
+  CGameTime GetTime();                 // the game time
+  void SetTime(const CGameTime& t);
+  void SetTimeMultiplier(const CGameTime& t, float multiplier);
+  void ResetTimeMultiplier(const CGameTime& t);
+  void SetMode(int mode);
+  void SetLastFrameTime(const CGameTime& t) { LastFrameTime = t; }
+  // The step from the last frame to t, which GetTime has just returned: never negative, at most
+  // the maximum step.
+  CGameTime GetFrameStep(const CGameTime& t);
+
+  static double GetFrequency();         // ticks per second
+  static int64_t GetFrequencyTicks();   // the same as an integer
+  CGameTime GetMaximumStep() const { return MaximumStep; }
 
  private:
-  int64_t Frequency;
-  double FrequencyDouble;
-  CGameTime LastReading;
+  int64_t ReadCounter();
+  void Rebase(const CGameTime& t, float multiplier);
+
+  float Multiplier;
+  int32_t Mode;
+  CGameTime FrozenTime;
+  CGameTime BaseTime;
+  int64_t Origin;
+  int64_t LastReading;
+  CGameTime MaximumStep;
+  CGameTime LastFrameTime;
+  bool Clamp;
 };
 
 extern CGlobalTimer gGlobalTimer;

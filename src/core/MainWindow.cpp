@@ -45,7 +45,7 @@ bool StartFailed = false;
 CGameTime SplashStart = 0;
 
 double SecondsSince(CGameTime start) {
-  return double(gGlobalTimer.GetScaledUniversalTime() - start) / gGlobalTimer.GetFrequency();
+  return gGlobalTimer.GetScaledUniversalTime().TimeDifference(start);
 }
 
 bool ShowCommercialScreens() { return gGameFeel && gGameFeel->Show_commercial_screens; }
@@ -96,8 +96,7 @@ void ServeStartRequest() {
 
   if (ShowCommercialScreens()) {
     double remaining = double(gUserInterfaceFeel->Min_display_time) -
-                       double(gGlobalTimer.GetUniversalTime() - SplashStart) /
-                           gGlobalTimer.GetFrequency();
+                       gGlobalTimer.GetUniversalTime().TimeDifference(SplashStart);
     if (remaining > 0) Sys_Sleep(uint32_t(remaining * 1000.0));
   }
 }

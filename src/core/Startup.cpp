@@ -1,6 +1,8 @@
 #include "core/Startup.h"
 
 #include "core/Console.h"
+#include "core/DistReport.h"
+#include "core/Random.h"
 #include "properties/EngineFeel.h"
 #include "properties/GameFeel.h"
 #include "properties/GlobalFeel.h"
@@ -36,6 +38,8 @@ void DeleteConsole() {
 void Stage0(int startMode, HINSTANCE instance) {
   gEngineMode = startMode;
   EngineInstance = instance;
+  for (int stream = 0; stream < RANDOM_STREAM_COUNT; ++stream) RandomSetSeed(stream, 1);
+  gDistReport = false;
   gProgramFolder = Sys_GetProgramFolder();
   gStandardSettingsPath =
       gProgramFolder + (startMode == 2 ? "standard_game.feel" : "standard.feel");

@@ -1,0 +1,61 @@
+// The statistics rows: one small graph each in the statistics overlay. Timed rows show the
+// milliseconds a frame spends in the code that brackets the row's stopwatch; the others carry
+// counts that their subsystems set.
+#pragma once
+
+#include <cstdint>
+
+#include "core/PeriodicTimer.h"
+#include "core/Stopwatch.h"
+
+enum {
+  STAT_ROW_COUNT = 60,
+  STAT_ROW_FPS = 0,
+  STAT_ROW_CLIENT = 3,
+  STAT_ROW_RENDERING = 4,
+  STAT_ROW_INPUT = 6,
+  STAT_ROW_TRIANGLES = 9,
+  STAT_ROW_TERRAIN_TRIANGLES = 10,
+  STAT_ROW_PATHFINDING = 14,  // measured by the path finder's periodic timer
+  STAT_ROW_TEXTURES = 20,
+  STAT_ROW_TEXTURE_COUNT = 21,
+  STAT_ROW_SCRIPT1 = 51,  // "Script1" to "Script9"
+};
+
+// One row of the constant table; the three display switches go unchanged to the overlay.
+struct sStatsTableRow {
+  const char* Name;
+  uint8_t Timed;  // 1: the row has a stopwatch of its own
+  int32_t GraphMinimum;
+  int32_t GraphMaximum;
+  uint8_t Switches[3];
+  uint8_t Spare;
+};
+
+extern const sStatsTableRow gStatsTable[STAT_ROW_COUNT];
+
+// The application object's record of one row.
+struct sStatRow {
+  CStopwatch* Watch;  // owned; only timed rows have one
+  float Value;
+  bool Shown;
+};
+
+// Stopwatches for the timed rows, each switched as its row is shown; the path-finding row's
+// switch goes to its periodic timer.
+void CreateStatRows(sStatRow rows[STAT_ROW_COUNT], CPeriodicTimer& pathfinderRate);
+void DeleteStatRows(sStatRow rows[STAT_ROW_COUNT]);
+
+// Row i is shown when character i of the text (the Game debug key Visible_statistics) is "1";
+// a text shorter than the table hides the rest.
+void ReadVisibleStatistics(sStatRow rows[STAT_ROW_COUNT], CPeriodicTimer& pathfinderRate,
+                           const char* visible);
+
+// Shows or hides one row and passes the switch on to what measures it.
+void ShowStatRow(sStatRow rows[STAT_ROW_COUNT], CPeriodicTimer& pathfinderRate, int row,
+                 bool shown);
+
+// Once a frame, before the frame's work: every shown timed row takes the milliseconds its
+// stopwatch measured since the last refresh, the path-finding row the per mille of the last
+// second its work took. The other rows are set by the code that owns their counts.
+void RefreshStatRows(sStatRow rows[STAT_ROW_COUNT], CPeriodicTimer& pathfinderRate);
