@@ -1,6 +1,8 @@
 // Settings files come from the user folder and the data: any text must read into the nine
-// sections without a fault, and whatever it leaves in the standard sections must save and read
-// back to the same text.
+// sections without a fault, and whatever it leaves in them must save and read back to the same
+// text. (A "Name" line inside a block renames its section, as any key sets its field; once two
+// sections share a name, blocks no longer find their own section, so only texts that leave the
+// names alone are held to the round trip.)
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -21,6 +23,16 @@ std::string SaveAll() {
   return text;
 }
 
+bool NamesIntact() {
+  static const char* const kNames[] = {"Directories", "Editor",         "Engine",
+                                       "Game",        "Game debug",     "Globals",
+                                       "Rendering",   "User interface", "Current scene"};
+  int index = 0;
+  for (const CFeel* feel = gFeelManager->Head; feel; feel = feel->NextFeel, ++index)
+    if (std::strcmp(feel->Name, kNames[index]) != 0) return false;
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -33,20 +45,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   CTextReader reader(text);
   char word[260];
-  if (reader.ReadWord(word, sizeof word) && std::strcmp(word, "settings") == 0)
+  // With or without the header: scene files carry the blocks alone.
+  if (reader.ReadWord(word, sizeof word) && std::strcmp(word, "settings") == 0) {
     gFeelManager->ReadSections(reader);
-  else
-    gFeelManager->ReadSections(reader);  // the blocks alone, as a scene file carries them
+  } else {
+    CTextReader blocks(text);
+    gFeelManager->ReadSections(blocks);
+  }
 
   // A first save may still settle values (a text cut to its field, a number read loosely); from
   // then on saving and reading must agree.
   const std::string settled = SaveAll();
+  const bool intact = NamesIntact();
   DeleteFeelSections();
   CreateFeelSections();
   CTextReader again(settled);
   gFeelManager->ReadSections(again);
   const std::string rewritten = SaveAll();
   DeleteFeelSections();
-  if (settled != rewritten) std::abort();
+  if (intact && settled != rewritten) std::abort();
   return 0;
 }

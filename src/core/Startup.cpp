@@ -48,11 +48,17 @@ void Stage0(int startMode, HINSTANCE instance) {
 }
 
 void Stage1() {
-  // The project's file lies in the globals folder that the standard file has named.
-  char projectPath[600];
-  std::snprintf(projectPath, sizeof projectPath, "%s\\%s.feel", gMainFeel->GetGlobalsDirectory(),
-                gMainFeel->Project_name);
-  gFeelManager->LoadSettings(projectPath, true);
+  // The project's file lies in the globals folder that the standard file has named; the name
+  // must not lead out of it.
+  if (Sys_IsPlainName(gMainFeel->Project_name)) {
+    char projectPath[600];
+    std::snprintf(projectPath, sizeof projectPath, "%s\\%s.feel",
+                  gMainFeel->GetGlobalsDirectory(), gMainFeel->Project_name);
+    gFeelManager->LoadSettings(projectPath, true);
+  } else {
+    CConsole::print(1, "Project_name \"%s\" is not a plain file name; the project's settings "
+                       "are not read", gMainFeel->Project_name);
+  }
 
   int x, y, width, height;
   ComputeConsolePlacement(Sys_GetScreenWidth(), Sys_GetScreenHeight(), &x, &y, &width, &height);
