@@ -5,6 +5,8 @@
 class CSceneLoader {
  public:
   bool LoadScene(const char* path, int kind);
+
+  char CurrentScene[260] = "";  // the folder of the scene now loaded; empty when none
 };
 
 extern CSceneLoader gSceneLoader;

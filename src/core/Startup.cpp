@@ -1,15 +1,14 @@
 #include "core/Startup.h"
 
+#include <cstdio>
+
 #include "core/Console.h"
 #include "core/DistReport.h"
 #include "core/Random.h"
 #include "properties/EngineFeel.h"
-#include "properties/GameFeel.h"
-#include "properties/GlobalFeel.h"
+#include "properties/FeelManager.h"
 #include "properties/MainFeel.h"
 #include "properties/PropertySchema.h"
-#include "properties/RenderingFeel.h"
-#include "properties/UserInterfaceFeel.h"
 #include "render/GLContext.h"
 #include "sound/SoundEngine.h"
 
@@ -21,12 +20,6 @@ std::string gCurrentSaveFolder;
 namespace {
 
 HINSTANCE EngineInstance = nullptr;
-
-template <class T>
-void DeleteAndClear(T*& pointer) {
-  delete pointer;
-  pointer = nullptr;
-}
 
 // Cleared before the deletion, which stops the thread: lines printed meanwhile go to stderr.
 void DeleteConsole() {
@@ -49,13 +42,9 @@ void Stage0(int startMode, HINSTANCE instance) {
   gConsole = new CConsole;
   BuildAllPropertySchemas();
 
-  // The sections, in the order of the settings files.
-  gMainFeel = new CMainFeel;
-  gEngineFeel = new CEngineFeel;
-  gGameFeel = new CGameFeel;
-  gGlobalFeel = new CGlobalFeel;
-  gRenderingFeel = new CRenderingFeel;
-  gUserInterfaceFeel = new CUserInterfaceFeel;
+  DeleteFeelSections();  // those left by an earlier start in this process
+  CreateFeelSections();
+  gFeelManager->LoadSettings(gStandardSettingsPath.c_str(), false);
 
   // Last of stage 0, where the standard settings are in once they are read: the console thread
   // takes its Engine keys from them when it opens its log.
@@ -63,6 +52,18 @@ void Stage0(int startMode, HINSTANCE instance) {
 }
 
 void Stage1() {
+  // The project's file lies in the globals folder that the standard file has named; the name
+  // must not lead out of it.
+  if (Sys_IsPlainName(gMainFeel->Project_name)) {
+    char projectPath[600];
+    std::snprintf(projectPath, sizeof projectPath, "%s\\%s.feel",
+                  gMainFeel->GetGlobalsDirectory(), gMainFeel->Project_name);
+    gFeelManager->LoadSettings(projectPath, true);
+  } else {
+    CConsole::print(1, "Project_name \"%s\" is not a plain file name; the project's settings "
+                       "are not read", gMainFeel->Project_name);
+  }
+
   int x, y, width, height;
   ComputeConsolePlacement(Sys_GetScreenWidth(), Sys_GetScreenHeight(), &x, &y, &width, &height);
   gConsole->SetWindowPlacement(x, y, width, height);
@@ -118,13 +119,9 @@ void ComputeConsolePlacement(int screenWidth, int screenHeight, int* x, int* y, 
 void ReleaseEngine() {
   // The console thread reads the Engine section: it stops with the other threads, before the
   // sections go.
+  if (gFeelManager) gFeelManager->SaveSettings(gStandardSettingsPath.c_str(), FEEL_STANDARD_FILE);
   StopEngineThreads();
-  DeleteAndClear(gUserInterfaceFeel);
-  DeleteAndClear(gRenderingFeel);
-  DeleteAndClear(gGlobalFeel);
-  DeleteAndClear(gGameFeel);
-  DeleteAndClear(gEngineFeel);
-  DeleteAndClear(gMainFeel);
+  DeleteFeelSections();
   DeleteConsole();
 }
 

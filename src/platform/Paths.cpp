@@ -213,3 +213,43 @@ std::string Sys_GetUserFolder() {
 bool Sys_SetCurrentDirectory(const char* folder) {
   return folder && *folder && chdir(folder) == 0;
 }
+
+bool Sys_WriteFileAtomically(const std::string& path, const void* data, size_t size) {
+  if (path.empty() || path.back() == '/') {
+    Sys_Log(1, "Cannot write \"%s\": not a file name", Shown(path).c_str());
+    return false;
+  }
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
+  if (!folder.empty() && !MakeFolders(folder)) {
+    Sys_Log(1, "Cannot create the folder \"%s\": %s", Shown(folder).c_str(), std::strerror(errno));
+    return false;
+  }
+  std::string temporary = path + ".XXXXXX";
+  const int fd = mkstemp(&temporary[0]);
+  if (fd < 0) {
+    Sys_Log(1, "Cannot create a temporary file for \"%s\": %s", Shown(path).c_str(),
+            std::strerror(errno));
+    return false;
+  }
+  const char* bytes = static_cast<const char*>(data);
+  size_t written = 0;
+  int error = 0;
+  while (written < size && !error) {
+    const ssize_t n = write(fd, bytes + written, size - written);
+    if (n > 0) {
+      written += size_t(n);
+    } else if (n == 0 || errno != EINTR) {
+      error = n == 0 ? EIO : errno;
+    }
+  }
+  if (!error && fsync(fd) != 0) error = errno;
+  if (close(fd) != 0 && !error) error = errno;
+  if (!error && rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+  if (error) {
+    Sys_Log(1, "Cannot write \"%s\": %s", Shown(path).c_str(), std::strerror(error));
+    unlink(temporary.c_str());
+    return false;
+  }
+  return true;
+}

@@ -304,6 +304,11 @@ bool Sys_IsPlainName(const std::string& name);
 // Joins a plain name to a folder; empty (and an error logged) when the name is not plain.
 std::string Sys_JoinPlainName(const std::string& folder, const std::string& name);
 
+// Writes a whole file (a real path) so that it is never seen half written: the data goes to a
+// unique temporary name in the same folder, which is then renamed over the target. Missing
+// folders are created. False, with an error logged and the old file untouched, on any failure.
+bool Sys_WriteFileAtomically(const std::string& path, const void* data, size_t size);
+
 // ---------------------------------------------------------------------------------------------
 // Windows and messages (main thread only)
 

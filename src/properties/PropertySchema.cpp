@@ -2,6 +2,7 @@
 
 #include "core/Console.h"
 #include "core/TextReader.h"
+#include "properties/FeelManager.h"
 #include "properties/Item.h"
 
 namespace {
@@ -131,4 +132,5 @@ void BuildAllPropertySchemas() {
   // table order, each after its parent.
   CItem::Schema.Parent = nullptr;
   CItem::Schema.Built = true;
+  BuildFeelSchemas();
 }

@@ -1,13 +1,15 @@
-// The "Rendering" section.
+// The "Rendering" section. Its keys come with the renderer; so far the one the main loop sets.
 #pragma once
 
 #include "properties/Feel.h"
 
 class CRenderingFeel : public CFeel {
- public:
-  CRenderingFeel() : CFeel("Rendering") {}
+  ITEM_CLASS(CRenderingFeel)
+  CRenderingFeel() : CFeel(FEEL_STANDARD_FILE, "Rendering") {}
 
-  int Max_lights_per_object = 0;
+  int32_t Max_lights_per_object = 0;
 };
+
+void DescribeRenderingFeel(CSchemaBuilder<CRenderingFeel>& fields);
 
 extern CRenderingFeel* gRenderingFeel;

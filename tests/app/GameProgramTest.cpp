@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "core/Game.h"
@@ -22,6 +23,22 @@
 
 namespace {
 
+// The game started inside this test program reads the demo's settings as the real program does:
+// its data folder from the program's working folder, and its standard settings file from the
+// user folder, which is read before the folder of the program (here the test program's).
+void UseTheDemoSettings() {
+  const char* game = std::getenv("DUNVARROW_GAME");
+  const char* home = std::getenv("DUNVARROW_HOME");
+  ASSERT_NE(game, nullptr);
+  ASSERT_NE(home, nullptr);
+  const std::filesystem::path gameFolder = std::filesystem::path(game).parent_path();
+  std::filesystem::current_path(gameFolder);
+  std::filesystem::create_directories(home);
+  std::filesystem::copy_file(gameFolder / "standard_game.feel",
+                             std::filesystem::path(home) / "standard_game.feel",
+                             std::filesystem::copy_options::overwrite_existing);
+}
+
 // Runs main-loop passes until the loop ends or the pass budget is spent.
 bool RunUntilEnd(int* exitCode, int passes = 200) {
   for (int i = 0; i < passes; i++)
@@ -30,6 +47,7 @@ bool RunUntilEnd(int* exitCode, int passes = 200) {
 }
 
 TEST(GameProgram, OpensTheGameWindowAndDrawsABlackFrame) {
+  UseTheDemoSettings();
   ASSERT_TRUE(StartProgram(nullptr, "window", SW_SHOW));
   ASSERT_NE(gGame.Window, nullptr);
   EXPECT_FALSE(gGame.FullScreen);
@@ -65,6 +83,7 @@ TEST(GameProgram, OpensTheGameWindowAndDrawsABlackFrame) {
 }
 
 TEST(GameProgram, ClosesDownInOrderWhenTheGameStopsRunning) {
+  UseTheDemoSettings();
   ASSERT_TRUE(StartProgram(nullptr, "window", SW_SHOW));
   int exitCode = -1;
   ASSERT_TRUE(RunMainLoopPass(&exitCode));

@@ -1,0 +1,16 @@
+#include "properties/Feel.h"
+
+#include <cstdio>
+
+#include "properties/FeelManager.h"
+
+CFeel::CFeel(eFeelFileKind kind, const char* name) : FileKind(kind) {
+  if (gFeelManager) gFeelManager->Add(this);
+  std::snprintf(Name, sizeof Name, "%s", name);
+}
+
+CFeel::~CFeel() {
+  if (gFeelManager) gFeelManager->Remove(this);
+}
+
+void DescribeFeel(CSchemaBuilder<CFeel>& fields) { fields.Chars<&CFeel::Name>("Name", FIELD_EDITOR); }

@@ -1,0 +1,191 @@
+#include "properties/FeelManager.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "core/Console.h"
+#include "core/Text.h"
+#include "core/TextReader.h"
+#include "platform/Platform.h"
+
+CFeelManager* gFeelManager = nullptr;
+
+namespace {
+
+// The reader's bounds: the header word, a key, a section's name line.
+constexpr size_t kHeaderWordSize = 260;
+constexpr size_t kWordSize = 256;
+constexpr size_t kMaxNameLineLength = 31999;
+// Far above any settings file; a larger one is not read at all rather than filling memory.
+constexpr long kMaxSettingsFileSize = 16 << 20;
+
+bool StartsWith(const std::string& text, const std::string& prefix) {
+  return !prefix.empty() && text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// The write place of a resolved path (see GetSettingsWritePath).
+std::string WritePathFor(const std::string& resolved) {
+  if (resolved.empty()) return std::string();
+  const std::string user = Sys_GetUserFolder();
+  if (StartsWith(resolved, user)) return resolved;
+  if (resolved[0] != '/') return Sys_ResolvePath(user + resolved);
+  const std::string program = Sys_GetProgramFolder();
+  if (StartsWith(resolved, program)) return Sys_ResolvePath(user + resolved.substr(program.size()));
+  return std::string();
+}
+
+// False without a word when the file cannot be opened (a missing file is no fault here).
+bool ReadWholeFile(const std::string& path, const char* shownPath, std::string& text) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return false;
+  text.clear();
+  char block[65536];
+  bool ok = true;
+  for (;;) {
+    const size_t got = std::fread(block, 1, sizeof block, file);
+    text.append(block, got);
+    if (text.size() > size_t(kMaxSettingsFileSize)) {
+      CConsole::print(1, "Settings file %s is larger than %ld bytes; not read", shownPath,
+                      kMaxSettingsFileSize);
+      ok = false;
+      break;
+    }
+    if (got < sizeof block) {
+      if (std::ferror(file)) {
+        CConsole::print(1, "Cannot read settings file %s", shownPath);
+        ok = false;
+      }
+      break;
+    }
+  }
+  std::fclose(file);
+  if (!ok) text.clear();
+  return ok;
+}
+
+}  // namespace
+
+CFeelManager::~CFeelManager() { DeleteAll(); }
+
+CFeel* CFeelManager::Add(CFeel* feel) {
+  if (!feel || feel == Head || feel->PreviousFeel) return feel;
+  feel->PreviousFeel = Tail;
+  feel->NextFeel = nullptr;
+  if (Tail) {
+    Tail->NextFeel = feel;
+  } else {
+    Head = feel;
+  }
+  Tail = feel;
+  return feel;
+}
+
+void CFeelManager::Remove(CFeel* feel) {
+  if (!feel || (feel != Head && !feel->PreviousFeel)) return;
+  if (feel->PreviousFeel) {
+    feel->PreviousFeel->NextFeel = feel->NextFeel;
+  } else {
+    Head = feel->NextFeel;
+  }
+  if (feel->NextFeel) {
+    feel->NextFeel->PreviousFeel = feel->PreviousFeel;
+  } else {
+    Tail = feel->PreviousFeel;
+  }
+  feel->PreviousFeel = feel->NextFeel = nullptr;
+}
+
+CFeel* CFeelManager::FindByName(const char* name) const {
+  const std::string_view wanted(name);
+  for (CFeel* feel = Head; feel; feel = feel->NextFeel)
+    if (EqualsNoCase(feel->Name, wanted)) return feel;
+  return nullptr;
+}
+
+void CFeelManager::DeleteAll() {
+  // Each section unlinks itself as it goes.
+  while (Head) delete Head;
+}
+
+bool CFeelManager::LoadSettings(const char* path, bool fromPak) {
+  if (gConsole) gConsole->PushStateString("load settings");
+  CConsole::print(0, "Loading file %s", path);
+  bool loaded = false;
+  std::string text;
+  if (ReadSettingsFile(path, fromPak, text)) {
+    CTextReader reader(text);
+    char word[kHeaderWordSize];
+    bool cut = false;
+    if (reader.ReadWord(word, sizeof word, &cut) && !cut && std::strcmp(word, "settings") == 0) {
+      ReadSections(reader);
+      loaded = true;
+    } else {
+      CConsole::print(1, "%s is no settings file: it does not begin with \"settings\"", path);
+    }
+  }
+  if (gConsole) gConsole->PopStateString();
+  return loaded;
+}
+
+void CFeelManager::ReadSections(CTextReader& reader) {
+  char word[kWordSize];
+  std::string line;
+  for (;;) {
+    bool cut = false;
+    if (!reader.ReadWord(word, sizeof word, &cut)) return;
+    if (cut || std::strcmp(word, "Name") != 0) return;
+    reader.ReadRestOfLine(line, kMaxNameLineLength);
+    // The blank after "Name" goes; the rest of the line, blanks and all, is the name.
+    const std::string name = line.empty() ? std::string() : line.substr(1);
+    CConsole::print(0, "Loading settings %s", name.c_str());
+    CFeel* feel = name.find('\0') == std::string::npos ? FindByName(name.c_str()) : nullptr;
+    if (!feel) {
+      while (reader.ReadWord(word, sizeof word, &cut))
+        if (!cut && std::strcmp(word, "end-variables") == 0) break;
+      continue;
+    }
+    CPropertySchema::ReadFields(feel, reader);
+    feel->UpdateProperties();
+  }
+}
+
+bool CFeelManager::SaveSettings(const char* path, eFeelFileKind kind) {
+  const std::string target = GetSettingsWritePath(path);
+  if (target.empty()) {
+    CConsole::print(1, "Settings file %s not written: settings are written only into the user "
+                       "folder", path);
+    return false;
+  }
+  std::string text = "settings\n";
+  WriteSections(text, kind);
+  return Sys_WriteFileAtomically(target, text.data(), text.size());
+}
+
+void CFeelManager::WriteSections(std::string& text, eFeelFileKind kind) const {
+  for (const CFeel* feel = Head; feel; feel = feel->NextFeel) {
+    if (feel->FileKind != kind) continue;
+    feel->GetSchema()->WriteFields(feel, text);
+    text += "end-variables\n\n";
+  }
+}
+
+void CFeelManager::WriteSections(std::FILE* file, eFeelFileKind kind) const {
+  std::string text;
+  WriteSections(text, kind);
+  std::fwrite(text.data(), 1, text.size(), file);
+}
+
+bool ReadSettingsFile(const char* path, bool fromPak, std::string& text) {
+  // The game's start mode reads the project file from the globals archive once archives exist;
+  // until then every settings file is a plain file.
+  (void)fromPak;
+  const std::string resolved = Sys_ResolvePath(path);
+  if (resolved.empty()) return false;
+  const std::string copy = WritePathFor(resolved);
+  if (!copy.empty() && copy != resolved && ReadWholeFile(copy, path, text)) return true;
+  if (ReadWholeFile(resolved, path, text)) return true;
+  CConsole::print(2, "Cannot open settings file %s", path);
+  return false;
+}
+
+std::string GetSettingsWritePath(const char* path) { return WritePathFor(Sys_ResolvePath(path)); }

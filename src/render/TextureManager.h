@@ -1,0 +1,21 @@
+// The texture manager. So far only its slots' file names exist, which the settings point the
+// fixed effect slots at; loading, categories and GL names come with the textures.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct CTextureSlot {
+  std::string FileName;
+};
+
+class CTextureManager {
+ public:
+  // Points the slot at another file; nothing happens when the slot already has that name
+  // (ignoring case). An index outside the slots is refused with an error line.
+  void ReplaceTexture(const char* fileName, int slot);
+
+  std::vector<CTextureSlot> Slots;
+};
+
+extern CTextureManager* gTextureManager;  // null until the texture manager has started
