@@ -1,6 +1,7 @@
 #include "core/Startup.h"
 
 #include "core/Console.h"
+#include "core/PakFile.h"
 #include "properties/EngineFeel.h"
 #include "properties/GameFeel.h"
 #include "properties/GlobalFeel.h"
@@ -56,6 +57,7 @@ void Stage0(int startMode, HINSTANCE instance) {
   // Last of stage 0, where the standard settings are in once they are read: the console thread
   // takes its Engine keys from them when it opens its log.
   gConsole->Start(instance);
+  if (startMode == 2) LoadPakFiles();
 }
 
 void Stage1() {
@@ -112,6 +114,7 @@ void ComputeConsolePlacement(int screenWidth, int screenHeight, int* x, int* y, 
 }
 
 void ReleaseEngine() {
+  if (gEngineMode == 2) ClearPakFiles();
   // The console thread reads the Engine section: it stops with the other threads, before the
   // sections go.
   StopEngineThreads();

@@ -1,0 +1,3 @@
+#include "core/DistributionReport.h"
+
+bool gDistReportEnabled = false;
