@@ -370,8 +370,8 @@ void CChunkFile::ReadItem(const sChunkOp& op) {
       LastItemStored = true;
       break;
   }
-  // The stream stands after the item whatever became of it.
-  SeekPosition(dataStart + size);
+  // The stream stands after the item whatever became of it (a stored item is there already).
+  if (Position() != dataStart + size) SeekPosition(dataStart + size);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -98,22 +98,16 @@ bool GetU32(GzStream* s, uint32_t* value) {
 }
 
 void ReadHeader(GzStream* s) {
-  int c0 = GetByte(s);
-  int c1 = c0 < 0 ? -1 : GetByte(s);
-  if (c0 != kMagic[0] || c1 != kMagic[1]) {
-    // Not gzip data: the member's bytes are delivered as they are. Put back what was taken.
-    if (c0 >= 0) {
-      s->z.avail_in++;
-      s->z.next_in--;
-    }
-    if (c1 >= 0) {
-      s->z.avail_in++;
-      s->z.next_in--;
-    }
+  // The stream is fresh: one refill holds the magic bytes if the member has them. Anything else
+  // is delivered as it is, nothing taken from the buffer.
+  Refill(s);
+  if (s->z.avail_in < 2 || s->z.next_in[0] != kMagic[0] || s->z.next_in[1] != kMagic[1]) {
     s->transparent = 1;
     if (s->z.avail_in == 0) s->atEnd = 1;
     return;
   }
+  s->z.next_in += 2;
+  s->z.avail_in -= 2;
   int method = GetByte(s);
   int flags = GetByte(s);
   if (method != Z_DEFLATED || flags < 0 || (flags & kReserved) != 0) {
