@@ -27,6 +27,14 @@ void Transfer(CChunkFile& file, int depth) {
     file.BeginChunk("ELEM").ItemU32("numb", &number).EndChunk("ELEM");
   }
   file.EndChunk("LIST");
+  void* object = nullptr;
+  sChunkObjectPair pair = {nullptr, 0};
+  Dynarray<void*> list;
+  int named = 0;
+  file.Process({2, "objc", 0, nullptr, &object, CHUNK_OBJECT});
+  file.Process({2, "pair", 0, nullptr, &pair, CHUNK_OBJECT_AND_INT});
+  file.Process({2, "list", 0, nullptr, &list, CHUNK_OBJECT_ARRAY});
+  file.Process({2, "name", 0, nullptr, &named, CHUNK_NAME});
   uint8_t raw[8];
   file.ReadRaw(raw, sizeof raw);
   if (depth < 3) Transfer(file, depth + 1);
@@ -47,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (file.GetDepth() != -1) std::abort();
     file.Close();
   }
+  file.ClearReferences();
   std::remove(path.c_str());
   return 0;
 }

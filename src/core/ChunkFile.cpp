@@ -33,10 +33,27 @@ CChunkFile::CChunkFile() {
 }
 
 CChunkFile::~CChunkFile() {
+  ClearReferences();
   if (Gz) GzClose(Gz);
   Gz = nullptr;
   CloseStream();
   if (Mode == MODE_WRITE && TemporaryPath[0]) Sys_RemoveFile(TemporaryPath);
+}
+
+void CChunkFile::ClearReferences() {
+  for (sChunkName& name : Names) delete[] name.name;
+  Names.Clear();
+  Fixups.Clear();
+  LoadedObjects.Clear();
+}
+
+void CChunkFile::AddFixup(void* target, int32_t savedId, int kind) {
+  Fixups.Add({target, savedId >= IdLimit ? -1 : savedId, kind});
+}
+
+bool CChunkFile::ReadExact(void* buffer, long size, const char* tag) {
+  if (ReadBytes(buffer, size) == size) return true;
+  return Damaged("cannot read the item", tag);
 }
 
 void CChunkFile::CloseStream() {
@@ -312,16 +329,15 @@ void CChunkFile::ReadItem(const sChunkOp& op) {
   if (!FindHeader(op.tag, &size)) return;
   const long dataStart = Position();
   switch (op.kind) {
-    case 1: {
+    case CHUNK_OWNED_BUFFER: {
       // An owned buffer, zero-terminated one byte past the stored bytes so a text that lost its
       // NUL still ends.
       char** target = static_cast<char**>(op.target);
       char* buffer = nullptr;
       if (size > 0) {
         buffer = new (std::nothrow) char[size_t(size) + 1];
-        if (!buffer || ReadBytes(buffer, size) != size) {
+        if (!buffer || !ReadExact(buffer, size, op.tag)) {
           delete[] buffer;
-          Damaged("cannot read the item", op.tag);
           break;
         }
         buffer[size] = '\0';
@@ -331,27 +347,69 @@ void CChunkFile::ReadItem(const sChunkOp& op) {
       LastItemStored = true;
       break;
     }
-    case 2:
-    case 4:
-    case 5:
-    case 6:
-    case 7:
-    case 8:
-      // Object references, value cells, names and dictionary strings are stored by the
-      // reference items of the saved-game layer.
+    case CHUNK_OBJECT_ARRAY: {
+      if (size % 4 != 0) {
+        Damaged("a reference list of odd size in", op.tag);
+        break;
+      }
+      std::vector<uint8_t> bytes(size_t(size) + 1);
+      if (!ReadExact(bytes.data(), size, op.tag)) break;
+      Dynarray<void*>* array = static_cast<Dynarray<void*>*>(op.target);
+      array->Clear();
+      if (array->Grow(int(size / 4), true) < 0) break;
+      for (long i = 0; i < size / 4; i++)
+        AddFixup(&array->data[i], LoadI32(bytes.data() + 4 * i), 0);
+      LastItemStored = true;
+      break;
+    }
+    case CHUNK_OBJECT: {
+      uint8_t bytes[4];
+      if (size != 4) {
+        Damaged("a reference of the wrong size in", op.tag);
+        break;
+      }
+      if (!ReadExact(bytes, 4, op.tag)) break;
+      AddFixup(op.target, LoadI32(bytes), 0);
+      LastItemStored = true;
+      break;
+    }
+    case CHUNK_OBJECT_AND_INT: {
+      uint8_t bytes[8];
+      if (size != 8) {
+        Damaged("a reference pair of the wrong size in", op.tag);
+        break;
+      }
+      if (!ReadExact(bytes, 8, op.tag)) break;
+      sChunkObjectPair* pair = static_cast<sChunkObjectPair*>(op.target);
+      pair->value = LoadI32(bytes + 4);
+      AddFixup(&pair->object, LoadI32(bytes), 2);
+      LastItemStored = true;
+      break;
+    }
+    case CHUNK_NAME: {
+      char* name = new (std::nothrow) char[size_t(size) + 1];
+      if (!name || !ReadExact(name, size, op.tag)) {
+        delete[] name;
+        break;
+      }
+      name[size] = '\0';
+      Names.Add({name, op.target}, true);
+      LastItemStored = true;
+      break;
+    }
+    case CHUNK_VALUE_CELL:
+    case CHUNK_DICTIONARY:
+      // Value cells and dictionary indices belong to the saved-game reference items.
       CConsole::print(1, "Chunk item \"%.4s\" of kind %d cannot be read here", op.tag, op.kind);
       break;
-    case 3: {
+    case CHUNK_U32_VALUES: {
       if (size > op.size || size % 4 != 0) {
         CConsole::print(1, "Chunk item \"%.4s\" of %ld bytes does not fit its %d-byte place",
                         op.tag, size, op.size);
         break;
       }
       std::vector<uint8_t> bytes(size_t(size) + 1);
-      if (ReadBytes(bytes.data(), size) != size) {
-        Damaged("cannot read the item", op.tag);
-        break;
-      }
+      if (!ReadExact(bytes.data(), size, op.tag)) break;
       uint32_t* values = static_cast<uint32_t*>(op.data);
       for (long i = 0; i < size / 4; i++) values[i] = LoadU32(bytes.data() + 4 * i);
       LastItemStored = true;
@@ -363,10 +421,7 @@ void CChunkFile::ReadItem(const sChunkOp& op) {
                         op.tag, size, op.size);
         break;
       }
-      if (ReadBytes(op.data, size) != size) {
-        Damaged("cannot read the item", op.tag);
-        break;
-      }
+      if (!ReadExact(op.data, size, op.tag)) break;
       LastItemStored = true;
       break;
   }
@@ -447,9 +502,9 @@ CChunkFile& CChunkFile::ItemU32Array(const char* tag, uint32_t* values, int coun
   if (Mode == MODE_WRITE) {
     std::vector<uint8_t> bytes(size_t(count) * 4 + 1);
     for (int i = 0; i < count; i++) StoreU32(bytes.data() + 4 * i, values[i]);
-    return Process({2, tag, count * 4, bytes.data(), nullptr, 3});
+    return Process({2, tag, count * 4, bytes.data(), nullptr, CHUNK_U32_VALUES});
   }
-  return Process({2, tag, count * 4, values, nullptr, 3});
+  return Process({2, tag, count * 4, values, nullptr, CHUNK_U32_VALUES});
 }
 
 CChunkFile& CChunkFile::ItemString(const char* tag, char* text, int capacity) {
@@ -473,9 +528,9 @@ CChunkFile& CChunkFile::ItemString(const char* tag, char* text, int capacity) {
 CChunkFile& CChunkFile::ItemOwnedString(const char* tag, char** text) {
   if (Mode == MODE_WRITE) {
     int size = *text ? int(std::strlen(*text) + 1) : 0;
-    return Process({2, tag, size, *text, nullptr, 1});
+    return Process({2, tag, size, *text, nullptr, CHUNK_OWNED_BUFFER});
   }
-  return Process({2, tag, 0, nullptr, text, 1});
+  return Process({2, tag, 0, nullptr, text, CHUNK_OWNED_BUFFER});
 }
 
 CChunkFile& CChunkFile::ItemWideString(const char* tag, char16_t* text, int capacity) {
@@ -545,12 +600,12 @@ CChunkFile& CChunkFile::ItemRelativePath(const char* tag, char* path, int capaci
 
 CChunkFile& CChunkFile::ItemOwnedRelativePath(const char* tag, char** path, const char* root) {
   if (Mode == MODE_WRITE) {
-    if (!*path) return Process({2, tag, 0, nullptr, nullptr, 1});
+    if (!*path) return Process({2, tag, 0, nullptr, nullptr, CHUNK_OWNED_BUFFER});
     std::string stored(AfterRoot(*path, root));
-    return Process({2, tag, int(stored.size() + 1), stored.data(), nullptr, 1});
+    return Process({2, tag, int(stored.size() + 1), stored.data(), nullptr, CHUNK_OWNED_BUFFER});
   }
   char* stored = nullptr;
-  Process({2, tag, 0, nullptr, &stored, 1});
+  Process({2, tag, 0, nullptr, &stored, CHUNK_OWNED_BUFFER});
   delete[] *path;
   *path = nullptr;
   if (stored) {

@@ -13,9 +13,12 @@
 // reported on the console and skipped.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+
+#include "core/Dynarray.h"
 
 class CPakFile;
 struct GzStream;
@@ -26,7 +29,39 @@ struct sChunkOp {
   int size;            // bytes to write; on reading, the room at data (or target) for the bytes
   void* data;          // the bytes to write, or the storage to read into
   void* target;        // what a reading item kind fills (kind 1: a char** owned buffer)
-  int kind;            // how a reading item is stored (0 bytes, 1 owned buffer, 3 32-bit values)
+  int kind;            // how a reading item is stored (the kinds below)
+};
+
+// Reading item kinds.
+enum eChunkItemKind : int {
+  CHUNK_BYTES = 0,           // the stored bytes into data
+  CHUNK_OWNED_BUFFER = 1,    // target: char**, replaced by a new[] buffer (null for size 0)
+  CHUNK_OBJECT_ARRAY = 2,    // target: Dynarray<void*>*, one slot and one fix-up per stored id
+  CHUNK_U32_VALUES = 3,      // stored 32-bit values into data's existing storage
+  CHUNK_OBJECT = 4,          // target: void**, a fix-up for the stored id
+  CHUNK_OBJECT_AND_INT = 5,  // target: sChunkObjectPair*, the int at once, a fix-up for the id
+  CHUNK_VALUE_CELL = 6,      // a value cell (stored by the reference items of saved games)
+  CHUNK_NAME = 7,            // target: the address recorded with the stored text, resolved later
+  CHUNK_DICTIONARY = 8,      // an event-name index (stored by the reference items of saved games)
+};
+
+// A reference read from a file, resolved once every object of a load exists.
+struct sChunkFixup {
+  void* target;     // the variable to set
+  int32_t savedId;  // -1 for none
+  int kind;         // 0 object pointer, 1 value cell, 2 the pointer heading an (object, int) pair
+};
+
+// An (object pointer, int) pair as kind 5 fills it.
+struct sChunkObjectPair {
+  void* object;
+  int32_t value;
+};
+
+// A name read from a file, with the address it is to be resolved into.
+struct sChunkName {
+  char* name;  // owned
+  void* target;
 };
 
 class CChunkFile {
@@ -81,6 +116,15 @@ class CChunkFile {
   bool SeekTo(long position);
   long Tell();
 
+  // Saved ids at or above the limit stand for no object (-1).
+  int32_t IdLimit = INT32_MAX;
+  // What reading leaves for the saved-game driver to resolve; kept across Close until
+  // ClearReferences.
+  Dynarray<sChunkFixup> Fixups;
+  Dynarray<sChunkName> Names;
+  Dynarray<void*> LoadedObjects;
+  void ClearReferences();
+
   int GetMode() const { return Mode; }
   int GetDepth() const { return Depth; }
   // Reading: whether the innermost open chunk was not found.
@@ -105,6 +149,8 @@ class CChunkFile {
   void ReadItem(const sChunkOp& op);
   bool Damaged(const char* what, const char* tag);
   void CloseStream();
+  bool ReadExact(void* buffer, long size, const char* tag);
+  void AddFixup(void* target, int32_t savedId, int kind);
 
   std::FILE* File = nullptr;
   sStackEntry Stack[kMaxDepth];

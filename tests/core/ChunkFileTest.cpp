@@ -263,6 +263,12 @@ TEST_F(ChunkFileTest, ReadsThroughAnArchiveEntry) {
   Transfer(file, written);
   ASSERT_TRUE(file.Close());
 
+  CChunkFile packed;
+  packed.Compressed = true;
+  ASSERT_TRUE(packed.Open(CChunkFile::MODE_WRITE, (Data() + "\\globals\\packed.chk").c_str()));
+  Transfer(packed, written);
+  ASSERT_TRUE(packed.Close());
+
   int savedMode = gEngineMode;
   gEngineMode = 2;
   gDistReportEnabled = true;
@@ -273,8 +279,11 @@ TEST_F(ChunkFileTest, ReadsThroughAnArchiveEntry) {
                                       (Data() + "\\globals\\first.chk").c_str()));
   ASSERT_TRUE(writer.AddFileToSession((Data() + "\\globals\\record.chk").c_str(), false,
                                       (Data() + "\\globals\\record.chk").c_str()));
+  ASSERT_TRUE(writer.AddFileToSession((Data() + "\\globals\\packed.chk").c_str(), false,
+                                      (Data() + "\\globals\\packed.chk").c_str()));
   ASSERT_TRUE(writer.WriteDirectory());
   gDistReportEnabled = false;
+  fs::remove(Root / "data/globals/packed.chk");
   fs::remove(Root / "data/globals/record.chk");
   CPakFile pak;
   ASSERT_TRUE(pak.Load((Root / "g.pak").string().c_str()));
@@ -285,9 +294,19 @@ TEST_F(ChunkFileTest, ReadsThroughAnArchiveEntry) {
   file.BeginChunk("RECD").ItemString("name", read.name).ItemU32("aaaa", &read.a);
   file.EndChunk("RECD");
   file.Close();
-  gEngineMode = savedMode;
   EXPECT_EQ(read.a, 5u);
   EXPECT_STREQ(read.name, "packed");
+
+  // A compressed chunk file inside the archive.
+  Record unpacked;
+  file.Compressed = true;
+  ASSERT_TRUE(file.Open(CChunkFile::MODE_READ, (Data() + "\\globals\\packed.chk").c_str()));
+  Transfer(file, unpacked);
+  file.Close();
+  gEngineMode = savedMode;
+  EXPECT_EQ(unpacked.a, 5u);
+  EXPECT_EQ(unpacked.b, 0.5f);
+  EXPECT_STREQ(unpacked.name, "packed");
 }
 
 TEST_F(ChunkFileTest, FailedWritesReplaceNothing) {
@@ -311,6 +330,66 @@ TEST_F(ChunkFileTest, FailedWritesReplaceNothing) {
   testing::internal::CaptureStderr();
   EXPECT_FALSE(file.Close());
   testing::internal::GetCapturedStderr();
+}
+
+}  // namespace
+
+namespace {
+
+using namespace filetest;
+
+// Object references are read as fix-ups for the saved-game driver; ids at or above the limit,
+// and sizes that are not what the kind takes, stand for no object or are refused.
+TEST_F(ChunkFileTest, ReferenceKindsLeaveFixUpsAndNames) {
+  std::vector<uint8_t> bytes;
+  auto item = [&](const char* tag, std::vector<int32_t> words) {
+    Append(bytes, Tagged(tag, uint32_t(words.size() * 4)));
+    for (int32_t w : words) {
+      uint8_t b[4];
+      StoreI32(b, w);
+      Append(bytes, {b[0], b[1], b[2], b[3]});
+    }
+  };
+  item("objc", {7});
+  item("pair", {900, -5});
+  item("list", {3, 4, 1000});
+  item("bad4", {1, 2});
+  Append(bytes, Tagged("name", 4));
+  Append(bytes, {'a', 'b', 'c', 0});
+  WriteBytes(Root / "refs.chk", bytes);
+
+  CChunkFile file;
+  file.IdLimit = 100;
+  ASSERT_TRUE(file.Open(CChunkFile::MODE_READ, (Root / "refs.chk").string().c_str()));
+  void* object = nullptr;
+  void* bad = &object;
+  sChunkObjectPair pair = {nullptr, 0};
+  Dynarray<void*> list;
+  int named = 0;
+  file.Process({2, "objc", 0, nullptr, &object, CHUNK_OBJECT});
+  file.Process({2, "pair", 0, nullptr, &pair, CHUNK_OBJECT_AND_INT});
+  file.Process({2, "list", 0, nullptr, &list, CHUNK_OBJECT_ARRAY});
+  testing::internal::CaptureStderr();
+  file.Process({2, "bad4", 0, nullptr, &bad, CHUNK_OBJECT});
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("wrong size"), std::string::npos);
+  file.Process({2, "name", 0, nullptr, &named, CHUNK_NAME});
+  file.Close();
+
+  EXPECT_EQ(pair.value, -5);
+  ASSERT_EQ(list.count, 3);
+  ASSERT_EQ(file.Fixups.count, 5);
+  EXPECT_EQ(file.Fixups[0].target, static_cast<void*>(&object));
+  EXPECT_EQ(file.Fixups[0].savedId, 7);
+  EXPECT_EQ(file.Fixups[1].target, static_cast<void*>(&pair.object));
+  EXPECT_EQ(file.Fixups[1].savedId, -1);  // at or above the limit
+  EXPECT_EQ(file.Fixups[1].kind, 2);
+  EXPECT_EQ(file.Fixups[4].target, static_cast<void*>(&list.data[2]));
+  EXPECT_EQ(file.Fixups[4].savedId, -1);
+  ASSERT_EQ(file.Names.count, 1);
+  EXPECT_STREQ(file.Names[0].name, "abc");
+  EXPECT_EQ(file.Names[0].target, static_cast<void*>(&named));
+  file.ClearReferences();
+  EXPECT_EQ(file.Fixups.count, 0);
 }
 
 }  // namespace
