@@ -56,6 +56,11 @@ bool CChunkFile::ReadExact(void* buffer, long size, const char* tag) {
   return Damaged("cannot read the item", tag);
 }
 
+bool CChunkFile::ReadFixed(uint8_t* buffer, long size, long expected, const char* tag) {
+  if (size != expected) return Damaged("a reference of the wrong size in", tag);
+  return ReadExact(buffer, size, tag);
+}
+
 void CChunkFile::CloseStream() {
   if (!File) return;
   if (Pak && Mode == MODE_READ)
@@ -364,22 +369,14 @@ void CChunkFile::ReadItem(const sChunkOp& op) {
     }
     case CHUNK_OBJECT: {
       uint8_t bytes[4];
-      if (size != 4) {
-        Damaged("a reference of the wrong size in", op.tag);
-        break;
-      }
-      if (!ReadExact(bytes, 4, op.tag)) break;
+      if (!ReadFixed(bytes, size, 4, op.tag)) break;
       AddFixup(op.target, LoadI32(bytes), 0);
       LastItemStored = true;
       break;
     }
     case CHUNK_OBJECT_AND_INT: {
       uint8_t bytes[8];
-      if (size != 8) {
-        Damaged("a reference pair of the wrong size in", op.tag);
-        break;
-      }
-      if (!ReadExact(bytes, 8, op.tag)) break;
+      if (!ReadFixed(bytes, size, 8, op.tag)) break;
       sChunkObjectPair* pair = static_cast<sChunkObjectPair*>(op.target);
       pair->value = LoadI32(bytes + 4);
       AddFixup(&pair->object, LoadI32(bytes), 2);

@@ -150,6 +150,7 @@ class CChunkFile {
   bool Damaged(const char* what, const char* tag);
   void CloseStream();
   bool ReadExact(void* buffer, long size, const char* tag);
+  bool ReadFixed(uint8_t* buffer, long size, long expected, const char* tag);
   void AddFixup(void* target, int32_t savedId, int kind);
 
   std::FILE* File = nullptr;
