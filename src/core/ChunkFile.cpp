@@ -83,8 +83,13 @@ bool CChunkFile::Open(int mode, const char* path) {
   if (mode == MODE_WRITE) {
     // Written under another name and renamed into place, so a failed save never replaces a good
     // file; a compressed file is first written plainly to a temporary file of the user folder.
-    std::string temporary = Compressed ? Sys_MakeTempFile("chksav") : Sys_ResolvePath(path) + ".tmp";
-    if (temporary.empty() || temporary.size() >= sizeof TemporaryPath) return false;
+    std::string target = Sys_ResolvePath(path);
+    if (target.empty()) return false;
+    std::string temporary = Compressed ? Sys_MakeTempFile("chksav") : target + ".tmp";
+    if (temporary.empty() || temporary.size() >= sizeof TemporaryPath) {
+      if (Compressed && !temporary.empty()) Sys_RemoveFile(temporary);
+      return false;
+    }
     std::snprintf(TemporaryPath, sizeof TemporaryPath, "%s", temporary.c_str());
     File = std::fopen(TemporaryPath, "wb");
     if (!File) {

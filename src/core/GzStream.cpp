@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include <cerrno>
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -30,6 +32,7 @@ struct GzStream {
   uint8_t* outBuffer = nullptr;
   uint32_t crc = 0;
   std::string path;
+  std::string message;  // built by GzError
   int transparent = 0;
   char mode = 0;
   long startPos = 0;
@@ -229,6 +232,22 @@ bool FlushOutput(GzStream* s) {
   return true;
 }
 
+// Runs deflate with the flush mode until all its output is in the file; false on any error.
+bool DoFlush(GzStream* s, int flush) {
+  s->z.avail_in = 0;
+  for (bool done = false;;) {
+    // Output first: a full buffer left by the last write would make deflate report no room.
+    if (!FlushOutput(s)) return false;
+    if (done) return true;
+    int result = deflate(&s->z, flush);
+    if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) {
+      s->error = GZ_STREAM_ERROR;
+      return false;
+    }
+    done = s->z.avail_out != 0 || result == Z_STREAM_END;
+  }
+}
+
 int ReadStored(GzStream* s, uint8_t* out, unsigned count) {
   unsigned delivered = 0;
   unsigned buffered = s->z.avail_in < count ? s->z.avail_in : count;
@@ -259,6 +278,7 @@ void ReadTrailer(GzStream* s) {
     return;
   }
   s->error = GZ_STREAM_END;
+  s->atEnd = 1;  // nothing after the trailer belongs to the member
 }
 
 }  // namespace
@@ -398,16 +418,7 @@ int GzClose(GzStream* s) {
   if (!s) return GZ_STREAM_ERROR;
   int result = GZ_OK;
   if (s->mode == 'w') {
-    bool finished = s->error == GZ_OK;
-    s->z.avail_in = 0;
-    for (bool done = false; finished;) {
-      // Output first: a full buffer left by the last write would make deflate report no room.
-      if (!FlushOutput(s)) finished = false;
-      if (done || !finished) break;
-      int result = deflate(&s->z, Z_FINISH);
-      if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) finished = false;
-      done = result == Z_STREAM_END;
-    }
+    bool finished = s->error == GZ_OK && DoFlush(s, Z_FINISH);
     if (finished) {
       uint8_t trailer[8];
       StoreU32(trailer, s->crc);
@@ -431,4 +442,65 @@ int GzClose(GzStream* s) {
   s->file = nullptr;
   Destroy(s);
   return result;
+}
+
+int GzSetParams(GzStream* s, int level, int strategy) {
+  if (!s || s->mode != 'w') return GZ_STREAM_ERROR;
+  if (s->z.avail_out == 0 && !FlushOutput(s)) return s->error;
+  return deflateParams(&s->z, level, strategy);
+}
+
+int GzGetC(GzStream* s) {
+  unsigned char c;
+  return GzRead(s, &c, 1) == 1 ? c : -1;
+}
+
+char* GzGetS(GzStream* s, char* buffer, int length) {
+  if (!buffer || length <= 0) return nullptr;
+  char* at = buffer;
+  while (--length > 0 && GzRead(s, at, 1) == 1 && *at++ != '\n') {
+  }
+  *at = '\0';
+  return at == buffer ? nullptr : buffer;
+}
+
+int GzPutC(GzStream* s, int c) {
+  unsigned char byte = static_cast<unsigned char>(c);
+  return GzWrite(s, &byte, 1) == 1 ? byte : -1;
+}
+
+int GzPuts(GzStream* s, const char* text) {
+  return text ? GzWrite(s, text, unsigned(std::strlen(text))) : GZ_STREAM_ERROR;
+}
+
+int GzPrintf(GzStream* s, const char* format, ...) {
+  char buffer[4096];
+  va_list args;
+  va_start(args, format);
+  int length = std::vsnprintf(buffer, sizeof buffer, format, args);
+  va_end(args);
+  if (length <= 0) return 0;
+  if (length >= int(sizeof buffer)) length = int(sizeof buffer) - 1;
+  return GzWrite(s, buffer, unsigned(length));
+}
+
+int GzFlush(GzStream* s, int flush) {
+  if (!s || s->mode != 'w') return GZ_STREAM_ERROR;
+  if (!DoFlush(s, flush)) return s->error;
+  if (std::fflush(s->file) != 0) s->error = GZ_FILE_ERROR;
+  return s->error == GZ_STREAM_END ? GZ_OK : s->error;
+}
+
+const char* GzError(GzStream* s, int* error) {
+  if (!s) {
+    if (error) *error = GZ_STREAM_ERROR;
+    return "stream error";
+  }
+  if (error) *error = s->error;
+  if (s->error == GZ_OK) return "";
+  const char* text = s->error == GZ_FILE_ERROR ? std::strerror(errno)
+                     : s->z.msg && s->error == GZ_DATA_ERROR ? s->z.msg
+                                                             : zError(s->error);
+  s->message = s->path + ": " + text;
+  return s->message.c_str();
 }

@@ -51,3 +51,16 @@ uint32_t GzGetStoredLength(GzStream* stream);
 int GzEof(GzStream* stream);
 // Back to the first uncompressed byte of a reading stream; 0, or -1.
 int GzRewind(GzStream* stream);
+
+// Further operations in the manner of zlib's gzip file functions; nothing in the engine needs
+// them yet.
+int GzSetParams(GzStream* stream, int level, int strategy);  // writing: flushes pending output
+int GzGetC(GzStream* stream);                                // a byte, or -1
+char* GzGetS(GzStream* stream, char* buffer, int length);    // up to a newline; null if none
+int GzPutC(GzStream* stream, int c);
+int GzPuts(GzStream* stream, const char* text);
+// Formats into a 4,096-byte buffer; an empty result writes nothing.
+int GzPrintf(GzStream* stream, const char* format, ...) __attribute__((format(printf, 2, 3)));
+int GzFlush(GzStream* stream, int flush);  // zlib's flush modes, then the file
+// "<name>: <error text>"; "stream error" for a null stream. Valid until the next call.
+const char* GzError(GzStream* stream, int* error);

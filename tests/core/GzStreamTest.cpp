@@ -191,3 +191,43 @@ TEST_F(GzStreamTest, ModesAndStreamsAreChecked) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace filetest;
+
+TEST_F(GzStreamTest, TextOperationsRoundTrip) {
+  std::string path = (Root / "text.gz").string();
+  GzStream* writing = GzOpen(path.c_str(), "wb");
+  ASSERT_NE(writing, nullptr);
+  EXPECT_EQ(GzPuts(writing, "first line\n"), 11);
+  EXPECT_EQ(GzPrintf(writing, "%s %d\n", "second", 2), 9);
+  EXPECT_EQ(GzPrintf(writing, "%s", ""), 0);
+  EXPECT_EQ(GzPutC(writing, 'z'), 'z');
+  EXPECT_EQ(GzFlush(writing, 2 /* full flush */), 0);
+  EXPECT_EQ(GzSetParams(writing, 9, 0), 0);
+  EXPECT_EQ(GzClose(writing), 0);
+
+  GzStream* reading = OpenAt(path, 0);
+  ASSERT_NE(reading, nullptr);
+  EXPECT_EQ(GzGetStoredLength(reading), 21u);
+  char line[64];
+  ASSERT_NE(GzGetS(reading, line, sizeof line), nullptr);
+  EXPECT_STREQ(line, "first line\n");
+  ASSERT_NE(GzGetS(reading, line, 4), nullptr);
+  EXPECT_STREQ(line, "sec");
+  GzGetS(reading, line, sizeof line);
+  EXPECT_EQ(GzGetC(reading), 'z');
+  EXPECT_EQ(GzGetC(reading), -1);
+  EXPECT_EQ(GzGetS(reading, line, sizeof line), nullptr);
+  int error = 0;
+  GzError(reading, &error);
+  EXPECT_EQ(error, GZ_STREAM_END);
+  EXPECT_STREQ(GzError(nullptr, &error), "stream error");
+  EXPECT_EQ(GzEof(reading), 1);
+  EXPECT_EQ(GzRewind(reading), 0);
+  EXPECT_EQ(GzGetC(reading), 'f');
+  GzClose(reading);
+}
+
+}  // namespace
