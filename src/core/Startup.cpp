@@ -5,6 +5,7 @@
 #include "core/Console.h"
 #include "core/DistReport.h"
 #include "core/Random.h"
+#include "core/PakFile.h"
 #include "properties/EngineFeel.h"
 #include "properties/FeelManager.h"
 #include "properties/MainFeel.h"
@@ -46,9 +47,10 @@ void Stage0(int startMode, HINSTANCE instance) {
   CreateFeelSections();
   gFeelManager->LoadSettings(gStandardSettingsPath.c_str(), false);
 
-  // Last of stage 0, where the standard settings are in once they are read: the console thread
-  // takes its Engine keys from them when it opens its log.
+  // Once the standard settings are in: the console thread takes its Engine keys from them when
+  // it opens its log, and the archives lie in the data folder they name.
   gConsole->Start(instance);
+  if (startMode == 2) LoadPakFiles();
 }
 
 void Stage1() {
@@ -117,6 +119,7 @@ void ComputeConsolePlacement(int screenWidth, int screenHeight, int* x, int* y, 
 }
 
 void ReleaseEngine() {
+  if (gEngineMode == 2) ClearPakFiles();
   // The console thread reads the Engine section: it stops with the other threads, before the
   // sections go.
   if (gFeelManager) gFeelManager->SaveSettings(gStandardSettingsPath.c_str(), FEEL_STANDARD_FILE);

@@ -8,7 +8,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 // ---------------------------------------------------------------------------------------------
 // Handles and message types
@@ -308,6 +310,40 @@ std::string Sys_JoinPlainName(const std::string& folder, const std::string& name
 // unique temporary name in the same folder, which is then renamed over the target. Missing
 // folders are created. False, with an error logged and the old file untouched, on any failure.
 bool Sys_WriteFileAtomically(const std::string& path, const void* data, size_t size);
+
+// ---------------------------------------------------------------------------------------------
+// Files and folders. Paths here are real paths (already through Sys_ResolvePath); the engine's
+// file code keeps its own logic and asks only these narrow questions of the system.
+
+struct SysFileInfo {
+  bool isFolder = false;
+  bool isLink = false;  // only ever set by a look that does not follow links
+  int64_t size = 0;
+  int64_t modifiedNs = 0;  // modification time, nanoseconds since the epoch
+};
+
+// stat (followLinks) or lstat. False when the path names nothing.
+bool Sys_GetFileInfo(const std::string& path, SysFileInfo* info, bool followLinks);
+// The names in a folder, "." and ".." left out, in byte order. False when it cannot be listed.
+bool Sys_ListFolder(const std::string& folder, std::vector<std::string>* names);
+bool Sys_RemoveFile(const std::string& path);    // unlink (a link itself, never its target)
+bool Sys_RemoveFolder(const std::string& path);  // rmdir of an empty folder
+bool Sys_MakeFolder(const std::string& path);    // mkdir; true when it exists as a folder after
+bool Sys_RenameFile(const std::string& from, const std::string& to);
+// A new, empty, uniquely named file in the user folder (mkstemp), its name starting with the
+// prefix. The full path, or empty (and an error logged) when none could be made.
+std::string Sys_MakeTempFile(const char* prefix);
+// The path with every link and "." / ".." of its existing part resolved (realpath); the part
+// that does not exist yet is appended as written. Empty when not even "/" resolves.
+std::string Sys_CanonicalPath(const std::string& path);
+// Whether a name matches a wildcard pattern ("*", "?"), without regard to case.
+bool Sys_NameMatches(const char* pattern, const char* name);
+// Descriptor duplication for readers that need a second stream on an open file (sharing its
+// position, as a dup does): -1 when it fails. Sys_OpenDescriptor takes the descriptor over (a
+// failed open leaves it open: close it with Sys_CloseDescriptor).
+int Sys_DuplicateDescriptor(std::FILE* file);
+std::FILE* Sys_OpenDescriptor(int descriptor, const char* mode);
+void Sys_CloseDescriptor(int descriptor);
 
 // ---------------------------------------------------------------------------------------------
 // Windows and messages (main thread only)

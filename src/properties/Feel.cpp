@@ -10,7 +10,7 @@ CFeel::CFeel(eFeelFileKind kind, const char* name) : FileKind(kind) {
 }
 
 CFeel::~CFeel() {
-  if (gFeelManager) gFeelManager->Remove(this);
+  if (Manager) Manager->Remove(this);
 }
 
 void DescribeFeel(CSchemaBuilder<CFeel>& fields) { fields.Chars<&CFeel::Name>("Name", FIELD_EDITOR); }

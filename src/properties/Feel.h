@@ -19,7 +19,7 @@ class CFeel : public CItem {
   ITEM_CLASS(CFeel)
   // Appends the section at the tail of gFeelManager's list, when there is a manager.
   CFeel(eFeelFileKind kind, const char* name);
-  // Unlinks the section from the manager's list, so a section that goes on its own (a local one
+  // Unlinks the section from the list it is in, so a section that goes on its own (a local one
   // made for its defaults) leaves no dangling link behind.
   ~CFeel() override;
   CFeel(const CFeel&) = delete;
@@ -29,6 +29,7 @@ class CFeel : public CItem {
   eFeelFileKind FileKind;
   CFeel* PreviousFeel = nullptr;
   CFeel* NextFeel = nullptr;
+  class CFeelManager* Manager = nullptr;  // the list the section is in, if any
 };
 
 void DescribeFeel(CSchemaBuilder<CFeel>& fields);

@@ -1,9 +1,11 @@
 #include "properties/FeelManager.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
 #include "core/Console.h"
+#include "core/PakFile.h"
 #include "core/Text.h"
 #include "core/TextReader.h"
 #include "platform/Platform.h"
@@ -34,32 +36,51 @@ std::string WritePathFor(const std::string& resolved) {
   return std::string();
 }
 
+// Reads at most `length` bytes of an open stream (an archive entry ends before its stream does).
+bool ReadStream(std::FILE* file, size_t length, const char* shownPath, std::string& text) {
+  text.clear();
+  char block[65536];
+  while (text.size() < length) {
+    const size_t got = std::fread(block, 1, std::min(sizeof block, length - text.size()), file);
+    text.append(block, got);
+    if (got == 0) break;
+  }
+  if (std::ferror(file)) {
+    CConsole::print(1, "Cannot read settings file %s", shownPath);
+    text.clear();
+    return false;
+  }
+  if (text.size() > size_t(kMaxSettingsFileSize)) {
+    CConsole::print(1, "Settings file %s is larger than %ld bytes; not read", shownPath,
+                    kMaxSettingsFileSize);
+    text.clear();
+    return false;
+  }
+  return true;
+}
+
 // False without a word when the file cannot be opened (a missing file is no fault here).
 bool ReadWholeFile(const std::string& path, const char* shownPath, std::string& text) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) return false;
-  text.clear();
-  char block[65536];
-  bool ok = true;
-  for (;;) {
-    const size_t got = std::fread(block, 1, sizeof block, file);
-    text.append(block, got);
-    if (text.size() > size_t(kMaxSettingsFileSize)) {
-      CConsole::print(1, "Settings file %s is larger than %ld bytes; not read", shownPath,
-                      kMaxSettingsFileSize);
-      ok = false;
-      break;
-    }
-    if (got < sizeof block) {
-      if (std::ferror(file)) {
-        CConsole::print(1, "Cannot read settings file %s", shownPath);
-        ok = false;
-      }
-      break;
-    }
-  }
+  // One byte past the limit tells an oversize file from one of exactly the limit.
+  const bool ok = ReadStream(file, size_t(kMaxSettingsFileSize) + 1, shownPath, text);
   std::fclose(file);
-  if (!ok) text.clear();
+  return ok;
+}
+
+// The game's start mode keeps the project's file in the globals archive; the other modes open
+// the plain file through the same call.
+bool ReadArchiveEntry(const char* path, std::string& text) {
+  std::FILE* file = gGlobalsPak.Open(path, "rt", true, false);
+  if (!file) return false;
+  const long size = gGlobalsPak.GetSize(file);
+  bool ok = size >= 0 && ReadStream(file, size_t(size), path, text);
+  if (ok && text.size() != size_t(size)) {
+    CConsole::print(1, "Settings file %s ends before its %ld bytes", path, size);
+    ok = false;
+  }
+  gGlobalsPak.Close(file);
   return ok;
 }
 
@@ -68,7 +89,8 @@ bool ReadWholeFile(const std::string& path, const char* shownPath, std::string& 
 CFeelManager::~CFeelManager() { DeleteAll(); }
 
 CFeel* CFeelManager::Add(CFeel* feel) {
-  if (!feel || feel == Head || feel->PreviousFeel) return feel;
+  if (!feel || feel->Manager) return feel;
+  feel->Manager = this;
   feel->PreviousFeel = Tail;
   feel->NextFeel = nullptr;
   if (Tail) {
@@ -81,7 +103,7 @@ CFeel* CFeelManager::Add(CFeel* feel) {
 }
 
 void CFeelManager::Remove(CFeel* feel) {
-  if (!feel || (feel != Head && !feel->PreviousFeel)) return;
+  if (!feel || feel->Manager != this) return;
   if (feel->PreviousFeel) {
     feel->PreviousFeel->NextFeel = feel->NextFeel;
   } else {
@@ -93,6 +115,7 @@ void CFeelManager::Remove(CFeel* feel) {
     Tail = feel->PreviousFeel;
   }
   feel->PreviousFeel = feel->NextFeel = nullptr;
+  feel->Manager = nullptr;
 }
 
 CFeel* CFeelManager::FindByName(const char* name) const {
@@ -176,14 +199,12 @@ void CFeelManager::WriteSections(std::FILE* file, eFeelFileKind kind) const {
 }
 
 bool ReadSettingsFile(const char* path, bool fromPak, std::string& text) {
-  // The game's start mode reads the project file from the globals archive once archives exist;
-  // until then every settings file is a plain file.
-  (void)fromPak;
+  // A copy the program saved into the user folder comes first, then the file as shipped.
   const std::string resolved = Sys_ResolvePath(path);
   if (resolved.empty()) return false;
   const std::string copy = WritePathFor(resolved);
   if (!copy.empty() && copy != resolved && ReadWholeFile(copy, path, text)) return true;
-  if (ReadWholeFile(resolved, path, text)) return true;
+  if (fromPak ? ReadArchiveEntry(path, text) : ReadWholeFile(resolved, path, text)) return true;
   CConsole::print(2, "Cannot open settings file %s", path);
   return false;
 }

@@ -24,7 +24,7 @@ class CFeelManager {
   CFeelManager(const CFeelManager&) = delete;
   CFeelManager& operator=(const CFeelManager&) = delete;
 
-  // Appends at the tail (a section already in the list is left where it is).
+  // Appends at the tail (a section already in this list or another is left where it is).
   CFeel* Add(CFeel* feel);
   // Takes the section out of the list; nothing happens for one that is not in it.
   void Remove(CFeel* feel);

@@ -58,6 +58,27 @@ TEST_F(FeelManagerTest, SectionsAreListedInCreationOrderAndFoundWithoutCase) {
   EXPECT_EQ(gFeelManager->Tail->NextFeel, nullptr);
 }
 
+// A second list (a tool's, a test's) keeps its sections to itself: neither list's sections can
+// unlink or corrupt the other's.
+TEST_F(FeelManagerTest, AnotherManagersSectionsStayInTheirOwnList) {
+  CFeel* const globalTail = gFeelManager->Tail;
+  {
+    CFeelManager local;
+    CFeel* mine = local.Add(new CGlobalFeel);  // made while gFeelManager exists: joins that list
+    EXPECT_EQ(mine->Manager, gFeelManager);
+    gFeelManager->Remove(mine);
+    local.Add(mine);
+    EXPECT_EQ(mine->Manager, &local);
+    gFeelManager->Remove(mine);  // not in that list: nothing happens
+    EXPECT_EQ(local.Head, mine);
+    EXPECT_EQ(gFeelManager->Tail, globalTail);
+    local.Add(new CEngineFeel);  // still the global list's
+    delete gFeelManager->Tail;
+  }  // the local manager deletes its section, which unlinks from it alone
+  EXPECT_EQ(gFeelManager->Tail, globalTail);
+  EXPECT_EQ(globalTail->NextFeel, nullptr);
+}
+
 TEST_F(FeelManagerTest, StandardFileHoldsTheSixStandardSectionsAndSavesStably) {
   std::snprintf(gMainFeel->Project_name, sizeof gMainFeel->Project_name, "%s", "two words");
   gGameFeel->ScreenWidth = 1024;

@@ -1,0 +1,61 @@
+// Chunk files come from saves, caches and archives: a transfer routine reading any bytes must
+// finish without a fault, with every value either left alone or read within its bounds.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "FuzzFileSupport.h"
+#include "core/ChunkFile.h"
+
+namespace {
+
+void Transfer(CChunkFile& file, int depth) {
+  uint32_t number = 0, count = 0;
+  float real = 0;
+  char text[16] = "";
+  char* owned = nullptr;
+  char16_t wide[8] = {};
+  uint32_t values[4] = {};
+  char path[32] = "";
+  file.BeginChunk("ROOT").ItemU32("numb", &number).ItemFloat("real", &real);
+  file.ItemString("text", text).ItemOwnedString("ownd", &owned).ItemWideString("wide", wide, 8);
+  file.ItemU32Array("vals", values, 4).ItemRelativePath("path", path, sizeof path, "root");
+  file.BeginCountedChunk("LIST", &count);
+  for (uint32_t i = 0; i < count && i < 64; i++) {
+    file.BeginChunk("ELEM").ItemU32("numb", &number).EndChunk("ELEM");
+  }
+  file.EndChunk("LIST");
+  void* object = nullptr;
+  sChunkObjectPair pair = {nullptr, 0};
+  Dynarray<void*> list;
+  int named = 0;
+  file.Process({2, "objc", 0, nullptr, &object, CHUNK_OBJECT});
+  file.Process({2, "pair", 0, nullptr, &pair, CHUNK_OBJECT_AND_INT});
+  file.Process({2, "list", 0, nullptr, &list, CHUNK_OBJECT_ARRAY});
+  file.Process({2, "name", 0, nullptr, &named, CHUNK_NAME});
+  uint8_t raw[8];
+  file.ReadRaw(raw, sizeof raw);
+  if (depth < 3) Transfer(file, depth + 1);
+  file.EndChunk("ROOT");
+  if (std::strlen(text) >= sizeof text || std::strlen(path) >= sizeof path) std::abort();
+  delete[] owned;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static bool quiet = (QuietConsole(), true);
+  (void)quiet;
+  std::string path = WriteScratchFile("chunk", data, size);
+  CChunkFile file;
+  if (file.Open(CChunkFile::MODE_READ, path.c_str())) {
+    Transfer(file, 0);
+    if (file.GetDepth() != -1) std::abort();
+    file.Close();
+  }
+  file.ClearReferences();
+  std::remove(path.c_str());
+  return 0;
+}

@@ -1,0 +1,644 @@
+#include "core/ChunkFile.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/Console.h"
+#include "core/FileUtilities.h"
+#include "core/GzStream.h"
+#include "core/LittleEndian.h"
+#include "core/PakFile.h"
+#include "core/Text.h"
+#include "platform/Platform.h"
+
+namespace {
+
+const uint32_t kOpenSize = 0xFFFFFFFFu;
+
+// Tags compare as 32-bit values of their first four characters; a shorter tag is zero-padded.
+uint32_t TagValue(const char* tag) {
+  uint8_t bytes[4] = {0, 0, 0, 0};
+  for (int i = 0; i < 4 && tag && tag[i]; i++) bytes[i] = uint8_t(tag[i]);
+  return LoadU32(bytes);
+}
+
+void TagBytes(const char* tag, uint8_t out[4]) { StoreU32(out, TagValue(tag)); }
+
+}  // namespace
+
+CChunkFile::CChunkFile() {
+  TemporaryPath[0] = '\0';
+  TargetPath[0] = '\0';
+}
+
+CChunkFile::~CChunkFile() {
+  ClearReferences();
+  if (Gz) GzClose(Gz);
+  Gz = nullptr;
+  CloseStream();
+  if (Mode == MODE_WRITE && TemporaryPath[0]) Sys_RemoveFile(TemporaryPath);
+}
+
+void CChunkFile::ClearReferences() {
+  for (sChunkName& name : Names) delete[] name.name;
+  Names.Clear();
+  Fixups.Clear();
+  LoadedObjects.Clear();
+}
+
+void CChunkFile::AddFixup(void* target, int32_t savedId, int kind) {
+  Fixups.Add({target, savedId >= IdLimit ? -1 : savedId, kind});
+}
+
+bool CChunkFile::ReadExact(void* buffer, long size, const char* tag) {
+  if (ReadBytes(buffer, size) == size) return true;
+  return Damaged("cannot read the item", tag);
+}
+
+bool CChunkFile::ReadFixed(uint8_t* buffer, long size, long expected, const char* tag) {
+  if (size != expected) return Damaged("a reference of the wrong size in", tag);
+  return ReadExact(buffer, size, tag);
+}
+
+void CChunkFile::CloseStream() {
+  if (!File) return;
+  if (Pak && Mode == MODE_READ)
+    Pak->Close(File);
+  else if (std::fclose(File) != 0)
+    WriteFailed = true;
+  File = nullptr;
+}
+
+bool CChunkFile::Open(int mode, const char* path) {
+  if (Mode != MODE_CLOSED) Close();
+  Depth = -1;
+  Overflow = 0;
+  WriteFailed = false;
+  LastItemStored = false;
+  TemporaryPath[0] = '\0';
+  if (!path || !*path || (mode != MODE_WRITE && mode != MODE_READ)) return false;
+  std::snprintf(TargetPath, sizeof TargetPath, "%s", path);
+
+  if (mode == MODE_WRITE) {
+    // Written under another name and renamed into place, so a failed save never replaces a good
+    // file; a compressed file is first written plainly to a temporary file of the user folder.
+    std::string target = Sys_ResolvePath(path);
+    if (target.empty()) return false;
+    std::string temporary = Compressed ? Sys_MakeTempFile("chksav") : target + ".tmp";
+    if (temporary.empty() || temporary.size() >= sizeof TemporaryPath) {
+      if (Compressed && !temporary.empty()) Sys_RemoveFile(temporary);
+      return false;
+    }
+    std::snprintf(TemporaryPath, sizeof TemporaryPath, "%s", temporary.c_str());
+    File = std::fopen(TemporaryPath, "wb");
+    if (!File) {
+      if (Compressed) Sys_RemoveFile(TemporaryPath);
+      TemporaryPath[0] = '\0';
+      return false;
+    }
+    Mode = MODE_WRITE;
+    return true;
+  }
+
+  File = Pak ? Pak->Open(path, "rb", false, false) : OpenDataFile(path, "rb");
+  if (!File) return false;
+  Mode = MODE_READ;
+  const sPakEntry* entry = Pak && IsPakGameMode() ? Pak->FindSlot(File) : nullptr;
+  if (Compressed) {
+    Gz = GzOpenMember(File);
+    if (!Gz) {
+      CConsole::print(1, "Cannot read the compressed chunk file \"%s\"", path);
+      CloseStream();
+      Mode = MODE_CLOSED;
+      return false;
+    }
+    StreamStart = 0;
+    StreamEnd = long(GzGetStoredLength(Gz));
+  } else if (entry) {
+    StreamStart = long(entry->offset);
+    StreamEnd = StreamStart + long(entry->size);
+  } else {
+    StreamStart = 0;
+    StreamEnd = StreamSize(File);
+  }
+  return true;
+}
+
+bool CChunkFile::Close() {
+  if (Mode == MODE_CLOSED) return false;
+  bool ok = true;
+  if (Mode == MODE_READ) {
+    if (Gz) GzClose(Gz);
+    Gz = nullptr;
+    CloseStream();
+  } else {
+    if (Depth >= 0 || Overflow > 0) {
+      CConsole::print(1, "Chunk file \"%s\" closed with %d chunks open", TargetPath,
+                      Depth + 1 + Overflow);
+      ok = false;
+    }
+    CloseStream();
+    ok = ok && !WriteFailed;
+    std::string target = Sys_ResolvePath(TargetPath);
+    if (ok && Compressed) {
+      std::string packed = target + ".tmp";
+      ok = GzipFile(TemporaryPath, packed.c_str()) == 0 && Sys_RenameFile(packed, target);
+      if (!ok) Sys_RemoveFile(packed);
+    } else if (ok) {
+      ok = Sys_RenameFile(TemporaryPath, target);
+    }
+    if (!ok) CConsole::print(1, "Cannot write the chunk file \"%s\"", TargetPath);
+    Sys_RemoveFile(TemporaryPath);
+    TemporaryPath[0] = '\0';
+  }
+  Mode = MODE_CLOSED;
+  Depth = -1;
+  Overflow = 0;
+  return ok;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Stream access: file positions, or uncompressed positions of a compressed file.
+
+long CChunkFile::Position() { return Gz ? GzTell(Gz) : std::ftell(File); }
+
+bool CChunkFile::SeekPosition(long position) {
+  if (Gz) return GzSeek(Gz, position, SEEK_SET) == position;
+  return std::fseek(File, position, SEEK_SET) == 0;
+}
+
+long CChunkFile::ReadBytes(void* buffer, long count) {
+  if (count <= 0) return 0;
+  if (Gz) {
+    long total = 0;
+    while (total < count) {
+      int got = GzRead(Gz, static_cast<uint8_t*>(buffer) + total, unsigned(count - total));
+      if (got <= 0) break;
+      total += got;
+    }
+    return total;
+  }
+  return long(std::fread(buffer, 1, size_t(count), File));
+}
+
+bool CChunkFile::WriteBytes(const void* buffer, size_t count) {
+  if (count > 0 && std::fwrite(buffer, 1, count, File) != count) WriteFailed = true;
+  return !WriteFailed;
+}
+
+long CChunkFile::RangeStart() const { return Depth >= 0 ? Stack[Depth].position : StreamStart; }
+
+long CChunkFile::RangeEnd() const {
+  return Depth >= 0 ? Stack[Depth].position + Stack[Depth].size : StreamEnd;
+}
+
+bool CChunkFile::IsMissing() const {
+  return Overflow > 0 || (Depth >= 0 && Stack[Depth].missing);
+}
+
+bool CChunkFile::Damaged(const char* what, const char* tag) {
+  CConsole::print(1, "Damaged chunk file \"%s\": %s \"%.4s\"", TargetPath, what, tag ? tag : "");
+  return false;
+}
+
+// Finds the header with the tag in the enclosing payload: at the current position by its tag
+// alone, else by a scan from the payload's start. Not found: the stream is where it was.
+bool CChunkFile::FindHeader(const char* tag, long* size) {
+  const uint32_t wanted = TagValue(tag);
+  const long here = Position();
+  const long end = RangeEnd();
+  uint8_t header[8];
+  if (here >= 0 && here + 8 <= end && ReadBytes(header, 8) == 8) {
+    if (LoadU32(header) == wanted) {
+      long stored = long(LoadU32(header + 4));
+      if (stored <= end - here - 8) {
+        *size = HeaderSize = stored;
+        return true;
+      }
+      SeekPosition(here);
+      return Damaged("a header runs past its chunk at", tag);
+    }
+    if (Gz) CConsole::print(2, "Performance warning: Used fseek in zipped file.");
+  }
+  bool found = false;
+  for (long at = RangeStart(); at + 8 <= end;) {
+    if (!SeekPosition(at) || ReadBytes(header, 8) != 8) break;
+    long stored = long(LoadU32(header + 4));
+    if (stored > end - at - 8) {
+      Damaged("a header runs past its chunk, searching for", tag);
+      break;
+    }
+    if (LoadU32(header) == wanted) {
+      *size = HeaderSize = stored;
+      found = true;
+      break;
+    }
+    at += 8 + stored;
+  }
+  if (!found) SeekPosition(here);
+  return found;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The core operation
+
+CChunkFile& CChunkFile::Process(const sChunkOp& op) {
+  LastItemStored = false;
+  if (Mode == MODE_CLOSED || !File) return *this;
+
+  if (Mode == MODE_WRITE) {
+    uint8_t header[8];
+    switch (op.operation) {
+      case 0:
+        if (Overflow > 0 || Depth + 1 >= kMaxDepth) {
+          if (Overflow++ == 0)
+            CConsole::print(1, "Chunk \"%.4s\" nested deeper than %d chunks in \"%s\"", op.tag,
+                            kMaxDepth, TargetPath);
+          WriteFailed = true;
+          break;
+        }
+        TagBytes(op.tag, header);
+        StoreU32(header + 4, kOpenSize);
+        WriteBytes(header, 8);
+        Stack[++Depth] = {std::ftell(File) - 4, false, 0};
+        break;
+      case 1: {
+        if (Overflow > 0) {
+          Overflow--;
+          break;
+        }
+        if (Depth < 0) {
+          CConsole::print(1, "Chunk \"%.4s\" closed but not open in \"%s\"", op.tag, TargetPath);
+          WriteFailed = true;
+          break;
+        }
+        long now = std::ftell(File);
+        long sizeField = Stack[Depth--].position;
+        long length = now - sizeField - 4;
+        if (length < 0 || length >= long(kOpenSize) || std::fseek(File, sizeField, SEEK_SET) != 0 ||
+            !WriteU32(File, uint32_t(length)) || std::fseek(File, now, SEEK_SET) != 0)
+          WriteFailed = true;
+        break;
+      }
+      case 2:
+        if (Overflow > 0 || op.size < 0) break;
+        TagBytes(op.tag, header);
+        StoreU32(header + 4, uint32_t(op.size));
+        WriteBytes(header, 8);
+        WriteBytes(op.data, size_t(op.size));
+        break;
+      case 3:
+        if (Overflow > 0 || op.size < 0) break;
+        WriteBytes(op.data, size_t(op.size));
+        break;
+    }
+    return *this;
+  }
+
+  switch (op.operation) {
+    case 0: {
+      if (Overflow > 0 || Depth + 1 >= kMaxDepth) {
+        if (Overflow++ == 0)
+          CConsole::print(1, "Chunk \"%.4s\" nested deeper than %d chunks in \"%s\"", op.tag,
+                          kMaxDepth, TargetPath);
+        break;
+      }
+      long size = 0;
+      if (IsMissing() || !FindHeader(op.tag, &size)) {
+        Stack[++Depth] = {0, true, 0};
+      } else {
+        Stack[++Depth] = {Position(), false, size};
+      }
+      break;
+    }
+    case 1:
+      if (Overflow > 0) {
+        Overflow--;
+        break;
+      }
+      if (Depth < 0) {
+        CConsole::print(1, "Chunk \"%.4s\" closed but not open in \"%s\"", op.tag, TargetPath);
+        break;
+      }
+      if (!Stack[Depth].missing) SeekPosition(Stack[Depth].position + Stack[Depth].size);
+      Depth--;
+      break;
+    case 2:
+      if (!IsMissing()) ReadItem(op);
+      break;
+    case 3:
+      if (!IsMissing()) ReadRaw(op.data, op.size);
+      break;
+  }
+  return *this;
+}
+
+void CChunkFile::ReadItem(const sChunkOp& op) {
+  long size = 0;
+  if (!FindHeader(op.tag, &size)) return;
+  const long dataStart = Position();
+  switch (op.kind) {
+    case CHUNK_OWNED_BUFFER: {
+      // An owned buffer, zero-terminated one byte past the stored bytes so a text that lost its
+      // NUL still ends.
+      char** target = static_cast<char**>(op.target);
+      char* buffer = nullptr;
+      if (size > 0) {
+        buffer = new (std::nothrow) char[size_t(size) + 1];
+        if (!buffer || !ReadExact(buffer, size, op.tag)) {
+          delete[] buffer;
+          break;
+        }
+        buffer[size] = '\0';
+      }
+      delete[] *target;
+      *target = buffer;
+      LastItemStored = true;
+      break;
+    }
+    case CHUNK_OBJECT_ARRAY: {
+      if (size % 4 != 0) {
+        Damaged("a reference list of odd size in", op.tag);
+        break;
+      }
+      std::vector<uint8_t> bytes(size_t(size) + 1);
+      if (!ReadExact(bytes.data(), size, op.tag)) break;
+      Dynarray<void*>* array = static_cast<Dynarray<void*>*>(op.target);
+      array->Clear();
+      if (array->Grow(int(size / 4), true) < 0) break;
+      for (long i = 0; i < size / 4; i++)
+        AddFixup(&array->data[i], LoadI32(bytes.data() + 4 * i), 0);
+      LastItemStored = true;
+      break;
+    }
+    case CHUNK_OBJECT: {
+      uint8_t bytes[4];
+      if (!ReadFixed(bytes, size, 4, op.tag)) break;
+      AddFixup(op.target, LoadI32(bytes), 0);
+      LastItemStored = true;
+      break;
+    }
+    case CHUNK_OBJECT_AND_INT: {
+      uint8_t bytes[8];
+      if (!ReadFixed(bytes, size, 8, op.tag)) break;
+      sChunkObjectPair* pair = static_cast<sChunkObjectPair*>(op.target);
+      pair->value = LoadI32(bytes + 4);
+      AddFixup(&pair->object, LoadI32(bytes), 2);
+      LastItemStored = true;
+      break;
+    }
+    case CHUNK_NAME: {
+      char* name = new (std::nothrow) char[size_t(size) + 1];
+      if (!name || !ReadExact(name, size, op.tag)) {
+        delete[] name;
+        break;
+      }
+      name[size] = '\0';
+      Names.Add({name, op.target}, true);
+      LastItemStored = true;
+      break;
+    }
+    case CHUNK_VALUE_CELL:
+    case CHUNK_DICTIONARY:
+      // Value cells and dictionary indices belong to the saved-game reference items.
+      CConsole::print(1, "Chunk item \"%.4s\" of kind %d cannot be read here", op.tag, op.kind);
+      break;
+    case CHUNK_U32_VALUES: {
+      if (size > op.size || size % 4 != 0) {
+        CConsole::print(1, "Chunk item \"%.4s\" of %ld bytes does not fit its %d-byte place",
+                        op.tag, size, op.size);
+        break;
+      }
+      std::vector<uint8_t> bytes(size_t(size) + 1);
+      if (!ReadExact(bytes.data(), size, op.tag)) break;
+      uint32_t* values = static_cast<uint32_t*>(op.data);
+      for (long i = 0; i < size / 4; i++) values[i] = LoadU32(bytes.data() + 4 * i);
+      LastItemStored = true;
+      break;
+    }
+    default:
+      if (size > op.size) {
+        CConsole::print(1, "Chunk item \"%.4s\" of %ld bytes does not fit its %d-byte place",
+                        op.tag, size, op.size);
+        break;
+      }
+      if (!ReadExact(op.data, size, op.tag)) break;
+      LastItemStored = true;
+      break;
+  }
+  // The stream stands after the item whatever became of it (a stored item is there already).
+  if (Position() != dataStart + size) SeekPosition(dataStart + size);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The operations of transfer routines
+
+CChunkFile& CChunkFile::BeginChunk(const char* tag) {
+  return Process({0, tag, 0, nullptr, nullptr, 0});
+}
+
+CChunkFile& CChunkFile::EndChunk(const char* tag) {
+  return Process({1, tag, 0, nullptr, nullptr, 0});
+}
+
+CChunkFile& CChunkFile::BeginCountedChunk(const char* tag, uint32_t* count) {
+  Process({0, tag, 0, nullptr, nullptr, 0});
+  uint8_t bytes[4];
+  if (Mode == MODE_WRITE) {
+    StoreU32(bytes, *count);
+    return Process({3, tag, 4, bytes, nullptr, 0});
+  }
+  if (Mode != MODE_READ || IsMissing()) return *this;
+  sStackEntry& chunk = Stack[Depth];
+  if (chunk.size < 4 || ReadBytes(bytes, 4) != 4) {
+    Damaged("no count in the chunk", tag);
+    chunk.missing = true;
+    return *this;
+  }
+  uint32_t stored = LoadU32(bytes);
+  chunk.position += 4;
+  chunk.size -= 4;
+  // Every counted element takes at least a byte of the payload.
+  if (stored > uint64_t(chunk.size)) {
+    CConsole::print(1, "Damaged chunk file \"%s\": a count of %u in \"%.4s\" does not fit its "
+                    "%ld bytes", TargetPath, stored, tag, chunk.size);
+    *count = 0;
+    SeekPosition(chunk.position + chunk.size);
+    chunk.missing = true;
+    return *this;
+  }
+  *count = stored;
+  return *this;
+}
+
+CChunkFile& CChunkFile::Item(const char* tag, void* data, int size) {
+  return Process({2, tag, size, data, nullptr, 0});
+}
+
+CChunkFile& CChunkFile::ItemU32(const char* tag, uint32_t* value) {
+  // Pre-filled with the value, so a shorter stored item changes only its own bytes.
+  uint8_t bytes[4];
+  StoreU32(bytes, *value);
+  Process({2, tag, 4, bytes, nullptr, 0});
+  if (Mode == MODE_READ && LastItemStored) *value = LoadU32(bytes);
+  return *this;
+}
+
+CChunkFile& CChunkFile::ItemI32(const char* tag, int32_t* value) {
+  uint32_t bits = uint32_t(*value);
+  ItemU32(tag, &bits);
+  *value = int32_t(bits);
+  return *this;
+}
+
+CChunkFile& CChunkFile::ItemFloat(const char* tag, float* value) {
+  uint8_t bytes[4];
+  StoreF32(bytes, *value);
+  Process({2, tag, 4, bytes, nullptr, 0});
+  if (Mode == MODE_READ && LastItemStored) *value = LoadF32(bytes);
+  return *this;
+}
+
+CChunkFile& CChunkFile::ItemU32Array(const char* tag, uint32_t* values, int count) {
+  if (Mode == MODE_WRITE) {
+    std::vector<uint8_t> bytes(size_t(count) * 4 + 1);
+    for (int i = 0; i < count; i++) StoreU32(bytes.data() + 4 * i, values[i]);
+    return Process({2, tag, count * 4, bytes.data(), nullptr, CHUNK_U32_VALUES});
+  }
+  return Process({2, tag, count * 4, values, nullptr, CHUNK_U32_VALUES});
+}
+
+CChunkFile& CChunkFile::ItemString(const char* tag, char* text, int capacity) {
+  if (capacity <= 0) return *this;
+  if (Mode == MODE_WRITE) {
+    size_t length = strnlen(text, size_t(capacity - 1));
+    std::vector<char> bytes(text, text + length);
+    bytes.push_back('\0');
+    return Process({2, tag, int(bytes.size()), bytes.data(), nullptr, 0});
+  }
+  // Read aside, so a refused or damaged item leaves the text whole, then terminated in place.
+  std::vector<char> bytes(size_t(capacity), '\0');
+  Process({2, tag, capacity, bytes.data(), nullptr, 0});
+  if (LastItemStored) {
+    bytes[size_t(capacity - 1)] = '\0';
+    std::memcpy(text, bytes.data(), std::strlen(bytes.data()) + 1);
+  }
+  return *this;
+}
+
+CChunkFile& CChunkFile::ItemOwnedString(const char* tag, char** text) {
+  if (Mode == MODE_WRITE) {
+    int size = *text ? int(std::strlen(*text) + 1) : 0;
+    return Process({2, tag, size, *text, nullptr, CHUNK_OWNED_BUFFER});
+  }
+  return Process({2, tag, 0, nullptr, text, CHUNK_OWNED_BUFFER});
+}
+
+CChunkFile& CChunkFile::ItemWideString(const char* tag, char16_t* text, int capacity) {
+  if (capacity <= 0) return *this;
+  if (Mode == MODE_WRITE) {
+    std::vector<uint8_t> bytes;
+    int length = 0;
+    while (length < capacity - 1 && text[length]) length++;
+    bytes.resize(size_t(length + 1) * 2);
+    for (int i = 0; i < length; i++) StoreU16(bytes.data() + 2 * i, uint16_t(text[i]));
+    StoreU16(bytes.data() + 2 * length, 0);
+    return Process({2, tag, int(bytes.size()), bytes.data(), nullptr, 0});
+  }
+  std::vector<uint8_t> bytes(size_t(capacity) * 2, 0);
+  Process({2, tag, capacity * 2, bytes.data(), nullptr, 0});
+  if (LastItemStored) {
+    for (int i = 0; i < capacity; i++) text[i] = char16_t(LoadU16(bytes.data() + 2 * i));
+    text[capacity - 1] = 0;
+  }
+  return *this;
+}
+
+CChunkFile& CChunkFile::ItemPointedInt(const char* tag, const int32_t* value) {
+  uint8_t bytes[4];
+  StoreI32(bytes, *value);
+  return Process({2, tag, 4, bytes, nullptr, 0});
+}
+
+CChunkFile& CChunkFile::ItemStringAt(const char* tag, char** text, int capacity) {
+  return *text ? ItemString(tag, *text, capacity) : *this;
+}
+
+namespace {
+
+// The part of a path after the root's text; the whole path when it does not start with it.
+const char* AfterRoot(const char* path, const char* root) {
+  size_t length = std::strlen(root);
+  if (std::strlen(path) >= length && EqualsNoCase(std::string_view(path, length), root))
+    return path + length;
+  return path;
+}
+
+}  // namespace
+
+CChunkFile& CChunkFile::ItemRelativePath(const char* tag, char* path, int capacity,
+                                         const char* root) {
+  if (Mode == MODE_WRITE) {
+    const char* stored = path[0] ? AfterRoot(path, root) : "";
+    std::string copy(stored);
+    return ItemString(tag, copy.data(), int(copy.size() + 1));
+  }
+  char buffer[kRelativePathSize];
+  buffer[0] = '\0';
+  ItemString(tag, buffer, kRelativePathSize);
+  if (!LastItemStored || capacity <= 0) return *this;
+  if (!buffer[0]) {
+    path[0] = '\0';
+    return *this;
+  }
+  if (std::snprintf(nullptr, 0, "%s%s", root, buffer) >= capacity) {
+    CConsole::print(1, "Path \"%s%s\" too long in chunk item \"%.4s\"", root, buffer, tag);
+    return *this;
+  }
+  std::snprintf(path, size_t(capacity), "%s%s", root, buffer);
+  return *this;
+}
+
+CChunkFile& CChunkFile::ItemOwnedRelativePath(const char* tag, char** path, const char* root) {
+  if (Mode == MODE_WRITE) {
+    if (!*path) return Process({2, tag, 0, nullptr, nullptr, CHUNK_OWNED_BUFFER});
+    std::string stored(AfterRoot(*path, root));
+    return Process({2, tag, int(stored.size() + 1), stored.data(), nullptr, CHUNK_OWNED_BUFFER});
+  }
+  char* stored = nullptr;
+  Process({2, tag, 0, nullptr, &stored, CHUNK_OWNED_BUFFER});
+  delete[] *path;
+  *path = nullptr;
+  if (stored) {
+    std::string full = std::string(root) + stored;
+    *path = new char[full.size() + 1];
+    std::memcpy(*path, full.c_str(), full.size() + 1);
+  }
+  delete[] stored;
+  return *this;
+}
+
+int CChunkFile::ReadRaw(void* buffer, int count) {
+  if (Mode != MODE_READ || IsMissing() || count <= 0) return 0;
+  long here = Position();
+  if (here < 0 || count > RangeEnd() - here) {
+    CConsole::print(1, "Damaged chunk file \"%s\": %d raw bytes run past their chunk", TargetPath,
+                    count);
+    return 0;
+  }
+  return int(ReadBytes(buffer, count));
+}
+
+bool CChunkFile::WriteRaw(const void* buffer, int count) {
+  if (Mode != MODE_WRITE || count < 0) return false;
+  Process({3, "", count, const_cast<void*>(buffer), nullptr, 0});
+  return !WriteFailed;
+}
+
+bool CChunkFile::SeekTo(long position) {
+  if (Mode == MODE_CLOSED || !File) return false;
+  return SeekPosition(position);
+}
+
+long CChunkFile::Tell() { return Mode == MODE_CLOSED || !File ? -1 : Position(); }

@@ -1,0 +1,321 @@
+#include "core/FileUtilities.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/Console.h"
+#include "core/GzStream.h"
+#include "core/Text.h"
+#include "platform/Platform.h"
+#include "properties/MainFeel.h"
+
+namespace {
+
+const size_t kCopyBlock = 512;
+const size_t kGzipBlock = 20000;
+
+// Moves blocks until the source ends or a read fails; false when a write failed.
+bool CopyBlocks(std::FILE* source, std::FILE* target) {
+  char block[kCopyBlock];
+  size_t got;
+  while ((got = std::fread(block, 1, sizeof block, source)) > 0) {
+    if (std::fwrite(block, 1, got, target) != got) return false;
+  }
+  return true;
+}
+
+// Copies between real paths; false when either cannot be opened or the copy fails.
+bool CopyRealFile(const std::string& source, const std::string& target) {
+  std::FILE* in = std::fopen(source.c_str(), "rb");
+  if (!in) return false;
+  std::FILE* out = std::fopen(target.c_str(), "wb");
+  if (!out) {
+    std::fclose(in);
+    return false;
+  }
+  bool ok = CopyBlocks(in, out);
+  std::fclose(in);
+  if (std::fclose(out) != 0) ok = false;
+  return ok;
+}
+
+std::string WithSlash(std::string folder) {
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  return folder;
+}
+
+std::string WithoutSlash(std::string folder) {
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
+bool HasParentStep(const std::string& path) {
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    if (path.compare(start, end - start, "..") == 0 && end - start == 2) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+// True when the canonical path lies strictly inside the canonical folder.
+bool Inside(const std::string& path, const std::string& folder) {
+  if (folder.empty()) return false;
+  std::string prefix = WithSlash(folder);
+  return path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0;
+}
+
+// Whole folder trees are deleted and replaced only inside the user folder or the data folder,
+// never at them, never through a link and never by climbing out with "..".
+bool TreeTargetAllowed(const std::string& real, const char* shown, const char* action) {
+  SysFileInfo info;
+  if (real.empty() || HasParentStep(real)) {
+    CConsole::print(1, "Refusing to %s the folder \"%s\"", action, shown);
+    return false;
+  }
+  if (Sys_GetFileInfo(real, &info, false) && info.isLink) {
+    CConsole::print(1, "Refusing to %s \"%s\": it is a link", action, shown);
+    return false;
+  }
+  std::string canonical = WithoutSlash(Sys_CanonicalPath(real));
+  std::string user = WithoutSlash(Sys_CanonicalPath(Sys_GetUserFolder()));
+  std::string data =
+      gMainFeel ? WithoutSlash(Sys_CanonicalPath(Sys_ResolvePath(gMainFeel->Main_data_directory)))
+                : "";
+  bool root = canonical == user || canonical == data;
+  if (!root && (Inside(canonical, user) || Inside(canonical, data))) return true;
+  CConsole::print(1, "Refusing to %s the folder \"%s\": only folders inside the user or data "
+                  "folder may be", action, shown);
+  return false;
+}
+
+int DeleteRealTree(const std::string& folder) {
+  std::vector<std::string> names;
+  Sys_ListFolder(folder, &names);
+  for (const std::string& name : names) {
+    std::string child = WithSlash(folder) + name;
+    SysFileInfo info;
+    if (Sys_GetFileInfo(child, &info, false) && info.isFolder)
+      DeleteRealTree(child);
+    else
+      Sys_RemoveFile(child);
+  }
+  return Sys_RemoveFolder(folder) ? 0 : -1;
+}
+
+void MakeRealFolders(const std::string& folder) {
+  size_t start = folder.empty() || folder[0] != '/' ? 0 : 1;
+  while (start <= folder.size()) {
+    size_t end = folder.find('/', start);
+    if (end == std::string::npos) end = folder.size();
+    if (end > start) Sys_MakeFolder(folder.substr(0, end));
+    start = end + 1;
+  }
+}
+
+void CopyRealTree(const std::string& source, const std::string& target) {
+  std::vector<std::string> names;
+  Sys_ListFolder(source, &names);
+  for (const std::string& name : names) {
+    std::string from = WithSlash(source) + name;
+    std::string to = WithSlash(target) + name;
+    SysFileInfo info;
+    if (!Sys_GetFileInfo(from, &info, false) || info.isLink) continue;
+    if (info.isFolder) {
+      Sys_MakeFolder(to);
+      CopyRealTree(from, to);
+    } else {
+      CopyRealFile(from, to);  // a source that cannot be opened is passed over
+    }
+  }
+}
+
+}  // namespace
+
+std::FILE* OpenDataFile(const char* path, const char* mode) {
+  if (!path || !*path || !mode) return nullptr;
+  std::string real = Sys_ResolvePath(path);
+  return real.empty() ? nullptr : std::fopen(real.c_str(), mode);
+}
+
+long StreamSize(std::FILE* file) {
+  long here = std::ftell(file);
+  if (here < 0 || std::fseek(file, 0, SEEK_END) != 0) return -1;
+  long size = std::ftell(file);
+  std::fseek(file, here, SEEK_SET);
+  return size;
+}
+
+int CopyFile(const char* source, const char* target) {
+  if (std::strcmp(source, target) == 0) return 1;
+  std::FILE* in = OpenDataFile(source, "rb");
+  if (!in) return 1;
+  std::FILE* out = OpenDataFile(target, "wb");
+  if (!out) {
+    std::fclose(in);
+    return 1;
+  }
+  int result = CopyStream(in, out);
+  std::fclose(in);
+  if (std::fclose(out) != 0) result = 1;
+  return result;
+}
+
+int CopyStream(std::FILE* source, std::FILE* target) {
+  if (!source || !target) return 1;
+  return CopyBlocks(source, target) ? 0 : 1;
+}
+
+bool FileExists(const char* path) {
+  if (!path || !*path) return false;
+  std::string real = Sys_ResolvePath(path);
+  if (real.empty()) return false;
+  SysFileInfo info;
+  size_t slash = real.rfind('/');
+  std::string last = slash == std::string::npos ? real : real.substr(slash + 1);
+  if (last.find_first_of("*?") == std::string::npos) return Sys_GetFileInfo(real, &info, false);
+  std::string folder = slash == std::string::npos ? std::string() : real.substr(0, slash + 1);
+  std::vector<std::string> names;
+  if (!Sys_ListFolder(folder, &names)) return false;
+  for (const std::string& name : names) {
+    if (Sys_NameMatches(last.c_str(), name.c_str())) return true;
+  }
+  return false;
+}
+
+int DeleteTree(const char* folder) {
+  if (!folder || std::strlen(folder) < 6) return 0;
+  std::string real = Sys_ResolvePath(folder);
+  if (!TreeTargetAllowed(real, folder, "delete")) return -1;
+  return DeleteRealTree(real);
+}
+
+bool CopyTree(const char* source, const char* target) {
+  if (std::strcmp(source, target) == 0) return true;
+  std::string from = Sys_ResolvePath(source);
+  std::string to = Sys_ResolvePath(target);
+  if (from.empty() || !TreeTargetAllowed(to, target, "replace")) return false;
+  // A target inside the source would be copied into itself without end.
+  std::string canonicalFrom = Sys_CanonicalPath(from);
+  std::string canonicalTo = Sys_CanonicalPath(to);
+  if (canonicalFrom == canonicalTo) return true;
+  if (Inside(canonicalTo, canonicalFrom)) {
+    CConsole::print(1, "Refusing to copy \"%s\" into its own subfolder \"%s\"", source, target);
+    return false;
+  }
+  SysFileInfo info;
+  if (Sys_GetFileInfo(to, &info, false)) DeleteRealTree(to);
+  MakeRealFolders(to);
+  CopyRealTree(from, to);
+  return true;
+}
+
+bool IsFileOlder(const char* first, const char* second) {
+  SysFileInfo a, b;
+  if (!Sys_GetFileInfo(Sys_ResolvePath(first), &a, true) ||
+      !Sys_GetFileInfo(Sys_ResolvePath(second), &b, true))
+    return true;
+  return a.modifiedNs < b.modifiedNs;
+}
+
+void MakePathFolders(const char* path) {
+  std::string real = Sys_ResolvePath(path);
+  size_t slash = real.rfind('/');
+  if (slash == std::string::npos || slash == 0) return;
+  MakeRealFolders(real.substr(0, slash));
+}
+
+char* ReadWholeFile(const char* path, const char* mode, long* size) {
+  std::FILE* file = OpenDataFile(path, mode);
+  if (!file) return nullptr;
+  long length = StreamSize(file);
+  if (length < 0) {
+    std::fclose(file);
+    return nullptr;
+  }
+  char* buffer = new (std::nothrow) char[size_t(length) + 1]();
+  if (!buffer) {
+    std::fclose(file);
+    CConsole::print(1, "Not enough memory to read \"%s\" (%ld bytes)", path, length);
+    return nullptr;
+  }
+  size_t got = std::fread(buffer, 1, size_t(length), file);
+  std::fclose(file);
+  if (size) *size = long(got);
+  return buffer;
+}
+
+void BackupFile(const char* root, const char* file) {
+  size_t rootLength = std::strlen(root);
+  std::string backup;
+  if (std::strlen(file) >= rootLength && EqualsNoCase(std::string_view(file, rootLength), root)) {
+    backup = gMainFeel ? gMainFeel->GetBackupDirectory() : "Backup";
+    if (rootLength > 0 && (root[rootLength - 1] == '\\' || root[rootLength - 1] == '/'))
+      backup += '\\';
+    backup += file + rootLength;
+    MakePathFolders(backup.c_str());
+  } else {
+    backup = std::string(file) + ".bak";
+  }
+  if (backup != file) CopyFile(file, backup.c_str());
+}
+
+bool GzipStreamToFile(std::FILE* source, long length, const char* target) {
+  GzStream* stream = GzOpen(target, "wb");
+  if (!stream) return false;
+  std::unique_ptr<char[]> block(new char[kGzipBlock]);
+  bool ok = true;
+  while (ok && length > 0) {
+    size_t want = length < long(kGzipBlock) ? size_t(length) : kGzipBlock;
+    size_t got = std::fread(block.get(), 1, want, source);
+    if (got > 0 && GzWrite(stream, block.get(), unsigned(got)) != int(got)) ok = false;
+    if (got < want) break;  // the source is shorter than it measured: what there was is written
+    length -= long(got);
+  }
+  if (GzClose(stream) != 0) ok = false;
+  return ok;
+}
+
+bool GunzipStreamToFile(GzStream* stream, std::FILE* target) {
+  uint32_t left = GzGetStoredLength(stream);
+  std::unique_ptr<char[]> block(new char[kGzipBlock]);
+  while (left > 0) {
+    unsigned want = left < kGzipBlock ? left : unsigned(kGzipBlock);
+    int got = GzRead(stream, block.get(), want);
+    if (got <= 0) return false;  // the member ended before its stored length
+    if (std::fwrite(block.get(), 1, size_t(got), target) != size_t(got)) return false;
+    left -= unsigned(got);
+  }
+  return true;
+}
+
+int GzipFile(const char* source, const char* target) {
+  std::FILE* in = OpenDataFile(source, "rb");
+  if (!in) return 1;
+  long length = StreamSize(in);
+  bool ok = length >= 0 && GzipStreamToFile(in, length, target);
+  std::fclose(in);
+  if (!ok) CConsole::print(1, "Cannot write the compressed file \"%s\"", target);
+  return ok ? 0 : 1;
+}
+
+int GunzipFile(const char* source, const char* target) {
+  std::FILE* in = OpenDataFile(source, "rb");
+  if (!in) return 0;
+  std::FILE* out = OpenDataFile(target, "wb");
+  if (!out) {
+    std::fclose(in);
+    return 0;
+  }
+  GzStream* stream = GzOpenMember(in);
+  bool ok = stream && GunzipStreamToFile(stream, out);
+  if (std::fclose(out) != 0) ok = false;
+  if (stream) GzClose(stream);
+  std::fclose(in);
+  if (!ok) CConsole::print(1, "Cannot expand \"%s\": the compressed file is damaged", source);
+  return ok ? 1 : 0;
+}

@@ -1,0 +1,54 @@
+// Files and folder trees: copying, deleting, ages, backups, and plain files to and from
+// length-prefixed gzip members. Paths are data paths (backslashes, any case); they work on the
+// folder tree directly, never through the pak archives.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+struct GzStream;
+
+// 0 when copied; 1 when the paths are the same text, a file cannot be opened or the copy cannot
+// be written whole.
+int CopyFile(const char* source, const char* target);
+// Copies the rest of the source; 1 when either stream is null or the copy fails, else 0.
+int CopyStream(std::FILE* source, std::FILE* target);
+// Whether any file or folder matches the path (wildcards "*" and "?" in its last part).
+bool FileExists(const char* path);
+// Deletes the folder and everything in it. Paths of fewer than 6 characters are refused (0).
+// Links inside are removed, never followed; a target that is a link, the user or data folder
+// itself, or lies outside both, is refused with an error (-1). Else 0, or -1 when the folder
+// itself could not be removed.
+int DeleteTree(const char* folder);
+// Replaces the target folder by a copy of the source folder (links are not copied). The target
+// is checked as for DeleteTree, and must not lie inside the source. False when refused.
+bool CopyTree(const char* source, const char* target);
+// True when the first file is older than the second, or either cannot be examined.
+bool IsFileOlder(const char* first, const char* second);
+// Creates every folder named on the path (not the file at its end).
+void MakePathFolders(const char* path);
+// The file's bytes and a terminating zero, in a buffer the caller frees with delete[]; null
+// when it cannot be opened or read. *size receives the byte count when given.
+char* ReadWholeFile(const char* path, const char* mode, long* size = nullptr);
+// Copies the file to its backup: below the backup folder for a file inside root (callers pass
+// Main_data_directory), else beside it with ".bak" appended.
+void BackupFile(const char* root, const char* file);
+// The source as one length-prefixed gzip member: 1 when the source cannot be opened or the
+// target cannot be written, else 0.
+int GzipFile(const char* source, const char* target);
+// The member's uncompressed bytes: 1 when copied whole; 0 when a file cannot be opened, or the
+// member ends before its stored length, or the target cannot be written.
+int GunzipFile(const char* source, const char* target);
+
+// The gzip copies shared by the file utilities, the pak archives and the chunk file (blocks of
+// at most 20,000 bytes).
+// Writes length bytes of the source through a new member into the target path.
+bool GzipStreamToFile(std::FILE* source, long length, const char* target);
+// Copies the member's stored length from the stream into the target; false when the member
+// ends early or the target cannot be written.
+bool GunzipStreamToFile(GzStream* stream, std::FILE* target);
+
+// Opens a data path (through the path resolver) with a C stream mode.
+std::FILE* OpenDataFile(const char* path, const char* mode);
+// The size of an open stream (it is left where it was); -1 when it cannot be measured.
+long StreamSize(std::FILE* file);

@@ -1,0 +1,87 @@
+// Field-by-field little-endian reading and writing: every binary format of the engine (gzip
+// member prefixes, pak directories, chunk files, saves, caches) goes through these, never
+// through a copied struct, so the layouts are the same on every machine and word size.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+inline uint16_t LoadU16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+inline uint32_t LoadU32(const uint8_t* p) {
+  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+inline int32_t LoadI32(const uint8_t* p) { return int32_t(LoadU32(p)); }
+inline float LoadF32(const uint8_t* p) {
+  uint32_t bits = LoadU32(p);
+  float value;
+  std::memcpy(&value, &bits, 4);
+  return value;
+}
+
+inline void StoreU16(uint8_t* p, uint16_t v) {
+  p[0] = uint8_t(v);
+  p[1] = uint8_t(v >> 8);
+}
+inline void StoreU32(uint8_t* p, uint32_t v) {
+  p[0] = uint8_t(v);
+  p[1] = uint8_t(v >> 8);
+  p[2] = uint8_t(v >> 16);
+  p[3] = uint8_t(v >> 24);
+}
+inline void StoreI32(uint8_t* p, int32_t v) { StoreU32(p, uint32_t(v)); }
+inline void StoreF32(uint8_t* p, float v) {
+  uint32_t bits;
+  std::memcpy(&bits, &v, 4);
+  StoreU32(p, bits);
+}
+
+// One 32-bit field to or from a C stream; false when the stream could not give or take it.
+inline bool ReadU32(std::FILE* file, uint32_t* value) {
+  uint8_t bytes[4];
+  if (std::fread(bytes, 1, 4, file) != 4) return false;
+  *value = LoadU32(bytes);
+  return true;
+}
+inline bool WriteU32(std::FILE* file, uint32_t value) {
+  uint8_t bytes[4];
+  StoreU32(bytes, value);
+  return std::fwrite(bytes, 1, 4, file) == 4;
+}
+
+// Reads fields from a buffer without ever passing its end: a read that does not fit fails,
+// leaves its destination alone and makes every later read fail too, so a parser can read a
+// whole record and check once.
+class CFieldReader {
+ public:
+  CFieldReader(const void* data, size_t size)
+      : Data(static_cast<const uint8_t*>(data)), Size(size) {}
+
+  bool U32(uint32_t* value) {
+    if (!Take(4)) return false;
+    *value = LoadU32(Data + Position - 4);
+    return true;
+  }
+  // Hands out a view of the next n bytes (null when they are not all there).
+  const uint8_t* Bytes(size_t n) { return Take(n) ? Data + Position - n : nullptr; }
+
+  bool Ok() const { return Good; }
+  size_t Remaining() const { return Size - Position; }
+  size_t Tell() const { return Position; }
+
+ private:
+  bool Take(size_t n) {
+    if (!Good || n > Size - Position) {
+      Good = false;
+      return false;
+    }
+    Position += n;
+    return true;
+  }
+
+  const uint8_t* Data;
+  size_t Size;
+  size_t Position = 0;
+  bool Good = true;
+};

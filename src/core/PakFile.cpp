@@ -1,0 +1,516 @@
+#include "core/PakFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "core/Console.h"
+#include "core/DistReport.h"
+#include "core/FileUtilities.h"
+#include "core/Game.h"
+#include "core/GzStream.h"
+#include "core/LittleEndian.h"
+#include "core/Startup.h"
+#include "core/Text.h"
+#include "platform/Platform.h"
+#include "properties/MainFeel.h"
+
+CPakFile gTemplatesPak;
+CPakFile gLightmapsPak;
+CPakFile gFreeSpaceMapsPak;
+CPakFile gTexturesPak;
+CPakFile gSoundsPak;
+CPakFile gScenesPak;
+CPakFile gGlobalsPak;
+
+namespace {
+
+const uint32_t kVersion = 1;
+const uint32_t kEndMarker = 0x1A;
+const size_t kCopyBlock = 20000;
+
+const char* DataRoot() { return gMainFeel ? gMainFeel->Main_data_directory : "."; }
+
+char* CopyName(const char* text, size_t length) {
+  char* name = new char[length + 1];
+  std::memcpy(name, text, length);
+  name[length] = '\0';
+  return name;
+}
+
+bool ReadingMode(const char* mode) {
+  return std::strchr(mode, 'r') && !std::strpbrk(mode, "wa+");
+}
+
+}  // namespace
+
+bool IsPakGameMode() { return gEngineMode == 2; }
+
+CPakFile::CPakFile() {
+  for (sOpenSlot& slot : pkFILE) slot = {-1, nullptr};
+  Path[0] = '\0';
+}
+
+// The names are freed with the table: a table left to program exit must not leak them.
+CPakFile::~CPakFile() { ClearEntries(); }
+
+const char* CPakFile::GetEntryName(int index) const {
+  return index >= 0 && index < Entries.count ? Entries.data[index].name : nullptr;
+}
+
+bool CPakFile::ParseDirectory(const uint8_t* directory, size_t size, uint32_t count,
+                              uint32_t directoryOffset, uint64_t fileSize,
+                              Dynarray<sPakEntry>* entries) {
+  if (uint64_t(directoryOffset) + size > fileSize || uint64_t(count) * 8 > size) return false;
+  CFieldReader reader(directory, size);
+  const int first = entries->Grow(int(count));
+  if (first < 0) return false;
+  for (uint32_t i = 0; i < count; i++) entries->data[first + i] = {nullptr, 0, 0, 0, 0};
+  bool ok = true;
+  for (uint32_t i = 0; i < count && ok; i++) {
+    sPakEntry& entry = entries->data[first + i];
+    ok = reader.U32(&entry.offset) && reader.U32(&entry.size) && entry.offset >= 8 &&
+         uint64_t(entry.offset) + entry.size <= directoryOffset;
+  }
+  for (uint32_t i = 0; i < count && ok; i++) {
+    uint32_t length = 0;
+    const uint8_t* text = reader.U32(&length) && length > 0 ? reader.Bytes(length) : nullptr;
+    ok = text && text[length - 1] == '\0';
+    if (!ok) break;
+    sPakEntry& entry = entries->data[first + i];
+    entry.name = CopyName(reinterpret_cast<const char*>(text), std::strlen((const char*)text));
+    for (char* c = entry.name; *c; c++) {
+      if (*c == '/') *c = '\\';
+    }
+  }
+  if (!ok) {
+    for (uint32_t i = 0; i < count; i++) delete[] entries->data[first + i].name;
+    entries->Clear();
+  }
+  return ok;
+}
+
+bool CPakFile::Load(const char* path) {
+  Path[0] = '\0';
+  RealPath.clear();
+  std::FILE* file = OpenDataFile(path, "rb");
+  if (!file) {
+    CConsole::print(1, "Cannot open the pakfile \"%s\"", path);
+    return false;
+  }
+  std::snprintf(Path, sizeof Path, "%s", path);
+  RealPath = Sys_ResolvePath(path);
+  ClearEntries();
+  long fileSize = StreamSize(file);
+  uint8_t header[8], tail[4];
+  bool ok = fileSize >= 12 && std::fread(header, 1, 8, file) == 8 &&
+            std::fseek(file, fileSize - 4, SEEK_SET) == 0 && std::fread(tail, 1, 4, file) == 4;
+  uint32_t count = ok ? LoadU32(header + 4) : 0;
+  uint32_t directoryOffset = ok ? LoadU32(tail) : 0;
+  ok = ok && directoryOffset >= 8 && uint64_t(directoryOffset) + 4 <= uint64_t(fileSize);
+  if (ok) {
+    size_t size = size_t(fileSize - 4 - long(directoryOffset));
+    std::unique_ptr<uint8_t[]> directory(new (std::nothrow) uint8_t[size + 1]);
+    ok = directory && std::fseek(file, long(directoryOffset), SEEK_SET) == 0 &&
+         std::fread(directory.get(), 1, size, file) == size &&
+         ParseDirectory(directory.get(), size, count, directoryOffset, uint64_t(fileSize),
+                        &Entries);
+  }
+  std::fclose(file);
+  if (!ok) {
+    CConsole::print(1, "Broken pakfile \"%s\": its directory does not fit the file", path);
+    ClearEntries();
+  }
+  return ok;
+}
+
+int CPakFile::FindEntry(const char* path, bool convertSlashes, bool warn, const char** relative) {
+  const char* root = DataRoot();
+  size_t rootLength = std::strlen(root);
+  size_t pathLength = path ? std::strlen(path) : 0;
+  if (pathLength <= rootLength || !EqualsNoCase(std::string_view(path, rootLength), root)) {
+    if (warn) CConsole::print(2, "Bad pakfile entry name \"%s\"", path ? path : "");
+    if (relative) *relative = nullptr;
+    return -1;
+  }
+  std::string name(path + rootLength);
+  if (relative) *relative = path + rootLength;
+  if (convertSlashes) {
+    for (char& c : name) {
+      if (c == '/') c = '\\';
+    }
+  }
+  for (int i = 0; i < Entries.count; i++) {
+    if (Entries.data[i].name && EqualsNoCase(name, Entries.data[i].name)) return i;
+  }
+  return -1;
+}
+
+int CPakFile::FindSlotIndex(std::FILE* stream) {
+  if (!stream) return -1;
+  for (int i = 0; i < kMaxOpenFiles; i++) {
+    if (pkFILE[i].stream == stream) return i;
+  }
+  return -1;
+}
+
+bool CPakFile::Exists(const char* path) {
+  if (!IsPakGameMode()) return FileExists(path);
+  return FindEntry(path, true, false, nullptr) >= 0;
+}
+
+std::FILE* CPakFile::Open(const char* path, const char* mode, bool quiet, bool extract) {
+  if (!path || !mode) return nullptr;
+  if (gGame.Running && !gGame.Paused)
+    CConsole::print(2, "Runtime packfile access: %s (%s)", path, mode);
+  if (!IsPakGameMode()) return OpenDataFile(path, mode);
+
+  if (extract && std::strchr(mode, 'r')) {
+    std::string temporary = Sys_MakeTempFile("fisav");
+    if (temporary.empty()) return nullptr;
+    std::FILE* file = ExtractEntry(path, temporary.c_str())
+                          ? std::fopen(temporary.c_str(), mode)
+                          : nullptr;
+    // Removed at once: the open stream keeps the data until it is closed, however it is.
+    Sys_RemoveFile(temporary);
+    return file;
+  }
+  // A writing mode would open the whole archive for writing.
+  if (!ReadingMode(mode)) {
+    CConsole::print(1, "Pakfile entries open only for reading: %s (%s)", path, mode);
+    return nullptr;
+  }
+
+  std::lock_guard<std::mutex> guard(Mutex);
+  int free = -1;
+  for (int i = 0; i < kMaxOpenFiles && free < 0; i++) {
+    if (!pkFILE[i].stream) free = i;
+  }
+  if (free < 0) {
+    CConsole::print(1, "Too many opened files in pkFILE");
+    for (const sOpenSlot& slot : pkFILE) {
+      const char* name = GetEntryName(slot.entry);
+      CConsole::print("%s", name ? name : "");
+    }
+    return nullptr;
+  }
+  const char* relative = nullptr;
+  int index = FindEntry(path, true, true, &relative);
+  if (index < 0) {
+    if (relative && !quiet)
+      CConsole::print(2, "Pakfile entry not found \"%s\" [%s]", relative, path);
+    return nullptr;
+  }
+  std::FILE* stream = std::fopen(RealPath.c_str(), mode);
+  if (!stream) return nullptr;
+  pkFILE[free] = {index, stream};
+  std::fseek(stream, long(Entries.data[index].offset), SEEK_SET);
+  return stream;
+}
+
+int CPakFile::Close(std::FILE* stream) {
+  if (!stream) return -1;
+  if (!IsPakGameMode()) return std::fclose(stream);
+  std::lock_guard<std::mutex> guard(Mutex);
+  int slot = FindSlotIndex(stream);
+  if (slot >= 0) pkFILE[slot] = {-1, nullptr};
+  std::fclose(stream);
+  return 0;
+}
+
+int CPakFile::Seek(std::FILE* stream, long offset, int origin) {
+  if (!stream) return -1;
+  if (IsPakGameMode()) {
+    std::unique_lock<std::mutex> guard(Mutex);
+    int slot = FindSlotIndex(stream);
+    if (slot >= 0) {
+      long start = long(Entries.data[pkFILE[slot].entry].offset);
+      guard.unlock();
+      return std::fseek(stream, start + offset, SEEK_SET);
+    }
+  }
+  return std::fseek(stream, offset, origin);
+}
+
+long CPakFile::GetSize(std::FILE* stream) {
+  if (!stream) return 0;
+  if (!IsPakGameMode()) return StreamSize(stream);
+  std::lock_guard<std::mutex> guard(Mutex);
+  int slot = FindSlotIndex(stream);
+  return slot >= 0 ? long(Entries.data[pkFILE[slot].entry].size) : 0;
+}
+
+bool CPakFile::Eof(std::FILE* stream) {
+  if (!stream) return true;
+  if (!IsPakGameMode()) return std::feof(stream) != 0;
+  long end;
+  {
+    std::lock_guard<std::mutex> guard(Mutex);
+    int slot = FindSlotIndex(stream);
+    if (slot < 0) return true;
+    const sPakEntry& entry = Entries.data[pkFILE[slot].entry];
+    end = long(entry.offset) + long(entry.size);
+  }
+  return std::ftell(stream) >= end;
+}
+
+const sPakEntry* CPakFile::FindSlot(std::FILE* stream) {
+  std::lock_guard<std::mutex> guard(Mutex);
+  int slot = FindSlotIndex(stream);
+  return slot >= 0 ? &Entries.data[pkFILE[slot].entry] : nullptr;
+}
+
+bool CPakFile::ExtractEntry(const char* path, const char* target) {
+  std::FILE* entry = Open(path, "rb", false, false);
+  if (!entry) return false;
+  std::FILE* out = OpenDataFile(target, "wb");
+  if (!out) {
+    Close(entry);
+    return false;
+  }
+  GzStream* stream = GzOpenMember(entry);
+  bool ok = stream && GunzipStreamToFile(stream, out);
+  if (std::fclose(out) != 0) ok = false;
+  if (stream) GzClose(stream);
+  Close(entry);
+  if (!ok) CConsole::print(1, "Cannot expand the pakfile entry \"%s\"", path);
+  return ok;
+}
+
+void CPakFile::AppendEntry(const char* name, bool compressed) {
+  sPakEntry entry = {CopyName(name, std::strlen(name)), 0, 0, 0, uint8_t(compressed ? 1 : 0)};
+  Entries.Add(entry, true);
+}
+
+void CPakFile::RemoveAt(int index) {
+  delete[] Entries.data[index].name;
+  for (int i = index; i + 1 < Entries.count; i++) Entries.data[i] = Entries.data[i + 1];
+  Entries.count--;
+}
+
+bool CPakFile::AddEntry(const char* path, bool checkExists, bool compressed) {
+  if (!gDistReport) return true;
+  const char* relative = nullptr;
+  if (FindEntry(path, false, true, &relative) >= 0) return true;
+  if (!relative) return false;
+  if (checkExists && !FileExists(path)) return false;
+  if (*relative) AppendEntry(relative, compressed);
+  return true;
+}
+
+bool CPakFile::RemoveEntry(const char* path) {
+  std::lock_guard<std::mutex> guard(Mutex);
+  const char* relative = nullptr;
+  int index = FindEntry(path, true, true, &relative);
+  if (index < 0) {
+    if (relative) CConsole::print(2, "Pakfile entry not found \"%s\" [%s]", relative, path);
+    return false;
+  }
+  RemoveAt(index);
+  return true;
+}
+
+bool CPakFile::AppendSource(std::FILE* archive, std::FILE* source, long length, bool marker,
+                            int index) {
+  long start = std::ftell(archive);
+  std::unique_ptr<char[]> block(new char[kCopyBlock]);
+  long copied = 0;
+  bool ok = start >= 0;
+  while (ok && (length < 0 || copied < length)) {
+    size_t want = length < 0 || length - copied > long(kCopyBlock) ? kCopyBlock
+                                                                   : size_t(length - copied);
+    size_t got = std::fread(block.get(), 1, want, source);
+    if (got == 0) break;
+    ok = std::fwrite(block.get(), 1, got, archive) == got;
+    copied += long(got);
+  }
+  if (marker) ok = ok && WriteU32(archive, kEndMarker);
+  // Offsets and sizes are 32-bit fields.
+  if (uint64_t(start) + uint64_t(copied) + 4 > 0xFFFFFFFFull) ok = false;
+  Entries.data[index].size = uint32_t(copied);
+  Entries.data[index].offset = uint32_t(start);
+  return ok;
+}
+
+namespace {
+
+// The directory: records, names, then its own offset.
+bool WriteDirectoryRecords(std::FILE* archive, const Dynarray<sPakEntry>& entries) {
+  long directory = std::ftell(archive);
+  bool ok = directory >= 0;
+  for (const sPakEntry& entry : entries)
+    ok = ok && WriteU32(archive, entry.offset) && WriteU32(archive, entry.size);
+  for (const sPakEntry& entry : entries) {
+    uint32_t length = uint32_t(std::strlen(entry.name) + 1);
+    ok = ok && WriteU32(archive, length) && std::fwrite(entry.name, 1, length, archive) == length;
+  }
+  return ok && WriteU32(archive, uint32_t(directory));
+}
+
+}  // namespace
+
+bool CPakFile::Save(const char* path) {
+  std::snprintf(Path, sizeof Path, "%s", path);
+  RealPath = Sys_ResolvePath(path);
+  std::FILE* archive = OpenDataFile(path, "wb");
+  if (!archive) {
+    CConsole::print(1, "Couldn't open pakFile for save [%s]", path);
+    return false;
+  }
+  bool ok = WriteU32(archive, kVersion) && WriteU32(archive, uint32_t(Entries.count));
+  for (int i = 0; i < Entries.count && ok; i++) {
+    std::string source = std::string(DataRoot()) + Entries.data[i].name;
+    std::string temporary;
+    if (Entries.data[i].compressed) {
+      temporary = Sys_MakeTempFile("fisav");
+      if (temporary.empty() || GzipFile(source.c_str(), temporary.c_str()) != 0) ok = false;
+      source = temporary;
+    }
+    std::FILE* in = ok ? OpenDataFile(source.c_str(), "rb") : nullptr;
+    if (!in) {
+      CConsole::print(1, "Couldn't input file for copy [%s]", source.c_str());
+      ok = false;
+    } else {
+      ok = AppendSource(archive, in, -1, true, i);
+      std::fclose(in);
+    }
+    if (!temporary.empty()) Sys_RemoveFile(temporary);
+  }
+  ok = ok && WriteDirectoryRecords(archive, Entries);
+  if (std::fclose(archive) != 0) ok = false;
+  return ok;
+}
+
+bool CPakFile::CreateEmpty(const char* path) {
+  std::snprintf(Path, sizeof Path, "%s", path);
+  RealPath = Sys_ResolvePath(path);
+  std::FILE* archive = OpenDataFile(path, "wb");
+  if (!archive) return false;
+  bool ok = WriteU32(archive, kVersion) && WriteU32(archive, 0);
+  return std::fclose(archive) == 0 && ok;
+}
+
+bool CPakFile::AddFileToSession(const char* source, bool compress, const char* path) {
+  int before = Entries.count;
+  if (!AddEntry(path, false, false)) return false;
+  if (Entries.count == before) return true;
+  const int index = Entries.count - 1;
+  std::FILE* archive = std::fopen(RealPath.c_str(), "ab");
+  if (!archive) {
+    RemoveAt(index);
+    return false;
+  }
+  std::fseek(archive, 0, SEEK_END);
+  std::string temporary;
+  const char* from = source;
+  if (compress) {
+    temporary = Sys_MakeTempFile("zipsessionfile");
+    if (!temporary.empty() && GzipFile(source, temporary.c_str()) == 0) from = temporary.c_str();
+  }
+  std::FILE* in = nullptr;
+  for (int attempt = 0; attempt < 5 && !in; attempt++) {
+    if (attempt > 0) Sys_Sleep(500);
+    in = OpenDataFile(from, "rb");
+    if (!in)
+      CConsole::print(1, "AddToSession:file open error: : %s\n", std::strerror(errno));
+  }
+  bool ok = false;
+  if (in) {
+    ok = AppendSource(archive, in, -1, !compress, index);
+    std::fclose(in);
+    if (!ok) {
+      CConsole::print(1, "File \"%s\" cannot be added to session (write error)", source);
+      RemoveAt(index);
+    }
+  } else {
+    if (compress)
+      CConsole::print(1, "File \"%s\":[compressed \"%s\"] cannot be added to session (couldn't "
+                      "be opened or not exists)", source, temporary.c_str());
+    else
+      CConsole::print(1, "File \"%s\" cannot be added to session (couldn't be opened or not "
+                      "exists)", source);
+    RemoveAt(index);
+  }
+  if (!temporary.empty()) Sys_RemoveFile(temporary);
+  if (std::fclose(archive) != 0) ok = false;
+  return ok;
+}
+
+bool CPakFile::AddStreamToSession(std::FILE* source, long count, const char* path) {
+  int before = Entries.count;
+  if (!AddEntry(path, false, false)) return false;
+  if (Entries.count == before) return true;
+  const int index = Entries.count - 1;
+  if (!source) {
+    RemoveAt(index);
+    return true;
+  }
+  std::FILE* archive = std::fopen(RealPath.c_str(), "ab");
+  if (!archive) {
+    RemoveAt(index);
+    return false;
+  }
+  std::fseek(archive, 0, SEEK_END);
+  bool ok = AppendSource(archive, source, count, true, index);
+  if (std::fclose(archive) != 0) ok = false;
+  if (!ok) RemoveAt(index);
+  return ok;
+}
+
+bool CPakFile::WriteDirectory() {
+  std::FILE* archive = std::fopen(RealPath.c_str(), "ab");
+  if (!archive) return false;
+  std::fseek(archive, 0, SEEK_END);
+  bool ok = WriteDirectoryRecords(archive, Entries);
+  if (std::fclose(archive) != 0) ok = false;
+  archive = ok ? std::fopen(RealPath.c_str(), "r+b") : nullptr;
+  if (archive) {
+    ok = std::fseek(archive, 4, SEEK_SET) == 0 && WriteU32(archive, uint32_t(Entries.count));
+    if (std::fclose(archive) != 0) ok = false;
+  } else {
+    ok = false;
+  }
+  ClearEntries();
+  return ok;
+}
+
+bool CPakFile::SaveCompressed() {
+  std::string target = std::string(Path) + ".z";
+  CConsole::print("Saving zip pakfile %s", target.c_str());
+  std::FILE* archive = std::fopen(RealPath.c_str(), "rb");
+  if (!archive) return false;
+  long size = StreamSize(archive);
+  bool ok = size >= 0 && GzipStreamToFile(archive, size, target.c_str());
+  std::fclose(archive);
+  // The plain archive goes only once its compressed copy is complete.
+  if (ok) Sys_RemoveFile(RealPath);
+  return ok;
+}
+
+void CPakFile::ClearEntries() {
+  for (sPakEntry& entry : Entries) delete[] entry.name;
+  Entries.Clear();
+}
+
+void LoadPakFiles() {
+  static const struct {
+    CPakFile* pak;
+    const char* name;
+  } kArchives[] = {
+      {&gTemplatesPak, "templates"}, {&gLightmapsPak, "lightmaps"},
+      {&gFreeSpaceMapsPak, "freespacemaps"}, {&gTexturesPak, "textures"},
+      {&gSoundsPak, "sounds"}, {&gScenesPak, "scenes"}, {&gGlobalsPak, "globals"},
+  };
+  for (const auto& archive : kArchives) {
+    char path[CPakFile::kPathSize + 32];
+    std::snprintf(path, sizeof path, "%s\\%s.pak", DataRoot(), archive.name);
+    archive.pak->Load(path);
+  }
+}
+
+void ClearPakFiles() {
+  for (CPakFile* pak : {&gTemplatesPak, &gLightmapsPak, &gFreeSpaceMapsPak, &gTexturesPak,
+                        &gSoundsPak, &gScenesPak, &gGlobalsPak})
+    pak->ClearEntries();
+}

@@ -1,0 +1,114 @@
+// Files and folders: the system calls behind the engine's file utilities, archives and chunk
+// files.
+#include <dirent.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/Platform.h"
+
+bool Sys_GetFileInfo(const std::string& path, SysFileInfo* info, bool followLinks) {
+  struct stat status;
+  if ((followLinks ? stat(path.c_str(), &status) : lstat(path.c_str(), &status)) != 0)
+    return false;
+  info->isFolder = S_ISDIR(status.st_mode);
+  info->isLink = S_ISLNK(status.st_mode);
+  info->size = int64_t(status.st_size);
+  info->modifiedNs = int64_t(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+  return true;
+}
+
+bool Sys_ListFolder(const std::string& folder, std::vector<std::string>* names) {
+  names->clear();
+  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return false;
+  while (struct dirent* entry = readdir(dir)) {
+    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+    names->emplace_back(entry->d_name);
+  }
+  closedir(dir);
+  std::sort(names->begin(), names->end());
+  return true;
+}
+
+bool Sys_RemoveFile(const std::string& path) { return unlink(path.c_str()) == 0; }
+
+bool Sys_RemoveFolder(const std::string& path) { return rmdir(path.c_str()) == 0; }
+
+bool Sys_MakeFolder(const std::string& path) {
+  if (mkdir(path.c_str(), 0755) == 0) return true;
+  struct stat status;
+  return errno == EEXIST && stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool Sys_RenameFile(const std::string& from, const std::string& to) {
+  return rename(from.c_str(), to.c_str()) == 0;
+}
+
+std::string Sys_MakeTempFile(const char* prefix) {
+  std::string pattern = Sys_GetUserFolder() + prefix + "XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  int descriptor = mkstemp(name.data());
+  if (descriptor < 0) {
+    Sys_Log(1, "Cannot make a temporary file \"%s\": %s", pattern.c_str(), std::strerror(errno));
+    return std::string();
+  }
+  close(descriptor);
+  return std::string(name.data());
+}
+
+std::string Sys_CanonicalPath(const std::string& path) {
+  // Walk up to the deepest part that exists, resolve it, then put the rest back.
+  std::string existing = path.empty() ? std::string(".") : path;
+  std::string rest;
+  for (;;) {
+    char resolved[PATH_MAX];
+    if (realpath(existing.c_str(), resolved)) {
+      std::string result = resolved;
+      if (!rest.empty()) {
+        if (result.empty() || result.back() != '/') result += '/';
+        result += rest;
+      }
+      return result;
+    }
+    while (existing.size() > 1 && existing.back() == '/') existing.pop_back();
+    size_t slash = existing.rfind('/');
+    std::string last = slash == std::string::npos ? existing : existing.substr(slash + 1);
+    rest = rest.empty() ? last : last + "/" + rest;
+    if (slash == std::string::npos) {
+      existing = ".";
+    } else if (slash == 0) {
+      if (existing == "/") return std::string();
+      existing = "/";
+    } else {
+      existing.resize(slash);
+    }
+  }
+}
+
+bool Sys_NameMatches(const char* pattern, const char* name) {
+  return fnmatch(pattern, name, FNM_CASEFOLD | FNM_NOESCAPE) == 0;
+}
+
+int Sys_DuplicateDescriptor(std::FILE* file) {
+  if (!file) return -1;
+  std::fflush(file);
+  return dup(fileno(file));
+}
+
+std::FILE* Sys_OpenDescriptor(int descriptor, const char* mode) {
+  if (descriptor < 0) return nullptr;
+  return fdopen(descriptor, mode);
+}
+
+void Sys_CloseDescriptor(int descriptor) {
+  if (descriptor >= 0) close(descriptor);
+}

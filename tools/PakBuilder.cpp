@@ -1,0 +1,129 @@
+// Packs a data folder into the game's seven pak archives:
+//   dunvarrow_pak <data folder> <output folder>
+// Each file goes to the archive of the folder it lies in (templates, textures, sounds, scenes,
+// lightmaps, free-space maps; everything else to globals). The scenes archive also receives each
+// scene text "scene.sce" as the compressed entry "scene.scb", and terrain data compressed, which
+// is how the game reads them (expanded from the archive). Archives lying in the data folder's
+// top level are not packed again.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/DistReport.h"
+#include "core/PakFile.h"
+#include "core/Text.h"
+#include "platform/Platform.h"
+#include "properties/MainFeel.h"
+
+namespace {
+
+enum eArchive { TEMPLATES, LIGHTMAPS, FREESPACEMAPS, TEXTURES, SOUNDS, SCENES, GLOBALS, COUNT };
+const char* const kArchiveNames[COUNT] = {"templates", "lightmaps", "freespacemaps", "textures",
+                                          "sounds",    "scenes",    "globals"};
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = AsciiLower(c);
+  return text;
+}
+
+bool EndsWith(const std::string& text, const char* end) {
+  size_t length = std::strlen(end);
+  return text.size() >= length && text.compare(text.size() - length, length, end) == 0;
+}
+
+// components: the lower-case folders and name of the file below the data folder.
+eArchive ArchiveFor(const std::vector<std::string>& components) {
+  const std::string& name = components.back();
+  for (const std::string& component : components) {
+    if (component == "lightmaps") return LIGHTMAPS;
+  }
+  if (EndsWith(name, ".pkz")) return LIGHTMAPS;
+  if (EndsWith(name, ".dataz")) return FREESPACEMAPS;
+  if (components.size() < 2) return GLOBALS;
+  const std::string& top = components.front();
+  if (top == "templates") return TEMPLATES;
+  if (top == "textures" || top == "compressed textures" || top == "terrain textures" ||
+      top == "compressed terrain textures")
+    return TEXTURES;
+  if (top == "sounds") return SOUNDS;
+  if (top == "scenes") return SCENES;
+  return GLOBALS;
+}
+
+struct sPackedFile {
+  std::string source;  // real path
+  std::string entry;   // relative data path with backslashes, from the data folder's end
+  bool compress;
+  eArchive archive;
+};
+
+void Collect(const std::string& folder, const std::string& relative,
+             std::vector<std::string>& components, std::vector<sPackedFile>* files) {
+  std::vector<std::string> names;
+  Sys_ListFolder(folder, &names);
+  for (const std::string& name : names) {
+    std::string path = folder + "/" + name;
+    SysFileInfo info;
+    if (!Sys_GetFileInfo(path, &info, false) || info.isLink) continue;
+    components.push_back(Lower(name));
+    if (info.isFolder) {
+      Collect(path, relative + "\\" + name, components, files);
+    } else if (!(components.size() == 1 && EndsWith(components.back(), ".pak"))) {
+      eArchive archive = ArchiveFor(components);
+      files->push_back({path, relative + "\\" + name, false, archive});
+      if (archive == SCENES && components.back() == "scene.sce")
+        files->push_back({path, relative + "\\scene.scb", true, SCENES});
+      if (archive == SCENES && components.back() == "terrain.data") files->back().compress = true;
+    }
+    components.pop_back();
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: %s <data folder> <output folder>\n", argv[0]);
+    return 2;
+  }
+  std::string data = argv[1];
+  while (data.size() > 1 && data.back() == '/') data.pop_back();
+  std::string output = argv[2];
+
+  gMainFeel = new CMainFeel;
+  if (data.size() >= sizeof gMainFeel->Main_data_directory) {
+    std::fprintf(stderr, "data folder path too long: %s\n", data.c_str());
+    return 1;
+  }
+  std::snprintf(gMainFeel->Main_data_directory, sizeof gMainFeel->Main_data_directory, "%s",
+                data.c_str());
+  gDistReport = true;
+
+  std::vector<sPackedFile> files;
+  std::vector<std::string> components;
+  Collect(data, "", components, &files);
+
+  int failures = 0;
+  for (int archive = 0; archive < COUNT; archive++) {
+    CPakFile pak;
+    std::string path = output + "/" + kArchiveNames[archive] + ".pak";
+    if (!pak.CreateEmpty(path.c_str())) {
+      std::fprintf(stderr, "cannot create %s\n", path.c_str());
+      failures++;
+      continue;
+    }
+    int count = 0;
+    for (const sPackedFile& file : files) {
+      if (file.archive != archive) continue;
+      std::string full = data + file.entry;
+      if (!pak.AddFileToSession(file.source.c_str(), file.compress, full.c_str())) failures++;
+      count++;
+    }
+    if (!pak.WriteDirectory()) failures++;
+    std::printf("%s: %d entries\n", path.c_str(), count);
+  }
+  delete gMainFeel;
+  gMainFeel = nullptr;
+  return failures == 0 ? 0 : 1;
+}
