@@ -170,12 +170,13 @@ TEST_F(SettingsSectionsTest, DemoSettingsFilesAreExactlyWhatTheProgramWrites) {
   gFeelManager->WriteSections(written, FEEL_STANDARD_FILE);
   EXPECT_EQ(written, standard);
 
-  // The project file lies where the standard file's Directories keys say, beside the program.
+  // The project file lies where the standard file's Directories keys say, beside the program
+  // (read from the folder tree here; the archive's copy is checked with the pak archives).
   std::filesystem::copy(data, Program() / "data", std::filesystem::copy_options::recursive);
   char project[600];
   std::snprintf(project, sizeof project, "%s\\%s.feel", gMainFeel->GetGlobalsDirectory(),
                 gMainFeel->Project_name);
-  ASSERT_TRUE(gFeelManager->LoadSettings(project, true));
+  ASSERT_TRUE(gFeelManager->LoadSettings(project, false));
   written = "settings\n";
   gFeelManager->WriteSections(written, FEEL_PROJECT_FILE);
   EXPECT_EQ(written, ReadFile(Sys_ResolvePath(project)));
