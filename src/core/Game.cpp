@@ -1,6 +1,7 @@
 #include "core/Game.h"
 
 #include "core/UserInterfaceLayer.h"
+#include "properties/GameDebugFeel.h"
 #include "properties/GameFeel.h"
 #include "render/Camera.h"
 
@@ -23,6 +24,8 @@ void CGame::Init(int width, int height) {
   Is32Bit = gGameFeel && gGameFeel->Is16bitOr32bit;
   StartRequested = true;
   Running = true;
+  if (gGameDebugFeel)
+    ReadVisibleStatistics(StatRows, PathfinderRate, gGameDebugFeel->Visible_statistics);
 }
 
 // The keyboard and controller devices come with the input code; the window's own messages are

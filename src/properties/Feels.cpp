@@ -19,26 +19,6 @@ CRenderingFeel* gRenderingFeel = nullptr;
 CUserInterfaceFeel* gUserInterfaceFeel = nullptr;
 CSceneMainFeel* gSceneMainFeel = nullptr;
 
-void DescribeEngineFeel(CSchemaBuilder<CEngineFeel>& fields) {
-  using E = CEngineFeel;
-  fields.Bool<&E::Use_SSE_extension>("Use_SSE_extension");
-  fields.Section("Console");
-  fields.Bool<&E::Show_console_automatically>("Show_console_automatically");
-  fields.Bool<&E::Save_console_to_file>("Save_console_to_file");
-  fields.Bool<&E::Unsafe_but_fast_console_saving>("Unsafe_but_fast_console_saving");
-  fields.Bool<&E::Save_each_console_in_a_separate_file>("Save_each_console_in_a_separate_file");
-  fields.Bool<&E::Show_red_errors_in_annoying_message_boxes>(
-      "Show_red_errors_in_annoying_message_boxes");
-  fields.Float<&E::Console_X_coordinate>("Console_X_coordinate", FIELD_EDITOR);
-  fields.Float<&E::Console_Y_coordinate>("Console_Y_coordinate", FIELD_EDITOR);
-  fields.Float<&E::Console_width>("Console_width", FIELD_EDITOR);
-  fields.Float<&E::Console_height>("Console_height", FIELD_EDITOR);
-}
-
-void DescribeRenderingFeel(CSchemaBuilder<CRenderingFeel>& fields) {
-  fields.Int<&CRenderingFeel::Max_lights_per_object>("Max_lights_per_object");
-}
-
 void DescribeUserInterfaceFeel(CSchemaBuilder<CUserInterfaceFeel>& fields) {
   using U = CUserInterfaceFeel;
   fields.Section("Commercial_screens");
@@ -51,14 +31,14 @@ void DescribeUserInterfaceFeel(CSchemaBuilder<CUserInterfaceFeel>& fields) {
 void BuildFeelSchemas() {
   BuildItemSchema<CFeel, CItem>(DescribeFeel);
   BuildItemSchema<CMainFeel, CFeel>(DescribeMainFeel);
-  BuildItemSchema<CEditFeel, CFeel>();
+  BuildItemSchema<CEditFeel, CFeel>(DescribeEditFeel);
   BuildItemSchema<CEngineFeel, CFeel>(DescribeEngineFeel);
   BuildItemSchema<CGameFeel, CFeel>(DescribeGameFeel);
-  BuildItemSchema<CGameDebugFeel, CFeel>();
+  BuildItemSchema<CGameDebugFeel, CFeel>(DescribeGameDebugFeel);
   BuildItemSchema<CGlobalFeel, CFeel>(DescribeGlobalFeel);
   BuildItemSchema<CRenderingFeel, CFeel>(DescribeRenderingFeel);
   BuildItemSchema<CUserInterfaceFeel, CFeel>(DescribeUserInterfaceFeel);
-  BuildItemSchema<CSceneMainFeel, CFeel>();
+  BuildItemSchema<CSceneMainFeel, CFeel>(DescribeSceneMainFeel);
 }
 
 void CreateFeelSections() {
