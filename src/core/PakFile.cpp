@@ -278,6 +278,26 @@ bool CPakFile::ExtractEntry(const char* path, const char* target) {
   return ok;
 }
 
+bool CPakFile::ReadText(const char* path, long maxSize, std::string& text) {
+  text.clear();
+  std::FILE* file = Open(path, "rt", true, false);
+  if (!file) return false;
+  const long size = GetSize(file);
+  bool ok = size >= 0 && size <= maxSize;
+  if (size < 0) {
+    CConsole::print(1, "Cannot read %s", path);
+  } else if (!ok) {
+    CConsole::print(1, "%s is larger than %ld bytes; not read", path, maxSize);
+  } else if (size > 0) {
+    text.resize(size_t(size));
+    ok = std::fread(&text[0], 1, size_t(size), file) == size_t(size);
+    if (!ok) CConsole::print(1, "Cannot read %s whole", path);
+  }
+  Close(file);
+  if (!ok) text.clear();
+  return ok;
+}
+
 void CPakFile::AppendEntry(const char* name, bool compressed) {
   sPakEntry entry = {CopyName(name, std::strlen(name)), 0, 0, 0, uint8_t(compressed ? 1 : 0)};
   Entries.Add(entry, true);

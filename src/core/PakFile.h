@@ -57,6 +57,10 @@ class CPakFile {
   int GetEntryCount() const { return Entries.count; }
   const char* GetEntryName(int index) const;
   bool ExtractEntry(const char* path, const char* target);
+  // The whole entry (the plain file outside the game's start mode) as text, never read past the
+  // entry's end. False, with `text` empty: silently when it cannot be opened; with an error line
+  // when it is larger than maxSize bytes or cannot be read whole.
+  bool ReadText(const char* path, long maxSize, std::string& text);
 
   // Building archives.
   bool AddEntry(const char* path, bool checkExists, bool compressed);

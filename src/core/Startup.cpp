@@ -6,7 +6,9 @@
 #include "core/DistReport.h"
 #include "core/Random.h"
 #include "core/PakFile.h"
+#include "properties/CategoryTable.h"
 #include "properties/EngineFeel.h"
+#include "properties/EnvironmentMaterialManager.h"
 #include "properties/FeelManager.h"
 #include "properties/MainFeel.h"
 #include "properties/PropertySchema.h"
@@ -69,6 +71,9 @@ void Stage1() {
   int x, y, width, height;
   ComputeConsolePlacement(Sys_GetScreenWidth(), Sys_GetScreenHeight(), &x, &y, &width, &height);
   gConsole->SetWindowPlacement(x, y, width, height);
+
+  gCategoryTable.Load();
+  gMaterialManager.Load();
 }
 
 void Stage2(HWND window) {

@@ -7,6 +7,7 @@
 
 struct CTextureSlot {
   std::string FileName;
+  int Material = -1;  // the environment material's position in the material list; -1 none
 };
 
 class CTextureManager {
@@ -16,6 +17,7 @@ class CTextureManager {
   void ReplaceTexture(const char* fileName, int slot);
 
   std::vector<CTextureSlot> Slots;
+  bool MaterialsChanged = false;  // the texture-material table must be written again
 };
 
 extern CTextureManager* gTextureManager;  // null until the texture manager has started
