@@ -1,6 +1,5 @@
 #include "properties/FeelManager.h"
 
-#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -36,51 +35,28 @@ std::string WritePathFor(const std::string& resolved) {
   return std::string();
 }
 
-// Reads at most `length` bytes of an open stream (an archive entry ends before its stream does).
-bool ReadStream(std::FILE* file, size_t length, const char* shownPath, std::string& text) {
-  text.clear();
-  char block[65536];
-  while (text.size() < length) {
-    const size_t got = std::fread(block, 1, std::min(sizeof block, length - text.size()), file);
-    text.append(block, got);
-    if (got == 0) break;
-  }
-  if (std::ferror(file)) {
-    CConsole::print(1, "Cannot read settings file %s", shownPath);
-    text.clear();
-    return false;
-  }
-  if (text.size() > size_t(kMaxSettingsFileSize)) {
-    CConsole::print(1, "Settings file %s is larger than %ld bytes; not read", shownPath,
-                    kMaxSettingsFileSize);
-    text.clear();
-    return false;
-  }
-  return true;
-}
-
 // False without a word when the file cannot be opened (a missing file is no fault here).
 bool ReadWholeFile(const std::string& path, const char* shownPath, std::string& text) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) return false;
+  text.clear();
+  char block[65536];
+  size_t got;
   // One byte past the limit tells an oversize file from one of exactly the limit.
-  const bool ok = ReadStream(file, size_t(kMaxSettingsFileSize) + 1, shownPath, text);
-  std::fclose(file);
-  return ok;
-}
-
-// The game's start mode keeps the project's file in the globals archive; the other modes open
-// the plain file through the same call.
-bool ReadArchiveEntry(const char* path, std::string& text) {
-  std::FILE* file = gGlobalsPak.Open(path, "rt", true, false);
-  if (!file) return false;
-  const long size = gGlobalsPak.GetSize(file);
-  bool ok = size >= 0 && ReadStream(file, size_t(size), path, text);
-  if (ok && text.size() != size_t(size)) {
-    CConsole::print(1, "Settings file %s ends before its %ld bytes", path, size);
+  while (text.size() <= size_t(kMaxSettingsFileSize) &&
+         (got = std::fread(block, 1, sizeof block, file)) > 0)
+    text.append(block, got);
+  bool ok = true;
+  if (std::ferror(file)) {
+    CConsole::print(1, "Cannot read settings file %s", shownPath);
+    ok = false;
+  } else if (text.size() > size_t(kMaxSettingsFileSize)) {
+    CConsole::print(1, "Settings file %s is larger than %ld bytes; not read", shownPath,
+                    kMaxSettingsFileSize);
     ok = false;
   }
-  gGlobalsPak.Close(file);
+  std::fclose(file);
+  if (!ok) text.clear();
   return ok;
 }
 
@@ -204,7 +180,11 @@ bool ReadSettingsFile(const char* path, bool fromPak, std::string& text) {
   if (resolved.empty()) return false;
   const std::string copy = WritePathFor(resolved);
   if (!copy.empty() && copy != resolved && ReadWholeFile(copy, path, text)) return true;
-  if (fromPak ? ReadArchiveEntry(path, text) : ReadWholeFile(resolved, path, text)) return true;
+  // The game's start mode keeps the project's file in the globals archive; the other modes open
+  // the plain file through the same call.
+  if (fromPak ? gGlobalsPak.ReadText(path, kMaxSettingsFileSize, text)
+              : ReadWholeFile(resolved, path, text))
+    return true;
   CConsole::print(2, "Cannot open settings file %s", path);
   return false;
 }
