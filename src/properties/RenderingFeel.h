@@ -8,6 +8,10 @@ class CRenderingFeel : public CFeel {
   CRenderingFeel() : CFeel(FEEL_STANDARD_FILE, "Rendering") {}
 
   int32_t Max_lights_per_object = 0;
+  int32_t Force_wireframe = 0;
+  float AGP_param_read = 0;
+  float AGP_param_write = 0.2f;
+  float AGP_param_priority = 0.5f;
 };
 
 void DescribeRenderingFeel(CSchemaBuilder<CRenderingFeel>& fields);
