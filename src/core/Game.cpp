@@ -22,6 +22,7 @@
 #include "render/Camera.h"
 #include "render/GLContext.h"
 #include "render/GameControl.h"
+#include "render/Gizmos.h"
 #include "render/InGameConsole.h"
 #include "render/NRAEffects.h"
 #include "render/RenderState.h"
@@ -35,6 +36,7 @@
 #include "world/TemplateManager.h"
 
 CGame gGame;
+Dynarray<COctElement> LosBoxes;
 
 namespace {
 
@@ -498,8 +500,7 @@ void CGame::FrameStep() {
       gGlobalTimer.SetTime(t + period);
     }
   } else if (ReplayNextTime.TimeDifference(CGameTime::ZERO) < double(FLT_MAX)) {
-    if (realTime && gGameFeel->fixedFrameStep)
-      WaitForPeriodEnd(*this, PacingPeriod(gGameFeel->Replay_framerate));
+    if (realTime) WaitForPeriodEnd(*this, PacingPeriod(gGameFeel->Replay_framerate));
     ReplayNextTime = 0;
     uint8_t bytes[8];
     if (!UserInputFile || std::fread(bytes, 1, 8, UserInputFile) != 8) {
@@ -559,6 +560,15 @@ void CGame::Render() {
     } else if (RenderDebugMode == 1) {
       gObjectManager->RenderPass(11, 35);
     }
+  }
+  if (gGameDebugFeel && gGameDebugFeel->Display_LOS_boxes) {
+    GLColor3(0, 1, 1);
+    for (const COctElement& tile : LosBoxes) {
+      const Vector centre((tile.x + 0.5f) * 5, (tile.y - 1024 + 0.5f) * 5, (tile.z + 0.5f) * 5);
+      DrawBoxGizmo(Vector(centre.x - 2.5f, centre.y - 2.5f, centre.z - 2.5f),
+                   Vector(centre.x + 2.5f, centre.y + 2.5f, centre.z + 2.5f));
+    }
+    LosBoxes.Clear();
   }
   StopRow(*this, 27);
 }

@@ -6,11 +6,13 @@
 #include <atomic>
 #include <cstdint>
 
+#include "core/Dynarray.h"
 #include "core/GlobalTimer.h"
 #include "core/PeriodicTimer.h"
 #include "core/StatsTable.h"
 #include "platform/Platform.h"
 #include "world/MathTypes.h"
+#include "world/OctBox.h"
 
 class CGameControl;
 class CLEUserInterfaceScreen;
@@ -133,6 +135,10 @@ class CGame {
 };
 
 extern CGame gGame;
+
+// Free-space-map tiles that line-of-sight tests touched, collected for the debug display while
+// the Game debug key Display_LOS_boxes is set; each drawn frame shows and empties the list.
+extern Dynarray<COctElement> LosBoxes;
 
 // The time between two paced frames: 1 / Replay_framerate seconds. A rate of 0 or less would
 // make the period endless and the pacing wait for ever: it counts as 30 frames a second, with

@@ -21,3 +21,7 @@ const Vector& GLGetAmbient() { return Ambient; }
 void GLPolygonMode(GLenum mode) {
   if (GLGetCurrentContext()) glPolygonMode(GL_FRONT_AND_BACK, mode);
 }
+
+void GLColor3(float r, float g, float b) {
+  if (GLGetCurrentContext()) glColor3f(r, g, b);
+}

@@ -10,6 +10,7 @@
 void GLSetAmbient(const Vector& color);
 const Vector& GLGetAmbient();
 void GLPolygonMode(GLenum mode);  // GL_LINE or GL_FILL
+void GLColor3(float r, float g, float b);
 
 struct sRenderStats {
   int32_t Triangles;         // of the last frame

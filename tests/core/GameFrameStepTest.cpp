@@ -9,6 +9,7 @@
 #include "core/UserInterfaceLayer.h"
 #include "properties/GameFeel.h"
 #include "render/GameControl.h"
+#include "sound/SoundEngine.h"
 #include "support/FakeCounter.h"
 #include "support/FeelSandbox.h"
 #include "support/GLTestWindow.h"
@@ -155,13 +156,13 @@ TEST(PacingPeriod, IsOneFrameOfTheRateAndThirtyForARateThatIsNone) {
   EXPECT_EQ(PacingPeriod(30), PacingPeriod(-4));
 }
 
-class GamePacingTest : public GameFrameStepTest {
+class GameDrawingTest : public GameFrameStepTest {
  protected:
-  static void SetUpTestSuite() { test_support::RegisterGLTestWindowClass("GamePacingTest"); }
+  static void SetUpTestSuite() { test_support::RegisterGLTestWindowClass("GameDrawingTest"); }
 
   void SetUp() override {
     GameFrameStepTest::SetUp();
-    Window = Sys_CreateWindowEx(0, "GamePacingTest", "pacing", WS_CAPTION | WS_SYSMENU, 0, 0,
+    Window = Sys_CreateWindowEx(0, "GameDrawingTest", "pacing", WS_CAPTION | WS_SYSMENU, 0, 0,
                                 64, 64, nullptr, nullptr, nullptr);
     ASSERT_NE(Window, nullptr);
   }
@@ -173,19 +174,24 @@ class GamePacingTest : public GameFrameStepTest {
     GameFrameStepTest::TearDown();
   }
 
+  // A started game that draws into the test window.
+  void StartDrawnGame() {
+    gGame.Init(64, 64);
+    gGame.StartGame();
+    gGame.StartRequested = false;
+    gGame.GLContextSlot = test_support::GLTestWindowSlots()[Window];
+    ASSERT_GE(gGame.GLContextSlot, 0);
+    gUserInterfaceLayer.GameRunning = true;
+  }
+
   HWND Window = nullptr;
 };
 
-TEST_F(GamePacingTest, AFixedStepAdvancesGameTimeOnePeriodPerFrameHoweverLongFramesTake) {
+TEST_F(GameDrawingTest, AFixedStepAdvancesGameTimeOnePeriodPerFrameHoweverLongFramesTake) {
   gGameFeel->fixedFrameStep = true;
   gGameFeel->realTimePacing = false;
   gGameFeel->Replay_framerate = 25;
-  gGame.Init(64, 64);
-  gGame.StartGame();
-  gGame.StartRequested = false;
-  gGame.GLContextSlot = test_support::GLTestWindowSlots()[Window];
-  ASSERT_GE(gGame.GLContextSlot, 0);
-  gUserInterfaceLayer.GameRunning = true;
+  StartDrawnGame();
 
   Frame(0.3);
   CGameTime previous = gGame.CurrentFrameTime;
@@ -193,6 +199,32 @@ TEST_F(GamePacingTest, AFixedStepAdvancesGameTimeOnePeriodPerFrameHoweverLongFra
     Frame(0.3 + 0.1 * i);  // every frame slower than the period, some beyond the step limit
     EXPECT_EQ(gGame.CurrentFrameTime - previous, Seconds(0.04)) << i;
     previous = gGame.CurrentFrameTime;
+  }
+}
+
+TEST_F(GameDrawingTest, ANewGameRequestWaitsForTheMusicFadeThenRestartsOrLoads) {
+  for (bool load : {false, true}) {
+    StartDrawnGame();
+    gUserInterfaceLayer.NewGameRequested = true;
+    gUserInterfaceLayer.LoadRequest = load;
+    gSoundEngine.MusicFadeFinished.store(false);
+    Frame(0.02);
+    EXPECT_TRUE(gUserInterfaceLayer.NewGameRequested) << "served before the music faded";
+
+    gSoundEngine.MusicFadeFinished.store(true);
+    gGame.Paused = true;  // a new game starts playing; a load leaves the game as it is
+    Frame(0.02);
+    EXPECT_FALSE(gUserInterfaceLayer.NewGameRequested);
+    EXPECT_FALSE(gSoundEngine.MusicFadeFinished.load());
+    EXPECT_EQ(gGame.LoadRequested, load);
+    EXPECT_EQ(gGame.Paused, load);
+    EXPECT_EQ(gGame.LoadingState, 0);
+    EXPECT_TRUE(gUserInterfaceLayer.GameRunning);
+    if (load) {
+      Frame(0.02);  // the load runs in place of drawing
+      EXPECT_FALSE(gGame.LoadRequested);
+      EXPECT_FALSE(gUserInterfaceLayer.GameRunning);
+    }
   }
 }
 
