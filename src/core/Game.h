@@ -1,17 +1,21 @@
-// The application object: display facts, pending requests, the per-frame times, and the frame
-// step that the main loop runs once per pass.
-//
-// So far it holds what the program entry and the window procedure read and write; the frame
-// step draws an empty frame. Input, game time, the world update and pacing come with the game
-// loop's own code.
+// The application object: display facts, input tables, the pause state, the per-frame times
+// that other subsystems read, pending requests, the camera quake and the ambient fade, and the
+// frame step that the main loop runs once per pass.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
+#include "core/Dynarray.h"
 #include "core/GlobalTimer.h"
 #include "core/PeriodicTimer.h"
 #include "core/StatsTable.h"
 #include "platform/Platform.h"
+#include "world/MathTypes.h"
+#include "world/OctBox.h"
+
+class CGameControl;
+class CLEUserInterfaceScreen;
 
 class CGame {
  public:
@@ -19,15 +23,23 @@ class CGame {
   virtual ~CGame();
 
   void Init(int width, int height);  // 0 takes the Game section's ScreenWidth and ScreenHeight
+  void Reset();
   void SetLoadingState(int state) { LoadingState = state; }
   bool InitDirectInput();
+  void ReleaseDirectInput();
   void AllocateVideoMemory();
   void ReleaseVideoMemory();
+  void BeforeFirstScene() {}
   bool StartGame();
   void StopGame();
   void FrameStep();
+  void Render();
+  void PauseGame(bool pause, bool sleeps);
+  void UpdateCamera(int ignored);
 
-  // Window-message input (the window procedure calls these between frame steps).
+  // Input (the window procedure calls the handlers between frame steps).
+  void PollInput();
+  void ApplyPlayerControls();
   void OnKeyDown(int virtualKey);
   void OnChar(int character);
   void OnMouseMove(int flags, int x, int y);
@@ -40,37 +52,104 @@ class CGame {
   void OnMiddleButtonUp(int flags, int x, int y);
   void OnMouseWheel(int flags, float notches);
 
-  bool ConsoleAllowed = false;
-  bool FullScreen = true;
+  CGameTime FrameStartTicks = 0;
+  CGameControl* Control = nullptr;  // never null after construction
+  bool ConsoleAllowed = true;
+  bool FullScreen = false;
   bool VideoRestartRequested = false;
   int32_t RequestedWidth = 0;
   int32_t RequestedHeight = 0;
   bool Requested32Bit = false;
+  void (*MonitorCallback)(int32_t) = nullptr;
+  bool MonitorActive = false;
+  char* MonitorFunction = nullptr;  // owned
   bool DeactivateNotice = false;
   bool MinimiseRequest = false;
   bool ActivateNotice = false;
   bool GameStarted = false;
+  bool interactiveDialogIsRunning = false;
+  int32_t ControlMode = 0;  // 0 player control, 1 dialog mode, other values no control
+  bool InputBlocked = false;
+  CGameTime LastFrameEndTicks = 0;
+  uint8_t Keys[256] = {};
+  uint8_t PrevKeys[256] = {};
+  uint8_t KeyReleaseSeen[144] = {};
+  CGameTime PlayStartTicks = 0;
+  // The input devices; the input code opens them.
+  void* DirectInput = nullptr;
+  void* KeyboardDevice = nullptr;
+  void* ControllerDevice = nullptr;
+  void* MouseDevice = nullptr;
+  uint8_t ControllerState[272] = {};
+  uint8_t PrevControllerState[272] = {};
+  uint8_t MouseState[16] = {};
+  uint8_t PrevMouseState[16] = {};
+  sStatRow StatRows[STAT_ROW_COUNT] = {};
+  CPeriodicTimer PathfinderRate;
+  bool SaveRequested = false;
   int32_t GLContextSlot = -1;
   bool StartRequested = false;
+  int32_t SaveSlot = 0;
   bool Running = false;
   int32_t displayWidth = 0;
   int32_t displayHeight = 0;
   bool Is32Bit = false;
   HWND Window = nullptr;
   HDC DeviceContext = nullptr;
+  int32_t TgaSeriesCounter = 0;
+  CGameTime ResetGameTime = 0;
+  int32_t ScreenshotsPending = 0;
   int32_t MouseX = 0;
   int32_t MouseY = 0;
-  int32_t LoadingState = 0;
+  int32_t LoadingState = 0;  // 0 playing, 4 start-up, 2 game start or load, 1 saving, 3 shutdown
   bool Paused = true;
   CGameTime PauseTime = 0;
+  bool PauseSleeps = false;
   uint8_t MouseButtons[3] = {};
+  uint8_t PrevMouseButtons[3] = {};
   float mouseWheelState = 0;
+  CGameTime ReplayNextTime = 0;
+  CGameTime QuakeStart = 0;
+  CGameTime QuakeEnd = 0;
+  float QuakeAmplitudeX = 0;
+  float QuakeAmplitudeY = 0;
+  float QuakeFrequencyX = 0;
+  float QuakeFrequencyY = 0;
+  CGameTime CurrentFrameTime = 0;
+  CGameTime CurrentSystemTime = 0;
+  CGameTime PreviousFrameTime = 0;
+  float CurrentFrameElapsedTime = 0;
   uint32_t CurrentFrame = 0;
-  sStatRow StatRows[STAT_ROW_COUNT] = {};
-  CPeriodicTimer PathfinderRate;
-
- private:
-  CGameTime LastFrameEndTicks = 0;
+  int32_t DrawFilter = 0;
+  bool LoadRequested = false;
+  float AmbientStart = 0;
+  float AmbientEnd = 0;
+  bool AmbientFading = false;
+  Vector AmbientTarget{0, 0, 0, 1};
+  Vector AmbientFrom{0, 0, 0, 1};
+  int32_t RenderDebugMode = 0;  // 0 normal drawing, 1 debug pass, others draw no world
+  std::atomic<bool> PathfinderBusy{false};  // written by the path finder's thread
+  float NoiseMultiplier = 0;
+  float VisibilityMultiplier = 0;
+  CLEUserInterfaceScreen* CurrentScreen = nullptr;  // not owned
 };
 
 extern CGame gGame;
+
+// Free-space-map tiles that line-of-sight tests touched, collected for the debug display while
+// the Game debug key Display_LOS_boxes is set; each drawn frame shows and empties the list.
+extern Dynarray<COctElement> LosBoxes;
+
+// The time between two paced frames: 1 / Replay_framerate seconds. A rate of 0 or less would
+// make the period endless and the pacing wait for ever: it counts as 30 frames a second, with
+// a warning.
+CGameTime PacingPeriod(float framerate);
+
+// Whether the application is inactive (it lost activation and has not had it back).
+bool IsAppInactive();
+
+// The camera quake's offsets at game time t: false once the quake has run its course.
+bool QuakeOffsets(const CGame& game, const CGameTime& t, float* x, float* y);
+
+// The ambient colour of a fade at s game seconds, and whether the fade still runs.
+Vector AmbientFadeColor(CGame& game, double s);

@@ -1,28 +1,71 @@
 #include "core/Startup.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "core/Console.h"
 #include "core/DistReport.h"
-#include "core/Random.h"
+#include "core/FileUtilities.h"
+#include "core/Game.h"
 #include "core/PakFile.h"
+#include "core/ProgressScheme.h"
+#include "core/Random.h"
+#include "mesh/FrameArena.h"
+#include "navigation/PathCalculator.h"
 #include "properties/CategoryTable.h"
 #include "properties/EngineFeel.h"
 #include "properties/EnvironmentMaterialManager.h"
 #include "properties/FeelManager.h"
+#include "properties/GameDebugFeel.h"
 #include "properties/MainFeel.h"
 #include "properties/PropertySchema.h"
 #include "render/GLContext.h"
+#include "render/TextureManager.h"
 #include "sound/SoundEngine.h"
+#include "terrain/NetComputing.h"
+#include "ui/FontManager.h"
+#include "visuals/Efx3dVisLibrary.h"
+#include "world/ObjectManager.h"
+#include "world/TemplateManager.h"
 
 int gEngineMode = 2;
+int gSSELevel = 0;
 std::string gProgramFolder;
 std::string gStandardSettingsPath;
 std::string gCurrentSaveFolder;
+std::FILE* gMissingTexturesList = nullptr;
+std::FILE* gMissingTemplatesList = nullptr;
+std::FILE* gMissingSoundsList = nullptr;
+float gSinTable[360];
+float gCosTable[360];
+void (*gStartupSleep)(uint32_t ms) = Sys_Sleep;
+void (*gEngineThreadObserver)(const CWorkerThread* thread, bool started) = nullptr;
 
 namespace {
 
+void CloseList(std::FILE*& list) {
+  if (list) std::fclose(list);
+  list = nullptr;
+}
+
+void CloseMissingFilesLists() {
+  CloseList(gMissingSoundsList);
+  CloseList(gMissingTemplatesList);
+  CloseList(gMissingTexturesList);
+}
+
 HINSTANCE EngineInstance = nullptr;
+
+void StartThread(CWorkerThread& thread, HINSTANCE instance) {
+  thread.Start(instance);
+  if (gEngineThreadObserver) gEngineThreadObserver(&thread, true);
+}
+
+void StopThread(CWorkerThread& thread) {
+  const bool wasRunning = thread.IsRunning();
+  thread.Stop();  // also collects a thread whose loop ended by itself
+  if (wasRunning && gEngineThreadObserver) gEngineThreadObserver(&thread, false);
+}
 
 // Cleared before the deletion, which stops the thread: lines printed meanwhile go to stderr.
 void DeleteConsole() {
@@ -31,11 +74,21 @@ void DeleteConsole() {
   delete console;
 }
 
+// The processor's SSE is part of the x86-64 base; elsewhere the plain variants run.
+void DetectSSELevel() {
+#if defined(__x86_64__) || defined(__SSE__)
+  gSSELevel = 2;
+#else
+  gSSELevel = 0;
+#endif
+}
+
 void Stage0(int startMode, HINSTANCE instance) {
+  gDistReport = false;
   gEngineMode = startMode;
   EngineInstance = instance;
+  DetectSSELevel();
   for (int stream = 0; stream < RANDOM_STREAM_COUNT; ++stream) RandomSetSeed(stream, 1);
-  gDistReport = false;
   gProgramFolder = Sys_GetProgramFolder();
   gStandardSettingsPath =
       gProgramFolder + (startMode == 2 ? "standard_game.feel" : "standard.feel");
@@ -43,15 +96,28 @@ void Stage0(int startMode, HINSTANCE instance) {
 
   DeleteConsole();  // one left by an earlier start in this process that ended without the release
   gConsole = new CConsole;
-  BuildAllPropertySchemas();
 
+  StartThread(gPathCalculator, instance);
+  gPathCalculator.PostSetPriority(0);
+  gPathCalculator.PostSetPriorityBoost(true);
+
+  BuildAllPropertySchemas();
   DeleteFeelSections();  // those left by an earlier start in this process
   CreateFeelSections();
+
+  // Every run starts with an empty current save.
+  DeleteTree(gCurrentSaveFolder.c_str());
+  MakePathFolders((gCurrentSaveFolder + "\\").c_str());
+
   gFeelManager->LoadSettings(gStandardSettingsPath.c_str(), false);
 
   // Once the standard settings are in: the console thread takes its Engine keys from them when
   // it opens its log, and the archives lie in the data folder they name.
-  gConsole->Start(instance);
+  StartThread(*gConsole, instance);
+  CloseMissingFilesLists();  // those left by an earlier start in this process
+  gMissingTexturesList = OpenMissingFilesList(gGameDebugFeel->Missing_textures_file);
+  gMissingTemplatesList = OpenMissingFilesList(gGameDebugFeel->Missing_templates_file);
+  gMissingSoundsList = OpenMissingFilesList(gGameDebugFeel->Missing_sounds_file);
   if (startMode == 2) LoadPakFiles();
 }
 
@@ -73,37 +139,82 @@ void Stage1() {
   gConsole->SetWindowPlacement(x, y, width, height);
 
   gCategoryTable.Load();
+  delete gObjectManager;  // those left by an earlier start in this process
+  delete gTemplateManager;
+  gTemplateManager = new CTemplateManager;
+  gObjectManager = new CObjectManager;
+  gTemplateManager->RegisterBuiltinTemplates();
+  gObjectManager->Init();
   gMaterialManager.Load();
+
+  const float degree = float(3.14159265358979323846 / 180.0);
+  for (int i = 0; i < 360; i++) {
+    const float angle = float(i) * degree;
+    gSinTable[i] = std::sin(angle);
+    gCosTable[i] = std::cos(angle);
+  }
+
+  delete gTextureManager;
+  gTextureManager = new CTextureManager;
+  gTextureManager->Init();
+  CreateFrameArena();
 }
 
-void Stage2(HWND window) {
+void Stage2(HINSTANCE instance, HWND window) {
   gSoundEngine.Window = window;
-  // The sound thread reports its device ready through the flag; start-up waits at most 10 s and
-  // gives up after the hundredth sleep without looking again.
-  for (int sleeps = 0; !gSoundEngine.Initialized;) {
-    Sys_Sleep(100);
+  StartThread(gSoundEngine, instance);
+  WaitForSoundEngine(gSoundEngine.Initialized, gStartupSleep);
+}
+
+void Stage3() {
+  if (gTemplateManager) gTemplateManager->RegisterTemplate(gMainFeel->GetTemplatesDirectory(), 0);
+}
+
+void Stage4(int startMode) {
+  if (startMode == 0 || startMode == 2) {
+    delete gFontManager;
+    gFontManager = new CFontManager;
+    if (gTextureManager) gTextureManager->BindSystemTextures();
+    CConsole::print("%s", GLGetRendererInfo());
+    CConsole::print("%s", GLGetContextInfo());
+  }
+  delete gNetComputing;
+  gNetComputing = nullptr;
+  if (startMode == 0) {
+    gNetComputing = new CNetComputingServer;
+  } else if (startMode == 1) {
+    CNetComputingAgent* agent = new CNetComputingAgent;
+    gNetComputing = agent;
+    agent->Start();
+  }
+}
+
+template <typename T>
+void DeleteSingleton(T*& pointer) {
+  delete pointer;
+  pointer = nullptr;
+}
+
+}  // namespace
+
+int WaitForSoundEngine(const std::atomic<bool>& initialized, void (*sleep)(uint32_t ms)) {
+  int sleeps = 0;
+  while (!initialized.load()) {
+    sleep(100);
     if (++sleeps == 100) {
       CConsole::print(2, "Sound engine not initialized after 10sec");
       break;
     }
   }
+  return sleeps;
 }
-
-void Stage4(int startMode) {
-  if (startMode == 0 || startMode == 2) {
-    CConsole::print("%s", GLGetRendererInfo());
-    CConsole::print("%s", GLGetContextInfo());
-  }
-}
-
-}  // namespace
 
 void InitEngineStage(int startMode, HINSTANCE instance, int stage, HWND window) {
   switch (stage) {
     case 0: Stage0(startMode, instance); break;
     case 1: Stage1(); break;
-    case 2: Stage2(window); break;
-    case 3: break;
+    case 2: Stage2(instance, window); break;
+    case 3: Stage3(); break;
     case 4: Stage4(startMode); break;
     default: break;
   }
@@ -124,16 +235,36 @@ void ComputeConsolePlacement(int screenWidth, int screenHeight, int* x, int* y, 
 }
 
 void ReleaseEngine() {
+  gEfx3dVisLibrary.Clear();
   if (gEngineMode == 2) ClearPakFiles();
-  // The console thread reads the Engine section: it stops with the other threads, before the
-  // sections go.
   if (gFeelManager) gFeelManager->SaveSettings(gStandardSettingsPath.c_str(), FEEL_STANDARD_FILE);
-  StopEngineThreads();
+  gProgress.Start(PS_FINISH_GAME);
+  gGame.SetLoadingState(3);
+
+  CConsole::print("releasing sound engine");
+  const CGameTime t = gGlobalTimer.GetScaledUniversalTime();
+  StopThread(gSoundEngine);
+  CConsole::print("...done in %f", gGlobalTimer.GetScaledUniversalTime().TimeDifference(t));
+  StopThread(gPathCalculator);
+  DestroyFrameArena();
+  CloseMissingFilesLists();
+
+  DeleteSingleton(gFontManager);
+  if (gObjectManager) gObjectManager->Destroy();
+  DeleteSingleton(gObjectManager);
+  DeleteSingleton(gTemplateManager);
+  DeleteSingleton(gTextureManager);
+  GLNop();
   DeleteFeelSections();
+
+  // The console goes last, after every other release step has had its say.
+  if (gConsole) StopThread(*gConsole);
   DeleteConsole();
+  DeleteSingleton(gNetComputing);
 }
 
-// Stop order: sound, path finder, console. Only the console runs a thread yet.
 void StopEngineThreads() {
-  if (gConsole) gConsole->Stop();
+  StopThread(gSoundEngine);
+  StopThread(gPathCalculator);
+  if (gConsole) StopThread(*gConsole);
 }

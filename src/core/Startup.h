@@ -1,22 +1,27 @@
 // The engine's staged start-up and its release.
 //
 // Stages 0 and 1 run before the window exists, 2 after the window, its GL context and the
-// application object's set-up, 3 and 4 after the splash screens have started. Each stage is
-// filled in as the subsystems it creates are built; the order of the calls is already the real
-// one.
+// application object's set-up, 3 and 4 after the splash screens have started. Threads start in
+// the order path finder, console (once the standard settings are in), sound (stage 2), and stop
+// in the order sound, path finder, console.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "platform/Platform.h"
 
+class CWorkerThread;
+
 void InitEngineStage(int startMode, HINSTANCE instance, int stage, HWND window);
 void ReleaseEngine();
 
-// Stops and joins every engine worker thread that runs. Every way out of the program passes here
-// (the orderly close-down through ReleaseEngine, a window closed before the start finished, a
-// failed start), because a joinable thread that reaches the process exit aborts it. Safe to call
-// more than once.
+// Stops and joins every engine worker thread that runs, in the stop order. Every way out of the
+// program passes here (the orderly close-down through ReleaseEngine, a window closed before the
+// start finished, a failed start), because a joinable thread that reaches the process exit
+// aborts it. Safe to call more than once.
 void StopEngineThreads();
 
 // The console window's placement at stage 1: the Engine section's fractions of the screen size
@@ -24,10 +29,30 @@ void StopEngineThreads();
 void ComputeConsolePlacement(int screenWidth, int screenHeight, int* x, int* y, int* width,
                              int* height);
 
+// Stage 2's wait for the sound engine: looks at the flag, then sleeps 100 ms and looks again, at
+// most 100 sleeps; after the hundredth it warns "Sound engine not initialized after 10sec"
+// without looking once more. The number of sleeps taken.
+int WaitForSoundEngine(const std::atomic<bool>& initialized, void (*sleep)(uint32_t ms));
+// The sleep stage 2 uses; tests put a short one in its place.
+extern void (*gStartupSleep)(uint32_t ms);
+
+// Told of every engine thread that start-up starts or the release stops, in that order.
+extern void (*gEngineThreadObserver)(const CWorkerThread* thread, bool started);
+
 extern int gEngineMode;  // the start mode: 2 the game, 0 and 1 the network lightmap modes
+extern int gSSELevel;    // 2 when the processor runs SSE instructions, else 0
 
 // Paths formed at stage 0: the program's folder (for reading), the standard settings file beside
 // it, and the current-save folder (in the user folder, where everything written goes).
 extern std::string gProgramFolder;
 extern std::string gStandardSettingsPath;
 extern std::string gCurrentSaveFolder;
+
+// Sine and cosine of every whole degree, filled at stage 1.
+// Where the texture, template and sound loaders append the names of files they do not find;
+// null while the Game debug key that names the list is empty.
+extern std::FILE* gMissingTexturesList;
+extern std::FILE* gMissingTemplatesList;
+extern std::FILE* gMissingSoundsList;
+extern float gSinTable[360];
+extern float gCosTable[360];

@@ -34,6 +34,13 @@ class CCamera {
   int32_t renderMode = 4;
   int32_t drawMode = 35;
 
+  // The camera quake that the quake effect starts and the frame step plays out: while the flag
+  // is set, the offsets shift the view.
+  bool quakeActive = false;
+  float quakeOffsetX = 0.0f;
+  float quakeOffsetY = 0.0f;
+  bool frameFlag = false;  // cleared at the start of every drawn frame
+
  protected:
   // The viewport of the stored size, for a frame that begins on a context made after the
   // size was set (the main camera gets its size before the window's context exists).

@@ -14,3 +14,6 @@ void CTextureManager::ReplaceTexture(const char* fileName, int slot) {
   if (EqualsNoCase(target.FileName, fileName)) return;
   target.FileName = fileName;
 }
+
+void CTextureManager::Init() {}
+void CTextureManager::BindSystemTextures() {}

@@ -15,6 +15,10 @@ class CTextureManager {
   // Points the slot at another file; nothing happens when the slot already has that name
   // (ignoring case). An index outside the slots is refused with an error line.
   void ReplaceTexture(const char* fileName, int slot);
+  // Start-up stage 1: the compressed-texture settings and the system textures' slots.
+  void Init();
+  // Start-up stage 4, once a GL context is current: uploads the system textures.
+  void BindSystemTextures();
 
   std::vector<CTextureSlot> Slots;
   bool MaterialsChanged = false;  // the texture-material table must be written again

@@ -1,10 +1,20 @@
 #include "sound/SoundEngine.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "core/Console.h"
 
 CSoundEngine gSoundEngine;
+
+CSoundEngine::CSoundEngine() : CWorkerThread(20, true) {
+  std::snprintf(Name, sizeof Name, "%s", "SoundEngine");
+}
+
+bool CSoundEngine::Run() {
+  Initialized.store(true);
+  return CWorkerThread::Run();
+}
 
 void CSoundEngine::InitializeDevice(HWND window) {
   Window = window;

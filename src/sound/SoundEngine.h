@@ -1,14 +1,21 @@
-// The sound engine. Its thread, device, waves and music come with the sound code; so far the
-// device and music calls say what they would do, and the engine reports itself initialised so
-// that start-up does not wait for a device that is not there yet.
+// The sound engine: a worker thread of its own, "SoundEngine", that owns the sound device.
+//
+// Its waves, music and device come with the sound code; so far the thread runs and reports
+// itself initialised as soon as it starts (there is no device to wait for yet), and the device
+// and music calls say what they would do.
 #pragma once
 
 #include <atomic>
 
+#include "core/WorkerThread.h"
 #include "platform/Platform.h"
 
-class CSoundEngine {
+class CSoundEngine : public CWorkerThread {
  public:
+  CSoundEngine();
+
+  bool Run() override;
+
   void InitializeDevice(HWND window);
   void ReleaseDevice();
   void SetListener(const float matrix[16], const float position[4]);
@@ -17,7 +24,7 @@ class CSoundEngine {
   void _Music_SetLoopFile(int slot, const char* name);
 
   HWND Window = nullptr;
-  std::atomic<bool> Initialized{true};        // set by the sound thread when its device is ready
+  std::atomic<bool> Initialized{false};        // set by the sound thread when its device is ready
   std::atomic<bool> MusicFadeFinished{false};  // set when a music fade ends
   float ListenerMatrix[16] = {};
   float ListenerPosition[4] = {};

@@ -15,10 +15,15 @@
 #include <filesystem>
 #include <string>
 
+#include "core/Console.h"
 #include "core/Game.h"
 #include "core/MainWindow.h"
 #include "core/UserInterfaceLayer.h"
+#include "navigation/PathCalculator.h"
+#include "properties/FeelManager.h"
 #include "render/Camera.h"
+#include "sound/SoundEngine.h"
+#include "world/ObjectManager.h"
 #include "support/SingleInstanceClient.h"
 
 namespace {
@@ -37,6 +42,19 @@ void UseTheDemoSettings() {
   std::filesystem::copy_file(gameFolder / "standard_game.feel",
                              std::filesystem::path(home) / "standard_game.feel",
                              std::filesystem::copy_options::overwrite_existing);
+}
+
+// Whether the texts appear in the log in the given order.
+::testing::AssertionResult InOrder(const std::string& log, std::initializer_list<const char*> texts) {
+  size_t at = 0;
+  for (const char* text : texts) {
+    size_t found = log.find(text, at);
+    if (found == std::string::npos)
+      return ::testing::AssertionFailure() << "\"" << text << "\" missing or out of order in:\n"
+                                           << log;
+    at = found + std::strlen(text);
+  }
+  return ::testing::AssertionSuccess();
 }
 
 // Runs main-loop passes until the loop ends or the pass budget is spent.
@@ -85,14 +103,32 @@ TEST(GameProgram, OpensTheGameWindowAndDrawsABlackFrame) {
 TEST(GameProgram, ClosesDownInOrderWhenTheGameStopsRunning) {
   UseTheDemoSettings();
   ASSERT_TRUE(StartProgram(nullptr, "window", SW_SHOW));
+  EXPECT_TRUE(gPathCalculator.IsRunning());
+  EXPECT_TRUE(gSoundEngine.IsRunning());
   int exitCode = -1;
   ASSERT_TRUE(RunMainLoopPass(&exitCode));
-  ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  EXPECT_TRUE(gGame.GameStarted);
+  for (int i = 0; i < 5; i++) ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  EXPECT_EQ(gGame.CurrentFrame, 5u);
+  EXPECT_GT(gObjectManager->GameUpdateCount, 0u) << "frames ran without a world update";
+
+  testing::internal::CaptureStderr();
   gGame.Running = false;  // what a script's quit request does
-  ASSERT_TRUE(RunUntilEnd(&exitCode));
+  const bool ended = RunUntilEnd(&exitCode);
+  const std::string log = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(ended);
   EXPECT_EQ(exitCode, 0);
   EXPECT_EQ(gGame.LoadingState, 0);
   EXPECT_FALSE(Sys_IsWindow(gGame.Window));
+  EXPECT_TRUE(InOrder(log, {"releasing server", "Client SA_STOP in", "...done in",
+                            "releasing glskc", "Closing game... (freeing video memory)",
+                            "...done in", "releasing engine", "releasing sound engine",
+                            "...done in"}));
+  EXPECT_FALSE(gSoundEngine.IsRunning());
+  EXPECT_FALSE(gPathCalculator.IsRunning());
+  EXPECT_EQ(gConsole, nullptr);
+  EXPECT_EQ(gFeelManager, nullptr);
+  EXPECT_EQ(gObjectManager, nullptr);
 }
 
 // The real program, as a separate process.
@@ -162,6 +198,12 @@ TEST(GameProgram, RunningGameAnswersTheSingleInstanceQueryAndEndsOnSigint) {
   GameProcess game("window");
   ASSERT_GT(game.pid, 0);
   ASSERT_TRUE(game.WaitForLog("Context\n", 60)) << game.log;
+  ASSERT_TRUE(game.WaitForLog("Starting game...\n", 30)) << game.log;
+  EXPECT_TRUE(InOrder(game.log, {"Starting game... (CGame init)", "Starting game... (CGame sReinit)",
+                                 "Starting game... (creating savegame)",
+                                 "Starting game... (setting time processing)",
+                                 "Starting game... (initializing video memory)",
+                                 "Renderer\nOpenGL ", "Context\nR8G8B8", "Starting game...\n"}));
 
   EXPECT_EQ(test_support::AskSingleInstance(kSingleInstanceMessageName), 0x424D5144);
 

@@ -357,6 +357,7 @@ TEST_F(ConsoleTest, StartUpPlacesTheConsoleFromTheEngineFractions) {
       {0.5f, 0.25f, 0.75f, 0.1f, 512, 192, 768, 76},
       {0, 1.0f, 0, -1, 256, 192, 512, 384},
       {0.995f, 0.01f, 1.5f, 0.5f, 256, 7, 1536, 384},
+      {1.0f, 0.5f, 0, 0, 256, 384, 512, 384},
   };
   for (const auto& c : cases) {
     Feel.Console_X_coordinate = c.x;

@@ -1,0 +1,7 @@
+// One character's path search. So far the statistics report that a stopped game prints.
+#pragma once
+
+class CPathfinder {
+ public:
+  static void ReportStatistics();
+};

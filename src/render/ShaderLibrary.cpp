@@ -1,0 +1,3 @@
+#include "render/ShaderLibrary.h"
+
+void CShaderLibrary::LoadAll() {}

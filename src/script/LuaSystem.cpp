@@ -1,0 +1,5 @@
+#include "script/LuaSystem.h"
+
+CLuaSystem gLua;
+
+void CLuaSystem::Close() {}

@@ -1,0 +1,25 @@
+// The network lightmap computation object of the two network start modes: a server (start
+// mode 0, created but not started) or an agent (start mode 1, started at once). The peers,
+// sockets and computing threads come with the lightmap code.
+#pragma once
+
+class CNetComputing {
+ public:
+  explicit CNetComputing(bool server) : IsServer(server) {}
+  virtual ~CNetComputing() = default;
+
+  bool IsServer;
+};
+
+class CNetComputingServer : public CNetComputing {
+ public:
+  CNetComputingServer() : CNetComputing(true) {}
+};
+
+class CNetComputingAgent : public CNetComputing {
+ public:
+  CNetComputingAgent() : CNetComputing(false) {}
+  void Start();
+};
+
+extern CNetComputing* gNetComputing;  // null unless a network start mode made one

@@ -1,0 +1,6 @@
+#include "ui/DialogManager.h"
+
+CDialogManager gDialogManager;
+
+void CDialogManager::Reset() {}
+void CDialogManager::Unload() {}

@@ -1,0 +1,20 @@
+// The font manager. So far its creation at start-up with the name of the "system" font; glyphs
+// and font files come with the user-interface code.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class CFontManager {
+ public:
+  CFontManager();  // adds the font "system" from "_system.ttf" at size 12
+
+  struct sFontEntry {
+    std::string Name;
+    std::string File;
+    int Size;
+  };
+  std::vector<sFontEntry> Fonts;
+};
+
+extern CFontManager* gFontManager;  // null before start-up stage 4 and after the release

@@ -1,0 +1,267 @@
+// The application object's frame step on a clock the test moves: activation and pause, the
+// world and camera updates of a zero step, fixed-step pacing, the camera quake and the ambient
+// fade.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "core/Game.h"
+#include "core/UserInterfaceLayer.h"
+#include "properties/GameFeel.h"
+#include "render/GameControl.h"
+#include "sound/SoundEngine.h"
+#include "support/FakeCounter.h"
+#include "support/FeelSandbox.h"
+#include "support/GLTestWindow.h"
+#include "world/ObjectManager.h"
+
+namespace {
+
+using test_support::FakeCounter;
+using test_support::Seconds;
+
+// A game that runs on the fake clock with an empty world, paused or not, and no GL context
+// unless a test gives it one.
+class GameFrameStepTest : public test_support::FeelSandbox {
+ protected:
+  void SetUp() override {
+    FeelSandbox::SetUp();
+    gGlobalTimer.SetMode(TIMER_RUNNING);
+    gGlobalTimer.ResetTimeMultiplier(CGameTime::ZERO);
+    gGlobalTimer.SetTime(Seconds(10));
+    gObjectManager = &World;
+    gGame.Running = true;
+    gGame.StartRequested = false;
+    gGame.LoadingState = 0;
+    gGame.GLContextSlot = -1;
+    gGame.Paused = false;
+    gGame.CurrentFrameTime = Seconds(10);
+    gUserInterfaceLayer.GameRunning = true;
+  }
+
+  void TearDown() override {
+    // Leave the application active and the clock running for whatever runs next.
+    if (IsAppInactive()) {
+      gGame.ActivateNotice = true;
+      gGame.FrameStep();
+    }
+    gGame.Running = false;
+    gGame.MinimiseRequest = false;
+    gGame.GLContextSlot = -1;
+    gObjectManager = nullptr;
+    gGlobalTimer.SetMode(TIMER_RUNNING);
+    FeelSandbox::TearDown();
+  }
+
+  void Frame(double realSeconds) {
+    Clock.Advance(realSeconds);
+    gGame.FrameStep();
+  }
+
+  FakeCounter Clock;
+  CObjectManager World;
+};
+
+TEST_F(GameFrameStepTest, LosingFocusWhilePlayingPausesAndRegainingItResumesAtThePause) {
+  Frame(0.05);
+  const CGameTime lastPlayed = gGame.CurrentFrameTime;
+  EXPECT_EQ(lastPlayed, Seconds(10.05));
+
+  gGame.DeactivateNotice = true;
+  Frame(0.05);
+  EXPECT_TRUE(gGame.Paused);
+  EXPECT_TRUE(gGame.MinimiseRequest);
+  EXPECT_TRUE(IsAppInactive());
+  EXPECT_EQ(gGame.PauseTime, lastPlayed);
+
+  // Time away from the game does not count.
+  Frame(5.0);
+  EXPECT_EQ(gGame.CurrentFrameTime, lastPlayed);
+  // A pause asked for while inactive is only remembered.
+  gGame.PauseGame(true, false);
+
+  gGame.ActivateNotice = true;
+  Frame(0);
+  EXPECT_FALSE(IsAppInactive());
+  EXPECT_TRUE(gGame.Paused) << "the pause asked for while inactive holds";
+  gGame.PauseGame(false, false);
+  Frame(0.02);
+  EXPECT_FALSE(gGame.Paused);
+  EXPECT_EQ(gGame.CurrentFrameTime, lastPlayed + Seconds(0.02));
+}
+
+TEST_F(GameFrameStepTest, ReactivationRestoresThePauseStateOfBeforeTheDeactivation) {
+  const struct {
+    bool pausedBefore;
+    int loadingState;
+    bool pausedWhileAway;
+  } cases[] = {
+      {false, 0, true},   // playing: paused while away, playing again after
+      {true, 0, true},    // paused: stays paused
+      {false, 2, false},  // loading: only minimised, never paused
+  };
+  for (const auto& c : cases) {
+    gGame.Paused = c.pausedBefore;
+    gGame.LoadingState = c.loadingState;
+    gGame.DeactivateNotice = true;
+    Frame(0.01);
+    EXPECT_EQ(gGame.Paused, c.pausedWhileAway || c.pausedBefore) << c.loadingState;
+    EXPECT_TRUE(gGame.MinimiseRequest);
+    EXPECT_TRUE(IsAppInactive());
+    gGame.MinimiseRequest = false;
+
+    gGame.ActivateNotice = true;
+    Frame(0.01);
+    EXPECT_FALSE(IsAppInactive());
+    EXPECT_EQ(gGame.Paused, c.pausedBefore) << c.loadingState;
+  }
+}
+
+TEST_F(GameFrameStepTest, AZeroStepSkipsTheWorldAndCameraButStillPollsInput) {
+  Frame(0.03);
+  ASSERT_EQ(World.GameUpdateCount, 1u);
+  const unsigned cameraUpdates = gGame.Control->CameraUpdates;
+
+  gGame.Keys[17] = 0x80;
+  Frame(0);  // the clock stood still
+  EXPECT_EQ(World.GameUpdateCount, 1u);
+  EXPECT_EQ(gGame.Control->CameraUpdates, cameraUpdates);
+  EXPECT_EQ(gGame.PrevKeys[17], 0x80) << "input was not polled";
+  EXPECT_EQ(gGame.CurrentFrameElapsedTime, 0.0f);
+
+  gGame.Paused = true;
+  gGame.PauseTime = gGame.CurrentFrameTime;
+  gGame.Keys[18] = 0x80;
+  Frame(0.5);
+  EXPECT_EQ(World.GameUpdateCount, 1u);
+  EXPECT_EQ(gGame.Control->CameraUpdates, cameraUpdates);
+  EXPECT_EQ(gGame.PrevKeys[18], 0x80);
+}
+
+TEST_F(GameFrameStepTest, NothingHappensWhileAStartIsPendingOrTheGameIsNotRunning) {
+  const uint32_t frame = gGame.CurrentFrame;
+  gGame.StartRequested = true;
+  Frame(0.05);
+  gGame.StartRequested = false;
+  gGame.Running = false;
+  Frame(0.05);
+  EXPECT_EQ(gGame.CurrentFrame, frame);
+  EXPECT_EQ(World.GameUpdateCount, 0u);
+}
+
+TEST(PacingPeriod, IsOneFrameOfTheRateAndThirtyForARateThatIsNone) {
+  FakeCounter clock;
+  EXPECT_EQ(PacingPeriod(25), Seconds(0.04));
+  EXPECT_EQ(PacingPeriod(30), PacingPeriod(0));
+  EXPECT_EQ(PacingPeriod(30), PacingPeriod(-4));
+}
+
+class GameDrawingTest : public GameFrameStepTest {
+ protected:
+  static void SetUpTestSuite() { test_support::RegisterGLTestWindowClass("GameDrawingTest"); }
+
+  void SetUp() override {
+    GameFrameStepTest::SetUp();
+    Window = Sys_CreateWindowEx(0, "GameDrawingTest", "pacing", WS_CAPTION | WS_SYSMENU, 0, 0,
+                                64, 64, nullptr, nullptr, nullptr);
+    ASSERT_NE(Window, nullptr);
+  }
+
+  void TearDown() override {
+    gGame.ReleaseVideoMemory();
+    if (Window) Sys_DestroyWindow(Window);
+    test_support::GLTestWindowSlots().erase(Window);
+    GameFrameStepTest::TearDown();
+  }
+
+  // A started game that draws into the test window.
+  void StartDrawnGame() {
+    gGame.Init(64, 64);
+    gGame.StartGame();
+    gGame.StartRequested = false;
+    gGame.GLContextSlot = test_support::GLTestWindowSlots()[Window];
+    ASSERT_GE(gGame.GLContextSlot, 0);
+    gUserInterfaceLayer.GameRunning = true;
+  }
+
+  HWND Window = nullptr;
+};
+
+TEST_F(GameDrawingTest, AFixedStepAdvancesGameTimeOnePeriodPerFrameHoweverLongFramesTake) {
+  gGameFeel->fixedFrameStep = true;
+  gGameFeel->realTimePacing = false;
+  gGameFeel->Replay_framerate = 25;
+  StartDrawnGame();
+
+  Frame(0.3);
+  CGameTime previous = gGame.CurrentFrameTime;
+  for (int i = 0; i < 5; i++) {
+    Frame(0.3 + 0.1 * i);  // every frame slower than the period, some beyond the step limit
+    EXPECT_EQ(gGame.CurrentFrameTime - previous, Seconds(0.04)) << i;
+    previous = gGame.CurrentFrameTime;
+  }
+}
+
+TEST_F(GameDrawingTest, ANewGameRequestWaitsForTheMusicFadeThenRestartsOrLoads) {
+  for (bool load : {false, true}) {
+    StartDrawnGame();
+    gUserInterfaceLayer.NewGameRequested = true;
+    gUserInterfaceLayer.LoadRequest = load;
+    gSoundEngine.MusicFadeFinished.store(false);
+    Frame(0.02);
+    EXPECT_TRUE(gUserInterfaceLayer.NewGameRequested) << "served before the music faded";
+
+    gSoundEngine.MusicFadeFinished.store(true);
+    gGame.Paused = true;  // a new game starts playing; a load leaves the game as it is
+    Frame(0.02);
+    EXPECT_FALSE(gUserInterfaceLayer.NewGameRequested);
+    EXPECT_FALSE(gSoundEngine.MusicFadeFinished.load());
+    EXPECT_EQ(gGame.LoadRequested, load);
+    EXPECT_EQ(gGame.Paused, load);
+    EXPECT_EQ(gGame.LoadingState, 0);
+    EXPECT_TRUE(gUserInterfaceLayer.GameRunning);
+    if (load) {
+      Frame(0.02);  // the load runs in place of drawing
+      EXPECT_FALSE(gGame.LoadRequested);
+      EXPECT_FALSE(gUserInterfaceLayer.GameRunning);
+    }
+  }
+}
+
+TEST(CameraQuake, ShrinksLinearlyAndEndsWhenItsTimeIsReached) {
+  FakeCounter clock;
+  CGame& game = gGame;
+  game.QuakeStart = Seconds(2);
+  game.QuakeEnd = Seconds(4);
+  game.QuakeAmplitudeX = 1.0f;
+  game.QuakeAmplitudeY = 2.0f;
+  game.QuakeFrequencyX = 0.25f;
+  game.QuakeFrequencyY = 0.25f;
+  float x = 0, y = 0;
+  // half a second into a two-second quake: a = pi, f = 1/4
+  ASSERT_TRUE(QuakeOffsets(game, Seconds(2.5), &x, &y));
+  const double a = 3.14159265358979323846;
+  const double expected = std::sin(3 * a * 0.25) * std::sin(a * 0.25) * 0.75;
+  EXPECT_NEAR(x, expected, 1e-5);
+  EXPECT_NEAR(y, 2 * expected, 1e-5);
+  EXPECT_FALSE(QuakeOffsets(game, Seconds(4), &x, &y));
+}
+
+TEST(AmbientFade, MovesFromTheStartColourToTheTargetAndStopsAfterItsEnd) {
+  CGame& game = gGame;
+  game.AmbientStart = 10;
+  game.AmbientEnd = 14;
+  game.AmbientFrom = Vector(0, 0, 0, 1);
+  game.AmbientTarget = Vector(1, 0.5f, 0, 1);
+  game.AmbientFading = true;
+  const Vector quarter = AmbientFadeColor(game, 11);
+  EXPECT_FLOAT_EQ(quarter.x, 0.25f);
+  EXPECT_FLOAT_EQ(quarter.y, 0.125f);
+  EXPECT_TRUE(game.AmbientFading);
+  const Vector after = AmbientFadeColor(game, 15);
+  EXPECT_FLOAT_EQ(after.x, 1.0f);
+  EXPECT_FALSE(game.AmbientFading);
+  game.AmbientFading = false;
+}
+
+}  // namespace

@@ -1,0 +1,187 @@
+// The staged start-up and the engine's release: the threads start and stop in their fixed
+// orders, every start finds an empty current save, and stage 2's wait for the sound engine
+// gives up with one warning.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/Console.h"
+#include "core/Startup.h"
+#include "core/WorkerThread.h"
+#include "mesh/FrameArena.h"
+#include "navigation/PathCalculator.h"
+#include "properties/FeelManager.h"
+#include "render/TextureManager.h"
+#include "sound/SoundEngine.h"
+#include "terrain/NetComputing.h"
+#include "world/ObjectManager.h"
+#include "world/TemplateManager.h"
+
+namespace {
+
+std::vector<std::string> gThreadEvents;
+
+void RecordThreadEvent(const CWorkerThread* thread, bool started) {
+  gThreadEvents.push_back(std::string(started ? "start " : "stop ") + thread->GetName());
+}
+
+// A user folder of the test's own, so the start-up's writes (log, current save, settings) stay
+// inside it; it is also the working folder, whose "Globals" folder the default Directories keys
+// name, so the editor modes can create their lists there.
+class StartupTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    const char* home = std::getenv("DUNVARROW_HOME");
+    SavedHome = home ? home : "";
+    Home = std::filesystem::temp_directory_path() /
+           ("startup-test-" + std::to_string(reinterpret_cast<uintptr_t>(this)));
+    std::filesystem::remove_all(Home);
+    std::filesystem::create_directories(Home / "Globals");
+    setenv("DUNVARROW_HOME", Home.c_str(), 1);
+    SavedWorkingFolder = std::filesystem::current_path();
+    std::filesystem::current_path(Home);
+    gThreadEvents.clear();
+    gEngineThreadObserver = RecordThreadEvent;
+  }
+
+  void TearDown() override {
+    gEngineThreadObserver = nullptr;
+    StopEngineThreads();
+    setenv("DUNVARROW_HOME", SavedHome.c_str(), 1);
+    std::filesystem::current_path(SavedWorkingFolder);
+    std::filesystem::remove_all(Home);
+  }
+
+  std::filesystem::path Home;
+  std::filesystem::path SavedWorkingFolder;
+  std::string SavedHome;
+};
+
+// The network server mode reads no archives and needs no GL: stages 0 to 2 and the release run
+// without a window.
+TEST_F(StartupTest, ThreadsStartAndStopInOrderAroundAnEmptiedCurrentSave) {
+  const std::filesystem::path currentSave = Home / "current-save";
+  std::filesystem::create_directories(currentSave / "level_a");
+  std::ofstream(currentSave / "-(MAIN)-.savegame") << "left by the last run";
+
+  InitEngineStage(0, nullptr, 0, nullptr);
+  ASSERT_TRUE(std::filesystem::is_directory(currentSave));
+  EXPECT_TRUE(std::filesystem::is_empty(currentSave));
+  EXPECT_EQ(gSSELevel, 2);
+  ASSERT_NE(gConsole, nullptr);
+  EXPECT_TRUE(gPathCalculator.IsRunning());
+  EXPECT_FALSE(gSoundEngine.IsRunning());
+
+  InitEngineStage(0, nullptr, 1, nullptr);
+  EXPECT_NE(gObjectManager, nullptr);
+  EXPECT_NE(gTemplateManager, nullptr);
+  EXPECT_NE(gTextureManager, nullptr);
+  EXPECT_NE(GetFrameArena(), nullptr);
+  EXPECT_FLOAT_EQ(gSinTable[90], 1.0f);
+  EXPECT_FLOAT_EQ(gCosTable[0], 1.0f);
+  EXPECT_NEAR(gSinTable[30], 0.5f, 1e-6f);
+  EXPECT_NEAR(gCosTable[180], -1.0f, 1e-6f);
+
+  InitEngineStage(0, nullptr, 2, nullptr);
+  EXPECT_TRUE(gSoundEngine.IsRunning());
+  EXPECT_TRUE(gSoundEngine.Initialized.load());
+  InitEngineStage(0, nullptr, 7, nullptr);  // no such stage: nothing happens
+
+  ReleaseEngine();
+  const std::vector<std::string> expected = {
+      "start Calculator", "start Console", "start SoundEngine",
+      "stop SoundEngine", "stop Calculator", "stop Console"};
+  EXPECT_EQ(gThreadEvents, expected);
+  EXPECT_EQ(gConsole, nullptr);
+  EXPECT_EQ(gFeelManager, nullptr);
+  EXPECT_EQ(gObjectManager, nullptr);
+  EXPECT_EQ(gTemplateManager, nullptr);
+  EXPECT_EQ(gTextureManager, nullptr);
+  EXPECT_EQ(GetFrameArena(), nullptr);
+  EXPECT_FALSE(gPathCalculator.IsRunning());
+  EXPECT_FALSE(gSoundEngine.IsRunning());
+
+  // A second start finds the current save emptied again.
+  std::ofstream(currentSave / "saveparm.txt") << "1";
+  gThreadEvents.clear();
+  InitEngineStage(0, nullptr, 0, nullptr);
+  EXPECT_TRUE(std::filesystem::is_empty(currentSave));
+  ReleaseEngine();
+  EXPECT_EQ(gThreadEvents.front(), "start Calculator");
+  EXPECT_EQ(gThreadEvents.back(), "stop Console");
+}
+
+// A Game debug key that names a missing-file list truncates that list at every start; an empty
+// key keeps its list closed.
+TEST_F(StartupTest, NamedMissingFileListsStartEmpty) {
+  std::ofstream(Home / "standard.feel")
+      << "settings\n    Name Game debug\n    Missing_textures_file c:\\temp\\Missing_textures.txt\n"
+         "    Missing_templates_file\n    Missing_sounds_file\nend-variables\n\n";
+  std::ofstream(Home / "Missing_textures.txt") << "stone.tga\n";
+
+  InitEngineStage(0, nullptr, 0, nullptr);
+  EXPECT_NE(gMissingTexturesList, nullptr);
+  EXPECT_EQ(gMissingTemplatesList, nullptr);
+  EXPECT_EQ(gMissingSoundsList, nullptr);
+  EXPECT_EQ(std::filesystem::file_size(Home / "Missing_textures.txt"), 0u);
+  ReleaseEngine();
+  EXPECT_EQ(gMissingTexturesList, nullptr);
+}
+
+TEST_F(StartupTest, StageFourMakesTheNetworkObjectOfItsMode) {
+  InitEngineStage(1, nullptr, 4, nullptr);
+  ASSERT_NE(gNetComputing, nullptr);
+  EXPECT_FALSE(gNetComputing->IsServer);
+  ReleaseEngine();
+  EXPECT_EQ(gNetComputing, nullptr);
+}
+
+// A clock of the test's own: each sleep moves it, and the engine turns ready at a set time.
+struct FakeSoundClock {
+  static inline int ElapsedMs = 0;
+  static inline int ReadyAtMs = -1;  // never
+  static inline std::atomic<bool> Ready{false};
+  static void Sleep(uint32_t ms) {
+    ElapsedMs += int(ms);
+    if (ReadyAtMs >= 0 && ElapsedMs >= ReadyAtMs) Ready.store(true);
+  }
+};
+
+int CountOccurrences(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    count++;
+  return count;
+}
+
+TEST(SoundEngineWait, EndsWhenTheEngineIsReadyAndWarnsOnceWhenItNeverIs) {
+  const struct {
+    int readyAtMs;
+    int expectSleeps;
+    int expectWarnings;
+  } cases[] = {
+      {0, 0, 0},        // ready before the first look
+      {3500, 35, 0},    // ready after 3.5 s
+      {10000, 100, 1},  // ready during the last sleep: nobody looks again
+      {-1, 100, 1},     // never ready
+  };
+  for (const auto& c : cases) {
+    FakeSoundClock::ElapsedMs = 0;
+    FakeSoundClock::ReadyAtMs = c.readyAtMs;
+    FakeSoundClock::Ready.store(c.readyAtMs == 0);
+    testing::internal::CaptureStderr();
+    const int sleeps = WaitForSoundEngine(FakeSoundClock::Ready, FakeSoundClock::Sleep);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(sleeps, c.expectSleeps) << c.readyAtMs;
+    EXPECT_EQ(CountOccurrences(log, "Sound engine not initialized after 10sec"),
+              c.expectWarnings)
+        << c.readyAtMs << log;
+  }
+}
+
+}  // namespace
