@@ -1,7 +1,6 @@
 #include "core/Console.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
@@ -15,6 +14,7 @@
 
 #include "core/Startup.h"
 #include "properties/EngineFeel.h"
+#include "support/TestFolder.h"
 
 namespace {
 
@@ -36,9 +36,7 @@ class ConsoleTest : public testing::Test {
     gEngineMode = 2;
     gEngineFeel = &Feel;
     gConsole = nullptr;
-    Folder = fs::temp_directory_path() /
-             ("dunvarrow-console-" + std::to_string(getpid()) + "-" +
-              testing::UnitTest::GetInstance()->current_test_info()->name());
+    Folder = test_support::UniqueTestFolder("dunvarrow-console");
     fs::remove_all(Folder);
     fs::create_directories(Folder);
     Console = std::make_unique<CConsole>();

@@ -18,6 +18,7 @@
 #include "properties/FeelManager.h"
 #include "render/TextureManager.h"
 #include "sound/SoundEngine.h"
+#include "support/TestFolder.h"
 #include "terrain/NetComputing.h"
 #include "world/ObjectManager.h"
 #include "world/TemplateManager.h"
@@ -38,8 +39,7 @@ class StartupTest : public testing::Test {
   void SetUp() override {
     const char* home = std::getenv("DUNVARROW_HOME");
     SavedHome = home ? home : "";
-    Home = std::filesystem::temp_directory_path() /
-           ("startup-test-" + std::to_string(reinterpret_cast<uintptr_t>(this)));
+    Home = test_support::UniqueTestFolder("dunvarrow-startup");
     std::filesystem::remove_all(Home);
     std::filesystem::create_directories(Home / "Globals");
     setenv("DUNVARROW_HOME", Home.c_str(), 1);

@@ -5,10 +5,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "support/TestFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -49,11 +50,7 @@ class ScopedEnv {
 class PathsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::random_device random;
-    root_ = fs::temp_directory_path() /
-            ("dunvarrow-paths-" +
-             std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-             std::to_string(random()));
+    root_ = test_support::UniqueTestFolder("dunvarrow-paths");
     fs::create_directories(root_);
     oldCurrent_ = fs::current_path();
     ASSERT_TRUE(Sys_SetCurrentDirectory(root_.c_str()));

@@ -13,6 +13,7 @@
 
 #include "properties/FeelManager.h"
 #include "properties/PropertySchema.h"
+#include "support/TestFolder.h"
 
 namespace test_support {
 
@@ -24,9 +25,7 @@ class FeelSandbox : public testing::Test {
     const char* home = std::getenv("DUNVARROW_HOME");
     SavedHome = home ? home : "";
     SavedWorkingFolder = std::filesystem::current_path();
-    Root = std::filesystem::temp_directory_path() /
-           ("feel-sandbox-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-            "-" + std::to_string(reinterpret_cast<uintptr_t>(this)));
+    Root = UniqueTestFolder("dunvarrow-feels");
     std::filesystem::remove_all(Root);
     std::filesystem::create_directories(Root / "program");
     std::filesystem::create_directories(Root / "home");
