@@ -249,6 +249,26 @@ char* ReadWholeFile(const char* path, const char* mode, long* size) {
   return buffer;
 }
 
+bool ReadStreamText(std::FILE* file, long size, long maxSize, const char* shownPath,
+                    std::string& text) {
+  text.clear();
+  if (size < 0) {
+    CConsole::print(1, "Cannot read %s", shownPath);
+    return false;
+  }
+  if (size > maxSize) {
+    CConsole::print(1, "%s is larger than %ld bytes; not read", shownPath, maxSize);
+    return false;
+  }
+  text.resize(size_t(size));
+  if (size > 0 && std::fread(&text[0], 1, size_t(size), file) != size_t(size)) {
+    CConsole::print(1, "Cannot read %s whole", shownPath);
+    text.clear();
+    return false;
+  }
+  return true;
+}
+
 void BackupFile(const char* root, const char* file) {
   size_t rootLength = std::strlen(root);
   std::string backup;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 struct GzStream;
 
@@ -30,6 +31,10 @@ void MakePathFolders(const char* path);
 // The file's bytes and a terminating zero, in a buffer the caller frees with delete[]; null
 // when it cannot be opened or read. *size receives the byte count when given.
 char* ReadWholeFile(const char* path, const char* mode, long* size = nullptr);
+// Reads the next `size` bytes of the stream into text, refusing (with an error line naming
+// shownPath) a size above maxSize, a read error or a stream that ends early.
+bool ReadStreamText(std::FILE* file, long size, long maxSize, const char* shownPath,
+                    std::string& text);
 // Copies the file to its backup: below the backup folder for a file inside root (callers pass
 // Main_data_directory), else beside it with ".bak" appended.
 void BackupFile(const char* root, const char* file);

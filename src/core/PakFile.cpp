@@ -282,19 +282,8 @@ bool CPakFile::ReadText(const char* path, long maxSize, std::string& text) {
   text.clear();
   std::FILE* file = Open(path, "rt", true, false);
   if (!file) return false;
-  const long size = GetSize(file);
-  bool ok = size >= 0 && size <= maxSize;
-  if (size < 0) {
-    CConsole::print(1, "Cannot read %s", path);
-  } else if (!ok) {
-    CConsole::print(1, "%s is larger than %ld bytes; not read", path, maxSize);
-  } else if (size > 0) {
-    text.resize(size_t(size));
-    ok = std::fread(&text[0], 1, size_t(size), file) == size_t(size);
-    if (!ok) CConsole::print(1, "Cannot read %s whole", path);
-  }
+  const bool ok = ReadStreamText(file, GetSize(file), maxSize, path, text);
   Close(file);
-  if (!ok) text.clear();
   return ok;
 }
 

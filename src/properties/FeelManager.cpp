@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "core/Console.h"
+#include "core/FileUtilities.h"
 #include "core/PakFile.h"
 #include "core/Text.h"
 #include "core/TextReader.h"
@@ -36,27 +37,11 @@ std::string WritePathFor(const std::string& resolved) {
 }
 
 // False without a word when the file cannot be opened (a missing file is no fault here).
-bool ReadWholeFile(const std::string& path, const char* shownPath, std::string& text) {
+bool ReadPlainFile(const std::string& path, const char* shownPath, std::string& text) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) return false;
-  text.clear();
-  char block[65536];
-  size_t got;
-  // One byte past the limit tells an oversize file from one of exactly the limit.
-  while (text.size() <= size_t(kMaxSettingsFileSize) &&
-         (got = std::fread(block, 1, sizeof block, file)) > 0)
-    text.append(block, got);
-  bool ok = true;
-  if (std::ferror(file)) {
-    CConsole::print(1, "Cannot read settings file %s", shownPath);
-    ok = false;
-  } else if (text.size() > size_t(kMaxSettingsFileSize)) {
-    CConsole::print(1, "Settings file %s is larger than %ld bytes; not read", shownPath,
-                    kMaxSettingsFileSize);
-    ok = false;
-  }
+  const bool ok = ReadStreamText(file, StreamSize(file), kMaxSettingsFileSize, shownPath, text);
   std::fclose(file);
-  if (!ok) text.clear();
   return ok;
 }
 
@@ -179,11 +164,11 @@ bool ReadSettingsFile(const char* path, bool fromPak, std::string& text) {
   const std::string resolved = Sys_ResolvePath(path);
   if (resolved.empty()) return false;
   const std::string copy = WritePathFor(resolved);
-  if (!copy.empty() && copy != resolved && ReadWholeFile(copy, path, text)) return true;
+  if (!copy.empty() && copy != resolved && ReadPlainFile(copy, path, text)) return true;
   // The game's start mode keeps the project's file in the globals archive; the other modes open
   // the plain file through the same call.
   if (fromPak ? gGlobalsPak.ReadText(path, kMaxSettingsFileSize, text)
-              : ReadWholeFile(resolved, path, text))
+              : ReadPlainFile(resolved, path, text))
     return true;
   CConsole::print(2, "Cannot open settings file %s", path);
   return false;
