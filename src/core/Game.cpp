@@ -7,6 +7,7 @@
 
 #include "core/Console.h"
 #include "core/FileUtilities.h"
+#include "core/LittleEndian.h"
 #include "core/ProgressScheme.h"
 #include "core/SceneLoader.h"
 #include "core/Startup.h"
@@ -480,10 +481,10 @@ void CGame::FrameStep() {
 
     if (gMainCamera) gMainCamera->BeginFrame();
     Render();
-    StartRow(*this, 28);
+    StartRow(*this, STAT_ROW_OVERLAY);
     if (gGameFeel && gGameFeel->drawInterface) gUserInterfaceLayer.DrawOverlay();
     gUserInterfaceLayer.DrawLoadingScreen();
-    StopRow(*this, 28);
+    StopRow(*this, STAT_ROW_OVERLAY);
     if (gMainCamera) gMainCamera->EndFrame();
   }
 
@@ -502,14 +503,12 @@ void CGame::FrameStep() {
   } else if (ReplayNextTime.TimeDifference(CGameTime::ZERO) < double(FLT_MAX)) {
     if (realTime) WaitForPeriodEnd(*this, PacingPeriod(gGameFeel->Replay_framerate));
     ReplayNextTime = 0;
-    uint8_t bytes[8];
-    if (!UserInputFile || std::fread(bytes, 1, 8, UserInputFile) != 8) {
+    uint64_t ticks = 0;
+    if (!UserInputFile || !ReadU64(UserInputFile, &ticks)) {
       Running = false;
       return;
     }
-    int64_t ticks = 0;
-    for (int i = 7; i >= 0; i--) ticks = (ticks << 8) | bytes[i];
-    ReplayNextTime = ticks;
+    ReplayNextTime = int64_t(ticks);
     if (ReplayNextTime.TimeDifference(CGameTime::ZERO) >= double(FLT_MAX))
       CConsole::print(4, "Replay time = %f sec.", Now().TimeDifference(PlayStartTicks));
     else

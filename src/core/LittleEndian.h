@@ -13,6 +13,9 @@ inline uint32_t LoadU32(const uint8_t* p) {
   return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 inline int32_t LoadI32(const uint8_t* p) { return int32_t(LoadU32(p)); }
+inline uint64_t LoadU64(const uint8_t* p) {
+  return uint64_t(LoadU32(p)) | (uint64_t(LoadU32(p + 4)) << 32);
+}
 inline float LoadF32(const uint8_t* p) {
   uint32_t bits = LoadU32(p);
   float value;
@@ -37,11 +40,17 @@ inline void StoreF32(uint8_t* p, float v) {
   StoreU32(p, bits);
 }
 
-// One 32-bit field to or from a C stream; false when the stream could not give or take it.
+// One 32- or 64-bit field to or from a C stream; false when the stream could not give or take it.
 inline bool ReadU32(std::FILE* file, uint32_t* value) {
   uint8_t bytes[4];
   if (std::fread(bytes, 1, 4, file) != 4) return false;
   *value = LoadU32(bytes);
+  return true;
+}
+inline bool ReadU64(std::FILE* file, uint64_t* value) {
+  uint8_t bytes[8];
+  if (std::fread(bytes, 1, 8, file) != 8) return false;
+  *value = LoadU64(bytes);
   return true;
 }
 inline bool WriteU32(std::FILE* file, uint32_t value) {

@@ -19,6 +19,7 @@ enum {
   STAT_ROW_PATHFINDING = 14,  // measured by the path finder's periodic timer
   STAT_ROW_TEXTURES = 20,
   STAT_ROW_TEXTURE_COUNT = 21,
+  STAT_ROW_OVERLAY = 28,  // "Test5": the frame step times the 2D overlay and loading screen on it
   STAT_ROW_SCRIPT1 = 51,  // "Script1" to "Script9"
 };
 
