@@ -107,16 +107,6 @@ int DeleteRealTree(const std::string& folder) {
   return Sys_RemoveFolder(folder) ? 0 : -1;
 }
 
-void MakeRealFolders(const std::string& folder) {
-  size_t start = folder.empty() || folder[0] != '/' ? 0 : 1;
-  while (start <= folder.size()) {
-    size_t end = folder.find('/', start);
-    if (end == std::string::npos) end = folder.size();
-    if (end > start) Sys_MakeFolder(folder.substr(0, end));
-    start = end + 1;
-  }
-}
-
 void CopyRealTree(const std::string& source, const std::string& target) {
   std::vector<std::string> names;
   Sys_ListFolder(source, &names);
@@ -126,7 +116,7 @@ void CopyRealTree(const std::string& source, const std::string& target) {
     SysFileInfo info;
     if (!Sys_GetFileInfo(from, &info, false) || info.isLink) continue;
     if (info.isFolder) {
-      Sys_MakeFolder(to);
+      Sys_MakeFolders(to);
       CopyRealTree(from, to);
     } else {
       CopyRealFile(from, to);  // a source that cannot be opened is passed over
@@ -209,7 +199,7 @@ bool CopyTree(const char* source, const char* target) {
   }
   SysFileInfo info;
   if (Sys_GetFileInfo(to, &info, false)) DeleteRealTree(to);
-  MakeRealFolders(to);
+  Sys_MakeFolders(to);
   CopyRealTree(from, to);
   return true;
 }
@@ -226,7 +216,7 @@ void MakePathFolders(const char* path) {
   std::string real = Sys_ResolvePath(path);
   size_t slash = real.rfind('/');
   if (slash == std::string::npos || slash == 0) return;
-  MakeRealFolders(real.substr(0, slash));
+  Sys_MakeFolders(real.substr(0, slash));
 }
 
 char* ReadWholeFile(const char* path, const char* mode, long* size) {

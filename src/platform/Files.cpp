@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "platform/Platform.h"
+#include "platform/SdlPlatform.h"
 
 bool Sys_GetFileInfo(const std::string& path, SysFileInfo* info, bool followLinks) {
   struct stat status;
@@ -42,11 +43,7 @@ bool Sys_RemoveFile(const std::string& path) { return unlink(path.c_str()) == 0;
 
 bool Sys_RemoveFolder(const std::string& path) { return rmdir(path.c_str()) == 0; }
 
-bool Sys_MakeFolder(const std::string& path) {
-  if (mkdir(path.c_str(), 0755) == 0) return true;
-  struct stat status;
-  return errno == EEXIST && stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
+bool Sys_MakeFolders(const std::string& path) { return platform::MakeFolders(path, 0755); }
 
 bool Sys_RenameFile(const std::string& from, const std::string& to) {
   return rename(from.c_str(), to.c_str()) == 0;

@@ -1,6 +1,7 @@
 // Paths: the one place that turns the data's backslashed, case-blind paths into real ones, and
 // the folders the program reads from and writes to.
 #include "platform/Platform.h"
+#include "platform/SdlPlatform.h"
 
 #include <dirent.h>
 #include <pwd.h>
@@ -59,21 +60,6 @@ std::string FindComponent(const std::string& folder, const std::string& componen
             Shown(matches.front()).c_str());
   }
   return matches.front();
-}
-
-// Creates a folder and its missing parents. True when the folder exists afterwards.
-bool MakeFolders(const std::string& folder) {
-  std::string partial;
-  size_t start = 0;
-  while (start <= folder.size()) {
-    size_t end = folder.find('/', start);
-    if (end == std::string::npos) end = folder.size();
-    partial = folder.substr(0, end);
-    if (!partial.empty() && mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    start = end + 1;
-  }
-  struct stat info;
-  return stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 std::string EnvironmentValue(const char* name) {
@@ -203,7 +189,7 @@ std::string Sys_GetUserFolder() {
     }
   }
   folder = WithTrailingSlash(folder);
-  if (!MakeFolders(folder)) {
+  if (!platform::MakeFolders(folder, 0700)) {
     Sys_Log(1, "Cannot create the user folder \"%s\": %s", Shown(folder).c_str(),
             std::strerror(errno));
   }
@@ -221,7 +207,7 @@ bool Sys_WriteFileAtomically(const std::string& path, const void* data, size_t s
   }
   const size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
-  if (!folder.empty() && !MakeFolders(folder)) {
+  if (!folder.empty() && !platform::MakeFolders(folder, 0700)) {
     Sys_Log(1, "Cannot create the folder \"%s\": %s", Shown(folder).c_str(), std::strerror(errno));
     return false;
   }
@@ -252,4 +238,19 @@ bool Sys_WriteFileAtomically(const std::string& path, const void* data, size_t s
     return false;
   }
   return true;
+}
+
+bool platform::MakeFolders(const std::string& folder, unsigned mode) {
+  std::string partial;
+  size_t start = 0;
+  while (start <= folder.size()) {
+    size_t end = folder.find('/', start);
+    if (end == std::string::npos) end = folder.size();
+    partial = folder.substr(0, end);
+    if (!partial.empty() && mkdir(partial.c_str(), mode_t(mode)) != 0 && errno != EEXIST)
+      return false;
+    start = end + 1;
+  }
+  struct stat info;
+  return stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }

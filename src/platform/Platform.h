@@ -328,7 +328,8 @@ bool Sys_GetFileInfo(const std::string& path, SysFileInfo* info, bool followLink
 bool Sys_ListFolder(const std::string& folder, std::vector<std::string>* names);
 bool Sys_RemoveFile(const std::string& path);    // unlink (a link itself, never its target)
 bool Sys_RemoveFolder(const std::string& path);  // rmdir of an empty folder
-bool Sys_MakeFolder(const std::string& path);    // mkdir; true when it exists as a folder after
+// mkdir of the folder and its missing parents; true when it exists as a folder afterwards.
+bool Sys_MakeFolders(const std::string& path);
 bool Sys_RenameFile(const std::string& from, const std::string& to);
 // A new, empty, uniquely named file in the user folder (mkstemp), its name starting with the
 // prefix. The full path, or empty (and an error logged) when none could be made.

@@ -1,4 +1,4 @@
-// Shared between the SDL-backed files of the platform layer; never included outside it.
+// Shared between the files of the platform layer; never included outside it.
 #pragma once
 
 #include <SDL.h>
@@ -69,5 +69,9 @@ void ReleaseWindowContexts(SysWindow* window);
 
 // Cursor (Window.cpp): applies the remembered cursor once video is up.
 void ApplyCursor();
+
+// Creates a folder and its missing parents with the given mode bits (Paths.cpp). True when the
+// folder exists afterwards.
+bool MakeFolders(const std::string& folder, unsigned mode);
 
 }  // namespace platform
