@@ -5,6 +5,7 @@
 
 #include "core/Console.h"
 #include "core/Game.h"
+#include "core/Text.h"
 #include "platform/Platform.h"
 
 namespace {
@@ -21,13 +22,6 @@ int64_t TruncateToTicks(double ticks) {
   if (ticks >= 9.2233720368547758e18) return INT64_MAX;
   if (ticks <= -9.2233720368547758e18) return INT64_MIN;
   return int64_t(ticks);
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 }  // namespace
@@ -68,8 +62,8 @@ const char* CGameTime::_GetValue() const {
 void CGameTime::_SetValue(const char* text) {
   uint64_t bits = 0;
   for (int i = 0; i < 8; ++i) {
-    const int high = text ? HexDigit(text[2 * i]) : -1;
-    const int low = high >= 0 ? HexDigit(text[2 * i + 1]) : -1;
+    const int high = text ? HexDigitValue(text[2 * i]) : -1;
+    const int low = high >= 0 ? HexDigitValue(text[2 * i + 1]) : -1;
     if (low < 0) {
       CConsole::print(1, "Bad game time text \"%s\": sixteen hexadecimal digits expected",
                       text ? text : "");

@@ -10,9 +10,6 @@
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsHexDigit(char c) {
-  return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
 
 const char* SkipSpace(const char* p, const char* end) {
   while (p < end && IsAsciiSpace(*p)) ++p;
@@ -54,7 +51,7 @@ bool IsHuge(const char* p, const char* end, bool hex) {
       point = true;
       continue;
     }
-    if (!(hex ? IsHexDigit(c) : IsDigit(c))) break;
+    if (!(hex ? HexDigitValue(c) >= 0 : IsDigit(c))) break;
     if (c != '0') significant = true;
     if (significant && !point) ++scale;
     if (!significant && point) --scale;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/Console.h"
+#include "core/Text.h"
 #include "platform/Platform.h"
 
 namespace {
@@ -38,9 +39,7 @@ CGameDebugFeel::CGameDebugFeel() : CFeel(FEEL_STANDARD_FILE, "Game debug") {
 }
 
 void CGameDebugFeel::UpdateProperties() {
-  for (char* c = Selected_events; *c; c++) {
-    if (*c >= 'a' && *c <= 'z') *c = char(*c - 'a' + 'A');
-  }
+  for (char* c = Selected_events; *c; c++) *c = AsciiUpper(*c);
 }
 
 void DescribeGameDebugFeel(CSchemaBuilder<CGameDebugFeel>& fields) {
