@@ -8,14 +8,13 @@
 #include <cstdio>
 #include <string>
 
-#include "core/Startup.h"
-#include "properties/EngineFeel.h"
+#include "core/Console.h"
 
 inline void QuietConsole() {
-  static CEngineFeel feel;
-  feel.Save_console_to_file = false;
-  gEngineFeel = &feel;
-  gEngineMode = 2;
+  sConsoleOptions options;
+  options.saveToFile = false;
+  CConsole::SetOptions(options);
+  CConsole::SetStartMode(2);
 }
 
 inline std::string WriteScratchFile(const char* name, const uint8_t* data, size_t size) {

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/MainWindow.h"
 #include "platform/Platform.h"
 
 namespace {
@@ -26,7 +25,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (joined.compare(0, 7, "folder/") != 0 || joined.find('/', 7) != std::string::npos)
       std::abort();
   }
-  bool fullScreen = true, consoleAllowed = false;
-  ReadCommandLine(text.c_str(), &fullScreen, &consoleAllowed);
   return 0;
 }

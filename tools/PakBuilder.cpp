@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "core/DistReport.h"
+#include "core/FileSystem.h"
 #include "core/PakFile.h"
-#include "core/Text.h"
+#include "platform/Ascii.h"
 #include "platform/Platform.h"
-#include "properties/MainFeel.h"
 
 namespace {
 
@@ -91,13 +91,12 @@ int main(int argc, char** argv) {
   while (data.size() > 1 && data.back() == '/') data.pop_back();
   std::string output = argv[2];
 
-  gMainFeel = new CMainFeel;
-  if (data.size() >= sizeof gMainFeel->Main_data_directory) {
+  // The settings' data folder key holds 260 characters; entry names are what follows it.
+  if (data.size() > 260) {
     std::fprintf(stderr, "data folder path too long: %s\n", data.c_str());
     return 1;
   }
-  std::snprintf(gMainFeel->Main_data_directory, sizeof gMainFeel->Main_data_directory, "%s",
-                data.c_str());
+  gFileSystem.SetDataRoot(data.c_str());
   gDistReport = true;
 
   std::vector<sPackedFile> files;
@@ -123,7 +122,5 @@ int main(int argc, char** argv) {
     if (!pak.WriteDirectory()) failures++;
     std::printf("%s: %d entries\n", path.c_str(), count);
   }
-  delete gMainFeel;
-  gMainFeel = nullptr;
   return failures == 0 ? 0 : 1;
 }

@@ -1,7 +1,7 @@
 // The game program: hands its arguments to the engine's entry as one command line.
 #include <string>
 
-#include "core/MainWindow.h"
+#include "app/MainWindow.h"
 #include "platform/Platform.h"
 
 int main(int argc, char** argv) {

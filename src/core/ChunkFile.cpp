@@ -9,7 +9,7 @@
 #include "core/GzStream.h"
 #include "core/LittleEndian.h"
 #include "core/PakFile.h"
-#include "core/Text.h"
+#include "platform/Ascii.h"
 #include "platform/Platform.h"
 
 namespace {
@@ -62,10 +62,9 @@ bool CChunkFile::ReadFixed(uint8_t* buffer, long size, long expected, const char
 }
 
 void CChunkFile::CloseStream() {
-  if (!File) return;
-  if (Pak && Mode == MODE_READ)
-    Pak->Close(File);
-  else if (std::fclose(File) != 0)
+  if (Data.IsOpen())
+    Data.Close();
+  else if (File && std::fclose(File) != 0)
     WriteFailed = true;
   File = nullptr;
 }
@@ -91,7 +90,7 @@ bool CChunkFile::Open(int mode, const char* path) {
       return false;
     }
     std::snprintf(TemporaryPath, sizeof TemporaryPath, "%s", temporary.c_str());
-    File = std::fopen(TemporaryPath, "wb");
+    File = OpenResolvedFile(TemporaryPath, "wb");
     if (!File) {
       if (Compressed) Sys_RemoveFile(TemporaryPath);
       TemporaryPath[0] = '\0';
@@ -101,10 +100,9 @@ bool CChunkFile::Open(int mode, const char* path) {
     return true;
   }
 
-  File = Pak ? Pak->Open(path, "rb", false, false) : OpenDataFile(path, "rb");
-  if (!File) return false;
+  if (!gFileSystem.Open(Data, Pak, path)) return false;
+  File = Data.GetStream();
   Mode = MODE_READ;
-  const sPakEntry* entry = Pak && IsPakGameMode() ? Pak->FindSlot(File) : nullptr;
   if (Compressed) {
     Gz = GzOpenMember(File);
     if (!Gz) {
@@ -115,12 +113,9 @@ bool CChunkFile::Open(int mode, const char* path) {
     }
     StreamStart = 0;
     StreamEnd = long(GzGetStoredLength(Gz));
-  } else if (entry) {
-    StreamStart = long(entry->offset);
-    StreamEnd = StreamStart + long(entry->size);
   } else {
-    StreamStart = 0;
-    StreamEnd = StreamSize(File);
+    StreamStart = Data.GetStart();
+    StreamEnd = StreamStart + Data.GetSize();
   }
   return true;
 }

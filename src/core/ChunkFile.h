@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "core/FileSystem.h"
 #include "core/Dynarray.h"
 
 class CPakFile;
@@ -153,7 +154,8 @@ class CChunkFile {
   bool ReadFixed(uint8_t* buffer, long size, long expected, const char* tag);
   void AddFixup(void* target, int32_t savedId, int kind);
 
-  std::FILE* File = nullptr;
+  CDataFile Data;  // what a read opens
+  std::FILE* File = nullptr;  // Data's stream, or the temporary file a write fills
   sStackEntry Stack[kMaxDepth];
   long HeaderSize = 0;
   int Mode = MODE_CLOSED;

@@ -5,9 +5,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "core/Startup.h"
 #include "platform/Platform.h"
-#include "properties/EngineFeel.h"
 
 CConsole* gConsole = nullptr;
 
@@ -58,9 +56,16 @@ void WriteLineToStderr(int kind, const char* line) {
     std::fprintf(stderr, "%s\n", line);
 }
 
-// In the game's start mode the console is silent unless its log is wanted. Before the settings
-// exist the key counts as its default, on.
-bool Silenced() { return gEngineMode == 2 && gEngineFeel && !gEngineFeel->Save_console_to_file; }
+// Read by every printing thread; written by the main thread as settings are read.
+std::atomic<int> StartMode{2};
+std::atomic<bool> ShowAutomatically{true};
+std::atomic<bool> SaveToFile{true};
+std::atomic<bool> UnsafeFastSaving{false};
+std::atomic<bool> SeparateFiles{false};
+std::atomic<bool> RedErrorBoxes{false};
+
+// In the game's start mode the console is silent unless its log is wanted.
+bool Silenced() { return StartMode.load() == 2 && !SaveToFile.load(); }
 
 // The console's own error box must not raise another one through the line it logs.
 thread_local bool InsideErrorBox = false;
@@ -100,6 +105,28 @@ CConsole::~CConsole() {
 // ---------------------------------------------------------------------------------------------
 // Caller's thread
 
+void CConsole::SetOptions(const sConsoleOptions& options) {
+  ShowAutomatically.store(options.showAutomatically);
+  SaveToFile.store(options.saveToFile);
+  UnsafeFastSaving.store(options.unsafeFastSaving);
+  SeparateFiles.store(options.separateFiles);
+  RedErrorBoxes.store(options.redErrorBoxes);
+}
+
+sConsoleOptions CConsole::GetOptions() {
+  sConsoleOptions options;
+  options.showAutomatically = ShowAutomatically.load();
+  options.saveToFile = SaveToFile.load();
+  options.unsafeFastSaving = UnsafeFastSaving.load();
+  options.separateFiles = SeparateFiles.load();
+  options.redErrorBoxes = RedErrorBoxes.load();
+  return options;
+}
+
+void CConsole::SetStartMode(int mode) { StartMode.store(mode); }
+
+int CConsole::GetStartMode() { return StartMode.load(); }
+
 void CConsole::print(const char* format, ...) {
   va_list args;
   va_start(args, format);
@@ -125,8 +152,7 @@ void CConsole::PrintLines(int kind, char* text) { PrintLinesTo(this, kind, text)
 
 void CConsole::PrintLinesTo(CConsole* console, int kind, char* text) {
   if (Silenced()) return;
-  if (kind == 1 && gEngineMode == 0 && !InsideErrorBox && gEngineFeel &&
-      gEngineFeel->Show_red_errors_in_annoying_message_boxes) {
+  if (kind == 1 && StartMode.load() == 0 && !InsideErrorBox && RedErrorBoxes.load()) {
     InsideErrorBox = true;
     Sys_MessageBox(nullptr, text, "Console error", MB_SYSTEMMODAL);
     InsideErrorBox = false;
@@ -199,7 +225,7 @@ CConsole& CConsole::operator<<(eConsoleEoln value) {
 }
 
 void CConsole::Show(bool visible) {
-  if (gEngineMode == 2) return;
+  if (StartMode.load() == 2) return;
   Visible.store(visible);
   sThreadMessage message(CM_SHOW);
   message.PutBool(visible);
@@ -207,8 +233,8 @@ void CConsole::Show(bool visible) {
 }
 
 void CConsole::AutoShow(bool show) {
-  if (gEngineMode == 1 || gEngineMode == 2) return;
-  if (gEngineFeel && !gEngineFeel->Show_console_automatically) return;
+  if (StartMode.load() == 1 || StartMode.load() == 2) return;
+  if (!ShowAutomatically.load()) return;
   if (show) {
     if (ShownAutomatically) return;
     SavedVisibility = Visible.load();
@@ -355,12 +381,11 @@ void CConsole::CreateConsoleWindow() {
   WindowY = 0;
   WindowWidth = 400;
   WindowHeight = 40;
-  // Without settings (a console started on its own) the key's default, on, holds.
-  if (gEngineFeel && !gEngineFeel->Save_console_to_file) return;
+  if (!SaveToFile.load()) return;
 
   std::tm local = LocalTimeNow();
   char name[64];
-  if (gEngineFeel && gEngineFeel->Save_each_console_in_a_separate_file)
+  if (SeparateFiles.load())
     std::snprintf(name, sizeof name, "console_output_%4d-%02d-%02d_%02d-%02d-%02d",
                   local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
                   local.tm_min, local.tm_sec);
@@ -438,7 +463,7 @@ void CConsole::WriteLogLine(int kind, const char* line) {
     std::fprintf(LogFile, "<font color=\"#%02X%02X%02X\">%s</font>%s\n", colour & 0xFF,
                  (colour >> 8) & 0xFF, (colour >> 16) & 0xFF, line, lineBreak);
   }
-  if (!gEngineFeel || !gEngineFeel->Unsafe_but_fast_console_saving) std::fflush(LogFile);
+  if (!UnsafeFastSaving.load()) std::fflush(LogFile);
 }
 
 void CConsole::DropOldLines() {

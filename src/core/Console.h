@@ -8,7 +8,8 @@
 // the lines go straight to stderr from the calling thread.
 //
 // In the game's start mode (2) nothing is printed while the Engine key Save_console_to_file is
-// off.
+// off. The start mode and the Engine keys are handed down (SetStartMode, SetOptions): the console
+// reads nothing of the layers above it.
 #pragma once
 
 #include <cstdarg>
@@ -35,6 +36,16 @@ enum eConsoleEoln { EOLN = 0 };
 // The colour of a kind as a Windows colour value (0x00BBGGRR); any kind outside 0 to 7 is white.
 uint32_t ConsoleColorToRGB(int kind);
 
+// The Engine keys the console follows. The Engine section hands them down whenever it is read,
+// and its defaults again when it is deleted; until then they hold those defaults.
+struct sConsoleOptions {
+  bool showAutomatically = true;  // Show_console_automatically
+  bool saveToFile = true;         // Save_console_to_file
+  bool unsafeFastSaving = false;  // Unsafe_but_fast_console_saving
+  bool separateFiles = false;     // Save_each_console_in_a_separate_file
+  bool redErrorBoxes = false;     // Show_red_errors_in_annoying_message_boxes
+};
+
 class CConsole : public CWorkerThread {
  public:
   enum : int {
@@ -53,6 +64,12 @@ class CConsole : public CWorkerThread {
   ~CConsole() override;
 
   // Any thread.
+  static void SetOptions(const sConsoleOptions& options);
+  static sConsoleOptions GetOptions();
+  // The start mode: 2 the game (the default), 0 and 1 the network lightmap modes.
+  static void SetStartMode(int mode);
+  static int GetStartMode();
+
   static void print(const char* format, ...) __attribute__((format(printf, 1, 2)));
   static void print(int kind, const char* format, ...) __attribute__((format(printf, 2, 3)));
   static void vprint(int kind, const char* format, va_list args);

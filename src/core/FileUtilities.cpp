@@ -7,9 +7,8 @@
 
 #include "core/Console.h"
 #include "core/GzStream.h"
-#include "core/Text.h"
+#include "platform/Ascii.h"
 #include "platform/Platform.h"
-#include "properties/MainFeel.h"
 
 namespace {
 
@@ -28,9 +27,9 @@ bool CopyBlocks(std::FILE* source, std::FILE* target) {
 
 // Copies between real paths; false when either cannot be opened or the copy fails.
 bool CopyRealFile(const std::string& source, const std::string& target) {
-  std::FILE* in = std::fopen(source.c_str(), "rb");
+  std::FILE* in = OpenResolvedFile(source, "rb");
   if (!in) return false;
-  std::FILE* out = std::fopen(target.c_str(), "wb");
+  std::FILE* out = OpenResolvedFile(target, "wb");
   if (!out) {
     std::fclose(in);
     return false;
@@ -84,8 +83,7 @@ bool TreeTargetAllowed(const std::string& real, const char* shown, const char* a
   std::string canonical = WithoutSlash(Sys_CanonicalPath(real));
   std::string user = WithoutSlash(Sys_CanonicalPath(Sys_GetUserFolder()));
   std::string data =
-      gMainFeel ? WithoutSlash(Sys_CanonicalPath(Sys_ResolvePath(gMainFeel->Main_data_directory)))
-                : "";
+      WithoutSlash(Sys_CanonicalPath(Sys_ResolvePath(gFileSystem.GetDataRoot())));
   bool root = canonical == user || canonical == data;
   if (!root && (Inside(canonical, user) || Inside(canonical, data))) return true;
   CConsole::print(1, "Refusing to %s the folder \"%s\": only folders inside the user or data "
@@ -125,20 +123,6 @@ void CopyRealTree(const std::string& source, const std::string& target) {
 }
 
 }  // namespace
-
-std::FILE* OpenDataFile(const char* path, const char* mode) {
-  if (!path || !*path || !mode) return nullptr;
-  std::string real = Sys_ResolvePath(path);
-  return real.empty() ? nullptr : std::fopen(real.c_str(), mode);
-}
-
-long StreamSize(std::FILE* file) {
-  long here = std::ftell(file);
-  if (here < 0 || std::fseek(file, 0, SEEK_END) != 0) return -1;
-  long size = std::ftell(file);
-  std::fseek(file, here, SEEK_SET);
-  return size;
-}
 
 int CopyFile(const char* source, const char* target) {
   if (std::strcmp(source, target) == 0) return 1;
@@ -263,7 +247,7 @@ void BackupFile(const char* root, const char* file) {
   size_t rootLength = std::strlen(root);
   std::string backup;
   if (std::strlen(file) >= rootLength && EqualsNoCase(std::string_view(file, rootLength), root)) {
-    backup = gMainFeel ? gMainFeel->GetBackupDirectory() : "Backup";
+    backup = gFileSystem.GetBackupFolder();
     if (rootLength > 0 && (root[rootLength - 1] == '\\' || root[rootLength - 1] == '/'))
       backup += '\\';
     backup += file + rootLength;

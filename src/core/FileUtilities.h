@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "core/FileSystem.h"
+
 struct GzStream;
 
 // 0 when copied; 1 when the paths are the same text, a file cannot be opened or the copy cannot
@@ -35,8 +37,9 @@ char* ReadWholeFile(const char* path, const char* mode, long* size = nullptr);
 // shownPath) a size above maxSize, a read error or a stream that ends early.
 bool ReadStreamText(std::FILE* file, long size, long maxSize, const char* shownPath,
                     std::string& text);
-// Copies the file to its backup: below the backup folder for a file inside root (callers pass
-// Main_data_directory), else beside it with ".bak" appended.
+// Copies the file to its backup: below the backup folder (the Directories section hands it to
+// the file system) for a file inside root (callers pass Main_data_directory), else beside it
+// with ".bak" appended.
 void BackupFile(const char* root, const char* file);
 // The source as one length-prefixed gzip member: 1 when the source cannot be opened or the
 // target cannot be written, else 0.
@@ -52,8 +55,3 @@ bool GzipStreamToFile(std::FILE* source, long length, const char* target);
 // Copies the member's stored length from the stream into the target; false when the member
 // ends early or the target cannot be written.
 bool GunzipStreamToFile(GzStream* stream, std::FILE* target);
-
-// Opens a data path (through the path resolver) with a C stream mode.
-std::FILE* OpenDataFile(const char* path, const char* mode);
-// The size of an open stream (it is left where it was); -1 when it cannot be measured.
-long StreamSize(std::FILE* file);

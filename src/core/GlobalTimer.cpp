@@ -4,8 +4,7 @@
 #include <cstdio>
 
 #include "core/Console.h"
-#include "core/Game.h"
-#include "core/Text.h"
+#include "platform/Ascii.h"
 #include "platform/Platform.h"
 
 namespace {
@@ -113,12 +112,12 @@ CGameTime CGlobalTimer::GetScaledUniversalTime() {
 CGameTime CGlobalTimer::GetTime() {
   switch (Mode) {
     case TIMER_RUNNING: {
-      if (gGame.Paused) return gGame.PauseTime;
+      if (GamePaused) return GamePauseTime;
       const CGameTime scaled = GetScaledUniversalTime();
       const CGameTime limit = LastFrameTime + MaximumStep;
       return Clamp && scaled > limit ? limit : scaled;
     }
-    case TIMER_PAUSED: return gGame.Paused ? gGame.PauseTime : FrozenTime;
+    case TIMER_PAUSED: return GamePaused ? GamePauseTime : FrozenTime;
     default: return CGameTime::ZERO;
   }
 }

@@ -68,6 +68,12 @@ class CGlobalTimer {
   void ResetTimeMultiplier(const CGameTime& t);
   void SetMode(int mode);
   void SetLastFrameTime(const CGameTime& t) { LastFrameTime = t; }
+  // The application's pause: while the game is paused its time stands at the pause time. The
+  // application hands both down whenever either changes (paused from the start, at time 0).
+  void SetGamePause(bool paused, const CGameTime& pauseTime) {
+    GamePaused = paused;
+    GamePauseTime = pauseTime;
+  }
   // The step from the last frame to t, which GetTime has just returned: never negative, at most
   // the maximum step.
   CGameTime GetFrameStep(const CGameTime& t);
@@ -89,6 +95,8 @@ class CGlobalTimer {
   CGameTime MaximumStep;
   CGameTime LastFrameTime;
   bool Clamp;
+  bool GamePaused = true;
+  CGameTime GamePauseTime = 0;
 };
 
 extern CGlobalTimer gGlobalTimer;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/FileSystem.h"
 #include "core/LittleEndian.h"
 #include "platform/Platform.h"
 
@@ -188,7 +189,7 @@ GzStream* Open(const char* path, int descriptor, const char* mode, bool* descrip
   s->engineStarted = true;
   s->crc = crc32(0L, Z_NULL, 0);
 
-  s->file = descriptor < 0 ? std::fopen(Sys_ResolvePath(path).c_str(), fileMode)
+  s->file = descriptor < 0 ? OpenDataFile(path, fileMode)
                            : Sys_OpenDescriptor(descriptor, fileMode);
   if (!s->file) {
     Destroy(s);

@@ -5,7 +5,7 @@
 #include <limits>
 #include <system_error>
 
-#include "core/Text.h"
+#include "platform/Ascii.h"
 
 namespace {
 

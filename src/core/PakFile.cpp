@@ -7,14 +7,12 @@
 
 #include "core/Console.h"
 #include "core/DistReport.h"
+#include "core/FileSystem.h"
 #include "core/FileUtilities.h"
-#include "core/Game.h"
 #include "core/GzStream.h"
 #include "core/LittleEndian.h"
-#include "core/Startup.h"
-#include "core/Text.h"
+#include "platform/Ascii.h"
 #include "platform/Platform.h"
-#include "properties/MainFeel.h"
 
 CPakFile gTemplatesPak;
 CPakFile gLightmapsPak;
@@ -30,7 +28,6 @@ const uint32_t kVersion = 1;
 const uint32_t kEndMarker = 0x1A;
 const size_t kCopyBlock = 20000;
 
-const char* DataRoot() { return gMainFeel ? gMainFeel->Main_data_directory : "."; }
 
 char* CopyName(const char* text, size_t length) {
   char* name = new char[length + 1];
@@ -45,7 +42,12 @@ bool ReadingMode(const char* mode) {
 
 }  // namespace
 
-bool IsPakGameMode() { return gEngineMode == 2; }
+bool IsPakGameMode() { return gFileSystem.IsGameMode(); }
+
+void CPakFile::WarnRuntimeAccess(const char* path, const char* mode) {
+  if (gFileSystem.IsGamePlaying())
+    CConsole::print(2, "Runtime packfile access: %s (%s)", path, mode);
+}
 
 CPakFile::CPakFile() {
   for (sOpenSlot& slot : pkFILE) slot = {-1, nullptr};
@@ -126,8 +128,8 @@ bool CPakFile::Load(const char* path) {
 }
 
 int CPakFile::FindEntry(const char* path, bool convertSlashes, bool warn, const char** relative) {
-  const char* root = DataRoot();
-  size_t rootLength = std::strlen(root);
+  const std::string root = gFileSystem.GetDataRoot();
+  size_t rootLength = root.size();
   size_t pathLength = path ? std::strlen(path) : 0;
   if (pathLength <= rootLength || !EqualsNoCase(std::string_view(path, rootLength), root)) {
     if (warn) CConsole::print(2, "Bad pakfile entry name \"%s\"", path ? path : "");
@@ -162,15 +164,14 @@ bool CPakFile::Exists(const char* path) {
 
 std::FILE* CPakFile::Open(const char* path, const char* mode, bool quiet, bool extract) {
   if (!path || !mode) return nullptr;
-  if (gGame.Running && !gGame.Paused)
-    CConsole::print(2, "Runtime packfile access: %s (%s)", path, mode);
+  WarnRuntimeAccess(path, mode);
   if (!IsPakGameMode()) return OpenDataFile(path, mode);
 
   if (extract && std::strchr(mode, 'r')) {
     std::string temporary = Sys_MakeTempFile("fisav");
     if (temporary.empty()) return nullptr;
     std::FILE* file = ExtractEntry(path, temporary.c_str())
-                          ? std::fopen(temporary.c_str(), mode)
+                          ? OpenResolvedFile(temporary, mode)
                           : nullptr;
     // Removed at once: the open stream keeps the data until it is closed, however it is.
     Sys_RemoveFile(temporary);
@@ -202,7 +203,7 @@ std::FILE* CPakFile::Open(const char* path, const char* mode, bool quiet, bool e
       CConsole::print(2, "Pakfile entry not found \"%s\" [%s]", relative, path);
     return nullptr;
   }
-  std::FILE* stream = std::fopen(RealPath.c_str(), mode);
+  std::FILE* stream = OpenResolvedFile(RealPath, mode);
   if (!stream) return nullptr;
   pkFILE[free] = {index, stream};
   std::fseek(stream, long(Entries.data[index].offset), SEEK_SET);
@@ -275,15 +276,6 @@ bool CPakFile::ExtractEntry(const char* path, const char* target) {
   if (stream) GzClose(stream);
   Close(entry);
   if (!ok) CConsole::print(1, "Cannot expand the pakfile entry \"%s\"", path);
-  return ok;
-}
-
-bool CPakFile::ReadText(const char* path, long maxSize, std::string& text) {
-  text.clear();
-  std::FILE* file = Open(path, "rt", true, false);
-  if (!file) return false;
-  const bool ok = ReadStreamText(file, GetSize(file), maxSize, path, text);
-  Close(file);
   return ok;
 }
 
@@ -369,7 +361,7 @@ bool CPakFile::Save(const char* path) {
   }
   bool ok = WriteU32(archive, kVersion) && WriteU32(archive, uint32_t(Entries.count));
   for (int i = 0; i < Entries.count && ok; i++) {
-    std::string source = std::string(DataRoot()) + Entries.data[i].name;
+    std::string source = gFileSystem.GetDataRoot() + Entries.data[i].name;
     std::string temporary;
     if (Entries.data[i].compressed) {
       temporary = Sys_MakeTempFile("fisav");
@@ -405,7 +397,7 @@ bool CPakFile::AddFileToSession(const char* source, bool compress, const char* p
   if (!AddEntry(path, false, false)) return false;
   if (Entries.count == before) return true;
   const int index = Entries.count - 1;
-  std::FILE* archive = std::fopen(RealPath.c_str(), "ab");
+  std::FILE* archive = OpenResolvedFile(RealPath, "ab");
   if (!archive) {
     RemoveAt(index);
     return false;
@@ -455,7 +447,7 @@ bool CPakFile::AddStreamToSession(std::FILE* source, long count, const char* pat
     RemoveAt(index);
     return true;
   }
-  std::FILE* archive = std::fopen(RealPath.c_str(), "ab");
+  std::FILE* archive = OpenResolvedFile(RealPath, "ab");
   if (!archive) {
     RemoveAt(index);
     return false;
@@ -468,12 +460,12 @@ bool CPakFile::AddStreamToSession(std::FILE* source, long count, const char* pat
 }
 
 bool CPakFile::WriteDirectory() {
-  std::FILE* archive = std::fopen(RealPath.c_str(), "ab");
+  std::FILE* archive = OpenResolvedFile(RealPath, "ab");
   if (!archive) return false;
   std::fseek(archive, 0, SEEK_END);
   bool ok = WriteDirectoryRecords(archive, Entries);
   if (std::fclose(archive) != 0) ok = false;
-  archive = ok ? std::fopen(RealPath.c_str(), "r+b") : nullptr;
+  archive = ok ? OpenResolvedFile(RealPath, "r+b") : nullptr;
   if (archive) {
     ok = std::fseek(archive, 4, SEEK_SET) == 0 && WriteU32(archive, uint32_t(Entries.count));
     if (std::fclose(archive) != 0) ok = false;
@@ -487,7 +479,7 @@ bool CPakFile::WriteDirectory() {
 bool CPakFile::SaveCompressed() {
   std::string target = std::string(Path) + ".z";
   CConsole::print("Saving zip pakfile %s", target.c_str());
-  std::FILE* archive = std::fopen(RealPath.c_str(), "rb");
+  std::FILE* archive = OpenResolvedFile(RealPath, "rb");
   if (!archive) return false;
   long size = StreamSize(archive);
   bool ok = size >= 0 && GzipStreamToFile(archive, size, target.c_str());
@@ -513,7 +505,8 @@ void LoadPakFiles() {
   };
   for (const auto& archive : kArchives) {
     char path[CPakFile::kPathSize + 32];
-    std::snprintf(path, sizeof path, "%s\\%s.pak", DataRoot(), archive.name);
+    std::snprintf(path, sizeof path, "%s\\%s.pak", gFileSystem.GetDataRoot().c_str(),
+                  archive.name);
     archive.pak->Load(path);
   }
 }

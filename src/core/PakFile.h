@@ -57,10 +57,8 @@ class CPakFile {
   int GetEntryCount() const { return Entries.count; }
   const char* GetEntryName(int index) const;
   bool ExtractEntry(const char* path, const char* target);
-  // The whole entry (the plain file outside the game's start mode) as text, never read past the
-  // entry's end. False, with `text` empty: silently when it cannot be opened; with an error line
-  // when it is larger than maxSize bytes or cannot be read whole.
-  bool ReadText(const char* path, long maxSize, std::string& text);
+  // While the game plays unpaused, opening data stalls a frame: the warning that says so.
+  static void WarnRuntimeAccess(const char* path, const char* mode);
 
   // Building archives.
   bool AddEntry(const char* path, bool checkExists, bool compressed);
@@ -93,7 +91,8 @@ class CPakFile {
   std::string RealPath;  // Path through the resolver
 };
 
-// Game mode: data files come from the archives (start mode 2).
+// Game mode: data files come from the archives (start mode 2, which the application hands to the
+// file system).
 bool IsPakGameMode();
 
 // The seven archives, in start-up order.

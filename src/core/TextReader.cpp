@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/Text.h"
+#include "platform/Ascii.h"
 
 CTextReader::CTextReader(std::FILE* file) : File(file), Block(new char[kBlockSize]) {
   Cursor = Limit = Block.get();

@@ -13,7 +13,7 @@
 #include <cstring>
 
 #include "platform/Platform.h"
-#include "platform/SdlPlatform.h"
+#include "platform/SystemPlatform.h"
 
 bool Sys_GetFileInfo(const std::string& path, SysFileInfo* info, bool followLinks) {
   struct stat status;

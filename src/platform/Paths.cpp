@@ -1,7 +1,7 @@
 // Paths: the one place that turns the data's backslashed, case-blind paths into real ones, and
 // the folders the program reads from and writes to.
 #include "platform/Platform.h"
-#include "platform/SdlPlatform.h"
+#include "platform/SystemPlatform.h"
 
 #include <dirent.h>
 #include <pwd.h>
@@ -16,7 +16,7 @@
 #include <vector>
 
 // Names compare by ASCII case only, as everywhere in the engine; the helper depends on nothing.
-#include "core/Text.h"
+#include "platform/Ascii.h"
 
 namespace {
 

@@ -437,6 +437,14 @@ bool Sys_SetDeviceGammaRamp(HDC dc, const uint16_t ramp[3 * 256]);
 
 int Sys_MessageBox(HWND owner, const char* text, const char* caption, UINT flags);
 
+// Where Sys_MessageBox sends its dialogs once the line is logged; without a handler (the
+// default) every box answers Sys_DefaultDialogAnswer at once. The program installs
+// Sys_ShowDialog, which shows SDL's dialog when Sys_CanShowDialogs().
+typedef int (*SysDialogHandler)(HWND owner, const char* text, const char* caption, UINT flags);
+void Sys_SetDialogHandler(SysDialogHandler handler);
+int Sys_ShowDialog(HWND owner, const char* text, const char* caption, UINT flags);
+int Sys_DefaultDialogAnswer(UINT flags);  // IDYES for MB_YESNO, else IDOK
+
 // The text of the last system error (errno or SDL's), for reports.
 std::string Sys_GetLastErrorText();
 

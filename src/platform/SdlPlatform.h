@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/Platform.h"
+#include "platform/SystemPlatform.h"
 
 // One top-level window. Handles stay valid as addresses for the program's life: a destroyed
 // window keeps its record (marked dead), so a stale handle is recognised instead of touching
@@ -69,9 +70,5 @@ void ReleaseWindowContexts(SysWindow* window);
 
 // Cursor (Window.cpp): applies the remembered cursor once video is up.
 void ApplyCursor();
-
-// Creates a folder and its missing parents with the given mode bits (Paths.cpp). True when the
-// folder exists afterwards.
-bool MakeFolders(const std::string& folder, unsigned mode);
 
 }  // namespace platform

@@ -1,5 +1,19 @@
 #include "properties/EngineFeel.h"
 
+#include "core/Console.h"
+
+CEngineFeel::~CEngineFeel() { CConsole::SetOptions(sConsoleOptions()); }
+
+void CEngineFeel::UpdateProperties() {
+  sConsoleOptions options;
+  options.showAutomatically = Show_console_automatically != 0;
+  options.saveToFile = Save_console_to_file != 0;
+  options.unsafeFastSaving = Unsafe_but_fast_console_saving != 0;
+  options.separateFiles = Save_each_console_in_a_separate_file != 0;
+  options.redErrorBoxes = Show_red_errors_in_annoying_message_boxes != 0;
+  CConsole::SetOptions(options);
+}
+
 void DescribeEngineFeel(CSchemaBuilder<CEngineFeel>& fields) {
   using E = CEngineFeel;
   fields.Bool<&E::Use_SSE_extension>("Use_SSE_extension");

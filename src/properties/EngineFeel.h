@@ -7,6 +7,10 @@
 class CEngineFeel : public CFeel {
   ITEM_CLASS(CEngineFeel)
   CEngineFeel() : CFeel(FEEL_STANDARD_FILE, "Engine") {}
+  // The console follows its keys: they are handed down as they are read, and the defaults again
+  // when the section goes.
+  ~CEngineFeel() override;
+  void UpdateProperties() override;
 
   // Lets the SSE variants of bounds and skinning run (they also need the processor to have SSE).
   int32_t Use_SSE_extension = 1;

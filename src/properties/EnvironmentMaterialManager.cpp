@@ -7,7 +7,7 @@
 #include "core/Console.h"
 #include "core/FileUtilities.h"
 #include "core/NumberText.h"
-#include "core/Text.h"
+#include "platform/Ascii.h"
 #include "core/TextReader.h"
 #include "platform/Platform.h"
 #include "properties/GlobalsFile.h"
@@ -121,8 +121,7 @@ void CEnvironmentMaterialManager::Save() {
   std::string text;
   Write(text);
   // Never half written: the list goes to a temporary name renamed over the file.
-  const std::string real = Sys_ResolvePath(Path);
-  if (real.empty() || !Sys_WriteFileAtomically(real, text.data(), text.size())) return;
+  if (!gFileSystem.WriteAtomically(Path, text.data(), text.size())) return;
   HasFileTime = ReadFileTime(&FileTime);
 }
 

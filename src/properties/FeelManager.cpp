@@ -4,10 +4,9 @@
 #include <string_view>
 
 #include "core/Console.h"
-#include "core/FileUtilities.h"
-#include "core/PakFile.h"
-#include "core/Text.h"
+#include "core/FileSystem.h"
 #include "core/TextReader.h"
+#include "platform/Ascii.h"
 #include "platform/Platform.h"
 
 CFeelManager* gFeelManager = nullptr;
@@ -20,30 +19,6 @@ constexpr size_t kWordSize = 256;
 constexpr size_t kMaxNameLineLength = 31999;
 // Far above any settings file; a larger one is not read at all rather than filling memory.
 constexpr long kMaxSettingsFileSize = 16 << 20;
-
-bool StartsWith(const std::string& text, const std::string& prefix) {
-  return !prefix.empty() && text.compare(0, prefix.size(), prefix) == 0;
-}
-
-// The write place of a resolved path (see GetSettingsWritePath).
-std::string WritePathFor(const std::string& resolved) {
-  if (resolved.empty()) return std::string();
-  const std::string user = Sys_GetUserFolder();
-  if (StartsWith(resolved, user)) return resolved;
-  if (resolved[0] != '/') return Sys_ResolvePath(user + resolved);
-  const std::string program = Sys_GetProgramFolder();
-  if (StartsWith(resolved, program)) return Sys_ResolvePath(user + resolved.substr(program.size()));
-  return std::string();
-}
-
-// False without a word when the file cannot be opened (a missing file is no fault here).
-bool ReadPlainFile(const std::string& path, const char* shownPath, std::string& text) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return false;
-  const bool ok = ReadStreamText(file, StreamSize(file), kMaxSettingsFileSize, shownPath, text);
-  std::fclose(file);
-  return ok;
-}
 
 }  // namespace
 
@@ -91,12 +66,12 @@ void CFeelManager::DeleteAll() {
   while (Head) delete Head;
 }
 
-bool CFeelManager::LoadSettings(const char* path, bool fromPak) {
+bool CFeelManager::LoadSettings(const char* path, CPakFile* archive) {
   if (gConsole) gConsole->PushStateString("load settings");
   CConsole::print(0, "Loading file %s", path);
   bool loaded = false;
   std::string text;
-  if (ReadSettingsFile(path, fromPak, text)) {
+  if (ReadSettingsFile(path, archive, text)) {
     CTextReader reader(text);
     char word[kHeaderWordSize];
     bool cut = false;
@@ -134,7 +109,7 @@ void CFeelManager::ReadSections(CTextReader& reader) {
 }
 
 bool CFeelManager::SaveSettings(const char* path, eFeelFileKind kind) {
-  const std::string target = GetSettingsWritePath(path);
+  const std::string target = gFileSystem.GetUserCopyPath(path);
   if (target.empty()) {
     CConsole::print(1, "Settings file %s not written: settings are written only into the user "
                        "folder", path);
@@ -142,7 +117,7 @@ bool CFeelManager::SaveSettings(const char* path, eFeelFileKind kind) {
   }
   std::string text = "settings\n";
   WriteSections(text, kind);
-  return Sys_WriteFileAtomically(target, text.data(), text.size());
+  return gFileSystem.WriteAtomically(target.c_str(), text.data(), text.size());
 }
 
 void CFeelManager::WriteSections(std::string& text, eFeelFileKind kind) const {
@@ -159,19 +134,9 @@ void CFeelManager::WriteSections(std::FILE* file, eFeelFileKind kind) const {
   std::fwrite(text.data(), 1, text.size(), file);
 }
 
-bool ReadSettingsFile(const char* path, bool fromPak, std::string& text) {
-  // A copy the program saved into the user folder comes first, then the file as shipped.
-  const std::string resolved = Sys_ResolvePath(path);
-  if (resolved.empty()) return false;
-  const std::string copy = WritePathFor(resolved);
-  if (!copy.empty() && copy != resolved && ReadPlainFile(copy, path, text)) return true;
-  // The game's start mode keeps the project's file in the globals archive; the other modes open
-  // the plain file through the same call.
-  if (fromPak ? gGlobalsPak.ReadText(path, kMaxSettingsFileSize, text)
-              : ReadPlainFile(resolved, path, text))
-    return true;
+bool ReadSettingsFile(const char* path, CPakFile* archive, std::string& text) {
+  const unsigned flags = DATA_USER_COPY_FIRST | DATA_QUIET;
+  if (gFileSystem.ReadWhole(archive, path, kMaxSettingsFileSize, text, flags)) return true;
   CConsole::print(2, "Cannot open settings file %s", path);
   return false;
 }
-
-std::string GetSettingsWritePath(const char* path) { return WritePathFor(Sys_ResolvePath(path)); }

@@ -15,6 +15,7 @@
 
 #include "properties/Feel.h"
 
+class CPakFile;
 class CTextReader;
 
 class CFeelManager {
@@ -34,9 +35,9 @@ class CFeelManager {
   void DeleteAll();
 
   // Reads a settings file. False when it cannot be opened or its first word is not "settings";
-  // true otherwise, whatever its sections held. `fromPak` asks for the globals archive in the
-  // game's start mode.
-  bool LoadSettings(const char* path, bool fromPak);
+  // true otherwise, whatever its sections held. `archive` is where the game's start mode keeps
+  // the file (the project's file lies in the globals archive); null for a file never packed.
+  bool LoadSettings(const char* path, CPakFile* archive);
   // Reads section blocks from the reader's position until a word other than "Name" comes (that
   // word is consumed) or the text ends. Each section read runs its UpdateProperties.
   void ReadSections(CTextReader& reader);
@@ -61,12 +62,7 @@ void CreateFeelSections();
 // Shutdown: every pointer cleared, every section deleted, the manager deleted.
 void DeleteFeelSections();
 
-// The one place that opens a settings file for reading: the whole file into `text`, from the
-// user folder's copy when there is one, else from the path itself. False (with a console line
-// for anything but a missing file) when neither can be read.
-bool ReadSettingsFile(const char* path, bool fromPak, std::string& text);
-
-// Where a settings file is written: the place below the user folder that mirrors the path (a
-// relative path, or a path in the program's folder); a path already in the user folder as it
-// is. Empty for any other path, which is never written.
-std::string GetSettingsWritePath(const char* path);
+// Reads a settings file whole into `text` through the file system: the user folder's copy when
+// there is one, else the file itself (from the archive in the game's start mode). False, with a
+// console line, when neither can be read.
+bool ReadSettingsFile(const char* path, CPakFile* archive, std::string& text);

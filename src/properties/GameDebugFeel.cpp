@@ -4,8 +4,12 @@
 #include <string>
 
 #include "core/Console.h"
-#include "core/Text.h"
+#include "platform/Ascii.h"
 #include "platform/Platform.h"
+
+std::FILE* gMissingTexturesList = nullptr;
+std::FILE* gMissingTemplatesList = nullptr;
+std::FILE* gMissingSoundsList = nullptr;
 
 namespace {
 

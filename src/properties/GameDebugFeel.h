@@ -94,3 +94,9 @@ extern CGameDebugFeel* gGameDebugFeel;
 // under the key's last name ("c:\temp\Missing_textures.txt" becomes Missing_textures.txt there);
 // a name that is not a plain file name is refused with an error line.
 std::FILE* OpenMissingFilesList(const char* fileKey);
+
+// Where the texture, template and sound loaders append the names of files they do not find;
+// null while the key that names the list is empty. Start-up opens and closes them.
+extern std::FILE* gMissingTexturesList;
+extern std::FILE* gMissingTemplatesList;
+extern std::FILE* gMissingSoundsList;

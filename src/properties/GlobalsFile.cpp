@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/Console.h"
+#include "core/FileSystem.h"
 #include "core/PakFile.h"
 #include "properties/MainFeel.h"
 
@@ -31,5 +32,5 @@ bool BuildGlobalsFilePath(char* path, size_t size, const char* name) {
 }
 
 bool ReadGlobalsList(const char* path, std::string& text) {
-  return gGlobalsPak.ReadText(path, kMaxListFileSize, text);
+  return gFileSystem.ReadWhole(&gGlobalsPak, path, kMaxListFileSize, text, DATA_QUIET);
 }

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/Console.h"
-#include "core/SceneLoader.h"
+#include "core/FileSystem.h"
 
 CMainFeel* gMainFeel = nullptr;
 
@@ -13,6 +13,7 @@ namespace {
 constexpr size_t kPathBufferSize = 264;
 char FirstBuffer[kPathBufferSize];
 char SecondBuffer[kPathBufferSize];
+char CurrentSceneFolder[kPathBufferSize];
 
 // Formats into a path buffer; a result too long for it is cut rather than overrunning it, and
 // said so.
@@ -53,6 +54,11 @@ CMainFeel::CMainFeel() : CFeel(FEEL_STANDARD_FILE, "Directories") {
   CopyDefault(Screenshots_directory, "c:\\temp");
   CopyDefault(Backup_directory, "Backup");
   CopyDefault(Project_name, "default");
+}
+
+void CMainFeel::UpdateProperties() {
+  gFileSystem.SetDataRoot(Main_data_directory);
+  gFileSystem.SetBackupFolder(GetBackupDirectory());
 }
 
 const char* MakeAbsoluteDataPath(const char* path, int useSecondBuffer) {
@@ -116,17 +122,21 @@ void DescribeMainFeel(CSchemaBuilder<CMainFeel>& fields) {
   fields.Bool<&CMainFeel::Scenes_from_current_dir>("Scenes_from_current_dir");
 }
 
+void SetCurrentSceneFolder(const char* folder) {
+  std::snprintf(CurrentSceneFolder, sizeof CurrentSceneFolder, "%s", folder ? folder : "");
+}
+
 const char* GetSceneLightmapsDirectory() {
-  if (!gSceneLoader.CurrentScene[0]) return nullptr;
-  FormatPath(FirstBuffer, "%s\\%s", gSceneLoader.CurrentScene, "Lightmaps");
+  if (!CurrentSceneFolder[0]) return nullptr;
+  FormatPath(FirstBuffer, "%s\\%s", CurrentSceneFolder, "Lightmaps");
   return FirstBuffer;
 }
 
 const char* GetScenePakDirectory() {
-  if (!gSceneLoader.CurrentScene[0]) {
+  if (!CurrentSceneFolder[0]) {
     FirstBuffer[0] = '\0';
   } else {
-    FormatPath(FirstBuffer, "%s\\%s", gSceneLoader.CurrentScene, "Pak-Files");
+    FormatPath(FirstBuffer, "%s\\%s", CurrentSceneFolder, "Pak-Files");
   }
   return FirstBuffer;
 }

@@ -11,6 +11,8 @@
 class CMainFeel : public CFeel {
   ITEM_CLASS(CMainFeel)
   CMainFeel();
+  // Hands the data root and the backup folder down to the file system.
+  void UpdateProperties() override;
 
   // The getters apply the path rule of MakeAbsoluteDataPath to their key; all but the two
   // compressed-texture folders use the first buffer, those the second, so a texture folder and
@@ -69,6 +71,10 @@ extern CMainFeel* gMainFeel;
 // `useSecondBuffer` is non-zero, else in the first. A result longer than a buffer is cut, with a
 // warning.
 const char* MakeAbsoluteDataPath(const char* path, int useSecondBuffer = 0);
+
+// The folder of the scene now loaded ("" when none): the scene loader hands it down as it
+// changes, for the scene folder functions below.
+void SetCurrentSceneFolder(const char* folder);
 
 // The current scene folder's lightmap folder and pak files, in the first buffer.
 // "<scene>\Lightmaps", or null while no scene folder is set.

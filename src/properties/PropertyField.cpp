@@ -8,7 +8,7 @@
 #include "core/Console.h"
 #include "core/Dynarray.h"
 #include "core/NumberText.h"
-#include "core/Text.h"
+#include "platform/Ascii.h"
 #include "properties/GridLists.h"
 
 namespace {

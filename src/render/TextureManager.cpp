@@ -1,7 +1,7 @@
 #include "render/TextureManager.h"
 
 #include "core/Console.h"
-#include "core/Text.h"
+#include "platform/Ascii.h"
 
 CTextureManager* gTextureManager = nullptr;
 

@@ -16,9 +16,9 @@
 #include <string>
 
 #include "core/Console.h"
-#include "core/Game.h"
-#include "core/MainWindow.h"
-#include "core/UserInterfaceLayer.h"
+#include "app/Game.h"
+#include "app/MainWindow.h"
+#include "app/UserInterfaceLayer.h"
 #include "navigation/PathCalculator.h"
 #include "properties/FeelManager.h"
 #include "render/Camera.h"
@@ -113,7 +113,7 @@ TEST(GameProgram, ClosesDownInOrderWhenTheGameStopsRunning) {
   EXPECT_GT(gObjectManager->GameUpdateCount, 0u) << "frames ran without a world update";
 
   testing::internal::CaptureStderr();
-  gGame.Running = false;  // what a script's quit request does
+  gGame.SetRunning(false);  // what a script's quit request does
   const bool ended = RunUntilEnd(&exitCode);
   const std::string log = testing::internal::GetCapturedStderr();
   ASSERT_TRUE(ended);

@@ -8,7 +8,6 @@
 #include "core/DistReport.h"
 #include "core/LittleEndian.h"
 #include "core/PakFile.h"
-#include "core/Startup.h"
 
 namespace {
 
@@ -269,8 +268,8 @@ TEST_F(ChunkFileTest, ReadsThroughAnArchiveEntry) {
   Transfer(packed, written);
   ASSERT_TRUE(packed.Close());
 
-  int savedMode = gEngineMode;
-  gEngineMode = 2;
+  const bool savedMode = gFileSystem.IsGameMode();
+  gFileSystem.SetGameMode(true);
   gDistReport = true;
   CPakFile writer;
   ASSERT_TRUE(writer.CreateEmpty((Root / "g.pak").string().c_str()));
@@ -303,7 +302,7 @@ TEST_F(ChunkFileTest, ReadsThroughAnArchiveEntry) {
   ASSERT_TRUE(file.Open(CChunkFile::MODE_READ, (Data() + "\\globals\\packed.chk").c_str()));
   Transfer(file, unpacked);
   file.Close();
-  gEngineMode = savedMode;
+  gFileSystem.SetGameMode(savedMode);
   EXPECT_EQ(unpacked.a, 5u);
   EXPECT_EQ(unpacked.b, 0.5f);
   EXPECT_STREQ(unpacked.name, "packed");

@@ -12,8 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "core/Startup.h"
-#include "properties/EngineFeel.h"
 #include "support/TestFolder.h"
 
 namespace {
@@ -25,16 +23,16 @@ const char* const kLogHeader =
     "<body text=\"#FFFFFF\" bgcolor=\"#000090\">\n<center><font size=+2>Console debug output<br>\n";
 const char* const kLogHeaderEnd = "<font face=\"Arial,Helvetica\"><font size=-1>\n";
 
-// A console of its own with its log in a folder of its own, and the Engine section and start mode
-// the test sets; the globals are put back afterwards.
+// A console of its own with its log in a folder of its own, and the Engine keys and start mode
+// the test hands down; the globals are put back afterwards.
 class ConsoleTest : public testing::Test {
  protected:
   void SetUp() override {
-    SavedMode = gEngineMode;
-    SavedFeel = gEngineFeel;
+    SavedMode = CConsole::GetStartMode();
+    SavedOptions = CConsole::GetOptions();
     SavedConsole = gConsole;
-    gEngineMode = 2;
-    gEngineFeel = &Feel;
+    CConsole::SetStartMode(2);
+    CConsole::SetOptions(Options);
     gConsole = nullptr;
     Folder = test_support::UniqueTestFolder("dunvarrow-console");
     fs::remove_all(Folder);
@@ -45,8 +43,8 @@ class ConsoleTest : public testing::Test {
 
   void TearDown() override {
     Console.reset();
-    gEngineMode = SavedMode;
-    gEngineFeel = SavedFeel;
+    CConsole::SetStartMode(SavedMode);
+    CConsole::SetOptions(SavedOptions);
     gConsole = SavedConsole;
     fs::remove_all(Folder);
   }
@@ -83,13 +81,19 @@ class ConsoleTest : public testing::Test {
     return end == std::string::npos ? log : log.substr(end + std::strlen(kLogHeaderEnd));
   }
 
-  CEngineFeel Feel;
+  // Sets one Engine key, as the Engine section hands them down when it is read.
+  void SetKey(bool sConsoleOptions::*key, bool value) {
+    Options.*key = value;
+    CConsole::SetOptions(Options);
+  }
+
+  sConsoleOptions Options;  // the keys' defaults
   fs::path Folder;
   std::unique_ptr<CConsole> Console;
 
  private:
   int SavedMode = 2;
-  CEngineFeel* SavedFeel = nullptr;
+  sConsoleOptions SavedOptions;
   CConsole* SavedConsole = nullptr;
 };
 
@@ -251,7 +255,7 @@ TEST_F(ConsoleTest, PreBlocksLoseTheirLineBreaks) {
 }
 
 TEST_F(ConsoleTest, EachConsoleMayLogToADatedFile) {
-  Feel.Save_each_console_in_a_separate_file = true;
+  SetKey(&sConsoleOptions::separateFiles, true);
   Start();
   Print(0, "dated");
   EXPECT_NE(LogBody().find("dated<br>"), std::string::npos);
@@ -272,7 +276,7 @@ TEST_F(ConsoleTest, StopHandlesEveryLinePostedBeforeIt) {
 }
 
 TEST_F(ConsoleTest, GameModeIsSilentWithoutTheLogKey) {
-  Feel.Save_console_to_file = false;
+  SetKey(&sConsoleOptions::saveToFile, false);
   gConsole = Console.get();
   Start();
   testing::internal::CaptureStderr();
@@ -286,7 +290,7 @@ TEST_F(ConsoleTest, GameModeIsSilentWithoutTheLogKey) {
   EXPECT_FALSE(Console->IsProgressShown());
   EXPECT_TRUE(fs::is_empty(Folder));  // no log file either
 
-  gEngineMode = 0;  // outside the game's mode the key only decides about the log
+  CConsole::SetStartMode(0);  // outside the game's mode the key only decides about the log
   CConsole::print("heard");
   Sync();
   EXPECT_EQ(Console->GetLineCount(), 1);
@@ -320,7 +324,7 @@ TEST_F(ConsoleTest, ShowAndAutoShowOutsideTheGameMode) {
   Sync();
   EXPECT_FALSE(Console->IsWindowShown());
 
-  gEngineMode = 0;
+  CConsole::SetStartMode(0);
   Console->AutoShow(true);
   Sync();
   EXPECT_TRUE(Console->IsWindowShown());
@@ -328,7 +332,7 @@ TEST_F(ConsoleTest, ShowAndAutoShowOutsideTheGameMode) {
   Sync();
   EXPECT_FALSE(Console->IsWindowShown());
 
-  Feel.Show_console_automatically = false;
+  SetKey(&sConsoleOptions::showAutomatically, false);
   Console->AutoShow(true);
   Sync();
   EXPECT_FALSE(Console->IsWindowShown());
@@ -344,31 +348,6 @@ TEST_F(ConsoleTest, PlacementIsKeptAsData) {
   EXPECT_EQ(y, 20);
   EXPECT_EQ(width, 300);
   EXPECT_EQ(height, 200);
-}
-
-TEST_F(ConsoleTest, StartUpPlacesTheConsoleFromTheEngineFractions) {
-  const struct {
-    float x, y, width, height;
-    int expectX, expectY, expectWidth, expectHeight;
-  } cases[] = {
-      {-1, -1, -1, -1, 256, 192, 512, 384},
-      {0.5f, 0.25f, 0.75f, 0.1f, 512, 192, 768, 76},
-      {0, 1.0f, 0, -1, 256, 192, 512, 384},
-      {0.995f, 0.01f, 1.5f, 0.5f, 256, 7, 1536, 384},
-      {1.0f, 0.5f, 0, 0, 256, 384, 512, 384},
-  };
-  for (const auto& c : cases) {
-    Feel.Console_X_coordinate = c.x;
-    Feel.Console_Y_coordinate = c.y;
-    Feel.Console_width = c.width;
-    Feel.Console_height = c.height;
-    int x, y, width, height;
-    ComputeConsolePlacement(1024, 768, &x, &y, &width, &height);
-    EXPECT_EQ(x, c.expectX) << c.x;
-    EXPECT_EQ(y, c.expectY) << c.y;
-    EXPECT_EQ(width, c.expectWidth) << c.width;
-    EXPECT_EQ(height, c.expectHeight) << c.height;
-  }
 }
 
 }  // namespace

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "core/FileSystem.h"
 #include "platform/Platform.h"
-#include "properties/MainFeel.h"
 
 namespace filetest {
 
@@ -44,8 +44,8 @@ inline std::vector<uint8_t> RandomBytes(size_t count, uint32_t seed) {
   return bytes;
 }
 
-// A folder below the user folder, removed afterwards; a Directories section whose main data
-// folder is its "data" subfolder.
+// A folder below the user folder, removed afterwards, whose "data" subfolder the file system
+// takes as its data root, with the backup folder a default Directories section gives it.
 class ScratchTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -55,25 +55,26 @@ class ScratchTest : public testing::Test {
             std::to_string(getpid()));
     fs::remove_all(Root);
     fs::create_directories(Root / "data");
-    SavedFeel = gMainFeel;
-    gMainFeel = &Feel;
+    SavedRoot = gFileSystem.GetDataRoot();
+    SavedBackup = gFileSystem.GetBackupFolder();
     SetDataFolder(Root / "data");
   }
   void TearDown() override {
-    gMainFeel = SavedFeel;
+    gFileSystem.SetDataRoot(SavedRoot.c_str());
+    gFileSystem.SetBackupFolder(SavedBackup.c_str());
     std::error_code ignored;
     fs::remove_all(Root, ignored);
   }
 
   void SetDataFolder(const fs::path& folder) {
-    std::snprintf(Feel.Main_data_directory, sizeof Feel.Main_data_directory, "%s",
-                  folder.string().c_str());
+    gFileSystem.SetDataRoot(folder.string().c_str());
+    gFileSystem.SetBackupFolder((folder.string() + "\\Backup").c_str());
   }
-  std::string Data() const { return Feel.Main_data_directory; }
+  std::string Data() const { return gFileSystem.GetDataRoot(); }
 
   fs::path Root;
-  CMainFeel Feel;
-  CMainFeel* SavedFeel = nullptr;
+  std::string SavedRoot;
+  std::string SavedBackup;
 };
 
 }  // namespace filetest

@@ -6,7 +6,6 @@
 
 #include <string>
 
-#include "core/Game.h"
 #include "support/FakeCounter.h"
 
 namespace {
@@ -16,11 +15,8 @@ using test_support::Seconds;
 
 class GlobalTimerTest : public testing::Test {
  protected:
-  void SetUp() override {
-    SavedPaused = gGame.Paused;
-    gGame.Paused = false;
-  }
-  void TearDown() override { gGame.Paused = SavedPaused; }
+  // The game plays: the application has handed down that it is not paused.
+  void SetUp() override { Timer.SetGamePause(false, 0); }
 
   // One frame as the frame step runs it: read the game time, take the step.
   CGameTime Frame(double seconds, CGameTime* step = nullptr) {
@@ -33,7 +29,6 @@ class GlobalTimerTest : public testing::Test {
 
   FakeCounter Counter;
   CGlobalTimer Timer;  // after the counter: it reads the fake one
-  bool SavedPaused = true;
 };
 
 TEST_F(GlobalTimerTest, StartsAtZeroAndLimitsTheFirstStep) {
@@ -88,13 +83,12 @@ TEST_F(GlobalTimerTest, SetTimeWhileRunningContinuesFromTheGivenTime) {
 
 TEST_F(GlobalTimerTest, TheApplicationPauseWinsInEitherMode) {
   Frame(0.05);
-  gGame.PauseTime = Seconds(42.0);
-  gGame.Paused = true;
+  Timer.SetGamePause(true, Seconds(42.0));
   Counter.Advance(1.0);
   EXPECT_EQ(Seconds(42.0), Timer.GetTime());
   Timer.SetMode(TIMER_PAUSED);
   EXPECT_EQ(Seconds(42.0), Timer.GetTime());
-  gGame.Paused = false;
+  Timer.SetGamePause(false, Seconds(42.0));
   EXPECT_EQ(Seconds(42.0), Timer.GetTime());  // frozen while the game was paused
   Timer.SetMode(7);
   EXPECT_EQ(CGameTime(0), Timer.GetTime());
@@ -113,7 +107,7 @@ TEST_F(GlobalTimerTest, ChangingTheRateKeepsTheTimeContinuous) {
   EXPECT_EQ(before + Seconds(0.04), Frame(0.04));
 
   // The scaled time ignores pause and the step limit.
-  gGame.Paused = true;
+  Timer.SetGamePause(true, before);
   Counter.Advance(10.0);
   EXPECT_EQ(before + Seconds(10.04), Timer.GetScaledUniversalTime());
 }

@@ -8,10 +8,6 @@
 #include "FileTestSupport.h"
 #include "core/DistReport.h"
 #include "core/LittleEndian.h"
-#include "core/Startup.h"
-#include "properties/FeelManager.h"
-#include "properties/GlobalFeel.h"
-#include "properties/PropertySchema.h"
 
 namespace {
 
@@ -28,8 +24,8 @@ class PakFileTest : public ScratchTest {
  protected:
   void SetUp() override {
     ScratchTest::SetUp();
-    SavedMode = gEngineMode;
-    gEngineMode = 2;
+    SavedMode = gFileSystem.IsGameMode();
+    gFileSystem.SetGameMode(true);
     gDistReport = true;
     WriteText(Root / "data/globals/Material.set", "materials\n");
     WriteText(Root / "data/scenes/riverside/scene.sce", "scene text\n");
@@ -37,7 +33,7 @@ class PakFileTest : public ScratchTest {
   }
   void TearDown() override {
     gDistReport = false;
-    gEngineMode = SavedMode;
+    gFileSystem.SetGameMode(SavedMode);
     ScratchTest::TearDown();
   }
 
@@ -57,7 +53,7 @@ class PakFileTest : public ScratchTest {
     ASSERT_TRUE(pak.Load(archive.string().c_str()));
   }
 
-  int SavedMode = 2;
+  bool SavedMode = true;
 };
 
 TEST_F(PakFileTest, LookupIgnoresCaseAndSeparators) {
@@ -251,41 +247,13 @@ TEST_F(PakFileTest, DirectoryInconsistentWithTheFileIsRefused) {
 }
 
 TEST_F(PakFileTest, OutsideGameModeTheFolderTreeServes) {
-  gEngineMode = 0;
+  gFileSystem.SetGameMode(false);
   CPakFile pak;  // never loaded
   std::FILE* stream = pak.Open(Entry("\\globals\\Material.set").c_str(), "rb", false, false);
   ASSERT_NE(stream, nullptr);
   EXPECT_EQ(pak.GetSize(stream), 10);
   EXPECT_EQ(pak.Close(stream), 0);
   EXPECT_TRUE(pak.Exists(Entry("\\globals\\*.set").c_str()));
-}
-
-// In the game's start mode the project's settings file comes out of the globals archive, not out
-// of the folder tree.
-TEST_F(PakFileTest, SettingsFileReadsThroughTheGlobalsArchive) {
-  const fs::path plain = Root / "data/globals/demo.feel";
-  WriteText(plain, "settings\n    Name Globals\n    Game_name From the archive\nend-variables\n\n");
-  const fs::path archive = Root / "globals.pak";
-  {
-    CPakFile writer;
-    ASSERT_TRUE(writer.CreateEmpty(archive.string().c_str()));
-    ASSERT_TRUE(writer.AddFileToSession(plain.string().c_str(), false,
-                                        Entry("\\globals\\demo.feel").c_str()));
-    ASSERT_TRUE(writer.WriteDirectory());
-  }
-  fs::remove(plain);
-  ASSERT_TRUE(gGlobalsPak.Load(archive.string().c_str()));
-
-  BuildAllPropertySchemas();
-  CFeelManager manager;
-  CGlobalFeel* globals = new CGlobalFeel;  // the manager deletes it
-  manager.Add(globals);
-  testing::internal::CaptureStderr();
-  EXPECT_FALSE(manager.LoadSettings(Entry("\\globals\\demo.feel").c_str(), false));
-  EXPECT_TRUE(manager.LoadSettings(Entry("\\globals\\demo.feel").c_str(), true));
-  testing::internal::GetCapturedStderr();
-  EXPECT_STREQ(globals->Game_name, "From the archive");
-  gGlobalsPak.ClearEntries();
 }
 
 // The build packs data/ beside the program; the globals archive gives the project settings file

@@ -152,7 +152,7 @@ TEST_F(CategoryTableTest, GameModeReadsTheArchiveEntryToItsEnd) {
   gDistReport = false;
   fs::remove(Root / "data/Globals/Categories.set");  // only the archive holds it now
   ASSERT_TRUE(gGlobalsPak.Load(archive.string().c_str()));
-  gEngineMode = 2;
+  gFileSystem.SetGameMode(true);
 
   CCategoryTable table;
   table.Load();
@@ -172,7 +172,7 @@ TEST_F(CategoryTableDeathTest, MissingListEndsTheProgramWithFailure) {
   EXPECT_EXIT(table.Load(), testing::ExitedWithCode(1),
               "Cannot create Categories.set file. Press OK to abort program");
   // The game's start mode with no entry in the globals archive.
-  gEngineMode = 2;
+  gFileSystem.SetGameMode(true);
   EXPECT_EXIT(table.Load(), testing::ExitedWithCode(1),
               "Cannot open Categories.set file. Press OK to Abort");
 }

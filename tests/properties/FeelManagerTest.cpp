@@ -38,7 +38,7 @@ class FeelManagerTest : public FeelSandbox {
  protected:
   bool Load(const std::string& text) {
     WriteFile(Program() / "test.feel", text);
-    return gFeelManager->LoadSettings("test.feel", false);
+    return gFeelManager->LoadSettings("test.feel", nullptr);
   }
 };
 
@@ -96,7 +96,7 @@ TEST_F(FeelManagerTest, StandardFileHoldsTheSixStandardSectionsAndSavesStably) {
   EXPECT_EQ(first.find("Recorder"), first.find("Recorder_mode")) << "a section header was written";
 
   FreshSections();
-  ASSERT_TRUE(gFeelManager->LoadSettings("standard.feel", false));
+  ASSERT_TRUE(gFeelManager->LoadSettings("standard.feel", nullptr));
   EXPECT_STREQ(gMainFeel->Project_name, "two words");
   EXPECT_EQ(gGameFeel->ScreenWidth, 1024);
   EXPECT_EQ(gGameFeel->Game_options, "fast");
@@ -159,8 +159,8 @@ TEST_F(FeelManagerTest, FilesThatAreNoSettingsFilesChangeNothing) {
   EXPECT_FALSE(Load("setting\nName Game\n ScreenWidth 1\nend-variables\n"));
   EXPECT_FALSE(Load("Settings\nName Game\n ScreenWidth 1\nend-variables\n"));
   EXPECT_FALSE(Load(""));
-  EXPECT_FALSE(gFeelManager->LoadSettings("missing.feel", false));
-  EXPECT_FALSE(gFeelManager->LoadSettings("\\\\server\\share\\x.feel", false));
+  EXPECT_FALSE(gFeelManager->LoadSettings("missing.feel", nullptr));
+  EXPECT_FALSE(gFeelManager->LoadSettings("\\\\server\\share\\x.feel", nullptr));
   EXPECT_EQ(gGameFeel->ScreenWidth, 640);
   EXPECT_TRUE(Load("settings"));
   EXPECT_TRUE(Load("settings\r\n"));
@@ -177,12 +177,12 @@ TEST_F(FeelManagerTest, LaterFilesOverrideAndTheUserFoldersCopyIsReadFirst) {
   WriteFile(Program() / "Globals" / "project.feel",
             "settings\nName Game\n ScreenWidth 1280\nend-variables\n");
   ASSERT_TRUE(Load("settings\nName Game\n ScreenWidth 800\n ScreenHeight 600\nend-variables\n"));
-  ASSERT_TRUE(gFeelManager->LoadSettings("globals\\PROJECT.feel", false));
+  ASSERT_TRUE(gFeelManager->LoadSettings("globals\\PROJECT.feel", nullptr));
   EXPECT_EQ(gGameFeel->ScreenWidth, 1280);
   EXPECT_EQ(gGameFeel->ScreenHeight, 600);
 
   WriteFile(Home() / "test.feel", "settings\nName Game\n ScreenWidth 900\nend-variables\n");
-  ASSERT_TRUE(gFeelManager->LoadSettings("test.feel", false));
+  ASSERT_TRUE(gFeelManager->LoadSettings("test.feel", nullptr));
   EXPECT_EQ(gGameFeel->ScreenWidth, 900);
   // Saving replaces the user folder's copy and leaves the one beside the program alone.
   const std::string beside = ReadFile(Program() / "test.feel");

@@ -1,22 +1,30 @@
-// Shared by the tests of the globals folder's lists: a scratch data folder of the test's own,
-// read as plain files (outside the game's start mode) unless a test switches to it.
+// Shared by the tests of the globals folder's lists: a scratch data folder of the test's own, named
+// by a Directories section of the test's own, read as plain files (outside the game's start mode)
+// unless a test switches to it.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include <cstdio>
+
 #include "core/FileTestSupport.h"
-#include "core/Startup.h"
+#include "properties/MainFeel.h"
 
 class GlobalsListTest : public filetest::ScratchTest {
  protected:
   void SetUp() override {
     ScratchTest::SetUp();
-    SavedMode = gEngineMode;
-    gEngineMode = 0;
+    SavedMode = gFileSystem.IsGameMode();
+    gFileSystem.SetGameMode(false);
+    SavedFeel = gMainFeel;
+    gMainFeel = &Feel;
+    std::snprintf(Feel.Main_data_directory, sizeof Feel.Main_data_directory, "%s", Data().c_str());
+    Feel.UpdateProperties();
   }
   void TearDown() override {
-    gEngineMode = SavedMode;
+    gMainFeel = SavedFeel;
+    gFileSystem.SetGameMode(SavedMode);
     ScratchTest::TearDown();
   }
 
@@ -26,5 +34,7 @@ class GlobalsListTest : public filetest::ScratchTest {
     return std::string(bytes.begin(), bytes.end());
   }
 
-  int SavedMode = 2;
+  CMainFeel Feel;
+  CMainFeel* SavedFeel = nullptr;
+  bool SavedMode = true;
 };

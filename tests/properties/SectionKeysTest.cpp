@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/ChunkFile.h"
-#include "core/Game.h"
+#include "app/Game.h"
 #include "core/LittleEndian.h"
 #include "platform/Platform.h"
 #include "properties/EditFeel.h"
@@ -24,7 +24,7 @@ class SectionKeysTest : public test_support::FeelSandbox {
   // Loads a settings file of the given blocks from the program folder.
   void Load(const std::string& blocks) {
     WriteFile(Program() / "test.feel", "settings\n" + blocks);
-    ASSERT_TRUE(gFeelManager->LoadSettings("test.feel", false));
+    ASSERT_TRUE(gFeelManager->LoadSettings("test.feel", nullptr));
   }
   std::string ChunkPath() const { return (Program() / "adds.chk").string(); }
 

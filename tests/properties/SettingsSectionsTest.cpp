@@ -6,7 +6,6 @@
 #include <cstring>
 #include <string>
 
-#include "core/SceneLoader.h"
 #include "platform/Platform.h"
 #include "properties/GameFeel.h"
 #include "properties/GlobalFeel.h"
@@ -71,19 +70,16 @@ TEST_F(SettingsSectionsTest, FolderGettersShareTwoBuffers) {
 }
 
 TEST_F(SettingsSectionsTest, SceneFolderPaths) {
-  char saved[sizeof gSceneLoader.CurrentScene];
-  std::memcpy(saved, gSceneLoader.CurrentScene, sizeof saved);
-  gSceneLoader.CurrentScene[0] = '\0';
+  SetCurrentSceneFolder("");
   EXPECT_EQ(GetSceneLightmapsDirectory(), nullptr);
   EXPECT_STREQ(GetScenePakDirectory(), "");
   EXPECT_STREQ(GetSceneTgaPakPath(), "\\tga.pak");
-  std::snprintf(gSceneLoader.CurrentScene, sizeof gSceneLoader.CurrentScene, "%s",
-                "data\\scenes\\riverside");
+  SetCurrentSceneFolder("data\\scenes\\riverside");
   EXPECT_STREQ(GetSceneLightmapsDirectory(), "data\\scenes\\riverside\\Lightmaps");
   EXPECT_STREQ(GetScenePakDirectory(), "data\\scenes\\riverside\\Pak-Files");
   EXPECT_STREQ(GetSceneTexturePakPath(), "data\\scenes\\riverside\\Pak-Files\\texture.pak");
   EXPECT_STREQ(GetSceneColorsPakPath(), "data\\scenes\\riverside\\Pak-Files\\colors.pak");
-  std::memcpy(gSceneLoader.CurrentScene, saved, sizeof saved);
+  SetCurrentSceneFolder("");
 }
 
 TEST_F(SettingsSectionsTest, PlayModeDecodesIntoTheRunSwitches) {
@@ -143,12 +139,12 @@ TEST_F(SettingsSectionsTest, GlobalsPointTheFixedEffectSlotsOnceTexturesExist) {
                             " Frozen_effect_ice_texture sfx\\ice.tga\nend-variables\n";
   WriteFile(Program() / "globals.feel", block);
   ASSERT_EQ(gTextureManager, nullptr);
-  ASSERT_TRUE(gFeelManager->LoadSettings("globals.feel", false));  // nothing to point yet
+  ASSERT_TRUE(gFeelManager->LoadSettings("globals.feel", nullptr));  // nothing to point yet
 
   CTextureManager textures;
   textures.Slots.resize(14);
   gTextureManager = &textures;
-  ASSERT_TRUE(gFeelManager->LoadSettings("globals.feel", false));
+  ASSERT_TRUE(gFeelManager->LoadSettings("globals.feel", nullptr));
   gTextureManager = nullptr;
   EXPECT_EQ(textures.Slots[10].FileName, "sfx\\frozen.tga");
   EXPECT_EQ(textures.Slots[11].FileName, "sfx\\ice.tga");
@@ -165,7 +161,7 @@ TEST_F(SettingsSectionsTest, DemoSettingsFilesAreExactlyWhatTheProgramWrites) {
   const std::filesystem::path data = std::filesystem::path(source) / "data";
   const std::string standard = ReadFile(data / "standard_game.feel");
   WriteFile(Program() / "standard_game.feel", standard);
-  ASSERT_TRUE(gFeelManager->LoadSettings("standard_game.feel", false));
+  ASSERT_TRUE(gFeelManager->LoadSettings("standard_game.feel", nullptr));
   std::string written = "settings\n";
   gFeelManager->WriteSections(written, FEEL_STANDARD_FILE);
   EXPECT_EQ(written, standard);
@@ -176,7 +172,7 @@ TEST_F(SettingsSectionsTest, DemoSettingsFilesAreExactlyWhatTheProgramWrites) {
   char project[600];
   std::snprintf(project, sizeof project, "%s\\%s.feel", gMainFeel->GetGlobalsDirectory(),
                 gMainFeel->Project_name);
-  ASSERT_TRUE(gFeelManager->LoadSettings(project, false));
+  ASSERT_TRUE(gFeelManager->LoadSettings(project, nullptr));
   written = "settings\n";
   gFeelManager->WriteSections(written, FEEL_PROJECT_FILE);
   EXPECT_EQ(written, ReadFile(Sys_ResolvePath(project)));

@@ -1,4 +1,4 @@
-#include "core/SceneLoader.h"
+#include "app/SceneLoader.h"
 
 #include "core/Console.h"
 

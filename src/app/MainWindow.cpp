@@ -1,19 +1,19 @@
-#include "core/MainWindow.h"
+#include "app/MainWindow.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "core/CommercialScreens.h"
+#include "app/CommercialScreens.h"
 #include "core/Console.h"
-#include "core/Game.h"
-#include "core/GammaRamp.h"
+#include "app/Game.h"
+#include "app/GammaRamp.h"
 #include "core/GlobalTimer.h"
-#include "core/ProgressScheme.h"
-#include "core/SceneLoader.h"
-#include "core/Startup.h"
-#include "core/Text.h"
-#include "core/UserInterfaceLayer.h"
+#include "app/ProgressScheme.h"
+#include "app/SceneLoader.h"
+#include "app/Startup.h"
+#include "platform/Ascii.h"
+#include "app/UserInterfaceLayer.h"
 #include "properties/GameFeel.h"
 #include "properties/GlobalFeel.h"
 #include "properties/MainFeel.h"
@@ -73,7 +73,7 @@ void ServeStartRequest() {
   gGame.StartRequested = false;
   if (!inputReady) {
     Sys_MessageBox(MainWindow, "Cannot start game", "Warning", MB_OK);
-    gGame.Running = false;
+    gGame.SetRunning(false);
     Started = false;
     // A start that failed is not a success: the exit status says so.
     StartFailed = true;
@@ -203,6 +203,7 @@ bool StartProgram(HINSTANCE instance, const char* commandLine, int showCommand) 
   gGame.ConsoleAllowed = false;
   ReadCommandLine(commandLine, &gGame.FullScreen, &gGame.ConsoleAllowed);
   Sys_SetLogHandler(LogToConsole);
+  Sys_SetDialogHandler(Sys_ShowDialog);
   Sys_InstallSignalHandlers();
 
   Instance = instance;

@@ -1,14 +1,15 @@
-#include "core/Startup.h"
+#include "app/Startup.h"
 
 #include <cmath>
 #include <cstdio>
 
 #include "core/Console.h"
 #include "core/DistReport.h"
+#include "core/FileSystem.h"
 #include "core/FileUtilities.h"
-#include "core/Game.h"
+#include "app/Game.h"
 #include "core/PakFile.h"
-#include "core/ProgressScheme.h"
+#include "app/ProgressScheme.h"
 #include "core/Random.h"
 #include "mesh/FrameArena.h"
 #include "navigation/PathCalculator.h"
@@ -33,9 +34,6 @@ int gSSELevel = 0;
 std::string gProgramFolder;
 std::string gStandardSettingsPath;
 std::string gCurrentSaveFolder;
-std::FILE* gMissingTexturesList = nullptr;
-std::FILE* gMissingTemplatesList = nullptr;
-std::FILE* gMissingSoundsList = nullptr;
 float gSinTable[360];
 float gCosTable[360];
 void (*gStartupSleep)(uint32_t ms) = Sys_Sleep;
@@ -86,6 +84,9 @@ void DetectSSELevel() {
 void Stage0(int startMode, HINSTANCE instance) {
   gDistReport = false;
   gEngineMode = startMode;
+  // What the foundation needs of the start mode: the console's silence and the archives.
+  CConsole::SetStartMode(startMode);
+  gFileSystem.SetGameMode(startMode == 2);
   EngineInstance = instance;
   DetectSSELevel();
   for (int stream = 0; stream < RANDOM_STREAM_COUNT; ++stream) RandomSetSeed(stream, 1);
@@ -109,7 +110,7 @@ void Stage0(int startMode, HINSTANCE instance) {
   DeleteTree(gCurrentSaveFolder.c_str());
   MakePathFolders((gCurrentSaveFolder + "\\").c_str());
 
-  gFeelManager->LoadSettings(gStandardSettingsPath.c_str(), false);
+  gFeelManager->LoadSettings(gStandardSettingsPath.c_str(), nullptr);
 
   // Once the standard settings are in: the console thread takes its Engine keys from them when
   // it opens its log, and the archives lie in the data folder they name.
@@ -128,7 +129,7 @@ void Stage1() {
     char projectPath[600];
     std::snprintf(projectPath, sizeof projectPath, "%s\\%s.feel",
                   gMainFeel->GetGlobalsDirectory(), gMainFeel->Project_name);
-    gFeelManager->LoadSettings(projectPath, true);
+    gFeelManager->LoadSettings(projectPath, &gGlobalsPak);
   } else {
     CConsole::print(1, "Project_name \"%s\" is not a plain file name; the project's settings "
                        "are not read", gMainFeel->Project_name);

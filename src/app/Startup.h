@@ -49,10 +49,5 @@ extern std::string gStandardSettingsPath;
 extern std::string gCurrentSaveFolder;
 
 // Sine and cosine of every whole degree, filled at stage 1.
-// Where the texture, template and sound loaders append the names of files they do not find;
-// null while the Game debug key that names the list is empty.
-extern std::FILE* gMissingTexturesList;
-extern std::FILE* gMissingTemplatesList;
-extern std::FILE* gMissingSoundsList;
 extern float gSinTable[360];
 extern float gCosTable[360];

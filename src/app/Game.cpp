@@ -1,4 +1,4 @@
-#include "core/Game.h"
+#include "app/Game.h"
 
 #include <cfloat>
 #include <cmath>
@@ -8,10 +8,10 @@
 #include "core/Console.h"
 #include "core/FileUtilities.h"
 #include "core/LittleEndian.h"
-#include "core/ProgressScheme.h"
-#include "core/SceneLoader.h"
-#include "core/Startup.h"
-#include "core/UserInterfaceLayer.h"
+#include "app/ProgressScheme.h"
+#include "app/SceneLoader.h"
+#include "app/Startup.h"
+#include "app/UserInterfaceLayer.h"
 #include "mesh/FrameArena.h"
 #include "navigation/PathCalculator.h"
 #include "navigation/Pathfinder.h"
@@ -151,7 +151,7 @@ void CGame::Init(int width, int height) {
   displayWidth = width;
   displayHeight = height;
   Is32Bit = gGameFeel && gGameFeel->Is16bitOr32bit != 0;
-  Running = true;
+  SetRunning(true);
   if (gObjectManager) gObjectManager->StateByte = 0;
 
   DeactivateNotice = false;
@@ -188,7 +188,7 @@ void CGame::Init(int width, int height) {
     // Only the frame step moves game time from here on.
     gGlobalTimer.SetMode(TIMER_PAUSED);
     gGlobalTimer.SetTime(t);
-    PauseTime = t;
+    SetPauseState(Paused, t);
     LastFrameEndTicks = Now();
   }
   PlayStartTicks = Now();
@@ -294,8 +294,7 @@ bool CGame::StartGame() {
   CConsole::print("Starting game...");
   gDialogManager.Reset();
 
-  Paused = true;
-  PauseTime = t;
+  SetPauseState(true, t);
   gGlobalTimer.SetTime(t);
   PreviousFrameTime = 0;
   CurrentFrameTime = t;
@@ -314,7 +313,7 @@ bool CGame::StartGame() {
     gObjectManager->BeginGameForObjects(t);
     Control->UpdateCamera();
   }
-  Paused = false;
+  SetPauseState(false, PauseTime);
   gInGameLighting = true;
   return started;
 }
@@ -324,7 +323,7 @@ void CGame::StopGame() {
   NoiseMultiplier = VisibilityMultiplier = 1.0f;
   const CGameTime start = Now();
   gInGameLighting = false;
-  Paused = true;
+  SetPauseState(true, PauseTime);
 
   if (GameStarted) {
     GameStarted = false;
@@ -347,15 +346,26 @@ void CGame::PauseGame(bool pause, bool sleeps) {
   }
   if (pause == Paused) return;
   if (pause) {
-    Paused = true;
+    SetPauseState(true, CurrentFrameTime);
     PauseSleeps = sleeps;
     gGlobalTimer.SetLastFrameTime(CurrentFrameTime);
-    PauseTime = CurrentFrameTime;
     if (gObjectManager) gObjectManager->GameUpdate(0.0f, CurrentFrameTime);
   } else {
     gGlobalTimer.SetTime(PauseTime);
-    Paused = false;
+    SetPauseState(false, PauseTime);
   }
+}
+
+void CGame::SetPauseState(bool paused, const CGameTime& pauseTime) {
+  Paused = paused;
+  PauseTime = pauseTime;
+  gGlobalTimer.SetGamePause(Paused, PauseTime);
+  gFileSystem.SetGamePlaying(Running && !Paused);
+}
+
+void CGame::SetRunning(bool running) {
+  Running = running;
+  gFileSystem.SetGamePlaying(Running && !Paused);
 }
 
 void CGame::UpdateCamera(int ignored) { Control->UpdateCamera(); }
@@ -505,7 +515,7 @@ void CGame::FrameStep() {
     ReplayNextTime = 0;
     uint64_t ticks = 0;
     if (!UserInputFile || !ReadU64(UserInputFile, &ticks)) {
-      Running = false;
+      SetRunning(false);
       return;
     }
     ReplayNextTime = int64_t(ticks);

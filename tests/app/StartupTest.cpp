@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "core/Console.h"
-#include "core/Startup.h"
+#include "app/Startup.h"
 #include "core/WorkerThread.h"
 #include "mesh/FrameArena.h"
 #include "navigation/PathCalculator.h"
+#include "properties/EngineFeel.h"
+#include "properties/GameDebugFeel.h"
 #include "properties/FeelManager.h"
 #include "render/TextureManager.h"
 #include "sound/SoundEngine.h"
@@ -157,6 +159,35 @@ int CountOccurrences(const std::string& text, const std::string& part) {
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
     count++;
   return count;
+}
+
+TEST(ConsolePlacement, StartUpPlacesTheConsoleFromTheEngineFractions) {
+  CEngineFeel Feel;
+  CEngineFeel* savedFeel = gEngineFeel;
+  gEngineFeel = &Feel;
+  const struct {
+    float x, y, width, height;
+    int expectX, expectY, expectWidth, expectHeight;
+  } cases[] = {
+      {-1, -1, -1, -1, 256, 192, 512, 384},
+      {0.5f, 0.25f, 0.75f, 0.1f, 512, 192, 768, 76},
+      {0, 1.0f, 0, -1, 256, 192, 512, 384},
+      {0.995f, 0.01f, 1.5f, 0.5f, 256, 7, 1536, 384},
+      {1.0f, 0.5f, 0, 0, 256, 384, 512, 384},
+  };
+  for (const auto& c : cases) {
+    Feel.Console_X_coordinate = c.x;
+    Feel.Console_Y_coordinate = c.y;
+    Feel.Console_width = c.width;
+    Feel.Console_height = c.height;
+    int x, y, width, height;
+    ComputeConsolePlacement(1024, 768, &x, &y, &width, &height);
+    EXPECT_EQ(x, c.expectX) << c.x;
+    EXPECT_EQ(y, c.expectY) << c.y;
+    EXPECT_EQ(width, c.expectWidth) << c.width;
+    EXPECT_EQ(height, c.expectHeight) << c.height;
+  }
+  gEngineFeel = savedFeel;
 }
 
 TEST(SoundEngineWait, EndsWhenTheEngineIsReadyAndWarnsOnceWhenItNeverIs) {

@@ -1,8 +1,8 @@
-#include "core/MainWindow.h"
+#include "app/MainWindow.h"
 
 #include <gtest/gtest.h>
 
-#include "core/Game.h"
+#include "app/Game.h"
 
 namespace {
 

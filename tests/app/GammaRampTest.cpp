@@ -1,4 +1,4 @@
-#include "core/GammaRamp.h"
+#include "app/GammaRamp.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/UserInterfaceLayer.h"
+#include "app/UserInterfaceLayer.h"
 
 CUserInterfaceLayer gUserInterfaceLayer;
 

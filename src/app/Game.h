@@ -35,6 +35,9 @@ class CGame {
   void FrameStep();
   void Render();
   void PauseGame(bool pause, bool sleeps);
+  // Change the run and pause state, and hand it down to the game clock and the file system.
+  void SetPauseState(bool paused, const CGameTime& pauseTime);
+  void SetRunning(bool running);
   void UpdateCamera(int ignored);
 
   // Input (the window procedure calls the handlers between frame steps).

@@ -1,5 +1,6 @@
-// Small text helpers shared by the engine. Names are compared without regard to case in most of
-// the system, and only in ASCII: the locale plays no part.
+// ASCII text helpers, shared by the platform layer and the engine. Names are compared without
+// regard to case in most of the system, and only in ASCII: the locale plays no part. Includes
+// nothing of the engine, so the platform layer may use it.
 #pragma once
 
 #include <string_view>

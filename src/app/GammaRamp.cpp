@@ -1,9 +1,9 @@
-#include "core/GammaRamp.h"
+#include "app/GammaRamp.h"
 
 #include <cmath>
 
 #include "core/Console.h"
-#include "core/Game.h"
+#include "app/Game.h"
 #include "platform/Platform.h"
 #include "properties/GameFeel.h"
 

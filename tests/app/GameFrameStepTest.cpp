@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "core/Game.h"
-#include "core/UserInterfaceLayer.h"
+#include "app/Game.h"
+#include "app/UserInterfaceLayer.h"
 #include "properties/GameFeel.h"
 #include "render/GameControl.h"
 #include "sound/SoundEngine.h"
@@ -30,11 +30,11 @@ class GameFrameStepTest : public test_support::FeelSandbox {
     gGlobalTimer.ResetTimeMultiplier(CGameTime::ZERO);
     gGlobalTimer.SetTime(Seconds(10));
     gObjectManager = &World;
-    gGame.Running = true;
+    gGame.SetRunning(true);
     gGame.StartRequested = false;
     gGame.LoadingState = 0;
     gGame.GLContextSlot = -1;
-    gGame.Paused = false;
+    gGame.SetPauseState(false, gGame.PauseTime);
     gGame.CurrentFrameTime = Seconds(10);
     gUserInterfaceLayer.GameRunning = true;
   }
@@ -45,7 +45,7 @@ class GameFrameStepTest : public test_support::FeelSandbox {
       gGame.ActivateNotice = true;
       gGame.FrameStep();
     }
-    gGame.Running = false;
+    gGame.SetRunning(false);
     gGame.MinimiseRequest = false;
     gGame.GLContextSlot = -1;
     gObjectManager = nullptr;
@@ -101,7 +101,7 @@ TEST_F(GameFrameStepTest, ReactivationRestoresThePauseStateOfBeforeTheDeactivati
       {false, 2, false},  // loading: only minimised, never paused
   };
   for (const auto& c : cases) {
-    gGame.Paused = c.pausedBefore;
+    gGame.SetPauseState(c.pausedBefore, gGame.PauseTime);
     gGame.LoadingState = c.loadingState;
     gGame.DeactivateNotice = true;
     Frame(0.01);
@@ -129,8 +129,7 @@ TEST_F(GameFrameStepTest, AZeroStepSkipsTheWorldAndCameraButStillPollsInput) {
   EXPECT_EQ(gGame.PrevKeys[17], 0x80) << "input was not polled";
   EXPECT_EQ(gGame.CurrentFrameElapsedTime, 0.0f);
 
-  gGame.Paused = true;
-  gGame.PauseTime = gGame.CurrentFrameTime;
+  gGame.SetPauseState(true, gGame.CurrentFrameTime);
   gGame.Keys[18] = 0x80;
   Frame(0.5);
   EXPECT_EQ(World.GameUpdateCount, 1u);
@@ -143,7 +142,7 @@ TEST_F(GameFrameStepTest, NothingHappensWhileAStartIsPendingOrTheGameIsNotRunnin
   gGame.StartRequested = true;
   Frame(0.05);
   gGame.StartRequested = false;
-  gGame.Running = false;
+  gGame.SetRunning(false);
   Frame(0.05);
   EXPECT_EQ(gGame.CurrentFrame, frame);
   EXPECT_EQ(World.GameUpdateCount, 0u);
@@ -212,7 +211,7 @@ TEST_F(GameDrawingTest, ANewGameRequestWaitsForTheMusicFadeThenRestartsOrLoads) 
     EXPECT_TRUE(gUserInterfaceLayer.NewGameRequested) << "served before the music faded";
 
     gSoundEngine.MusicFadeFinished.store(true);
-    gGame.Paused = true;  // a new game starts playing; a load leaves the game as it is
+    gGame.SetPauseState(true, gGame.PauseTime);  // a new game starts playing; a load leaves the game as it is
     Frame(0.02);
     EXPECT_FALSE(gUserInterfaceLayer.NewGameRequested);
     EXPECT_FALSE(gSoundEngine.MusicFadeFinished.load());

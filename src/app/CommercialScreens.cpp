@@ -1,3 +1,3 @@
-#include "core/CommercialScreens.h"
+#include "app/CommercialScreens.h"
 
 void ShowCommercialScreen(int screen) {}

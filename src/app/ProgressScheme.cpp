@@ -1,0 +1,3 @@
+#include "app/ProgressScheme.h"
+
+CProgressScheme gProgress;

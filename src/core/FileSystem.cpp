@@ -1,0 +1,147 @@
+#include "core/FileSystem.h"
+
+#include "core/FileUtilities.h"
+#include "core/PakFile.h"
+#include "platform/Platform.h"
+
+CFileSystem gFileSystem;
+
+namespace {
+
+bool StartsWith(const std::string& text, const std::string& prefix) {
+  return !prefix.empty() && text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// The user folder's copy of a resolved path (see GetUserCopyPath).
+std::string UserCopyOf(const std::string& resolved) {
+  if (resolved.empty()) return std::string();
+  const std::string user = Sys_GetUserFolder();
+  if (StartsWith(resolved, user)) return resolved;
+  if (resolved[0] != '/') return Sys_ResolvePath(user + resolved);
+  const std::string program = Sys_GetProgramFolder();
+  if (StartsWith(resolved, program)) return Sys_ResolvePath(user + resolved.substr(program.size()));
+  return std::string();
+}
+
+bool ReadData(const CDataFile& file, long maxSize, const char* shownPath, std::string& text) {
+  return ReadStreamText(file.GetStream(), file.GetSize(), maxSize, shownPath, text);
+}
+
+}  // namespace
+
+void CDataFile::Close() {
+  if (Stream && Archive)
+    Archive->Close(Stream);
+  else if (Stream)
+    std::fclose(Stream);
+  Stream = nullptr;
+  Archive = nullptr;
+  Start = Size = 0;
+}
+
+void CFileSystem::SetDataRoot(const char* folder) {
+  std::lock_guard<std::mutex> guard(FoldersLock);
+  DataRoot = folder ? folder : ".";
+}
+
+std::string CFileSystem::GetDataRoot() const {
+  std::lock_guard<std::mutex> guard(FoldersLock);
+  return DataRoot;
+}
+
+void CFileSystem::SetBackupFolder(const char* folder) {
+  std::lock_guard<std::mutex> guard(FoldersLock);
+  BackupFolder = folder ? folder : "Backup";
+}
+
+std::string CFileSystem::GetBackupFolder() const {
+  std::lock_guard<std::mutex> guard(FoldersLock);
+  return BackupFolder;
+}
+
+std::string CFileSystem::GetUserCopyPath(const char* path) const {
+  return path && *path ? UserCopyOf(Sys_ResolvePath(path)) : std::string();
+}
+
+std::string CFileSystem::ResolveFor(CPakFile* archive, const char* path, unsigned flags) const {
+  // Archives match names as text: the folder tree is looked at only where it may be read.
+  const bool treeRead = !(archive && IsGameMode()) || (flags & DATA_USER_COPY_FIRST);
+  return treeRead && path && *path ? Sys_ResolvePath(path) : std::string();
+}
+
+bool CFileSystem::OpenPlain(CDataFile& file, const std::string& real) {
+  file.Stream = OpenResolvedFile(real, "rb");
+  file.Size = file.Stream ? StreamSize(file.Stream) : -1;
+  if (file.Size >= 0) return true;
+  file.Close();
+  return false;
+}
+
+bool CFileSystem::OpenFrom(CDataFile& file, CPakFile* archive, const char* path,
+                           const std::string& real, unsigned flags) {
+  if (!(archive && IsGameMode())) {
+    if (archive) CPakFile::WarnRuntimeAccess(path, "rb");
+    return OpenPlain(file, real);
+  }
+  std::FILE* stream = archive->Open(path, "rb", (flags & DATA_QUIET) != 0, false);
+  const sPakEntry* entry = stream ? archive->FindSlot(stream) : nullptr;
+  if (!entry) {
+    if (stream) archive->Close(stream);
+    return false;
+  }
+  file.Stream = stream;
+  file.Archive = archive;
+  file.Start = long(entry->offset);
+  file.Size = long(entry->size);
+  return true;
+}
+
+bool CFileSystem::Open(CDataFile& file, CPakFile* archive, const char* path, unsigned flags) {
+  file.Close();
+  if (!path || !*path) return false;
+  const std::string real = ResolveFor(archive, path, flags);
+  if (flags & DATA_USER_COPY_FIRST) {
+    const std::string copy = UserCopyOf(real);
+    if (!copy.empty() && copy != real && OpenPlain(file, copy)) return true;
+  }
+  return OpenFrom(file, archive, path, real, flags);
+}
+
+bool CFileSystem::ReadWhole(CPakFile* archive, const char* path, long maxSize, std::string& text,
+                            unsigned flags) {
+  text.clear();
+  if (!path || !*path) return false;
+  const std::string real = ResolveFor(archive, path, flags);
+  CDataFile file;
+  if (flags & DATA_USER_COPY_FIRST) {
+    // A copy that cannot be read whole leaves the file as shipped to be read.
+    const std::string copy = UserCopyOf(real);
+    if (!copy.empty() && copy != real && OpenPlain(file, copy) &&
+        ReadData(file, maxSize, path, text))
+      return true;
+    file.Close();
+  }
+  return OpenFrom(file, archive, path, real, flags) && ReadData(file, maxSize, path, text);
+}
+
+bool CFileSystem::WriteAtomically(const char* path, const void* data, size_t size) {
+  const std::string real = path && *path ? Sys_ResolvePath(path) : std::string();
+  return !real.empty() && Sys_WriteFileAtomically(real, data, size);
+}
+
+std::FILE* OpenDataFile(const char* path, const char* mode) {
+  if (!path || !*path || !mode) return nullptr;
+  return OpenResolvedFile(Sys_ResolvePath(path), mode);
+}
+
+std::FILE* OpenResolvedFile(const std::string& realPath, const char* mode) {
+  return realPath.empty() || !mode ? nullptr : std::fopen(realPath.c_str(), mode);
+}
+
+long StreamSize(std::FILE* file) {
+  long here = std::ftell(file);
+  if (here < 0 || std::fseek(file, 0, SEEK_END) != 0) return -1;
+  long size = std::ftell(file);
+  std::fseek(file, here, SEEK_SET);
+  return size;
+}

@@ -1,3 +1,0 @@
-#include "core/ProgressScheme.h"
-
-CProgressScheme gProgress;
