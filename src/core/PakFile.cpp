@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "core/Console.h"
 #include "core/DistReport.h"
@@ -38,6 +39,20 @@ char* CopyName(const char* text, size_t length) {
 
 bool ReadingMode(const char* mode) {
   return std::strchr(mode, 'r') && !std::strpbrk(mode, "wa+");
+}
+
+// 64-bit FNV-1a of the name with ASCII case folded and either slash read as '\\', so the key
+// does not depend on whether a lookup converts the requested name's slashes; the lookup then
+// compares names by its own rule. Multiplication carries bits only upwards, so the high half is
+// folded in: a small index masks off the low bits, which alone would see only the characters'
+// low bits.
+uint64_t NameKey(std::string_view name) {
+  uint64_t hash = 14695981039346656037ull;
+  for (char c : name) {
+    hash ^= uint8_t(AsciiLower(c == '/' ? '\\' : c));
+    hash *= 1099511628211ull;
+  }
+  return hash ^ (hash >> 32);
 }
 
 }  // namespace
@@ -120,11 +135,27 @@ bool CPakFile::Load(const char* path) {
                         &Entries);
   }
   std::fclose(file);
-  if (!ok) {
+  if (ok) {
+    RebuildIndex();
+  } else {
     CConsole::print(1, "Broken pakfile \"%s\": its directory does not fit the file", path);
     ClearEntries();
   }
   return ok;
+}
+
+void CPakFile::RebuildIndex() {
+  size_t size = 8;
+  while (size < 2 * size_t(Entries.count)) size *= 2;
+  Slots.assign(size, -1);
+  for (int i = 0; i < Entries.count; i++) IndexEntry(i);
+}
+
+void CPakFile::IndexEntry(int index) {
+  const size_t mask = Slots.size() - 1;
+  size_t slot = NameKey(Entries.data[index].name) & mask;
+  while (Slots[slot] >= 0) slot = (slot + 1) & mask;
+  Slots[slot] = index;
 }
 
 int CPakFile::FindEntry(const char* path, bool convertSlashes, bool warn, const char** relative) {
@@ -143,8 +174,14 @@ int CPakFile::FindEntry(const char* path, bool convertSlashes, bool warn, const 
       if (c == '/') c = '\\';
     }
   }
-  for (int i = 0; i < Entries.count; i++) {
-    if (Entries.data[i].name && EqualsNoCase(name, Entries.data[i].name)) return i;
+  if (Slots.empty()) return -1;
+  // Slots are only ever filled in table order (a rebuild goes through the table, an append adds
+  // the last entry, a removal rebuilds), so along a probe run entries sharing a key come in
+  // table order and the first match is the first entry in table order.
+  const size_t mask = Slots.size() - 1;
+  for (size_t slot = NameKey(name) & mask; Slots[slot] >= 0; slot = (slot + 1) & mask) {
+    const int i = Slots[slot];
+    if (EqualsNoCase(name, Entries.data[i].name)) return i;
   }
   return -1;
 }
@@ -281,13 +318,20 @@ bool CPakFile::ExtractEntry(const char* path, const char* target) {
 
 void CPakFile::AppendEntry(const char* name, bool compressed) {
   sPakEntry entry = {CopyName(name, std::strlen(name)), 0, 0, 0, uint8_t(compressed ? 1 : 0)};
-  Entries.Add(entry, true);
+  const int index = Entries.Add(entry, true);
+  if (2 * size_t(Entries.count) > Slots.size()) {
+    RebuildIndex();
+  } else {
+    IndexEntry(index);
+  }
 }
 
 void CPakFile::RemoveAt(int index) {
   delete[] Entries.data[index].name;
   for (int i = index; i + 1 < Entries.count; i++) Entries.data[i] = Entries.data[i + 1];
   Entries.count--;
+  // Every later entry moved down one place, so the slots are laid anew rather than patched.
+  RebuildIndex();
 }
 
 bool CPakFile::AddEntry(const char* path, bool checkExists, bool compressed) {
@@ -492,6 +536,7 @@ bool CPakFile::SaveCompressed() {
 void CPakFile::ClearEntries() {
   for (sPakEntry& entry : Entries) delete[] entry.name;
   Entries.Clear();
+  Slots = std::vector<int>();
 }
 
 void LoadPakFiles() {

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "core/Dynarray.h"
 
@@ -82,10 +83,17 @@ class CPakFile {
   int FindSlotIndex(std::FILE* stream);
   void AppendEntry(const char* name, bool compressed);
   void RemoveAt(int index);
+  void RebuildIndex();
+  void IndexEntry(int index);
   bool AppendSource(std::FILE* archive, std::FILE* source, long length, bool marker, int index);
 
   sOpenSlot pkFILE[kMaxOpenFiles];
   Dynarray<sPakEntry> Entries;
+  // The entries' lookup index: open addressing over a power-of-two number of slots, each an
+  // entry index or -1, at least twice as many slots as entries. Archives hold tens of thousands
+  // of entries and every data file the game opens is looked up, so a lookup must not walk the
+  // table. Empty until a table is loaded or an entry added.
+  std::vector<int> Slots;
   char Path[kPathSize];
   std::mutex Mutex;
   std::string RealPath;  // Path through the resolver

@@ -8,6 +8,7 @@
 #include "FileTestSupport.h"
 #include "core/DistReport.h"
 #include "core/LittleEndian.h"
+#include "support/PakArchiveBytes.h"
 
 namespace {
 
@@ -215,6 +216,60 @@ TEST_F(PakFileTest, HandMadeArchiveParses) {
   WriteBytes(Root / "empty.pak", {1, 0, 0, 0, 0, 0, 0, 0, 8, 0, 0, 0});
   ASSERT_TRUE(pak.Load((Root / "empty.pak").string().c_str()));
   EXPECT_EQ(pak.GetEntryCount(), 0);
+}
+
+// Names differing only in case or slashes share a lookup key, so they meet in one probe run of
+// the index: the first in table order must win, and the builder's own lookup must still tell a
+// slash from a backslash while the reading ones do not.
+TEST_F(PakFileTest, NamesSharingALookupKeyKeepTableOrderAndTheSlashRules) {
+  WriteBytes(Root / "same.pak", test_support::PakArchiveBytes({{"\\Dir\\x", "first"},
+                                                               {"/dir/X", "second"},
+                                                               {"\\dir\\y", "other"}}));
+  CPakFile pak;
+  ASSERT_TRUE(pak.Load((Root / "same.pak").string().c_str()));
+  auto contents = [&](const char* relative) -> std::string {
+    std::FILE* stream = pak.Open(Entry(relative).c_str(), "rb", true, false);
+    if (!stream) return "(none)";
+    std::string text = ReadStream(stream, pak.GetSize(stream));
+    pak.Close(stream);
+    return text;
+  };
+  const struct {
+    const char* relative;
+    const char* contents;
+  } cases[] = {{"\\dir\\x", "first"}, {"/DIR/X", "first"}, {"\\dir/Y", "other"},
+               {"\\dir\\z", "(none)"}};
+  for (const auto& c : cases) EXPECT_EQ(contents(c.relative), c.contents) << c.relative;
+  EXPECT_TRUE(pak.RemoveEntry(Entry("/dir/x").c_str()));
+  EXPECT_EQ(contents("\\dir\\x"), "second");
+
+  CPakFile writer;
+  EXPECT_TRUE(writer.AddEntry(Entry("/dir/x").c_str(), false, false));
+  EXPECT_TRUE(writer.AddEntry(Entry("\\dir\\x").c_str(), false, false));  // another name here
+  EXPECT_TRUE(writer.AddEntry(Entry("\\DIR\\X").c_str(), false, false));  // already there
+  ASSERT_EQ(writer.GetEntryCount(), 2);
+  // Reading lookups convert only the requested name: the stored "/dir/x" is never found.
+  EXPECT_TRUE(writer.RemoveEntry(Entry("/dir/x").c_str()));
+  EXPECT_STREQ(writer.GetEntryName(0), "/dir/x");
+  EXPECT_FALSE(writer.Exists(Entry("/dir/x").c_str()));
+}
+
+// A thousand names pass through every index size up to 2048 slots and share many home slots on
+// the way; a removal moves every later entry down one place.
+TEST_F(PakFileTest, LookupsFollowGrowthRemovalAndClearing) {
+  auto path = [this](int i) { return Entry(("\\many\\entry" + std::to_string(i)).c_str()); };
+  const int kCount = 1000, kRemoved = 10;
+  CPakFile pak;
+  for (int i = 0; i < kCount; i++) pak.AddEntry(path(i).c_str(), false, false);
+  ASSERT_EQ(pak.GetEntryCount(), kCount);  // no name taken for another one sharing its slot
+  EXPECT_TRUE(pak.RemoveEntry(path(kRemoved).c_str()));
+  std::vector<int> wrong;
+  for (int i = 0; i < kCount; i++) {
+    if (pak.Exists(path(i).c_str()) != (i != kRemoved)) wrong.push_back(i);
+  }
+  EXPECT_EQ(wrong, std::vector<int>());
+  pak.ClearEntries();
+  EXPECT_FALSE(pak.Exists(path(0).c_str()));
 }
 
 TEST_F(PakFileTest, DirectoryInconsistentWithTheFileIsRefused) {
