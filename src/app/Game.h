@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 
 #include "core/Dynarray.h"
 #include "core/GlobalTimer.h"
@@ -135,6 +136,19 @@ class CGame {
   float NoiseMultiplier = 0;
   float VisibilityMultiplier = 0;
   CLEUserInterfaceScreen* CurrentScreen = nullptr;  // not owned
+
+  // Whether the application is inactive (it lost activation and has not had it back).
+  bool IsInactive() const { return AppInactive; }
+
+ private:
+  // One class over several files (set-up in Game.cpp, the frame step, input, video): what more
+  // than one of them shares.
+  static CGameTime Now();  // the raw counter
+
+  bool AppInactive = false;
+  bool SavedPauseOnDeactivate = false;  // the pause state to restore on reactivation
+  std::FILE* UserInputFile = nullptr;   // the replayed frame times; open only in replay mode
+  CGameTime PreviousStepTicks = 0;      // the raw counter of the previous frame step (FPS row)
 };
 
 extern CGame gGame;

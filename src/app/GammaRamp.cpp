@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "core/Console.h"
 #include "app/Game.h"
+#include "core/Console.h"
 #include "platform/Platform.h"
 #include "properties/GameFeel.h"
 

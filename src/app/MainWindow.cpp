@@ -5,15 +5,15 @@
 #include <string>
 
 #include "app/CommercialScreens.h"
-#include "core/Console.h"
 #include "app/Game.h"
 #include "app/GammaRamp.h"
-#include "core/GlobalTimer.h"
 #include "app/ProgressScheme.h"
 #include "app/SceneLoader.h"
 #include "app/Startup.h"
-#include "platform/Ascii.h"
 #include "app/UserInterfaceLayer.h"
+#include "core/Console.h"
+#include "core/GlobalTimer.h"
+#include "platform/Ascii.h"
 #include "properties/GameFeel.h"
 #include "properties/GlobalFeel.h"
 #include "properties/MainFeel.h"

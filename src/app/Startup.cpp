@@ -3,13 +3,13 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/Game.h"
+#include "app/ProgressScheme.h"
 #include "core/Console.h"
 #include "core/DistReport.h"
 #include "core/FileSystem.h"
 #include "core/FileUtilities.h"
-#include "app/Game.h"
 #include "core/PakFile.h"
-#include "app/ProgressScheme.h"
 #include "core/Random.h"
 #include "mesh/FrameArena.h"
 #include "navigation/PathCalculator.h"

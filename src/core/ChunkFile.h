@@ -18,8 +18,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "core/FileSystem.h"
 #include "core/Dynarray.h"
+#include "core/FileSystem.h"
 
 class CPakFile;
 struct GzStream;

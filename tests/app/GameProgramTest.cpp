@@ -15,16 +15,16 @@
 #include <filesystem>
 #include <string>
 
-#include "core/Console.h"
 #include "app/Game.h"
 #include "app/MainWindow.h"
 #include "app/UserInterfaceLayer.h"
+#include "core/Console.h"
 #include "navigation/PathCalculator.h"
 #include "properties/FeelManager.h"
 #include "render/Camera.h"
 #include "sound/SoundEngine.h"
-#include "world/ObjectManager.h"
 #include "support/SingleInstanceClient.h"
+#include "world/ObjectManager.h"
 
 namespace {
 

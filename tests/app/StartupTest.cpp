@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "core/Console.h"
 #include "app/Startup.h"
+#include "core/Console.h"
 #include "core/WorkerThread.h"
 #include "mesh/FrameArena.h"
 #include "navigation/PathCalculator.h"
 #include "properties/EngineFeel.h"
-#include "properties/GameDebugFeel.h"
 #include "properties/FeelManager.h"
+#include "properties/GameDebugFeel.h"
 #include "render/TextureManager.h"
 #include "sound/SoundEngine.h"
 #include "support/TestFolder.h"

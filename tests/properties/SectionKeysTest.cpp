@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/ChunkFile.h"
 #include "app/Game.h"
+#include "core/ChunkFile.h"
 #include "core/LittleEndian.h"
 #include "platform/Platform.h"
 #include "properties/EditFeel.h"
