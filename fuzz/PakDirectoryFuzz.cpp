@@ -1,5 +1,6 @@
 // Archives come from the data folder: any bytes must load or be refused without a fault, and
-// every entry of a directory that loads must lie inside the file.
+// every entry of a directory that loads must lie inside the file and be named below the data
+// folder (backslashes only, no ".." step).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string path = WriteScratchFile("pak", data, size);
   CPakFile pak;
   if (pak.Load(path.c_str())) {
+    for (int i = 0; i < pak.GetEntryCount(); i++) {
+      const std::string name = std::string("\\") + pak.GetEntryName(i) + "\\";
+      if (name.find('/') != std::string::npos || name.find("\\..\\") != std::string::npos)
+        std::abort();
+    }
     for (int i = 0; i < pak.GetEntryCount() && i < 8; i++) {
       std::string name = std::string(".") + pak.GetEntryName(i);
       std::FILE* stream = pak.Open(name.c_str(), "rb", true, false);

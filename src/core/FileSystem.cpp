@@ -12,14 +12,31 @@ bool StartsWith(const std::string& text, const std::string& prefix) {
   return !prefix.empty() && text.compare(0, prefix.size(), prefix) == 0;
 }
 
+// The copy's place as the system will find it, re-rooted on the user folder as written: a ".."
+// or a link in its folder part cannot carry a write out of the user folder, however the path
+// text begins. Empty when that place is not inside the user folder.
+std::string PlaceInUserFolder(const std::string& copy, const std::string& user) {
+  const size_t slash = copy.rfind('/');
+  const std::string name = slash == std::string::npos ? copy : copy.substr(slash + 1);
+  if (name.empty() || name == "." || name == "..") return std::string();
+  const std::string folder =
+      slash == std::string::npos ? std::string(".") : copy.substr(0, slash == 0 ? 1 : slash);
+  std::string place = CanonicalFolder(folder);
+  if (place.empty() || place.back() != '/') place += '/';
+  std::string below;
+  if (!IsInsideFolder(place + name, CanonicalFolder(user), &below)) return std::string();
+  return user + below;
+}
+
 // The user folder's copy of a resolved path (see GetUserCopyPath).
 std::string UserCopyOf(const std::string& resolved) {
   if (resolved.empty()) return std::string();
   const std::string user = Sys_GetUserFolder();
-  if (StartsWith(resolved, user)) return resolved;
-  if (resolved[0] != '/') return Sys_ResolvePath(user + resolved);
+  if (StartsWith(resolved, user)) return PlaceInUserFolder(resolved, user);
+  if (resolved[0] != '/') return PlaceInUserFolder(Sys_ResolvePath(user + resolved), user);
   const std::string program = Sys_GetProgramFolder();
-  if (StartsWith(resolved, program)) return Sys_ResolvePath(user + resolved.substr(program.size()));
+  if (StartsWith(resolved, program))
+    return PlaceInUserFolder(Sys_ResolvePath(user + resolved.substr(program.size())), user);
   return std::string();
 }
 

@@ -50,22 +50,15 @@ std::string WithoutSlash(std::string folder) {
   return folder;
 }
 
-bool HasParentStep(const std::string& path) {
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find('/', start);
-    if (end == std::string::npos) end = path.size();
-    if (path.compare(start, end - start, "..") == 0 && end - start == 2) return true;
-    start = end + 1;
+// A data root the user's settings may set to any folder: one that is the home folder or holds
+// the user folder or the program would open whole trees far beyond the game's own data to
+// deletion, so it then counts for nothing.
+bool DataRootMayHoldTrees(const std::string& data, const std::string& user) {
+  if (data.empty() || data == CanonicalFolder(Sys_GetHomeFolder())) return false;
+  for (const std::string& folder : {user, CanonicalFolder(Sys_GetProgramFolder())}) {
+    if (folder == data || IsInsideFolder(folder, data)) return false;
   }
-  return false;
-}
-
-// True when the canonical path lies strictly inside the canonical folder.
-bool Inside(const std::string& path, const std::string& folder) {
-  if (folder.empty()) return false;
-  std::string prefix = WithSlash(folder);
-  return path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0;
+  return true;
 }
 
 // Whole folder trees are deleted and replaced only inside the user folder or the data folder,
@@ -80,12 +73,13 @@ bool TreeTargetAllowed(const std::string& real, const char* shown, const char* a
     CConsole::print(1, "Refusing to %s \"%s\": it is a link", action, shown);
     return false;
   }
-  std::string canonical = WithoutSlash(Sys_CanonicalPath(real));
-  std::string user = WithoutSlash(Sys_CanonicalPath(Sys_GetUserFolder()));
-  std::string data =
-      WithoutSlash(Sys_CanonicalPath(Sys_ResolvePath(gFileSystem.GetDataRoot())));
+  std::string canonical = CanonicalFolder(real);
+  std::string user = CanonicalFolder(Sys_GetUserFolder());
+  std::string data = CanonicalFolder(Sys_ResolvePath(gFileSystem.GetDataRoot()));
   bool root = canonical == user || canonical == data;
-  if (!root && (Inside(canonical, user) || Inside(canonical, data))) return true;
+  if (!root && (IsInsideFolder(canonical, user) ||
+                (IsInsideFolder(canonical, data) && DataRootMayHoldTrees(data, user))))
+    return true;
   CConsole::print(1, "Refusing to %s the folder \"%s\": only folders inside the user or data "
                   "folder may be", action, shown);
   return false;
@@ -162,7 +156,7 @@ bool FileExists(const char* path) {
 }
 
 int DeleteTree(const char* folder) {
-  if (!folder || std::strlen(folder) < 6) return 0;
+  if (!folder || std::strlen(folder) < 6) return -1;
   std::string real = Sys_ResolvePath(folder);
   if (!TreeTargetAllowed(real, folder, "delete")) return -1;
   return DeleteRealTree(real);
@@ -177,7 +171,7 @@ bool CopyTree(const char* source, const char* target) {
   std::string canonicalFrom = Sys_CanonicalPath(from);
   std::string canonicalTo = Sys_CanonicalPath(to);
   if (canonicalFrom == canonicalTo) return true;
-  if (Inside(canonicalTo, canonicalFrom)) {
+  if (IsInsideFolder(canonicalTo, canonicalFrom)) {
     CConsole::print(1, "Refusing to copy \"%s\" into its own subfolder \"%s\"", source, target);
     return false;
   }
@@ -186,6 +180,29 @@ bool CopyTree(const char* source, const char* target) {
   Sys_MakeFolders(to);
   CopyRealTree(from, to);
   return true;
+}
+
+bool IsInsideFolder(const std::string& path, const std::string& folder, std::string* below) {
+  if (folder.empty()) return false;
+  const std::string prefix = WithSlash(folder);
+  if (path.size() <= prefix.size() || path.compare(0, prefix.size(), prefix) != 0) return false;
+  if (below) *below = path.substr(prefix.size());
+  return true;
+}
+
+std::string CanonicalFolder(const std::string& folder) {
+  return WithoutSlash(Sys_CanonicalPath(folder));
+}
+
+bool HasParentStep(std::string_view path) {
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find_first_of("/\\", start);
+    if (end == std::string_view::npos) end = path.size();
+    if (path.substr(start, end - start) == "..") return true;
+    start = end + 1;
+  }
+  return false;
 }
 
 bool IsFileOlder(const char* first, const char* second) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "core/FileSystem.h"
 
@@ -18,14 +19,24 @@ int CopyFile(const char* source, const char* target);
 int CopyStream(std::FILE* source, std::FILE* target);
 // Whether any file or folder matches the path (wildcards "*" and "?" in its last part).
 bool FileExists(const char* path);
-// Deletes the folder and everything in it. Paths of fewer than 6 characters are refused (0).
-// Links inside are removed, never followed; a target that is a link, the user or data folder
-// itself, or lies outside both, is refused with an error (-1). Else 0, or -1 when the folder
-// itself could not be removed.
+// Deletes the folder and everything in it. Paths of fewer than 6 characters are refused (-1,
+// and nothing is done). Links inside are removed, never followed; a target that is a link, the
+// user or data folder itself, or lies outside both, is refused with an error (-1). A data root
+// that is the home folder or holds the user folder or the program (the file-system root holds
+// both) counts for nothing here: the user folder alone then takes trees. Else 0, or -1 when the
+// folder itself could not be removed.
 int DeleteTree(const char* folder);
 // Replaces the target folder by a copy of the source folder (links are not copied). The target
 // is checked as for DeleteTree, and must not lie inside the source. False when refused.
 bool CopyTree(const char* source, const char* target);
+// Paths as text. Whether a canonical path lies strictly inside a canonical folder (neither
+// ending in '/'); `below`, when given, receives the part of the path after the folder's '/'.
+bool IsInsideFolder(const std::string& path, const std::string& folder,
+                    std::string* below = nullptr);
+// The canonical path (Sys_CanonicalPath) of a folder, without a trailing '/'.
+std::string CanonicalFolder(const std::string& folder);
+// Whether ".." stands as a whole step of the path, between separators of either kind.
+bool HasParentStep(std::string_view path);
 // True when the first file is older than the second, or either cannot be examined.
 bool IsFileOlder(const char* first, const char* second);
 // Creates every folder named on the path (not the file at its end).

@@ -100,6 +100,9 @@ bool CPakFile::ParseDirectory(const uint8_t* directory, size_t size, uint32_t co
     for (char* c = entry.name; *c; c++) {
       if (*c == '/') *c = '\\';
     }
+    // A name stands for a file below the data root (saving the archive reads it from there):
+    // a ".." step would lead out of it.
+    ok = !HasParentStep(entry.name);
   }
   if (!ok) {
     for (uint32_t i = 0; i < count; i++) delete[] entries->data[first + i].name;

@@ -62,7 +62,11 @@ std::string Sys_MakeTempFile(const char* prefix) {
   return std::string(name.data());
 }
 
-std::string Sys_CanonicalPath(const std::string& path) {
+namespace {
+
+// The realpath of the path's deepest existing part with the rest appended as written; sets
+// *dotSteps when that rest holds a "." or "..".
+std::string ResolveExistingPart(const std::string& path, bool* dotSteps) {
   // Walk up to the deepest part that exists, resolve it, then put the rest back.
   std::string existing = path.empty() ? std::string(".") : path;
   std::string rest;
@@ -79,6 +83,7 @@ std::string Sys_CanonicalPath(const std::string& path) {
     while (existing.size() > 1 && existing.back() == '/') existing.pop_back();
     size_t slash = existing.rfind('/');
     std::string last = slash == std::string::npos ? existing : existing.substr(slash + 1);
+    if (last == "." || last == "..") *dotSteps = true;
     rest = rest.empty() ? last : last + "/" + rest;
     if (slash == std::string::npos) {
       existing = ".";
@@ -89,6 +94,37 @@ std::string Sys_CanonicalPath(const std::string& path) {
       existing.resize(slash);
     }
   }
+}
+
+// An absolute path without its "." and ".." steps, taken out as text ("/.." is "/").
+std::string WithoutDotSteps(const std::string& path) {
+  std::vector<std::string> steps;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string step = path.substr(start, end - start);
+    if (step == "..") {
+      if (!steps.empty()) steps.pop_back();
+    } else if (!step.empty() && step != ".") {
+      steps.push_back(step);
+    }
+    start = end + 1;
+  }
+  std::string result;
+  for (const std::string& step : steps) result += "/" + step;
+  return result.empty() ? std::string("/") : result;
+}
+
+}  // namespace
+
+std::string Sys_CanonicalPath(const std::string& path) {
+  bool dotSteps = false;
+  std::string result = ResolveExistingPart(path, &dotSteps);
+  if (!dotSteps || result.empty()) return result;
+  // A ".." may lead back into folders that exist, and links there must be resolved too; the
+  // second pass finds no dot steps, as neither its input nor realpath's output holds any.
+  return ResolveExistingPart(WithoutDotSteps(result), &dotSteps);
 }
 
 bool Sys_NameMatches(const char* pattern, const char* name) {

@@ -180,12 +180,7 @@ std::string Sys_GetUserFolder() {
     if (!data.empty() && data[0] == '/') {  // relative values are invalid and ignored
       folder = WithTrailingSlash(data) + "dunvarrow";
     } else {
-      std::string home = EnvironmentValue("HOME");
-      if (home.empty()) {
-        if (struct passwd* user = getpwuid(getuid())) home = user->pw_dir ? user->pw_dir : "";
-      }
-      if (home.empty()) home = "/tmp";
-      folder = WithTrailingSlash(home) + ".local/share/dunvarrow";
+      folder = WithTrailingSlash(Sys_GetHomeFolder()) + ".local/share/dunvarrow";
     }
   }
   folder = WithTrailingSlash(folder);
@@ -194,6 +189,14 @@ std::string Sys_GetUserFolder() {
             std::strerror(errno));
   }
   return folder;
+}
+
+std::string Sys_GetHomeFolder() {
+  std::string home = EnvironmentValue("HOME");
+  if (home.empty()) {
+    if (struct passwd* user = getpwuid(getuid())) home = user->pw_dir ? user->pw_dir : "";
+  }
+  return home.empty() ? std::string("/tmp") : home;
 }
 
 bool Sys_SetCurrentDirectory(const char* folder) {

@@ -270,6 +270,9 @@ std::string Sys_GetProgramFolder();
 // else ~/.local/share/dunvarrow; created when missing. With a trailing '/'.
 std::string Sys_GetUserFolder();
 
+// The user's home folder as given: $HOME, else the account's, else "/tmp".
+std::string Sys_GetHomeFolder();
+
 bool Sys_SetCurrentDirectory(const char* folder);
 
 // True when standard error is a terminal (log lines may then carry colours).
@@ -334,8 +337,10 @@ bool Sys_RenameFile(const std::string& from, const std::string& to);
 // A new, empty, uniquely named file in the user folder (mkstemp), its name starting with the
 // prefix. The full path, or empty (and an error logged) when none could be made.
 std::string Sys_MakeTempFile(const char* prefix);
-// The path with every link and "." / ".." of its existing part resolved (realpath); the part
-// that does not exist yet is appended as written. Empty when not even "/" resolves.
+// The path with every link resolved and no "." or ".." left: its existing part through
+// realpath; in the part that does not exist yet (where no link can stand before a "..") the
+// steps are taken out as text, and what that leads to is resolved again. Empty when not even
+// "/" resolves.
 std::string Sys_CanonicalPath(const std::string& path);
 // Whether a name matches a wildcard pattern ("*", "?"), without regard to case.
 bool Sys_NameMatches(const char* pattern, const char* name);

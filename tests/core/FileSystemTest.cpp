@@ -155,14 +155,34 @@ TEST_F(FileSystemTest, WholeReadsAreCappedAndMissingFilesAreQuiet) {
   EXPECT_NE(Lines.find("Pakfile entry not found"), std::string::npos) << Lines;
 }
 
+// A settings file is written where its user copy lies, so no spelling of a path may place the
+// copy outside the user folder: neither "..", nor a drive path climbing out of its drive
+// folder, nor a link in the user folder leading elsewhere.
 TEST_F(FileSystemTest, UserCopiesLieOnlyBelowTheUserFolder) {
   const std::string home = (Root / "home").string() + "/";
   const std::string program = Sys_GetProgramFolder();
-  EXPECT_EQ(gFileSystem.GetUserCopyPath("x.feel"), home + "x.feel");
-  EXPECT_EQ(gFileSystem.GetUserCopyPath((home + "y.feel").c_str()), home + "y.feel");
-  EXPECT_EQ(gFileSystem.GetUserCopyPath((program + "z.feel").c_str()), home + "z.feel");
-  EXPECT_EQ(gFileSystem.GetUserCopyPath("/etc/elsewhere.feel"), "");
-  EXPECT_EQ(gFileSystem.GetUserCopyPath(""), "");
+  fs::create_directories(Root / "outside");
+  fs::create_directory_symlink(Root / "outside", Root / "home/out");
+  const struct {
+    std::string path;
+    std::string expected;
+  } cases[] = {
+      {"x.feel", home + "x.feel"},
+      {home + "y.feel", home + "y.feel"},
+      {program + "z.feel", home + "z.feel"},
+      {"/etc/elsewhere.feel", ""},
+      {"", ""},
+      {home + "sub/../y.feel", home + "y.feel"},  // the place, not the spelling, counts
+      {"c:\\temp\\..\\x.feel", home + "drive_c/x.feel"},
+      {home + "../x.feel", ""},
+      {"../../x.feel", ""},
+      {program + "../z.feel", ""},
+      {"c:\\..\\..\\x.feel", ""},  // its drive folder does not exist yet
+      {"c:\\..", ""},
+      {home + "out/x.feel", ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(gFileSystem.GetUserCopyPath(c.path.c_str()), c.expected) << c.path;
 }
 
 TEST_F(FileSystemTest, AtomicWritesReplaceTheFileWhole) {

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "FileTestSupport.h"
+#include "support/ScopedEnv.h"
+#include "support/TestFolder.h"
 
 namespace {
 
@@ -35,7 +39,14 @@ TEST_F(FileUtilitiesTest, DeleteTreeRemovesEverythingButFollowsNoLink) {
 }
 
 TEST_F(FileUtilitiesTest, DeleteTreeRefusesShortLinkedAndForeignTargets) {
-  EXPECT_EQ(DeleteTree("abcde"), 0);  // fewer than 6 characters: nothing at all
+  // Fewer than 6 characters: nothing at all, though the folder lies where trees may go.
+  const fs::path working = fs::current_path();
+  fs::current_path(Root);
+  WriteText(Root / "short/keep", "keep");
+  EXPECT_EQ(DeleteTree("short"), -1);
+  EXPECT_EQ(DeleteTree("abcde"), -1);
+  fs::current_path(working);
+  EXPECT_TRUE(fs::exists(Root / "short/keep"));
 
   fs::path foreign = fs::temp_directory_path() / ("dunvarrow-foreign-" + std::to_string(getpid()));
   WriteText(foreign / "keep", "keep");
@@ -51,6 +62,71 @@ TEST_F(FileUtilitiesTest, DeleteTreeRefusesShortLinkedAndForeignTargets) {
   EXPECT_TRUE(fs::exists(foreign / "keep"));
   EXPECT_TRUE(fs::exists(Root / "data"));
   fs::remove_all(foreign);
+}
+
+// A temporary tree of the test's own holds the user folder (in "outer/user") and the home
+// folder ("home"), so that a data root may be pointed at a folder holding either: each target
+// is a scratch folder made for the case, and a guard that failed would remove no more than it.
+class TreeRootTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    Root = test_support::UniqueTestFolder("dunvarrow-roots");
+    ProgramScratch = fs::path(Sys_GetProgramFolder()) /
+                     ("dunvarrow-roots-" + std::to_string(getpid()));
+    User.emplace("DUNVARROW_HOME", (Root / "outer/user").c_str());
+    Home.emplace("HOME", (Root / "home").c_str());
+    SavedRoot = gFileSystem.GetDataRoot();
+  }
+  void TearDown() override {
+    gFileSystem.SetDataRoot(SavedRoot.c_str());
+    User.reset();
+    Home.reset();
+    std::error_code ignored;
+    fs::remove_all(Root, ignored);
+    fs::remove_all(ProgramScratch, ignored);
+  }
+
+  fs::path Root;
+  fs::path ProgramScratch;  // beside the test program: no temporary tree can hold the program
+  std::optional<test_support::ScopedEnv> User, Home;
+  std::string SavedRoot;
+};
+
+TEST_F(TreeRootTest, ADataRootHoldingTheGamesOwnFoldersTakesNoTrees) {
+  const struct {
+    const char* what;
+    fs::path dataRoot;
+    fs::path target;
+    bool allowed;
+  } cases[] = {
+      {"a game's data folder", Root / "game/data", Root / "game/data/victim", true},
+      {"the file-system root", "/", Root / "victim", false},
+      {"the home folder", Root / "home", Root / "home/victim", false},
+      {"a folder holding the user folder", Root / "outer", Root / "outer/victim", false},
+      {"the program's folder", Sys_GetProgramFolder(), ProgramScratch, false},
+  };
+  const fs::path source = Root / "outer/user/source";
+  WriteText(source / "copied", "copied");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    gFileSystem.SetDataRoot(c.dataRoot.c_str());
+    WriteText(c.target / "keep", "keep");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(CopyTree(source.c_str(), c.target.c_str()), c.allowed);
+    EXPECT_EQ(DeleteTree(c.target.c_str()), c.allowed ? 0 : -1);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(fs::exists(c.target), !c.allowed);
+    EXPECT_EQ(fs::exists(c.target / "keep"), !c.allowed);
+    EXPECT_FALSE(fs::exists(c.target / "copied"));
+    if (!c.allowed) {
+      EXPECT_NE(log.find("Refusing to replace the folder"), std::string::npos) << log;
+      EXPECT_NE(log.find("Refusing to delete the folder"), std::string::npos) << log;
+    }
+  }
+  // The user folder keeps taking trees whatever the data root.
+  WriteText(Root / "outer/user/saves/keep", "keep");
+  EXPECT_EQ(DeleteTree((Root / "outer/user/saves").c_str()), 0);
+  EXPECT_FALSE(fs::exists(Root / "outer/user/saves"));
 }
 
 TEST_F(FileUtilitiesTest, CopyTreeReplacesTheTargetByAnExactCopy) {

@@ -216,6 +216,15 @@ TEST_F(PakFileTest, HandMadeArchiveParses) {
   WriteBytes(Root / "empty.pak", {1, 0, 0, 0, 0, 0, 0, 0, 8, 0, 0, 0});
   ASSERT_TRUE(pak.Load((Root / "empty.pak").string().c_str()));
   EXPECT_EQ(pak.GetEntryCount(), 0);
+
+  // Dots that do not make a whole ".." step lead nowhere.
+  for (const char* name : {"\\a..bc", "/.../x", "\\.\\ab"}) {
+    std::vector<uint8_t> bytes = HandMadeArchive();
+    std::memcpy(bytes.data() + 27, name, 6);
+    WriteBytes(Root / "dots.pak", bytes);
+    EXPECT_TRUE(pak.Load((Root / "dots.pak").string().c_str())) << name;
+    EXPECT_EQ(pak.GetEntryCount(), 1) << name;
+  }
 }
 
 // Names differing only in case or slashes share a lookup key, so they meet in one probe run of
@@ -277,18 +286,24 @@ TEST_F(PakFileTest, DirectoryInconsistentWithTheFileIsRefused) {
     const char* what;
     size_t at;
     uint32_t value;
+    const char* name = nullptr;  // when set, the entry's 6-character name, not the value
   };
   const Damage damages[] = {
       {"directory past the end", 34, 1000},   {"directory inside the header", 34, 4},
       {"count too large", 4, 0x20000000},     {"entry running into the directory", 19, 8},
       {"offset inside the header", 15, 2},    {"name longer than the file", 23, 0x7FFFFFFF},
       {"name without its NUL", 23, 6},        {"empty name", 23, 0},
+      {"parent step", 27, 0, "\\..\\ab"},       {"parent step between slashes", 27, 0, "a/../b"},
+      {"leading parent step", 27, 0, "..\\abc"}, {"trailing parent step", 27, 0, "/ab/.."},
   };
   CPakFile pak;
   for (const Damage& damage : damages) {
     SCOPED_TRACE(damage.what);
     std::vector<uint8_t> bytes = HandMadeArchive();
-    StoreU32(bytes.data() + damage.at, damage.value);
+    if (damage.name)
+      std::memcpy(bytes.data() + damage.at, damage.name, 6);
+    else
+      StoreU32(bytes.data() + damage.at, damage.value);
     WriteBytes(Root / "broken.pak", bytes);
     testing::internal::CaptureStderr();
     EXPECT_FALSE(pak.Load((Root / "broken.pak").string().c_str()));

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/ScopedEnv.h"
 #include "support/TestFolder.h"
 
 namespace fs = std::filesystem;
@@ -19,32 +20,7 @@ std::vector<std::pair<int, std::string>> g_logLines;
 
 void CaptureLog(int kind, const char* text) { g_logLines.emplace_back(kind, text); }
 
-// Sets an environment variable for the length of a scope (null unsets it), then puts the old
-// value back, so the user-folder cases cannot leak into later tests.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    const char* old = std::getenv(name);
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    if (value) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (had_) {
-      setenv(name_.c_str(), old_.c_str(), 1);
-    } else {
-      unsetenv(name_.c_str());
-    }
-  }
-
- private:
-  std::string name_, old_;
-  bool had_ = false;
-};
+using test_support::ScopedEnv;
 
 // A scratch tree of its own per test, entered as the current directory; the log is captured.
 class PathsTest : public ::testing::Test {

@@ -14,6 +14,7 @@
 #include "properties/MainFeel.h"
 #include "properties/RenderingFeel.h"
 #include "support/FeelSandbox.h"
+#include "support/ScopedEnv.h"
 
 using test_support::FeelSandbox;
 
@@ -205,6 +206,24 @@ TEST_F(FeelManagerTest, OnlyTheUserFolderIsWritten) {
   for (const auto& entry : std::filesystem::directory_iterator(Home()))
     EXPECT_EQ(entry.path().filename().string().find(".feel."), std::string::npos)
         << "a temporary file was left: " << entry.path();
+}
+
+// No spelling of a path carries the file out of the user folder. The user folder lies a level
+// deeper here, so that a file which climbed out would still land inside the test's own folder.
+TEST_F(FeelManagerTest, NoPathClimbsOutOfTheUserFolder) {
+  const test_support::ScopedEnv inner("DUNVARROW_HOME", (Home() / "inner").c_str());
+  for (const std::string& path : {(Home() / "inner/../climbed.feel").string(),
+                                  std::string("../../climbed.feel"),
+                                  std::string("c:\\..\\..\\climbed.feel")}) {
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(gFeelManager->SaveSettings(path.c_str(), FEEL_STANDARD_FILE)) << path;
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(
+                  "not written: settings are written only into the user folder"),
+              std::string::npos)
+        << path;
+  }
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(Root))
+    EXPECT_NE(entry.path().filename(), "climbed.feel") << entry.path();
 }
 
 }  // namespace
