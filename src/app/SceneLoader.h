@@ -4,6 +4,10 @@
 // frames by Step.
 #pragma once
 
+#include "core/Dynarray.h"
+
+class CBaseObject;
+
 class CSceneLoader {
  public:
   bool LoadScene(const char* path, int kind);
@@ -16,6 +20,8 @@ class CSceneLoader {
   int Mode = 0;  // 0 none, 1 load a saved game, 2 new game, 3 switch level
   bool RequestPending = false;
   bool Stepping = false;  // a step runs
+  // Objects carried over to the next level; an object that dies leaves it.
+  Dynarray<CBaseObject*> TransferList;
 };
 
 extern CSceneLoader gSceneLoader;

@@ -5,6 +5,7 @@
 
 #include "app/Game.h"
 #include "app/ProgressScheme.h"
+#include "app/SceneLoader.h"
 #include "core/Console.h"
 #include "core/DistReport.h"
 #include "core/FileSystem.h"
@@ -144,6 +145,7 @@ void Stage1() {
   delete gTemplateManager;
   gTemplateManager = new CTemplateManager;
   gObjectManager = new CObjectManager;
+  gObjectManager->TransferList = &gSceneLoader.TransferList;
   gTemplateManager->RegisterBuiltinTemplates();
   gObjectManager->Init();
   gMaterialManager.Load();

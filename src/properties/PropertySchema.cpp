@@ -4,6 +4,7 @@
 #include "core/TextReader.h"
 #include "properties/FeelManager.h"
 #include "properties/Item.h"
+#include "world/BaseObject.h"
 
 namespace {
 
@@ -133,4 +134,5 @@ void BuildAllPropertySchemas() {
   CItem::Schema.Parent = nullptr;
   CItem::Schema.Built = true;
   BuildFeelSchemas();
+  BuildItemSchema<CBaseObject, CItem>(DescribeBaseObject);
 }

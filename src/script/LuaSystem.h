@@ -4,7 +4,10 @@
 
 class CLuaSystem {
  public:
+  virtual ~CLuaSystem() = default;
   void Close();
+  // The engine object is gone: the script side forgets it under its script type.
+  virtual void RemoveMate(const void* object, const char* typeName) {}
 };
 
 extern CLuaSystem gLua;

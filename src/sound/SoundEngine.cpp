@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/Console.h"
+#include "sound/SoundStub.h"
 
 CSoundEngine gSoundEngine;
 
@@ -35,3 +36,4 @@ void CSoundEngine::_Music_Play(const char* name, unsigned char flags) {
 void CSoundEngine::_Music_Push() {}
 
 void CSoundEngine::_Music_SetLoopFile(int slot, const char* name) {}
+void CSoundEngine::ReleaseSoundStub(CSoundStub* stub) { delete stub; }

@@ -10,6 +10,8 @@
 #include "core/WorkerThread.h"
 #include "platform/Platform.h"
 
+class CSoundStub;
+
 class CSoundEngine : public CWorkerThread {
  public:
   CSoundEngine();
@@ -22,6 +24,8 @@ class CSoundEngine : public CWorkerThread {
   void _Music_Play(const char* name, unsigned char flags);
   void _Music_Push();
   void _Music_SetLoopFile(int slot, const char* name);
+  // Ends the stub's sounds and frees it; a null stub is ignored.
+  void ReleaseSoundStub(CSoundStub* stub);
 
   HWND Window = nullptr;
   std::atomic<bool> Initialized{false};        // set by the sound thread when its device is ready

@@ -1,30 +1,155 @@
-// The object manager: the scene's objects, their lists and the per-frame world update.
+// The object manager: the world of one scene. It owns the object tree under the scene root, keeps
+// the objects in twenty-one intrusive lists by role, hands out object ids, holds the scene's
+// layers and the registry of live objects. One instance at a time: each scene load makes a fresh
+// one, and gObjectManager names it.
 //
-// So far the part that start-up, the frame step and the game's start and stop call, so the
-// order of those calls is the real one; the object lists, the scene tree and the world update
-// come with the world code.
+// Main thread only, but for the registry's lookups by id.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
+#include "characters/BaseCharacterObject.h"
+#include "core/Dynarray.h"
 #include "core/GlobalTimer.h"
+#include "effects/CombatEffect.h"
+#include "world/BaseObject.h"
+#include "world/FlagObject.h"
+#include "world/ItemObject.h"
+#include "world/LightObject.h"
+#include "world/MeshObject.h"
+#include "world/ObjectRegistry.h"
+#include "world/PathObject.h"
+#include "world/TestBoxObject.h"
 
-class CBaseCharacterObject;
+class CLuaSystem;
+class CScene;
+class CSector;
+class CTerrain;
+class CTimedEventManager;
+
+// One named layer of the editor.
+struct sLayer {
+  std::string name;  // empty for none
+  uint8_t hidden = 0;
+  uint8_t frozen = 0;
+};
+
+// The list L of members of class T, threaded through T's node L##Node, with the seven operations
+// every list has under their usual names.
+#define OBJECT_MANAGER_LIST(L, T)                                                      \
+  CObjectList<T, &T::L##Node> L;                                                      \
+  T* AddObjectTo##L##List(T* object) { return L.Add(object); }                        \
+  T* RemoveObjectFrom##L##List(T* object) { return L.Remove(object); }                \
+  void Clear##L##List() { L.Clear(); }                                                \
+  T* Find##L##ListObjectByID(uint32_t id) const { return L.FindByID(id); }            \
+  bool IsOn##L##List(const T* object) const { return L.IsOn(object); }                \
+  T* Move##L##ListObjectAfter(T* object, T* other) { return L.MoveAfter(object, other); } \
+  T* Move##L##ListObjectToFront(T* object) { return L.MoveToFront(object); }
 
 class CObjectManager {
  public:
+  CObjectManager();
+  ~CObjectManager();
+  CObjectManager(const CObjectManager&) = delete;
+  CObjectManager& operator=(const CObjectManager&) = delete;
+
+  // Makes the scene root and binds it to the template "Null".
   void Init();
+  // Deletes the effects, the timed events, the sectors and the whole object tree. The destructor
+  // runs it too; a second run finds nothing left.
   void Destroy();
   void GameUpdate(float stepSeconds, const CGameTime& frameTime);
   bool BeginGame(const CGameTime& t, int loaderMode);
   void BeginGameForObjects(const CGameTime& t);
   void RenderPass(int view, int passKind);
 
-  CBaseCharacterObject* PlayerCharacter = nullptr;
-  int32_t BusyWord = 0;  // the scene loader may step only while this is 0
+  CScene* GetScene() const { return Scene; }
+
+  // Lookups in tree order (a parent before its children, children in their order, the root
+  // first); names compare exactly, case included.
+  CBaseObject* FindObjectByID(uint32_t id) const;
+  CBaseObject* FindObjectByName(const char* name) const;
+  // Whether the pointer is a live object of this manager's tree, without dereferencing it
+  // unless the registry knows it alive.
+  bool IsObjectPointerValid(const void* pointer) const;
+
+  // The counter becomes the largest id in use plus one; an object carrying the "no object" id
+  // gets a fresh one. Answers the counter.
+  uint32_t ResetObjectIDCounter();
+  // Compacts the ids into 0 to n - 1 for n objects, moving the largest first.
+  void RenumberObjectIDs();
+  // The id a new object takes. The counter never reaches the "no object" id: before it would,
+  // the ids are compacted.
+  static uint32_t TakeNextObjectID();
+  static uint32_t GetNextObjectID() { return NextObjectID; }
+  static void SetNextObjectID(uint32_t value) { NextObjectID = value; }
+
+  // Attaches a new object under the parent (the root when none) and lays it out in the
+  // schematic view.
+  CBaseObject* AddObjectToScene(CBaseObject* object, CBaseObject* parent);
+  // Makes an object of the template in the slot under the parent; none for an unknown slot, for
+  // a template that makes none, and for a second object of a one-instance template.
+  CBaseObject* CreateObjectFromTemplateIndex(int slot, CBaseObject* parent, bool editorMode);
+
+  int AddLayer(const char* name);
+  void RemoveLayer(int index);
+  void SetLayerHidden(int index, bool hidden);
+  void SetLayerFrozen(int index, bool frozen);
+  bool IsLayerHidden(int index) const;
+  bool IsLayerFrozen(int index) const;
+  int GetLayerCount() const { return Layers.count; }
+
+  // Partners an object tells when it moves or dies. The manager owns the terrain and the
+  // sector chain; the transfer list (objects carried to the next level) is the scene loader's,
+  // handed down.
+  CTerrain* Terrain = nullptr;
+  CSector* Sectors = nullptr;
+  CTimedEventManager* TimedEvents;
+  CLuaSystem* ScriptHost;
+  Dynarray<CBaseObject*>* TransferList = nullptr;
+
+  CObjectRegistry Registry;
+
+  int32_t BeginGameRunning = 0;  // 1 while the game-start sequence runs
+  int32_t BusyWord = 0;  // pending requests; the scene loader may step only while this is 0
   int32_t ModeWord = 0;
   uint8_t StateByte = 0;  // cleared by the application object's set-up
+  uint8_t DrawingEnabled = 1;
   uint32_t GameUpdateCount = 0;  // world updates run since the manager was made
+  bool LayersEnabled = false;  // until Init the layer tests answer false
+  int32_t CurrentLayer = 0;
+  Dynarray<sLayer> Layers;
+
+  OBJECT_MANAGER_LIST(Usable, CBaseObject)
+  OBJECT_MANAGER_LIST(Targetable, CBaseObject)
+  OBJECT_MANAGER_LIST(Update, CBaseObject)
+  OBJECT_MANAGER_LIST(Visible, CBaseObject)
+  OBJECT_MANAGER_LIST(PlayerCharacters, CBaseCharacterObject)
+  OBJECT_MANAGER_LIST(Fliers, CBaseObject)
+  OBJECT_MANAGER_LIST(Characters, CBaseCharacterObject)
+  OBJECT_MANAGER_LIST(Animated, CBaseObject)
+  OBJECT_MANAGER_LIST(TestBoxes, CTestBoxObject)
+  OBJECT_MANAGER_LIST(MoveableTestBoxes, CTestBoxObject)
+  OBJECT_MANAGER_LIST(Lights, CLightObject)
+  OBJECT_MANAGER_LIST(Flags, CFlagObject)
+  OBJECT_MANAGER_LIST(Items, CItemObject)
+  OBJECT_MANAGER_LIST(Paths, CPathObject)
+  OBJECT_MANAGER_LIST(Temporary, CBaseObject)
+  OBJECT_MANAGER_LIST(DCMeshes, CMeshObject)
+  OBJECT_MANAGER_LIST(Platforms, CMeshObject)
+  OBJECT_MANAGER_LIST(Attacks, CCombatEffect)
+  OBJECT_MANAGER_LIST(Effects, CCombatEffect)
+  OBJECT_MANAGER_LIST(Noticeable, CBaseObject)
+  OBJECT_MANAGER_LIST(Faded, CBaseObject)
+
+ private:
+  void PrintTimingLine(const char* step, const CGameTime& since) const;
+
+  CScene* Scene = nullptr;
+  static inline uint32_t NextObjectID = 0;  // survives the instance
 };
+
+#undef OBJECT_MANAGER_LIST
 
 extern CObjectManager* gObjectManager;  // null before start-up stage 1 and after the release

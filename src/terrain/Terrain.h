@@ -1,0 +1,15 @@
+// The scene's grid of 64 by 64 terrain blocks. So far the block slots' part that objects use when
+// they move or die; the blocks, their heights, water and drawing come with the terrain.
+#pragma once
+
+class CBaseObject;
+class CBoundingBox;
+
+class CTerrain {
+ public:
+  virtual ~CTerrain() = default;
+  // Files the object in the slots of the blocks its world box covers.
+  virtual void RefileObject(CBaseObject* object, const CBoundingBox& worldBox) {}
+  virtual void RemoveObject(CBaseObject* object) {}
+  virtual void ClearBlockSlots() {}
+};

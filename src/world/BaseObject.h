@@ -1,0 +1,220 @@
+// The base of every world object: identity, the link to its template, its place in the object
+// tree, its placement with the four cached matrices, its editor state, its nodes in the object
+// manager's lists and its script class.
+//
+// Objects live on the heap and belong to the object tree: a parent owns its children, the object
+// manager owns the scene root. Kinds override the virtual operations below; operations whose
+// behaviour belongs to states, drawing, script events, saving and the placement setters take
+// their places in this table as those come.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/Dynarray.h"
+#include "properties/Item.h"
+#include "world/BoundingBox.h"
+#include "world/MathTypes.h"
+#include "world/ObjectList.h"
+#include "world/OctBox.h"
+
+class CBaseTemplate;
+class CFlightController;
+class CSoundStub;
+
+// The kind bits that templates and objects share; a class's kind combines its bits.
+enum eObjectKind : uint32_t {
+  OBJ_LIGHT = 0x1,
+  OBJ_GROUP = 0x2,  // groups and every kind derived from them
+  OBJ_SCENE = 0x4,  // the scene root: code tests this bit, not the class
+  OBJ_MESH = 0x8,
+  OBJ_CHARACTER = 0x40,
+  OBJ_POINT_LIGHT = 0x80,
+  OBJ_SPOT_LIGHT = 0x100,
+  OBJ_TEST_BOX = 0x200,
+  OBJ_SPHERE = 0x400,
+  OBJ_FLAG = 0x800,
+  OBJ_PARTICLE_SYSTEM = 0x1000,
+  OBJ_ITEM = 0x2000,
+  OBJ_PATH = 0x4000,
+  OBJ_CAMERA = 0x8000,
+  OBJ_CLOTH = 0x10000,
+  OBJ_BILLBOARD = 0x20000,
+  OBJ_VEHICLE = 0x40000,
+  OBJ_WEAPON = 0x80000,
+  OBJ_PATCH = 0x200000,
+  OBJ_WEAPON_MODULE = 0x400000,
+  OBJ_DIRECTIONAL_LIGHT = 0x1000000,
+  OBJ_LENS_FLARE = 0x2000000,
+  OBJ_BILLBOARD_SYSTEM = 0x4000000,
+};
+
+// "No object" in saved references, and never the id of a live object.
+constexpr uint32_t kNoObjectID = 0xFFFFFFFFu;
+
+// The camera fade state that the camera logic writes.
+struct sObjectFade {
+  int32_t state = 1;
+  uint8_t mode = 0;
+  float distance = 3.402823466e+38f;
+  float ratio = 1.0f;
+};
+
+class CBaseObject : public CItem {
+  ITEM_CLASS(CBaseObject)
+
+  CBaseObject();
+  ~CBaseObject() override;
+  CBaseObject(const CBaseObject&) = delete;
+  CBaseObject& operator=(const CBaseObject&) = delete;
+
+  // Virtual operations, in slot order.
+  // Brings the name into its allowed characters and the layer into the manager's range.
+  void UpdateProperties() override;
+  int GetItemType() const override { return ITEM_OBJECT; }
+  virtual void BindTemplate(CBaseTemplate* t);
+  virtual void CreateGroupMembers();
+  virtual CBaseTemplate* GetTemplate() const { return Template; }
+  virtual void OnChildAdded(CBaseObject* child) {}
+  virtual void ArrangeChildren();
+  virtual CBaseObject* Duplicate(CBaseObject* parent);
+  virtual void ReplaceReference(uint32_t oldID, uint32_t newID);
+  virtual const Matrix& GetRenderMatrix() const { return renderMatrix; }
+  virtual CVector3 CopyScale() const { return CVector3(Scale); }
+  virtual CVector3 CopyPosition() const { return CVector3(Position); }
+  virtual CVector3 CopyRotation() const { return CVector3(Rotation); }
+  virtual void GetGlobalBB(CBoundingBox& box) const;
+  virtual void UpdateTileBox();
+  virtual bool IsCullable() const { return true; }
+  virtual bool IsInHiddenBranch() const;
+  virtual void Draw(int pass) = 0;
+  virtual void DrawShadow() {}
+  virtual void SetFollowedObject(CBaseObject* object);
+  virtual void ClearFollowedObject();
+  virtual void Animate(int64_t now, float step, int flags) {}
+  virtual void Start(int64_t time) {}
+  virtual void Stop(int64_t time) {}
+  virtual void GetMyBoundingBox(CBoundingBox& box) const;
+  virtual const COctBox& GetTileBox() const { return tileBox; }
+  virtual void GetTileForm(CBoundingBox& box) const { GetGlobalBB(box); }
+  virtual void UpdateLocation();
+  virtual void PostInit(int64_t time) { PostInitHook(); }
+  virtual void PostInitHook() {}
+  virtual int GetStateSize() const { return int(sizeof(CBaseObject)); }
+
+  // The child list.
+  void AddChild(CBaseObject* child);
+  void RemoveChild(CBaseObject* child);
+  void DeleteChildrenAndDetach();
+  int CountAllDowntree() const;
+  void ListMeAndChildren(Dynarray<CBaseObject*>& list, bool unique);
+  bool HasParent(const CBaseObject* object) const;
+  CBaseObject* GetTopParent();
+
+  const Vector& GetPosition() const { return Position; }
+  const Vector& GetRotation() const { return Rotation; }
+  uint32_t GetType() const { return kind; }
+  bool IsUnique() const;
+  // The object's LUA_class, else its template's, else the class its template makes.
+  std::string GetScriptClassName() const;
+  // Names the object "%s-%d" after the name; cut to the field rather than written past it.
+  void SetNameFromNumbered(const char* base, long long number, char separator);
+  // The next free name after this object's own, as a copy takes it.
+  void SetNextFreeName(const char* from);
+  // Changes the id and tells the manager's registry, so lookups by id follow.
+  void SetID(uint32_t newID);
+
+  // Fields by name, on the object or its template. Getters answer none, 0 or the zero vector for
+  // a name no schema holds; setters do nothing then.
+  const char* GetStringObjectAttribute(const char* name);
+  float GetFloatObjectAttribute(const char* name);
+  const Vector& GetVectorObjectAttribute(const char* name);
+  void SetObjectAttribute(const char* name, const char* value);
+  const char* GetStringTemplateAttribute(const char* name);
+  float GetFloatTemplateAttribute(const char* name);
+  void SetTemplateAttribute(const char* name, const char* value);
+
+  static constexpr int kNameLength = 60;
+  static constexpr float kWorldSize = 10240.0f;
+
+  // The property block, in schema order.
+  int32_t s_baseobject_blk1_begin = 0;
+  int32_t Rendered = 0;
+  char Name[kNameLength + 1] = "";
+  Vector Position{4000, 0, 4000, 1};
+  Vector Rotation{0, 0, 0, 1};
+  Vector Scale{1, 1, 1, 1};
+  int32_t Hidden = 0;
+  int32_t Fog_enabled = 1;
+  int32_t Object_movable = 0;
+  int32_t Object_usable = 0;
+  int32_t Always_visible = 0;
+  char Difficulty_levels[17] = "0123456789";
+  int32_t s_baseobject_blk1_end = 0;
+  int32_t Frozen = 0;
+  int32_t Optimized = 0;
+  int32_t Optimized_source = 0;
+  int32_t Layer = 0;
+  int32_t Fixed = 0;
+  int32_t Schematic_collapsed = 0;
+  float Schematic_position_X = 0;
+  float Schematic_position_Y = 0;
+  std::string Object_class_modifier;
+  std::string LUA_class;
+  std::string LUA_initializer;
+
+  // Run-time state.
+  int32_t reserved = 0;
+  uint32_t id = 0;
+  int32_t objCount = 0;
+  uint8_t mirrored = 0;
+  uint8_t scaleOnlyDrawing = 0;
+  uint8_t groupMember = 0;
+  uint8_t groupMembersCreated = 0;
+  uint8_t enabled = 1;
+  float cameraDistance = 0;
+  uint8_t isSelected = 0;
+  sObjectFade fade;
+  uint32_t kind = 0;
+  std::string CurrentClass;
+  std::string OriginalSceneName;
+  CBaseObject* belongsTo = nullptr;
+  CBaseObject* prev = nullptr;
+  CBaseObject* next = nullptr;
+  CBaseObject* objfirst = nullptr;
+  CBaseObject* objlast = nullptr;
+  CFlightController* flight = nullptr;
+  CBaseTemplate* Template = nullptr;
+  Matrix locationMatrix;
+  Matrix inverseLocationMatrix;
+  Matrix renderMatrix;
+  Matrix inverseRenderMatrix;
+  COctBox tileBox;
+  CSoundStub* soundStub = nullptr;
+  CBaseObject* followedObject = nullptr;
+  CVector3 followedPosition{0, 0, 0};
+  uint8_t following = 0;
+  std::string debugText;
+  Vector displayColor{0, 0, 0, 1};
+  Vector hierarchyColor{0, 0, 0, 1};
+
+  sListNode<CBaseObject> UsableNode;
+  sListNode<CBaseObject> TargetableNode;
+  sListNode<CBaseObject> UpdateNode;
+  sListNode<CBaseObject> VisibleNode;
+  sListNode<CBaseObject> AnimatedNode;
+  sListNode<CBaseObject> TemporaryNode;
+  sListNode<CBaseObject> FliersNode;
+  sListNode<CBaseObject> NoticeableNode;
+  sListNode<CBaseObject> FadedNode;
+
+ private:
+  void BuildMatrices();
+};
+
+void DescribeBaseObject(CSchemaBuilder<CBaseObject>& fields);
+
+// The next object after `object` in a depth-first walk of the subtree of `top` (a parent before
+// its children, children in their order); null past the end. It walks without recursion, so a
+// deep tree cannot exhaust the stack.
+CBaseObject* NextObjectDowntree(CBaseObject* object, const CBaseObject* top);

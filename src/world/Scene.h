@@ -1,0 +1,17 @@
+// The scene root: the object at the top of the tree, recognised by its kind bit. So far what the
+// object manager's tree needs; the scene's settings, drawing and sectors come with the scene.
+#pragma once
+
+#include "world/GroupObject.h"
+
+class CScene : public CGroupObject {
+ public:
+  CScene();
+  const char* GetClassName() const override { return "CScene"; }
+  // The root is named "#SCENE#" and takes id 0, whatever template it is bound to.
+  void BindTemplate(CBaseTemplate* t) override;
+  // The schematic view does not lay out the scene's top level.
+  void ArrangeChildren() override {}
+  // The root draws nothing of its own; its objects are drawn by the world's drawing pass.
+  void Draw(int pass) override {}
+};

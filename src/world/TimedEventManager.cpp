@@ -1,0 +1,3 @@
+#include "world/TimedEventManager.h"
+
+CTimedEventManager gTimedEventManager;
