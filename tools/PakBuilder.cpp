@@ -1,7 +1,8 @@
 // Packs a data folder into the game's seven pak archives:
 //   dunvarrow_pak <data folder> <output folder>
 // Each file goes to the archive of the folder it lies in (templates, textures, sounds, scenes,
-// lightmaps, free-space maps; everything else to globals). The scenes archive also receives each
+// lightmaps, free-space maps; everything else to globals), except compiled scripts: the game
+// reads every ".luc" through the globals archive, a scene's own included. The scenes archive also receives each
 // scene text "scene.sce" as the compressed entry "scene.scb", and terrain data compressed, which
 // is how the game reads them (expanded from the archive). Archives lying in the data folder's
 // top level are not packed again.
@@ -35,6 +36,7 @@ bool EndsWith(const std::string& text, const char* end) {
 // components: the lower-case folders and name of the file below the data folder.
 eArchive ArchiveFor(const std::vector<std::string>& components) {
   const std::string& name = components.back();
+  if (EndsWith(name, ".luc")) return GLOBALS;
   for (const std::string& component : components) {
     if (component == "lightmaps") return LIGHTMAPS;
   }

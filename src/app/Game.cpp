@@ -47,6 +47,7 @@ CGame::CGame() : PathfinderRate(CGlobalTimer::GetFrequencyTicks()) {
 }
 
 CGame::~CGame() {
+  gLua.SetStopwatch(nullptr);
   DeleteStatRows(StatRows);
   delete[] MonitorFunction;
   delete Control;
@@ -167,6 +168,7 @@ void CGame::Reset() {
 bool CGame::StartGame() {
   const CGameTime t = gGlobalTimer.GetTime();
   CConsole::print("Starting game...");
+  gLua.SetStopwatch(StatRows[STAT_ROW_LUA].Watch);
   gDialogManager.Reset();
 
   SetPauseState(true, t);

@@ -17,6 +17,7 @@ enum {
   STAT_ROW_TRIANGLES = 9,
   STAT_ROW_TERRAIN_TRIANGLES = 10,
   STAT_ROW_PATHFINDING = 14,  // measured by the path finder's periodic timer
+  STAT_ROW_LUA = 16,          // time spent in scripts, outermost entries only
   STAT_ROW_TEXTURES = 20,
   STAT_ROW_TEXTURE_COUNT = 21,
   STAT_ROW_OVERLAY = 28,  // "Test5": the frame step times the 2D overlay and loading screen on it

@@ -126,6 +126,8 @@ void SetCurrentSceneFolder(const char* folder) {
   std::snprintf(CurrentSceneFolder, sizeof CurrentSceneFolder, "%s", folder ? folder : "");
 }
 
+const char* GetCurrentSceneFolder() { return CurrentSceneFolder; }
+
 const char* GetSceneLightmapsDirectory() {
   if (!CurrentSceneFolder[0]) return nullptr;
   FormatPath(FirstBuffer, "%s\\%s", CurrentSceneFolder, "Lightmaps");

@@ -75,6 +75,7 @@ const char* MakeAbsoluteDataPath(const char* path, int useSecondBuffer = 0);
 // The folder of the scene now loaded ("" when none): the scene loader hands it down as it
 // changes, for the scene folder functions below.
 void SetCurrentSceneFolder(const char* folder);
+const char* GetCurrentSceneFolder();
 
 // The current scene folder's lightmap folder and pak files, in the first buffer.
 // "<scene>\Lightmaps", or null while no scene folder is set.

@@ -1,5 +1,411 @@
 #include "script/LuaSystem.h"
 
+#include <lua.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/Console.h"
+#include "core/DistReport.h"
+#include "core/FileSystem.h"
+#include "core/FileUtilities.h"
+#include "core/PakFile.h"
+#include "core/Stopwatch.h"
+#include "platform/Ascii.h"
+#include "platform/Platform.h"
+#include "properties/MainFeel.h"
+#include "script/BindingRuntime.h"
+#include "script/CloneRegistry.h"
+#include "world/ObjectManager.h"
+
 CLuaSystem gLua;
 
-void CLuaSystem::Close() {}
+namespace {
+
+const int kPathSize = 260;               // composed script paths hold at most 259 characters
+const long kMaxScriptSize = 16L << 20;   // a script file larger than this is refused
+
+// An error outside every protected call ends the program; say why before Lua exits.
+int Panic(lua_State* L) {
+  const char* message = lua_tostring(L, -1);
+  CConsole::print(1, "LUA: unprotected error (%s)", message ? message : "?");
+  return 0;
+}
+
+// The base library's print writes to the engine's log: a game's standard output is nowhere a
+// player or tester looks.
+int PrintToConsole(lua_State* L) {
+  const int count = lua_gettop(L);
+  luaL_Buffer line;
+  luaL_buffinit(L, &line);
+  lua_getglobal(L, "tostring");
+  for (int i = 1; i <= count; i++) {
+    lua_pushvalue(L, -1);
+    lua_pushvalue(L, i);
+    lua_call(L, 1, 1);
+    const char* text = lua_tostring(L, -1);
+    if (!text) return luaL_error(L, "'tostring' must return a string to 'print'");
+    if (i > 1) luaL_addchar(&line, '\t');
+    lua_pop(L, 1);
+    luaL_addstring(&line, text);
+  }
+  lua_pop(L, 1);
+  luaL_pushresult(&line);
+  CConsole::print(0, "%s", lua_tostring(L, -1));
+  return 0;
+}
+
+// A compiled chunk runs only when the host loads it from the program's own data; the base
+// library's loaders take text.
+bool IsCompiledChunk(const char* text, size_t size) { return size > 0 && text[0] == '\033'; }
+
+int LoadStringAsText(lua_State* L) {
+  size_t size = 0;
+  const char* text = luaL_checklstring(L, 1, &size);
+  const char* chunkName = luaL_optstring(L, 2, text);
+  if (IsCompiledChunk(text, size)) {
+    lua_pushnil(L);
+    lua_pushliteral(L, "compiled chunks are not loaded from strings");
+    return 2;
+  }
+  if (luaL_loadbuffer(L, text, size, chunkName) == 0) return 1;
+  lua_pushnil(L);
+  lua_insert(L, -2);
+  return 2;
+}
+
+// loadfile and dofile: the file is read as text and refused when it holds a compiled chunk.
+int LoadFileText(lua_State* L, const char* path) {
+  std::FILE* file = path ? std::fopen(path, "rb") : stdin;
+  if (!file) {
+    lua_pushfstring(L, "cannot open %s", path);
+    return LUA_ERRFILE;
+  }
+  std::string text;
+  char block[4096];
+  size_t read;
+  while ((read = std::fread(block, 1, sizeof block, file)) > 0) text.append(block, read);
+  if (path) std::fclose(file);
+  if (IsCompiledChunk(text.data(), text.size())) {
+    lua_pushfstring(L, "%s is a compiled chunk", path ? path : "stdin");
+    return LUA_ERRFILE;
+  }
+  std::string chunkName = path ? std::string("@") + path : "=stdin";
+  // A first line starting with '#' is skipped, as the stand-alone loader does.
+  if (!text.empty() && text[0] == '#') text.replace(0, text.find('\n'), "--");
+  return luaL_loadbuffer(L, text.data(), text.size(), chunkName.c_str());
+}
+
+int LoadFileAsText(lua_State* L) {
+  if (LoadFileText(L, luaL_optstring(L, 1, nullptr)) == 0) return 1;
+  lua_pushnil(L);
+  lua_insert(L, -2);
+  return 2;
+}
+
+int DoFileAsText(lua_State* L) {
+  const char* path = luaL_optstring(L, 1, nullptr);
+  const int top = lua_gettop(L);
+  if (LoadFileText(L, path) != 0) return lua_error(L);
+  lua_call(L, 0, LUA_MULTRET);
+  return lua_gettop(L) - top;
+}
+
+void OpenLibrary(lua_State* L, lua_CFunction opener, const char* name) {
+  lua_pushcfunction(L, opener);
+  lua_pushstring(L, name);
+  lua_call(L, 1, 0);
+}
+
+void SetGlobalFunction(lua_State* L, const char* name, lua_CFunction function) {
+  lua_pushcfunction(L, function);
+  lua_setglobal(L, name);
+}
+
+// Data paths are compared and shown lower-case with forward slashes, as the original's loader
+// named its chunks; the file itself is still opened through the resolver.
+std::string ChunkPathOf(const char* path) {
+  std::string shown = path;
+  for (char& c : shown) c = c == '\\' ? '/' : AsciiLower(c);
+  return shown;
+}
+
+// A compiled script found on disk runs only when it lies inside the data folder tree.
+bool LiesInDataTree(const char* path) {
+  const std::string root = Sys_ResolvePath(gFileSystem.GetDataRoot());
+  const std::string real = Sys_ResolvePath(path);
+  if (root.empty() || real.size() <= root.size() || real.compare(0, root.size(), root) != 0)
+    return false;
+  return real[root.size()] == '/' && real.find("/../") == std::string::npos;
+}
+
+// Adds "<folder><below>\<name>" for every compiled script in that folder.
+void ListCompiledIn(const char* folder, const char* below) {
+  if (!folder || !folder[0]) return;
+  const std::string listed = std::string(folder) + below;
+  std::vector<std::string> names;
+  if (!Sys_ListFolder(Sys_ResolvePath(listed), &names)) return;
+  for (const std::string& name : names) {
+    if (name.size() < 4 || ChunkPathOf(name.c_str()).compare(name.size() - 4, 4, ".luc") != 0)
+      continue;
+    char path[2 * kPathSize];
+    std::snprintf(path, sizeof path, "%s\\%s", listed.c_str(), name.c_str());
+    DistReportAddFile(path);
+  }
+}
+
+}  // namespace
+
+CLuaSystem::CLuaSystem() : State(nullptr), Depth(0) {}
+
+// Lua 5.1 has no _ERRORMESSAGE: the message itself goes where the original's handler sent it,
+// to the error stream, and the console gets the host's two lines.
+void CLuaSystem::ReportFailure(const char* chunkName, int luaCode) {
+  const char* message = lua_tostring(State, -1);
+  std::fprintf(stderr, "error: %s\n", message ? message : "(error object is not a string)");
+  lua_pop(State, 1);
+  ReportLuaError(chunkName, MapLuaResult(luaCode));
+}
+
+int MapLuaResult(int luaCode) {
+  switch (luaCode) {
+    case 0: return 0;
+    case LUA_ERRRUN: return 1;
+    case LUA_ERRFILE: return 2;
+    case LUA_ERRSYNTAX: return 3;
+    case LUA_ERRMEM: return 4;
+    case LUA_ERRERR: return 5;
+    default: return 100 + luaCode;
+  }
+}
+
+void* CLuaSystem::Allocate(void* self, void* block, size_t oldSize, size_t newSize) {
+  if (newSize == 0) {
+    std::free(block);
+    return nullptr;
+  }
+  static_cast<CLuaSystem*>(self)->Allocations++;
+  return std::realloc(block, newSize);
+}
+
+void CLuaSystem::Start(int mode) {
+  if (State) {
+    CConsole::print(1, "LUA system already started: the open state is kept");
+    return;
+  }
+  Mode = mode;
+  Enabled = 1;
+  CConsole::print(5, "LUA system starting...");
+  CBracket bracket(*this);
+  Allocations = 0;
+  LastCollectedKB = 0;
+  State = lua_newstate(Allocate, this);
+  if (!State) {
+    CConsole::print(1, "LUA: memory allocation error.");
+    return;
+  }
+  lua_State* L = State;
+  lua_atpanic(L, Panic);
+  lua_checkstack(L, 4096 - LUA_MINSTACK);
+
+  // The original's libraries and no others: os and package would hand scripts the shell and
+  // native code. Lua 5.1 moved the table functions of the original's base library (insert,
+  // remove, sort, getn) into a library of their own, which therefore opens with the base.
+  OpenLibrary(L, luaopen_base, "");
+  OpenLibrary(L, luaopen_table, LUA_TABLIBNAME);
+  OpenLibrary(L, luaopen_string, LUA_STRLIBNAME);
+  OpenLibrary(L, luaopen_math, LUA_MATHLIBNAME);
+  OpenLibrary(L, luaopen_io, LUA_IOLIBNAME);
+  OpenLibrary(L, luaopen_debug, LUA_DBLIBNAME);
+  lua_getglobal(L, LUA_IOLIBNAME);
+  lua_pushnil(L);
+  lua_setfield(L, -2, "popen");
+  lua_pop(L, 1);
+  SetGlobalFunction(L, "print", PrintToConsole);
+  SetGlobalFunction(L, "loadstring", LoadStringAsText);
+  SetGlobalFunction(L, "loadfile", LoadFileAsText);
+  SetGlobalFunction(L, "dofile", DoFileAsText);
+
+  // The binding runtime and the helpers that keep every engine call protected.
+  OpenBindingRuntime(L);
+  // The manager is handed to scripts at close ("GameClose"), so its class exists for scripts to
+  // extend before any package is opened.
+  RegisterScriptType(L, "CObjectManager", nullptr);
+  PushMethodCaller();
+  MethodCallerRef = luaL_ref(L, LUA_REGISTRYINDEX);
+  lua_pushcfunction(L, [](lua_State* L) -> int {
+    // (table or nil, key): table[key], or the global key for nil.
+    lua_gettable(L, lua_isnil(L, 1) ? LUA_GLOBALSINDEX : 1);
+    return 1;
+  });
+  FieldReaderRef = luaL_ref(L, LUA_REGISTRYINDEX);
+  lua_pushcfunction(L, [](lua_State* L) -> int {
+    // (name, values...): the global function called with the values.
+    lua_pushvalue(L, 1);
+    lua_gettable(L, LUA_GLOBALSINDEX);
+    lua_replace(L, 1);
+    lua_call(L, lua_gettop(L) - 1, 0);
+    return 0;
+  });
+  GlobalCallerRef = luaL_ref(L, LUA_REGISTRYINDEX);
+  // The binding packages join here as they are written: the bit library, the console and math
+  // packages, the objects package, the game and user-interface packages, the editor table.
+}
+
+void CLuaSystem::Close() {
+  if (!State) {
+    CConsole::print(1, "LUA system closing without an open state");
+    return;
+  }
+  CConsole::print(5, "LUA system closing...");
+  if (gObjectManager) {
+    CBracket bracket(*this);
+    lua_rawgeti(State, LUA_REGISTRYINDEX, MethodCallerRef);
+    PushScriptObject(State, gObjectManager, "CObjectManager");
+    lua_pushliteral(State, "GameClose");
+    const int code = lua_pcall(State, 2, 0, 0);
+    if (code != 0) ReportFailure("GameClose", code);
+  }
+  {
+    CBracket bracket(*this);
+    // Closing collects every script value, so the clones scripts still own are deleted through
+    // the registry before it goes.
+    lua_close(State);
+    State = nullptr;
+    CloseCloneRegistry();
+  }
+  MethodCallerRef = FieldReaderRef = GlobalCallerRef = -1;
+}
+
+void CLuaSystem::ReportLuaError(const char* chunkName, int code) {
+  if (code == 0) return;
+  CConsole::print(1, "LUA: error in '%s'", chunkName ? chunkName : "");
+  const char* text;
+  switch (code) {
+    case 1: text = "LUA: error while running the chunk."; break;
+    case 2: text = "LUA: error opening the file."; break;
+    case 3: text = "LUA: syntax error during pre-compilation."; break;
+    case 4: text = "LUA: memory allocation error."; break;
+    case 5: text = "LUA: error while running _ERRORMESSAGE."; break;
+    default: text = "LUA: unknown error."; break;
+  }
+  CConsole::print(1, "%s", text);
+}
+
+void CLuaSystem::RunChunk(const std::string& text, const char* chunkName,
+                          const char* reportName) {
+  int code = luaL_loadbuffer(State, text.data(), text.size(), chunkName);
+  if (code == 0) code = lua_pcall(State, 0, 0, 0);
+  if (code != 0) ReportFailure(reportName, code);
+}
+
+void CLuaSystem::DoString(const char* text) {
+  if (!IsRunning() || !text) return;
+  CBracket bracket(*this);
+  RunChunk(text, text, text);
+}
+
+void CLuaSystem::PlayFile(const char* name, int where) {
+  if (!IsRunning() || !name) return;
+  CBracket bracket(*this);
+  char sourcePath[kPathSize] = "";
+  int length = 0;
+  // Places 0 and 1 name a file inside their folder: a name that leaves it is not found there.
+  const bool plain = where == 2 || Sys_IsPlainName(name);
+  if (where == 0) {
+    const char* scene = GetCurrentSceneFolder();
+    if (scene[0]) length = std::snprintf(sourcePath, sizeof sourcePath, "%s\\%s.lua", scene, name);
+  } else if (where == 1) {
+    const char* globals = gMainFeel ? gMainFeel->GetGlobalsDirectory() : ".";
+    length = std::snprintf(sourcePath, sizeof sourcePath, "%s\\scripts\\%s.lua", globals, name);
+  } else if (where == 2) {
+    length = std::snprintf(sourcePath, sizeof sourcePath, "%s.lua", name);
+  }
+  if (length < 0 || length >= kPathSize) sourcePath[0] = '\0';
+  char compiledPath[kPathSize];
+  std::snprintf(compiledPath, sizeof compiledPath, "%s", sourcePath);
+  if (compiledPath[0]) compiledPath[std::strlen(compiledPath) - 1] = 'c';
+
+  if (!plain || !sourcePath[0]) {
+    CConsole::print(5, "lua playfile: cannot find file %s", sourcePath);
+  } else if (IsPakGameMode() && where != 2) {
+    PlayFromArchive(name, sourcePath, compiledPath);
+  } else {
+    PlayFromDisk(name, sourcePath, compiledPath);
+  }
+}
+
+void CLuaSystem::PlayFromArchive(const char* name, const char* sourcePath,
+                                 const char* compiledPath) {
+  if (Mode == 0) CConsole::print(5, "Loading compiled file: %s", name);
+  std::string chunk;
+  if (!gFileSystem.ReadWhole(&gGlobalsPak, compiledPath, kMaxScriptSize, chunk, DATA_QUIET))
+    return;
+  const std::string chunkName = std::string("@") + sourcePath;
+  RunChunk(chunk, chunkName.c_str(), sourcePath);
+}
+
+void CLuaSystem::PlayFromDisk(const char* name, const char* sourcePath,
+                              const char* compiledPath) {
+  // Equal times choose the source; a twin alone, or strictly newer, is taken.
+  const bool compiled = FileExists(compiledPath) && IsFileOlder(sourcePath, compiledPath) &&
+                        LiesInDataTree(compiledPath);
+  const char* path = compiled ? compiledPath : sourcePath;
+  if (compiled) {
+    if (Mode == 0) CConsole::print(5, "Loading compiled file: %s", name);
+  } else if (!FileExists(sourcePath)) {
+    CConsole::print(5, "lua playfile: cannot find file %s", sourcePath);
+    return;
+  } else if (Mode == 0) {
+    CConsole::print(5, "Loading file: %s", name);
+  }
+  const std::string shown = ChunkPathOf(path);
+  std::string chunk;
+  if (!gFileSystem.ReadWhole(nullptr, path, kMaxScriptSize, chunk)) {
+    ReportLuaError(shown.c_str(), 2);
+    return;
+  }
+  if (!compiled && IsCompiledChunk(chunk.data(), chunk.size())) {
+    // A ".lua" holding compiled code is refused like a file that cannot be opened.
+    ReportLuaError(shown.c_str(), 2);
+    return;
+  }
+  const std::string chunkName = "@" + shown;
+  RunChunk(chunk, chunkName.c_str(), shown.c_str());
+}
+
+void CLuaSystem::RegisterClass(const char* name, const char* base) {
+  if (!State || !name || !base || std::strcmp(name, base) == 0) return;
+  RegisterScriptType(State, name, base);
+}
+
+int CLuaSystem::CallGC() {
+  if (!IsRunning()) return 0;
+  const int before = lua_gc(State, LUA_GCCOUNT, 0);
+  // A collection runs the collection events of script values: protect it like any call.
+  lua_pushcfunction(State, [](lua_State* L) -> int {
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    return 0;
+  });
+  const int code = lua_pcall(State, 0, 0, 0);
+  if (code != 0) ReportFailure("garbage collection", code);
+  LastCollectedKB = lua_gc(State, LUA_GCCOUNT, 0);
+  return before - LastCollectedKB;
+}
+
+void CLuaSystem::ReportMemory() {
+  if (!IsRunning()) return;
+  // Lua 5.1 keeps its threshold to itself: after a full collection the next cycle starts when
+  // the heap has grown by the collector's pause (a percentage) over what survived.
+  const int pause = lua_gc(State, LUA_GCSETPAUSE, 200);
+  lua_gc(State, LUA_GCSETPAUSE, pause);
+  const int inUse = lua_gc(State, LUA_GCCOUNT, 0);
+  const int base = LastCollectedKB ? LastCollectedKB : inUse;
+  CConsole::print(4, "%d / %d", inUse, base * pause / 100);
+}
+
+void CLuaSystem::ListCompiledScripts() {
+  ListCompiledIn(GetCurrentSceneFolder(), "");
+  if (gMainFeel) ListCompiledIn(gMainFeel->GetGlobalsDirectory(), "\\scripts");
+}

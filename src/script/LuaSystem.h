@@ -1,13 +1,125 @@
-// The script host. So far the close that a failed or stopped game calls; the Lua state, script
-// loading and calls come with the scripting code.
+// The script host: the one Lua state every game script runs in, the loading of script files,
+// and the engine's calls of script methods by event name.
+//
+// Every run and call is protected: a broken script is reported on the console ("LUA: error in
+// '%s'" and one text per result code) and the engine goes on. Result codes are those of the
+// original numbering: 1 run, 2 file, 3 syntax, 4 memory, 5 error handler.
 #pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/Stopwatch.h"
+
+struct lua_State;
+class CBaseObject;
 
 class CLuaSystem {
  public:
+  CLuaSystem();
+  // The state is closed by Close, never at program exit.
   virtual ~CLuaSystem() = default;
+
+  void Start(int mode);
   void Close();
+  void DoString(const char* text);
+  // where: 0 the current scene folder, 1 the globals folder's "scripts", 2 name is a path
+  // without its extension.
+  void PlayFile(const char* name, int where = 1);
+  void RegisterClass(const char* name, const char* base);
+  int CallGC();  // kilobytes freed
+  void ReportMemory();
+  static void ReportLuaError(const char* chunkName, int code);
+  void ListCompiledScripts();
+  // The statistics row's stopwatch that measures time in scripts; the application hands it down.
+  void SetStopwatch(CStopwatch* watch) { Watch = watch; }
+
+  // Script events on game objects: object:name(...). Failures are reported, never returned.
+  void CallMethod(CBaseObject* object, const char* name);
+  void CallMethodNumber(CBaseObject* object, const char* name, float number);
+  void CallMethodBool(CBaseObject* object, const char* name, bool flag);
+  void CallMethodObject(CBaseObject* object, const char* name, CBaseObject* other);
+  void CallMethodString(CBaseObject* object, const char* name, const char* text);
+  // The caller pushed `count` values first; the result code comes back unreported.
+  int CallMethodWithArgs(CBaseObject* object, const char* name, int count);
+  int CallGlobal(const char* name, int count);
+  // object:ApplyDamageWrp(amount, a, b, attacker, text, value of the reference); true only when
+  // the script returns the number 1.
+  bool CallApplyDamage(CBaseObject* object, uint32_t amount, float a, float b,
+                       CBaseObject* attacker, const char* text, int reference);
+
+  // Arguments for the calls above. A clone is owned by the script from now on: a heap object
+  // its class's raw delete frees when the script value is collected.
+  void PushObject(void* object, const char* className, bool clone);
+  void PushNumber(double number);
+  void PushString(const char* text);
+
+  // Reads of script values; texts and pointers stay valid while the script still holds them.
+  float GetGlobalNumber(const char* name);
+  const char* GetGlobalString(const char* name);
+  void* GetGlobalUserdata(const char* name);
+  int RefGlobal(const char* name);  // -1 for nil
+  float GetObjectNumber(CBaseObject* object, const char* field);
+  const char* GetObjectString(CBaseObject* object, const char* field);
+  void* GetObjectUserdata(CBaseObject* object, const char* field);
+  int RefObjectField(CBaseObject* object, const char* field);  // -1 for nil
+  void Unref(int reference);
+  // Appends every string key of the global table.
+  void ListTableKeys(const char* name, std::vector<std::string>& keys);
+
   // The engine object is gone: the script side forgets it under its script type.
-  virtual void RemoveMate(const void* object, const char* typeName) {}
+  virtual void RemoveMate(const void* object, const char* typeName);
+
+  // Blocks the state has asked its allocator for since it was opened.
+  uint64_t GetAllocationCount() const { return Allocations; }
+
+  int32_t Mode = 0;
+  uint8_t Enabled = 0;  // the console's "+" and "-"
+  lua_State* State = nullptr;
+  int32_t Depth = 0;
+
+ private:
+  // The profiling bracket: nested entries count once.
+  class CBracket {
+   public:
+    explicit CBracket(CLuaSystem& host) : Host(host) {
+      if (Host.Depth++ == 0 && Host.Watch) Host.Watch->Start();
+    }
+    ~CBracket() {
+      if (--Host.Depth == 0 && Host.Watch) Host.Watch->Stop();
+    }
+    CBracket(const CBracket&) = delete;
+    CBracket& operator=(const CBracket&) = delete;
+
+   private:
+    CLuaSystem& Host;
+  };
+  bool IsRunning() const { return State && Enabled; }
+  // Calls object:name with `count` argument values already on the stack and reports a failure.
+  void CallPushed(void* object, const char* className, const char* name, int count);
+  // Pushes the trampoline that looks a method up inside the protected call.
+  void PushMethodCaller();
+  // Pushes object[field] (a global for a null table), read inside a protected call; false and
+  // nothing pushed when the read failed.
+  bool PushField(void* object, const char* className, const char* field);
+  int PopReference();
+  // The failed run's message (on the stack) goes to the error stream, then the two lines.
+  void ReportFailure(const char* chunkName, int luaCode);
+  void RunChunk(const std::string& text, const char* chunkName, const char* reportName);
+  void PlayFromArchive(const char* name, const char* sourcePath, const char* compiledPath);
+  void PlayFromDisk(const char* name, const char* sourcePath, const char* compiledPath);
+  static void* Allocate(void* self, void* block, size_t oldSize, size_t newSize);
+
+  CStopwatch* Watch = nullptr;
+  uint64_t Allocations = 0;
+  int MethodCallerRef = -1;  // registry references of the protected helpers
+  int FieldReaderRef = -1;
+  int GlobalCallerRef = -1;
+  int LastCollectedKB = 0;
 };
+
+// The numbering of the original's result codes for a Lua 5.1 result code.
+int MapLuaResult(int luaCode);
 
 extern CLuaSystem gLua;

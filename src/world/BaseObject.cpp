@@ -102,7 +102,7 @@ CBaseObject::~CBaseObject() {
     // First, so no other thread finds a half-destroyed object by its id.
     manager->Registry.Unregister(this);
     if (manager->ScriptHost)
-      manager->ScriptHost->RemoveMate(this, GetScriptClassName().c_str());
+      manager->ScriptHost->RemoveMate(this, GetScriptClassName());
     if (!manager->BeginGameRunning && manager->Terrain) manager->Terrain->RemoveObject(this);
     if (manager->Sectors) manager->Sectors->RemoveObject(this);
     manager->RemoveObjectFromVisibleList(this);
@@ -174,10 +174,10 @@ void CBaseObject::CreateGroupMembers() {}
 
 bool CBaseObject::IsUnique() const { return Template && Template->Unique != 0; }
 
-std::string CBaseObject::GetScriptClassName() const {
-  if (!LUA_class.empty()) return LUA_class;
+const char* CBaseObject::GetScriptClassName() const {
+  if (!LUA_class.empty()) return LUA_class.c_str();
   if (!Template) return GetClassName();
-  if (!Template->LUA_class.empty()) return Template->LUA_class;
+  if (!Template->LUA_class.empty()) return Template->LUA_class.c_str();
   return Template->GetObjectClassName();
 }
 

@@ -115,8 +115,9 @@ class CBaseObject : public CItem {
   const Vector& GetRotation() const { return Rotation; }
   uint32_t GetType() const { return kind; }
   bool IsUnique() const;
-  // The object's LUA_class, else its template's, else the class its template makes.
-  std::string GetScriptClassName() const;
+  // The object's LUA_class, else its template's, else the class its template makes. Text of the
+  // object or its template: every script call reads it, so it is never copied.
+  const char* GetScriptClassName() const;
   // Names the object "%s-%d" after the name; cut to the field rather than written past it.
   void SetNameFromNumbered(const char* base, long long number, char separator);
   // The next free name after this object's own, as a copy takes it.

@@ -102,7 +102,7 @@ TEST_F(BaseObjectTest, PropertiesByName) {
   EXPECT_EQ(o->GetFloatObjectAttribute("name"), 0) << "names compare exactly";
   o->SetObjectAttribute("LUA_class", "Door");
   EXPECT_STREQ(o->GetStringObjectAttribute("LUA_class"), "Door");
-  EXPECT_EQ(o->GetScriptClassName(), "Door");
+  EXPECT_STREQ(o->GetScriptClassName(), "Door");
   EXPECT_EQ(o->GetStringObjectAttribute("Hidden"), nullptr);
   o->SetObjectAttribute("Scale", "2 3 4 1");
   EXPECT_TRUE(Near(o->GetVectorObjectAttribute("Scale"), Vector(2, 3, 4, 1), 0));
@@ -110,7 +110,7 @@ TEST_F(BaseObjectTest, PropertiesByName) {
   o->SetObjectAttribute("Nothing", "1");
   EXPECT_EQ(o->GetStringTemplateAttribute("Name"), nullptr);  // the base template describes none
   o->LUA_class.clear();
-  EXPECT_EQ(o->GetScriptClassName(), "CBaseObject");
+  EXPECT_STREQ(o->GetScriptClassName(), "CBaseObject");
 }
 
 TEST_F(BaseObjectTest, ChildListKeepsOrderCountsAndRefusesCycles) {

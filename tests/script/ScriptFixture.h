@@ -1,0 +1,112 @@
+// A script host test bed: the settings sections with a data folder of their own (globals in
+// "data/globals", a scene folder "data/scenes/town"), the file system reading the data tree, a
+// console thread whose lines and kinds the test reads, and the host started in mode 0. Everything
+// is put back afterwards.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <lua.hpp>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/Console.h"
+#include "core/FileSystem.h"
+#include "properties/MainFeel.h"
+#include "script/LuaSystem.h"
+#include "support/FeelSandbox.h"
+
+namespace test_support {
+
+using ConsoleLines = std::vector<std::pair<int, std::string>>;
+
+// A plain script text compiled the way luac5.1 writes it (string.dump of the loaded chunk).
+inline std::string CompileChunk(const std::string& source) {
+  lua_State* L = luaL_newstate();
+  std::string out;
+  if (luaL_loadbuffer(L, source.data(), source.size(), "=chunk") == 0) {
+    lua_dump(
+        L,
+        [](lua_State*, const void* p, size_t size, void* ud) -> int {
+          static_cast<std::string*>(ud)->append(static_cast<const char*>(p), size);
+          return 0;
+        },
+        &out);
+  }
+  lua_close(L);
+  return out;
+}
+
+class ScriptFixture : public FeelSandbox {
+ protected:
+  void SetUp() override {
+    FeelSandbox::SetUp();
+    SavedGameMode = gFileSystem.IsGameMode();
+    SavedRoot = gFileSystem.GetDataRoot();
+    SavedConsole = gConsole;
+    gFileSystem.SetGameMode(false);
+    std::filesystem::create_directories(Data() / "globals/scripts");
+    std::filesystem::create_directories(Data() / "scenes/town");
+    std::snprintf(gMainFeel->Main_data_directory, sizeof gMainFeel->Main_data_directory, "%s",
+                  Data().c_str());
+    std::snprintf(gMainFeel->Globals_directory, sizeof gMainFeel->Globals_directory, "globals");
+    gMainFeel->UpdateProperties();
+    SetCurrentSceneFolder(SceneFolder().c_str());
+
+    Console = new CConsole;
+    Console->LogFolder = (Root / "log").string();
+    std::filesystem::create_directories(Console->LogFolder);
+    Console->Start(nullptr);
+    gConsole = Console;
+    gLua.Start(0);
+    TakeLines();
+  }
+
+  void TearDown() override {
+    if (gLua.State) gLua.Close();
+    gLua.Enabled = 0;
+    gLua.Mode = 0;
+    gConsole = SavedConsole;
+    delete Console;
+    SetCurrentSceneFolder("");
+    gFileSystem.SetGameMode(SavedGameMode);
+    gFileSystem.SetDataRoot(SavedRoot.c_str());
+    FeelSandbox::TearDown();
+  }
+
+  std::filesystem::path Data() const { return Root / "data"; }
+  std::string SceneFolder() const { return (Data() / "scenes\\town").string(); }
+
+  // The console lines printed since the last call, with their kinds.
+  ConsoleLines TakeLines() {
+    Console->SendCode(27);
+    ConsoleLines lines;
+    for (int i = Seen; i < Console->GetLineCount(); i++)
+      lines.emplace_back(Console->GetLineKind(i), Console->GetLine(i));
+    Seen = Console->GetLineCount();
+    return lines;
+  }
+
+  // The script's global as text ("nil" when unset).
+  std::string Global(const char* name) {
+    lua_State* L = gLua.State;
+    lua_getglobal(L, name);
+    std::string text = lua_isnil(L, -1) ? "nil" : lua_tostring(L, -1) ? lua_tostring(L, -1) : "?";
+    lua_pop(L, 1);
+    return text;
+  }
+
+  CConsole* Console = nullptr;
+
+ private:
+  int Seen = 0;
+  bool SavedGameMode = true;
+  std::string SavedRoot;
+  CConsole* SavedConsole = nullptr;
+};
+
+}  // namespace test_support
