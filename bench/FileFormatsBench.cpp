@@ -28,7 +28,7 @@ void BM_GzRead1MB(benchmark::State& state) {
   std::vector<uint8_t> block(16384);
   for (auto _ : state) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
-    GzStream* stream = GzOpenMember(file);
+    GzStream* stream = GzOpenMember(file, -1);
     std::fclose(file);
     while (GzRead(stream, block.data(), unsigned(block.size())) > 0) {
     }

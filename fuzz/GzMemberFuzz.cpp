@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)quiet;
   std::string path = WriteScratchFile("gz", data, size);
   std::FILE* file = std::fopen(path.c_str(), "rb");
-  GzStream* stream = file ? GzOpenMember(file) : nullptr;
+  GzStream* stream = file ? GzOpenMember(file, long(size)) : nullptr;
   if (file) std::fclose(file);
   if (stream) {
     std::vector<uint8_t> first, second;
@@ -25,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Bounded by what a member of this size can expand to, so a bomb cannot stall the run.
     while (first.size() < (1u << 20) && (got = GzRead(stream, block, sizeof block)) > 0)
       first.insert(first.end(), block, block + got);
+    if (first.size() > GzGetStoredLength(stream)) std::abort();
     if (GzSeek(stream, 0, SEEK_SET) == 0) {
       while (second.size() < first.size() && (got = GzRead(stream, block, sizeof block)) > 0)
         second.insert(second.end(), block, block + got);

@@ -1,5 +1,6 @@
 #include "core/ChunkFile.h"
 
+#include <cstdarg>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -62,10 +63,14 @@ bool CChunkFile::ReadFixed(uint8_t* buffer, long size, long expected, const char
 }
 
 void CChunkFile::CloseStream() {
-  if (Data.IsOpen())
+  if (Data.IsOpen()) {
     Data.Close();
-  else if (File && std::fclose(File) != 0)
+  } else if (Pending) {
+    Sys_EndAtomicWrite(Pending, false);  // a write Close did not put in place
+    Pending = nullptr;
+  } else if (File && std::fclose(File) != 0) {
     WriteFailed = true;
+  }
   File = nullptr;
 }
 
@@ -75,24 +80,31 @@ bool CChunkFile::Open(int mode, const char* path) {
   Overflow = 0;
   WriteFailed = false;
   LastItemStored = false;
+  DamagedFile = false;
   TemporaryPath[0] = '\0';
   if (!path || !*path || (mode != MODE_WRITE && mode != MODE_READ)) return false;
   std::snprintf(TargetPath, sizeof TargetPath, "%s", path);
 
   if (mode == MODE_WRITE) {
-    // Written under another name and renamed into place, so a failed save never replaces a good
-    // file; a compressed file is first written plainly to a temporary file of the user folder.
-    std::string target = Sys_ResolvePath(path);
-    if (target.empty()) return false;
-    std::string temporary = Compressed ? Sys_MakeTempFile("chksav") : target + ".tmp";
+    // Written under another name and put in place by Close, so a failed save never replaces a
+    // good file. A compressed file is first written plainly to a temporary file of the user
+    // folder, and its member goes into place the same way.
+    if (!Compressed) {
+      Pending = BeginAtomicDataWrite(path);
+      File = Sys_GetAtomicStream(Pending);
+      if (!File) return false;
+      Mode = MODE_WRITE;
+      return true;
+    }
+    std::string temporary = Sys_MakeTempFile("chksav");
     if (temporary.empty() || temporary.size() >= sizeof TemporaryPath) {
-      if (Compressed && !temporary.empty()) Sys_RemoveFile(temporary);
+      if (!temporary.empty()) Sys_RemoveFile(temporary);
       return false;
     }
     std::snprintf(TemporaryPath, sizeof TemporaryPath, "%s", temporary.c_str());
     File = OpenResolvedFile(TemporaryPath, "wb");
     if (!File) {
-      if (Compressed) Sys_RemoveFile(TemporaryPath);
+      Sys_RemoveFile(TemporaryPath);
       TemporaryPath[0] = '\0';
       return false;
     }
@@ -104,9 +116,13 @@ bool CChunkFile::Open(int mode, const char* path) {
   File = Data.GetStream();
   Mode = MODE_READ;
   if (Compressed) {
-    Gz = GzOpenMember(File);
-    if (!Gz) {
+    // Reads seek about in the uncompressed bytes and may never reach the member's end, where its
+    // trailer is checked: the whole member is expanded once (into nothing) and checked first.
+    Gz = GzOpenMember(File, Data.GetSize());
+    if (!Gz || !GunzipStreamToFile(Gz, nullptr) || GzRewind(Gz) != 0) {
       CConsole::print(1, "Cannot read the compressed chunk file \"%s\"", path);
+      if (Gz) GzClose(Gz);
+      Gz = nullptr;
       CloseStream();
       Mode = MODE_CLOSED;
       return false;
@@ -133,19 +149,17 @@ bool CChunkFile::Close() {
                       Depth + 1 + Overflow);
       ok = false;
     }
-    CloseStream();
-    ok = ok && !WriteFailed;
-    std::string target = Sys_ResolvePath(TargetPath);
-    if (ok && Compressed) {
-      std::string packed = target + ".tmp";
-      ok = GzipFile(TemporaryPath, packed.c_str()) == 0 && Sys_RenameFile(packed, target);
-      if (!ok) Sys_RemoveFile(packed);
-    } else if (ok) {
-      ok = Sys_RenameFile(TemporaryPath, target);
+    if (Pending) {
+      ok = Sys_EndAtomicWrite(Pending, ok && !WriteFailed);
+      Pending = nullptr;
+      File = nullptr;
+    } else {
+      CloseStream();
+      ok = ok && !WriteFailed && GzipFile(TemporaryPath, TargetPath) == 0;
+      Sys_RemoveFile(TemporaryPath);
+      TemporaryPath[0] = '\0';
     }
     if (!ok) CConsole::print(1, "Cannot write the chunk file \"%s\"", TargetPath);
-    Sys_RemoveFile(TemporaryPath);
-    TemporaryPath[0] = '\0';
   }
   Mode = MODE_CLOSED;
   Depth = -1;
@@ -193,7 +207,18 @@ bool CChunkFile::IsMissing() const {
 }
 
 bool CChunkFile::Damaged(const char* what, const char* tag) {
-  CConsole::print(1, "Damaged chunk file \"%s\": %s \"%.4s\"", TargetPath, what, tag ? tag : "");
+  return DamagedLine("%s \"%.4s\"", what, tag ? tag : "");
+}
+
+// Every damage report goes through here, so none can miss the flag.
+bool CChunkFile::DamagedLine(const char* format, ...) {
+  char detail[256];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(detail, sizeof detail, format, args);
+  va_end(args);
+  CConsole::print(1, "Damaged chunk file \"%s\": %s", TargetPath, detail);
+  DamagedFile = true;
   return false;
 }
 
@@ -418,6 +443,12 @@ void CChunkFile::ReadItem(const sChunkOp& op) {
                         op.tag, size, op.size);
         break;
       }
+      // A shorter item would replace only the value's first bytes, leaving a mix of old and new.
+      if (op.kind == CHUNK_VALUE && size < op.size) {
+        CConsole::print(1, "Chunk item \"%.4s\" of %ld bytes does not fill its %d-byte place",
+                        op.tag, size, op.size);
+        break;
+      }
       if (!ReadExact(op.data, size, op.tag)) break;
       LastItemStored = true;
       break;
@@ -456,8 +487,7 @@ CChunkFile& CChunkFile::BeginCountedChunk(const char* tag, uint32_t* count) {
   chunk.size -= 4;
   // Every counted element takes at least a byte of the payload.
   if (stored > uint64_t(chunk.size)) {
-    CConsole::print(1, "Damaged chunk file \"%s\": a count of %u in \"%.4s\" does not fit its "
-                    "%ld bytes", TargetPath, stored, tag, chunk.size);
+    DamagedLine("a count of %u in \"%.4s\" does not fit its %ld bytes", stored, tag, chunk.size);
     *count = 0;
     SeekPosition(chunk.position + chunk.size);
     chunk.missing = true;
@@ -468,14 +498,13 @@ CChunkFile& CChunkFile::BeginCountedChunk(const char* tag, uint32_t* count) {
 }
 
 CChunkFile& CChunkFile::Item(const char* tag, void* data, int size) {
-  return Process({2, tag, size, data, nullptr, 0});
+  return Process({2, tag, size, data, nullptr, CHUNK_VALUE});
 }
 
 CChunkFile& CChunkFile::ItemU32(const char* tag, uint32_t* value) {
-  // Pre-filled with the value, so a shorter stored item changes only its own bytes.
   uint8_t bytes[4];
   StoreU32(bytes, *value);
-  Process({2, tag, 4, bytes, nullptr, 0});
+  Process({2, tag, 4, bytes, nullptr, CHUNK_VALUE});
   if (Mode == MODE_READ && LastItemStored) *value = LoadU32(bytes);
   return *this;
 }
@@ -490,7 +519,7 @@ CChunkFile& CChunkFile::ItemI32(const char* tag, int32_t* value) {
 CChunkFile& CChunkFile::ItemFloat(const char* tag, float* value) {
   uint8_t bytes[4];
   StoreF32(bytes, *value);
-  Process({2, tag, 4, bytes, nullptr, 0});
+  Process({2, tag, 4, bytes, nullptr, CHUNK_VALUE});
   if (Mode == MODE_READ && LastItemStored) *value = LoadF32(bytes);
   return *this;
 }
@@ -618,8 +647,7 @@ int CChunkFile::ReadRaw(void* buffer, int count) {
   if (Mode != MODE_READ || IsMissing() || count <= 0) return 0;
   long here = Position();
   if (here < 0 || count > RangeEnd() - here) {
-    CConsole::print(1, "Damaged chunk file \"%s\": %d raw bytes run past their chunk", TargetPath,
-                    count);
+    DamagedLine("%d raw bytes run past their chunk", count);
     return 0;
   }
   return int(ReadBytes(buffer, count));

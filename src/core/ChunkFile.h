@@ -9,8 +9,9 @@
 // missing chunk is a no-op.
 //
 // Every read is bounded by the enclosing payload and by its destination: a header whose size
-// runs past its payload, an item larger than where it goes, or a count that cannot fit is
-// reported on the console and skipped.
+// runs past its payload, an item larger than where it goes (or smaller than the value it is to
+// replace whole), or a count that cannot fit is reported on the console and skipped. A compressed
+// file is checked whole (length and CRC) when it is opened. Files are written atomically.
 #pragma once
 
 #include <climits>
@@ -23,6 +24,7 @@
 
 class CPakFile;
 struct GzStream;
+struct SysAtomicFile;
 
 struct sChunkOp {
   int operation;       // 0 open a chunk, 1 close a chunk, 2 item, 3 raw data
@@ -44,6 +46,7 @@ enum eChunkItemKind : int {
   CHUNK_VALUE_CELL = 6,      // a value cell (stored by the reference items of saved games)
   CHUNK_NAME = 7,            // target: the address recorded with the stored text, resolved later
   CHUNK_DICTIONARY = 8,      // an event-name index (stored by the reference items of saved games)
+  CHUNK_VALUE = 9,           // exactly size bytes into data: an item of any other size is refused
 };
 
 // A reference read from a file, resolved once every object of a load exists.
@@ -75,13 +78,15 @@ class CChunkFile {
   CChunkFile(const CChunkFile&) = delete;
   CChunkFile& operator=(const CChunkFile&) = delete;
 
-  // Set before Open: the file is one length-prefixed gzip member; reads go through the archive.
+  // Set before Open: the file is one length-prefixed gzip member (a member that is not sound
+  // fails the Open with an error line); reads go through the archive.
   bool Compressed = false;
   CPakFile* Pak = nullptr;
 
   bool Open(int mode, const char* path);
   // Finishes the file. Writing: true only when everything was written and the file is in place
-  // (it is written under a temporary name and renamed over the target).
+  // (it is written under a unique temporary name beside the target, stored on disk and renamed
+  // over the target; a failed write removes the temporary and keeps the old file).
   bool Close();
 
   CChunkFile& Process(const sChunkOp& op);
@@ -89,9 +94,10 @@ class CChunkFile {
   CChunkFile& EndChunk(const char* tag);
   CChunkFile& BeginCountedChunk(const char* tag, uint32_t* count);
 
-  // Bytes stored as they are (kind 0); on reading at most size bytes are taken.
+  // A value of size bytes stored as they are; on reading an item of another size is refused and
+  // the value left alone (kind 9).
   CChunkFile& Item(const char* tag, void* data, int size);
-  // 32-bit fields, little-endian.
+  // 32-bit fields, little-endian (kind 9).
   CChunkFile& ItemU32(const char* tag, uint32_t* value);
   CChunkFile& ItemI32(const char* tag, int32_t* value);
   CChunkFile& ItemFloat(const char* tag, float* value);
@@ -132,6 +138,9 @@ class CChunkFile {
   bool IsMissing() const;
   // Reading: whether the last item was found and stored.
   bool ItemFound() const { return LastItemStored; }
+  // Reading: whether a "Damaged chunk file" line was printed since Open, so a loader can refuse
+  // what it read as a whole (a save) instead of going on with whatever parts survived.
+  bool IsDamaged() const { return DamagedFile; }
 
  private:
   struct sStackEntry {
@@ -149,6 +158,7 @@ class CChunkFile {
   bool WriteBytes(const void* buffer, size_t count);
   void ReadItem(const sChunkOp& op);
   bool Damaged(const char* what, const char* tag);
+  bool DamagedLine(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void CloseStream();
   bool ReadExact(void* buffer, long size, const char* tag);
   bool ReadFixed(uint8_t* buffer, long size, long expected, const char* tag);
@@ -156,6 +166,7 @@ class CChunkFile {
 
   CDataFile Data;  // what a read opens
   std::FILE* File = nullptr;  // Data's stream, or the temporary file a write fills
+  SysAtomicFile* Pending = nullptr;  // a plain write, until Close puts it in place
   sStackEntry Stack[kMaxDepth];
   long HeaderSize = 0;
   int Mode = MODE_CLOSED;
@@ -166,6 +177,7 @@ class CChunkFile {
   int Overflow = 0;  // chunks refused beyond the deepest nesting, still to be closed
   bool WriteFailed = false;
   bool LastItemStored = false;
+  bool DamagedFile = false;
   long StreamStart = 0;  // the whole stream's range when no chunk is open
   long StreamEnd = 0;
 };

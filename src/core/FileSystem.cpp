@@ -155,6 +155,11 @@ std::FILE* OpenResolvedFile(const std::string& realPath, const char* mode) {
   return realPath.empty() || !mode ? nullptr : std::fopen(realPath.c_str(), mode);
 }
 
+SysAtomicFile* BeginAtomicDataWrite(const char* path) {
+  const std::string real = path && *path ? Sys_ResolvePath(path) : std::string();
+  return real.empty() ? nullptr : Sys_BeginAtomicWrite(real);
+}
+
 long StreamSize(std::FILE* file) {
   long here = std::ftell(file);
   if (here < 0 || std::fseek(file, 0, SEEK_END) != 0) return -1;

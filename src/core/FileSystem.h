@@ -18,6 +18,7 @@
 #include <string>
 
 class CPakFile;
+struct SysAtomicFile;
 
 enum eDataFileFlags : unsigned {
   DATA_USER_COPY_FIRST = 1,  // a settings file: the user folder's saved copy wins
@@ -96,5 +97,8 @@ extern CFileSystem gFileSystem;
 std::FILE* OpenDataFile(const char* path, const char* mode);
 // Opens a path the resolver has already produced.
 std::FILE* OpenResolvedFile(const std::string& realPath, const char* mode);
+// Begins the platform's atomic write (Sys_BeginAtomicWrite, ended by Sys_EndAtomicWrite) of a
+// data path; null when the path does not resolve or no temporary can be made beside it.
+SysAtomicFile* BeginAtomicDataWrite(const char* path);
 // The size of an open stream (it is left where it was); -1 when it cannot be measured.
 long StreamSize(std::FILE* file);

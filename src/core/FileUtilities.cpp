@@ -276,10 +276,11 @@ void BackupFile(const char* root, const char* file) {
 }
 
 bool GzipStreamToFile(std::FILE* source, long length, const char* target) {
-  GzStream* stream = GzOpen(target, "wb");
-  if (!stream) return false;
+  SysAtomicFile* out = BeginAtomicDataWrite(target);
+  if (!out) return false;
+  GzStream* stream = GzOpenWriter(Sys_GetAtomicStream(out));
   std::unique_ptr<char[]> block(new char[kGzipBlock]);
-  bool ok = true;
+  bool ok = stream != nullptr;
   while (ok && length > 0) {
     size_t want = length < long(kGzipBlock) ? size_t(length) : kGzipBlock;
     size_t got = std::fread(block.get(), 1, want, source);
@@ -287,8 +288,8 @@ bool GzipStreamToFile(std::FILE* source, long length, const char* target) {
     if (got < want) break;  // the source is shorter than it measured: what there was is written
     length -= long(got);
   }
-  if (GzClose(stream) != 0) ok = false;
-  return ok;
+  if (stream && GzClose(stream) != 0) ok = false;
+  return Sys_EndAtomicWrite(out, ok);
 }
 
 bool GunzipStreamToFile(GzStream* stream, std::FILE* target) {
@@ -298,10 +299,19 @@ bool GunzipStreamToFile(GzStream* stream, std::FILE* target) {
     unsigned want = left < kGzipBlock ? left : unsigned(kGzipBlock);
     int got = GzRead(stream, block.get(), want);
     if (got <= 0) return false;  // the member ended before its stored length
-    if (std::fwrite(block.get(), 1, size_t(got), target) != size_t(got)) return false;
+    if (target && std::fwrite(block.get(), 1, size_t(got), target) != size_t(got)) return false;
     left -= unsigned(got);
   }
-  return true;
+  // Whether the member ended soundly there (0) or its trailer disagrees (-1).
+  uint8_t after;
+  return GzRead(stream, &after, 1) == 0;
+}
+
+bool GunzipMember(std::FILE* file, long available, std::FILE* target) {
+  GzStream* stream = available >= 0 ? GzOpenMember(file, available) : nullptr;
+  bool ok = stream && GunzipStreamToFile(stream, target);
+  if (stream) GzClose(stream);
+  return ok;
 }
 
 int GzipFile(const char* source, const char* target) {
@@ -317,16 +327,15 @@ int GzipFile(const char* source, const char* target) {
 int GunzipFile(const char* source, const char* target) {
   std::FILE* in = OpenDataFile(source, "rb");
   if (!in) return 0;
-  std::FILE* out = OpenDataFile(target, "wb");
+  // Expanded beside the target and renamed over it only once the member proves sound, so a
+  // damaged file never costs the old target.
+  SysAtomicFile* out = BeginAtomicDataWrite(target);
   if (!out) {
     std::fclose(in);
     return 0;
   }
-  GzStream* stream = GzOpenMember(in);
-  bool ok = stream && GunzipStreamToFile(stream, out);
-  if (std::fclose(out) != 0) ok = false;
-  if (stream) GzClose(stream);
+  bool ok = GunzipMember(in, StreamSize(in), Sys_GetAtomicStream(out));
   std::fclose(in);
   if (!ok) CConsole::print(1, "Cannot expand \"%s\": the compressed file is damaged", source);
-  return ok ? 1 : 0;
+  return Sys_EndAtomicWrite(out, ok) ? 1 : 0;
 }

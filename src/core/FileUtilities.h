@@ -52,17 +52,24 @@ bool ReadStreamText(std::FILE* file, long size, long maxSize, const char* shownP
 // the file system) for a file inside root (callers pass Main_data_directory), else beside it
 // with ".bak" appended.
 void BackupFile(const char* root, const char* file);
+// Both conversions write their target atomically (a temporary beside it, renamed over it only
+// when complete), so a failure leaves an existing target as it was.
 // The source as one length-prefixed gzip member: 1 when the source cannot be opened or the
 // target cannot be written, else 0.
 int GzipFile(const char* source, const char* target);
 // The member's uncompressed bytes: 1 when copied whole; 0 when a file cannot be opened, or the
-// member ends before its stored length, or the target cannot be written.
+// member is not sound (it ends before its stored length, holds more, or its trailer does not
+// match), or the target cannot be written.
 int GunzipFile(const char* source, const char* target);
 
 // The gzip copies shared by the file utilities, the pak archives and the chunk file (blocks of
 // at most 20,000 bytes).
-// Writes length bytes of the source through a new member into the target path.
+// Writes length bytes of the source through a new member into the target path (atomically).
 bool GzipStreamToFile(std::FILE* source, long length, const char* target);
-// Copies the member's stored length from the stream into the target; false when the member
-// ends early or the target cannot be written.
+// Copies the member's stored length from the stream into the target (a null target only checks
+// the member); false when the member is not sound or the target cannot be written.
 bool GunzipStreamToFile(GzStream* stream, std::FILE* target);
+// Expands the member at the file's position, which must lie within the next `available` bytes
+// (an archive entry's size), into the target stream; false as GunzipStreamToFile, or when the
+// member runs past what is available.
+bool GunzipMember(std::FILE* file, long available, std::FILE* target);

@@ -144,7 +144,10 @@ void ReadHeader(GzStream* s) {
 }
 
 // descriptorTaken: set once the descriptor belongs to a C stream (closed with it from then on).
-GzStream* Open(const char* path, int descriptor, const char* mode, bool* descriptorTaken) {
+// available: reading, the bytes from the prefix on that may belong to the member (negative: up
+// to the file's end).
+GzStream* Open(const char* path, int descriptor, const char* mode, bool* descriptorTaken,
+               long available) {
   if (!path || !mode) return nullptr;
   GzStream* s = new GzStream;
   s->path = path;
@@ -206,7 +209,9 @@ GzStream* Open(const char* path, int descriptor, const char* mode, bool* descrip
   }
 
   uint8_t prefix[8];
-  if (std::fread(prefix, 1, 8, s->file) != 8) {
+  const bool read = std::fread(prefix, 1, 8, s->file) == 8;
+  // A member that runs past what holds it (an archive entry) would read its neighbour's bytes.
+  if (!read || (available >= 0 && 8 + uint64_t(LoadU32(prefix + 4)) > uint64_t(available))) {
     std::fclose(s->file);
     s->file = nullptr;
     Destroy(s);
@@ -271,10 +276,12 @@ int ReadStored(GzStream* s, uint8_t* out, unsigned count) {
   return int(delivered);
 }
 
-// Reads the trailer after the deflate data; the member ends there.
-void ReadTrailer(GzStream* s) {
+// Reads the trailer after the deflate data, which gave total bytes; the member ends there. The
+// trailer and the prefix must both agree with what was inflated.
+void ReadTrailer(GzStream* s, long total) {
   uint32_t storedCrc = 0, length = 0;
-  if (!GetU32(s, &storedCrc) || storedCrc != s->crc || !GetU32(s, &length)) {
+  if (!GetU32(s, &storedCrc) || !GetU32(s, &length) || storedCrc != s->crc ||
+      length != uint32_t(total) || total != long(s->storedLength)) {
     s->error = GZ_DATA_ERROR;
     return;
   }
@@ -282,32 +289,65 @@ void ReadTrailer(GzStream* s) {
   s->atEnd = 1;  // nothing after the trailer belongs to the member
 }
 
+// Runs the member on from its stored length to its end. A reader that takes exactly the stored
+// length never makes inflate meet the end, so without this a wrong or missing trailer would pass
+// unseen. Any byte beyond the stored length is an error too, which also stops a member that
+// would inflate without end.
+void FinishMember(GzStream* s) {
+  uint8_t scratch[64];
+  while (s->error == GZ_OK) {
+    s->z.next_out = scratch;
+    s->z.avail_out = sizeof scratch;
+    if (s->z.avail_in == 0 && !s->atEnd) Refill(s);
+    if (s->error != GZ_OK) break;
+    const int result = inflate(&s->z, Z_NO_FLUSH);
+    if (s->z.avail_out != sizeof scratch) {
+      s->error = GZ_DATA_ERROR;
+    } else if (result == Z_STREAM_END) {
+      ReadTrailer(s, s->position);
+    } else if (result != Z_OK) {
+      // Z_BUF_ERROR here: the member's input ended before its deflate data did.
+      s->error = result == Z_MEM_ERROR ? GZ_STREAM_ERROR : GZ_DATA_ERROR;
+    }
+  }
+}
+
+// A stream on a duplicate of the file's descriptor, which shares the file's position: the stream
+// works from there on.
+GzStream* OpenOnDuplicate(std::FILE* file, const char* name, const char* mode, long available) {
+  int descriptor = Sys_DuplicateDescriptor(file);
+  if (descriptor < 0) return nullptr;
+  bool taken = false;
+  GzStream* stream = Open(name, descriptor, mode, &taken, available);
+  if (!taken) Sys_CloseDescriptor(descriptor);
+  return stream;
+}
+
 }  // namespace
 
-GzStream* GzOpen(const char* path, const char* mode) { return Open(path, -1, mode, nullptr); }
+GzStream* GzOpen(const char* path, const char* mode) { return Open(path, -1, mode, nullptr, -1); }
 
 GzStream* GzDOpen(int descriptor, const char* mode) {
   if (descriptor < 0) return nullptr;
   char name[32];
   std::snprintf(name, sizeof name, "<fd:%d>", descriptor);
-  return Open(name, descriptor, mode, nullptr);
+  return Open(name, descriptor, mode, nullptr, -1);
 }
 
-GzStream* GzOpenMember(std::FILE* file) {
-  // The duplicate shares the file's position: the stream reads from there on.
-  int descriptor = Sys_DuplicateDescriptor(file);
-  if (descriptor < 0) return nullptr;
-  bool taken = false;
-  GzStream* stream = Open("<member>", descriptor, "rb", &taken);
-  if (!taken) Sys_CloseDescriptor(descriptor);
-  return stream;
+GzStream* GzOpenMember(std::FILE* file, long available) {
+  return OpenOnDuplicate(file, "<member>", "rb", available);
 }
+
+GzStream* GzOpenWriter(std::FILE* file) { return OpenOnDuplicate(file, "<member>", "wb", -1); }
 
 int GzRead(GzStream* s, void* buffer, unsigned count) {
   if (!s || s->mode != 'r') return GZ_STREAM_ERROR;
-  if (s->error == GZ_DATA_ERROR || s->error == GZ_FILE_ERROR) return -1;
+  if (s->error < 0) return -1;
   if (s->error == GZ_STREAM_END) return 0;
   if (count == 0) return 0;
+  // Never more than the prefix announced: a member that holds more is found out at that length.
+  const long room = long(s->storedLength) - s->position;
+  if (long(count) > room) count = unsigned(room > 0 ? room : 0);
   uint8_t* out = static_cast<uint8_t*>(buffer);
   if (s->transparent) return ReadStored(s, out, count);
 
@@ -320,7 +360,7 @@ int GzRead(GzStream* s, void* buffer, unsigned count) {
     if (result == Z_STREAM_END) {
       s->crc = crc32(s->crc, start, unsigned(s->z.next_out - start));
       start = s->z.next_out;
-      ReadTrailer(s);
+      ReadTrailer(s, s->position + long(count - s->z.avail_out));
       break;
     }
     if (result == Z_BUF_ERROR) break;  // no progress: the member's input ran out early
@@ -333,7 +373,9 @@ int GzRead(GzStream* s, void* buffer, unsigned count) {
   s->crc = crc32(s->crc, start, unsigned(s->z.next_out - start));
   unsigned delivered = count - s->z.avail_out;
   s->position += long(delivered);
-  return int(delivered);
+  if (s->error == GZ_OK && s->position == long(s->storedLength)) FinishMember(s);
+  if (delivered > 0) return int(delivered);
+  return s->error < 0 ? -1 : 0;
 }
 
 int GzWrite(GzStream* s, const void* buffer, unsigned count) {

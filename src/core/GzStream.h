@@ -7,7 +7,12 @@
 //
 // Streams are written through GzOpen with "wb" (a new file, so the prefix is at its start) and
 // read through GzDOpen with "rb" on a duplicate descriptor of an open file positioned at the
-// prefix; GzOpenMember does the duplication.
+// prefix; GzOpenMember and GzOpenWriter do the duplication.
+//
+// A reading stream never delivers more than the stored length, and the member is sound only when
+// its deflate data give exactly that many bytes and its trailer (CRC-32 and length) matches them.
+// The check runs as soon as the stored length has been read, so a reader that stops there still
+// learns of a bad member: its next read gives -1 (else 0), and closing it gives an error.
 #pragma once
 
 #include <cstdint>
@@ -31,11 +36,17 @@ enum : int {
 GzStream* GzOpen(const char* path, const char* mode);
 GzStream* GzDOpen(int descriptor, const char* mode);
 // A reading stream on a duplicate of the file's descriptor, at the file's current position. The
-// caller keeps (and later closes) its own file; a failed open leaves nothing behind.
-GzStream* GzOpenMember(std::FILE* file);
+// caller keeps (and later closes) its own file; a failed open leaves nothing behind. available:
+// how many bytes from there on hold the member (an archive entry's size); a prefix whose member
+// runs past them opens nothing. Negative: the member may run to the file's end.
+GzStream* GzOpenMember(std::FILE* file, long available);
+// A writing stream on a duplicate of the file's descriptor, the prefix at the file's current
+// position; the caller keeps its file (GzClose closes only the duplicate).
+GzStream* GzOpenWriter(std::FILE* file);
 
 // Bytes delivered; 0 at the member's end (also when its input ends early); -1 after a data or
-// file error; -2 for a null stream or one not reading.
+// file error (a bad trailer or a false stored length included); -2 for a null stream or one not
+// reading.
 int GzRead(GzStream* stream, void* buffer, unsigned count);
 // Bytes consumed; -2 for a null stream or one not writing.
 int GzWrite(GzStream* stream, const void* buffer, unsigned count);

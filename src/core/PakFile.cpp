@@ -10,7 +10,6 @@
 #include "core/DistReport.h"
 #include "core/FileSystem.h"
 #include "core/FileUtilities.h"
-#include "core/GzStream.h"
 #include "core/LittleEndian.h"
 #include "platform/Ascii.h"
 #include "platform/Platform.h"
@@ -124,8 +123,13 @@ bool CPakFile::Load(const char* path) {
   ClearEntries();
   long fileSize = StreamSize(file);
   uint8_t header[8], tail[4];
-  bool ok = fileSize >= 12 && std::fread(header, 1, 8, file) == 8 &&
-            std::fseek(file, fileSize - 4, SEEK_SET) == 0 && std::fread(tail, 1, 4, file) == 4;
+  // A session's archive before its directory is written (CreateEmpty) holds the header alone:
+  // with no entries that is a whole, empty archive.
+  const bool haveHeader = fileSize >= 8 && std::fread(header, 1, 8, file) == 8;
+  const bool headerOnly =
+      haveHeader && fileSize == 8 && LoadU32(header) == kVersion && LoadU32(header + 4) == 0;
+  bool ok = haveHeader && fileSize >= 12 && std::fseek(file, fileSize - 4, SEEK_SET) == 0 &&
+            std::fread(tail, 1, 4, file) == 4;
   uint32_t count = ok ? LoadU32(header + 4) : 0;
   uint32_t directoryOffset = ok ? LoadU32(tail) : 0;
   ok = ok && directoryOffset >= 8 && uint64_t(directoryOffset) + 4 <= uint64_t(fileSize);
@@ -138,6 +142,7 @@ bool CPakFile::Load(const char* path) {
                         &Entries);
   }
   std::fclose(file);
+  ok = ok || headerOnly;
   if (ok) {
     RebuildIndex();
   } else {
@@ -208,11 +213,14 @@ std::FILE* CPakFile::Open(const char* path, const char* mode, bool quiet, bool e
   if (!IsPakGameMode()) return OpenDataFile(path, mode);
 
   if (extract && std::strchr(mode, 'r')) {
+    // The temporary is new and the program's own, so it is filled in place: a file read at once
+    // and then dropped needs no rename and no trip to the disk.
     std::string temporary = Sys_MakeTempFile("fisav");
     if (temporary.empty()) return nullptr;
-    std::FILE* file = ExtractEntry(path, temporary.c_str())
-                          ? OpenResolvedFile(temporary, mode)
-                          : nullptr;
+    std::FILE* expanded = OpenResolvedFile(temporary, "wb");
+    bool ok = expanded && ExpandEntry(path, expanded);
+    if (expanded && std::fclose(expanded) != 0) ok = false;
+    std::FILE* file = ok ? OpenResolvedFile(temporary, mode) : nullptr;
     // Removed at once: the open stream keeps the data until it is closed, however it is.
     Sys_RemoveFile(temporary);
     return file;
@@ -302,21 +310,22 @@ const sPakEntry* CPakFile::FindSlot(std::FILE* stream) {
   return slot >= 0 ? &Entries.data[pkFILE[slot].entry] : nullptr;
 }
 
-bool CPakFile::ExtractEntry(const char* path, const char* target) {
+bool CPakFile::ExpandEntry(const char* path, std::FILE* target) {
   std::FILE* entry = Open(path, "rb", false, false);
   if (!entry) return false;
-  std::FILE* out = OpenDataFile(target, "wb");
-  if (!out) {
-    Close(entry);
-    return false;
-  }
-  GzStream* stream = GzOpenMember(entry);
-  bool ok = stream && GunzipStreamToFile(stream, out);
-  if (std::fclose(out) != 0) ok = false;
-  if (stream) GzClose(stream);
+  // The member is bounded by its entry: one running past it would expand its neighbour's bytes.
+  bool ok = GunzipMember(entry, GetSize(entry), target);
   Close(entry);
   if (!ok) CConsole::print(1, "Cannot expand the pakfile entry \"%s\"", path);
   return ok;
+}
+
+bool CPakFile::ExtractEntry(const char* path, const char* target) {
+  // Expanded beside the target and renamed over it only when whole, so a failure keeps the old
+  // target.
+  SysAtomicFile* out = BeginAtomicDataWrite(target);
+  if (!out) return false;
+  return Sys_EndAtomicWrite(out, ExpandEntry(path, Sys_GetAtomicStream(out)));
 }
 
 void CPakFile::AppendEntry(const char* name, bool compressed) {

@@ -5,7 +5,9 @@
 // Layout (little-endian): u32 version 1, u32 count N, the entries' bytes (each followed by the
 // u32 0x1A, except compressed entries written by sessions), at D the N records (u32 offset,
 // u32 size), then N names (u32 length with the NUL, the name, the NUL), and last the u32 D.
-// Names are relative to the main data folder, with backslashes, compared without case.
+// Names are relative to the main data folder, with backslashes, compared without case. A session
+// starts the file with the header alone (count 0) and appends the directory when it ends; that
+// 8-byte start is itself an empty archive.
 #pragma once
 
 #include <cstdint>
@@ -42,7 +44,8 @@ class CPakFile {
   void Unlock() { Mutex.unlock(); }
 
   // Reads the directory. False, with an error line and an empty table, when the file cannot be
-  // opened or its directory does not fit the file.
+  // opened or its directory does not fit the file. The header alone with no entries (what
+  // CreateEmpty writes) is an empty archive.
   bool Load(const char* path);
   bool Exists(const char* path);
   // A stream positioned at the entry's first byte (game mode), or the plain file. Only reading
@@ -57,6 +60,8 @@ class CPakFile {
   const sPakEntry* FindSlot(std::FILE* stream);
   int GetEntryCount() const { return Entries.count; }
   const char* GetEntryName(int index) const;
+  // Expands the entry (a gzip member, bounded by the entry) into the target, written atomically:
+  // a failure keeps an existing target as it was.
   bool ExtractEntry(const char* path, const char* target);
   // While the game plays unpaused, opening data stalls a frame: the warning that says so.
   static void WarnRuntimeAccess(const char* path, const char* mode);
@@ -81,6 +86,7 @@ class CPakFile {
  private:
   int FindEntry(const char* path, bool convertSlashes, bool warn, const char** relative);
   int FindSlotIndex(std::FILE* stream);
+  bool ExpandEntry(const char* path, std::FILE* target);
   void AppendEntry(const char* name, bool compressed);
   void RemoveAt(int index);
   void RebuildIndex();

@@ -4,6 +4,7 @@
 #include "platform/SystemPlatform.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -203,44 +204,100 @@ bool Sys_SetCurrentDirectory(const char* folder) {
   return folder && *folder && chdir(folder) == 0;
 }
 
-bool Sys_WriteFileAtomically(const std::string& path, const void* data, size_t size) {
-  if (path.empty() || path.back() == '/') {
-    Sys_Log(1, "Cannot write \"%s\": not a file name", Shown(path).c_str());
-    return false;
-  }
+struct SysAtomicFile {
+  std::string target;
+  std::string temporary;
+  std::FILE* stream = nullptr;
+};
+
+namespace {
+
+bool IsFileName(const std::string& path) { return !path.empty() && path.back() != '/'; }
+
+std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
-  if (!folder.empty() && !platform::MakeFolders(folder, 0700)) {
-    Sys_Log(1, "Cannot create the folder \"%s\": %s", Shown(folder).c_str(), std::strerror(errno));
-    return false;
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// A rename lasts only once the folder entry that records it is on the disk. A file system that
+// cannot sync a folder at all (EINVAL) keeps its entries as well as it can.
+int SyncFolder(const std::string& folder) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  const int error = fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
+  close(fd);
+  return error;
+}
+
+}  // namespace
+
+SysAtomicFile* Sys_BeginAtomicWrite(const std::string& path) {
+  if (!IsFileName(path)) {
+    Sys_Log(1, "Cannot write \"%s\": not a file name", Shown(path).c_str());
+    return nullptr;
   }
   std::string temporary = path + ".XXXXXX";
-  const int fd = mkstemp(&temporary[0]);
+  const int fd = mkostemp(&temporary[0], O_CLOEXEC);
   if (fd < 0) {
     Sys_Log(1, "Cannot create a temporary file for \"%s\": %s", Shown(path).c_str(),
             std::strerror(errno));
-    return false;
+    return nullptr;
   }
-  const char* bytes = static_cast<const char*>(data);
-  size_t written = 0;
-  int error = 0;
-  while (written < size && !error) {
-    const ssize_t n = write(fd, bytes + written, size - written);
-    if (n > 0) {
-      written += size_t(n);
-    } else if (n == 0 || errno != EINTR) {
-      error = n == 0 ? EIO : errno;
-    }
-  }
-  if (!error && fsync(fd) != 0) error = errno;
-  if (close(fd) != 0 && !error) error = errno;
-  if (!error && rename(temporary.c_str(), path.c_str()) != 0) error = errno;
-  if (error) {
-    Sys_Log(1, "Cannot write \"%s\": %s", Shown(path).c_str(), std::strerror(error));
+  struct stat existing;
+  if (stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+    fchmod(fd, existing.st_mode & 07777);
+  std::FILE* stream = fdopen(fd, "wb");
+  if (!stream) {
+    const int error = errno;
+    close(fd);
     unlink(temporary.c_str());
+    Sys_Log(1, "Cannot write \"%s\": %s", Shown(path).c_str(), std::strerror(error));
+    return nullptr;
+  }
+  return new SysAtomicFile{path, temporary, stream};
+}
+
+std::FILE* Sys_GetAtomicStream(SysAtomicFile* file) { return file ? file->stream : nullptr; }
+
+bool Sys_EndAtomicWrite(SysAtomicFile* file, bool keep) {
+  if (!file) return false;
+  int error = 0;
+  if (keep) {
+    if (std::fflush(file->stream) != 0)
+      error = errno;
+    else if (std::ferror(file->stream))
+      error = EIO;
+    if (!error && fsync(fileno(file->stream)) != 0) error = errno;
+  }
+  if (std::fclose(file->stream) != 0 && keep && !error) error = errno;
+  if (keep && !error && rename(file->temporary.c_str(), file->target.c_str()) != 0) error = errno;
+  if (!keep || error) {
+    unlink(file->temporary.c_str());
+  } else {
+    error = SyncFolder(FolderOf(file->target));
+  }
+  if (error)
+    Sys_Log(1, "Cannot write \"%s\": %s", Shown(file->target).c_str(), std::strerror(error));
+  delete file;
+  return keep && !error;
+}
+
+bool Sys_WriteFileAtomically(const std::string& path, const void* data, size_t size) {
+  if (!IsFileName(path)) {
+    Sys_Log(1, "Cannot write \"%s\": not a file name", Shown(path).c_str());
     return false;
   }
-  return true;
+  const std::string folder = FolderOf(path);
+  if (!platform::MakeFolders(folder, 0700)) {
+    Sys_Log(1, "Cannot create the folder \"%s\": %s", Shown(folder).c_str(), std::strerror(errno));
+    return false;
+  }
+  SysAtomicFile* file = Sys_BeginAtomicWrite(path);
+  if (!file) return false;
+  // A short write leaves its mark on the stream, which ending the write reports.
+  if (size > 0) std::fwrite(data, 1, size, file->stream);
+  return Sys_EndAtomicWrite(file, true);
 }
 
 bool platform::MakeFolders(const std::string& folder, unsigned mode) {

@@ -311,8 +311,24 @@ std::string Sys_JoinPlainName(const std::string& folder, const std::string& name
 
 // Writes a whole file (a real path) so that it is never seen half written: the data goes to a
 // unique temporary name in the same folder, which is then renamed over the target. Missing
-// folders are created. False, with an error logged and the old file untouched, on any failure.
+// folders are created. False, with an error logged, on any failure; the old file is untouched
+// unless only the last step, storing the folder's entry, failed. It is the piecewise write below,
+// begun and ended at once.
 bool Sys_WriteFileAtomically(const std::string& path, const void* data, size_t size);
+
+// The same write for writers that produce a file piece by piece: a stream on a new, uniquely
+// named temporary file in the target's folder (a real path; the folder must exist), so the
+// final rename never crosses file systems. A rewritten file keeps its permission bits; a new one
+// is its owner's alone. Null, with an error logged, when no temporary can be made.
+struct SysAtomicFile;
+SysAtomicFile* Sys_BeginAtomicWrite(const std::string& path);
+std::FILE* Sys_GetAtomicStream(SysAtomicFile* file);
+// Ends the write and frees the handle. With keep, the stream is flushed, the file stored on disk
+// (fsync), renamed over the target and the folder stored, so after a crash the target is the old
+// file or the new one whole; true only when all of that succeeded (a write error the stream met
+// earlier fails it too), else an error is logged. Without keep, or when anything before the
+// rename fails, the temporary is removed and the target stays as it was.
+bool Sys_EndAtomicWrite(SysAtomicFile* file, bool keep);
 
 // ---------------------------------------------------------------------------------------------
 // Files and folders. Paths here are real paths (already through Sys_ResolvePath); the engine's

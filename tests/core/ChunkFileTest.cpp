@@ -172,6 +172,49 @@ TEST_F(ChunkFileTest, CompressedFilesRoundTrip) {
   EXPECT_STREQ(read.name, "compressed");
 }
 
+// A compressed chunk file is read by seeking, so a read may never come to the member's end:
+// opening it checks the member whole, and one that disagrees with its prefix or trailer does
+// not open.
+TEST_F(ChunkFileTest, CompressedFilesThatAreNotSoundDoNotOpen) {
+  Record written{77, 7.5f, "member"};
+  CChunkFile file;
+  file.Compressed = true;
+  ASSERT_TRUE(file.Open(CChunkFile::MODE_WRITE, Path().c_str()));
+  Transfer(file, written);
+  ASSERT_TRUE(file.Close());
+  const std::vector<uint8_t> sound = ReadBytes(Path());
+  const struct {
+    const char* what;
+    long field;  // the u32 changed: its offset, from the end when negative
+    int32_t change;
+  } cases[] = {
+      {"a wrong CRC", -8, 1},
+      {"a wrong length in the trailer", -4, 1},
+      {"a stored length above the member's", 0, 4},
+      {"a stored length below the member's", 0, -4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> bytes = sound;
+    const size_t at = c.field < 0 ? bytes.size() - size_t(-c.field) : size_t(c.field);
+    StoreU32(bytes.data() + at, LoadU32(bytes.data() + at) + uint32_t(c.change));
+    WriteBytes(Root / "bad.chk", bytes);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(file.Open(CChunkFile::MODE_READ, Path("bad.chk").c_str()));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(
+                  "Cannot read the compressed chunk file"),
+              std::string::npos);
+    EXPECT_EQ(file.GetMode(), CChunkFile::MODE_CLOSED);
+  }
+  // The sound file still opens and reads after all that.
+  Record read;
+  ASSERT_TRUE(file.Open(CChunkFile::MODE_READ, Path().c_str()));
+  Transfer(file, read);
+  EXPECT_TRUE(file.Close());
+  EXPECT_EQ(read.a, 77u);
+  EXPECT_STREQ(read.name, "member");
+}
+
 TEST_F(ChunkFileTest, OversizeItemsAreRefused) {
   CChunkFile file;
   ASSERT_TRUE(file.Open(CChunkFile::MODE_WRITE, Path().c_str()));
@@ -194,6 +237,120 @@ TEST_F(ChunkFileTest, OversizeItemsAreRefused) {
   EXPECT_EQ(value, 9u);
   EXPECT_EQ(next, 5u);
   EXPECT_NE(log.find("does not fit its 4-byte place"), std::string::npos);
+}
+
+// A fixed-size value is replaced whole or not at all: an item shorter than the value would
+// change only its first bytes.
+TEST_F(ChunkFileTest, ItemsShorterThanTheirValueAreRefused) {
+  std::vector<uint8_t> bytes = Tagged("ROOT", 8 + 2 + 8 + 3 + 8 + 12 + 8 + 4);
+  Append(bytes, Tagged("half", 2));
+  Append(bytes, {0xAA, 0xBB});
+  Append(bytes, Tagged("flt3", 3));
+  Append(bytes, {0xCC, 0xCC, 0xCC});
+  Append(bytes, Tagged("vec3", 12));
+  Append(bytes, std::vector<uint8_t>(12, 0xEE));
+  Append(bytes, Tagged("next", 4));
+  Append(bytes, {5, 0, 0, 0});
+  WriteBytes(Root / "short.chk", bytes);
+
+  CChunkFile file;
+  ASSERT_TRUE(file.Open(CChunkFile::MODE_READ, Path("short.chk").c_str()));
+  uint32_t half = 0x11223344, next = 0;
+  float real = 1.5f;
+  uint8_t vector[16];
+  for (int i = 0; i < 16; i++) vector[i] = uint8_t(i);
+  testing::internal::CaptureStderr();
+  file.BeginChunk("ROOT").ItemU32("half", &half);
+  EXPECT_FALSE(file.ItemFound());
+  file.ItemFloat("flt3", &real).Item("vec3", vector, 16).ItemU32("next", &next).EndChunk("ROOT");
+  std::string log = testing::internal::GetCapturedStderr();
+  file.Close();
+  EXPECT_EQ(half, 0x11223344u);
+  EXPECT_EQ(real, 1.5f);
+  for (int i = 0; i < 16; i++) EXPECT_EQ(vector[i], i) << i;
+  EXPECT_EQ(next, 5u);
+  EXPECT_NE(log.find("\"half\" of 2 bytes does not fill its 4-byte place"), std::string::npos);
+  EXPECT_NE(log.find("\"flt3\" of 3 bytes does not fill its 4-byte place"), std::string::npos);
+  EXPECT_NE(log.find("\"vec3\" of 12 bytes does not fill its 16-byte place"), std::string::npos);
+}
+
+// A loader that must take a file whole or not at all (a save) learns whether any damage was met
+// while reading, until the next Open.
+TEST_F(ChunkFileTest, DamageIsRememberedUntilTheNextOpen) {
+  CChunkFile file;
+  uint32_t value = 1;
+  ASSERT_TRUE(file.Open(CChunkFile::MODE_WRITE, Path("sound.chk").c_str()));
+  file.BeginChunk("ROOT").ItemU32("valu", &value).EndChunk("ROOT");
+  ASSERT_TRUE(file.Close());
+
+  typedef void (*Reader)(CChunkFile& file);
+  const struct {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    Reader read;
+  } cases[] = {
+      {"a header running past its chunk",
+       [] {
+         std::vector<uint8_t> b = Tagged("ROOT", 8);
+         Append(b, Tagged("valu", 1000));
+         return b;
+       }(),
+       [](CChunkFile& f) {
+         uint32_t v = 0;
+         f.BeginChunk("ROOT").ItemU32("valu", &v).EndChunk("ROOT");
+       }},
+      {"a count that does not fit its chunk",
+       [] {
+         std::vector<uint8_t> b = Tagged("LIST", 4);
+         Append(b, {0xFF, 0xFF, 0, 0});
+         return b;
+       }(),
+       [](CChunkFile& f) {
+         uint32_t count = 0;
+         f.BeginCountedChunk("LIST", &count).EndChunk("LIST");
+       }},
+      {"raw bytes running past their chunk",
+       [] {
+         std::vector<uint8_t> b = Tagged("ROOT", 2);
+         Append(b, {1, 2});
+         return b;
+       }(),
+       [](CChunkFile& f) {
+         uint8_t raw[4];
+         f.BeginChunk("ROOT");
+         f.ReadRaw(raw, 4);
+         f.EndChunk("ROOT");
+       }},
+      {"a reference of the wrong size",
+       [] {
+         std::vector<uint8_t> b = Tagged("objc", 2);
+         Append(b, {1, 2});
+         return b;
+       }(),
+       [](CChunkFile& f) {
+         void* object = nullptr;
+         f.Process({2, "objc", 0, nullptr, &object, CHUNK_OBJECT});
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(Root / "damaged.chk", c.bytes);
+    ASSERT_TRUE(file.Open(CChunkFile::MODE_READ, Path("damaged.chk").c_str()));
+    EXPECT_FALSE(file.IsDamaged());
+    testing::internal::CaptureStderr();
+    c.read(file);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Damaged chunk file"), std::string::npos);
+    file.Close();
+    EXPECT_TRUE(file.IsDamaged());
+
+    ASSERT_TRUE(file.Open(CChunkFile::MODE_READ, Path("sound.chk").c_str()));
+    EXPECT_FALSE(file.IsDamaged());
+    value = 0;
+    file.BeginChunk("ROOT").ItemU32("valu", &value).EndChunk("ROOT");
+    file.Close();
+    EXPECT_EQ(value, 1u);
+    EXPECT_FALSE(file.IsDamaged());
+  }
 }
 
 TEST_F(ChunkFileTest, DamagedSizesNeverReadPastTheirPayload) {
@@ -306,6 +463,50 @@ TEST_F(ChunkFileTest, ReadsThroughAnArchiveEntry) {
   EXPECT_EQ(unpacked.a, 5u);
   EXPECT_EQ(unpacked.b, 0.5f);
   EXPECT_STREQ(unpacked.name, "packed");
+}
+
+// Writes go to a temporary of their own beside the target: another file that happens to carry
+// the name "<target>.tmp" is neither used nor removed, the target keeps its permissions, and a
+// write that fails, even at the rename, leaves nothing behind.
+TEST_F(ChunkFileTest, WritesUseATemporaryOfTheirOwnBesideTheTarget) {
+  Record written{3, 3.5f, "three"};
+  for (bool compressed : {false, true}) {
+    SCOPED_TRACE(compressed ? "compressed" : "plain");
+    fs::create_directories(Root / "out");
+    WriteText(Root / "out/file.chk", "old");
+    WriteText(Root / "out/file.chk.tmp", "another file's");
+    fs::permissions(Root / "out/file.chk", fs::perms::owner_read | fs::perms::owner_write |
+                                               fs::perms::group_read);
+    CChunkFile file;
+    file.Compressed = compressed;
+    ASSERT_TRUE(file.Open(CChunkFile::MODE_WRITE, (Root / "out/file.chk").string().c_str()));
+    Transfer(file, written);
+    ASSERT_TRUE(file.Close());
+    EXPECT_EQ(FolderNames(Root / "out"), (std::vector<std::string>{"file.chk", "file.chk.tmp"}));
+    const std::vector<uint8_t> other = ReadBytes(Root / "out/file.chk.tmp");
+    EXPECT_EQ(std::string(other.begin(), other.end()), "another file's");
+    EXPECT_EQ(fs::status(Root / "out/file.chk").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    Record read;
+    ASSERT_TRUE(file.Open(CChunkFile::MODE_READ, (Root / "out/file.chk").string().c_str()));
+    Transfer(file, read);
+    file.Close();
+    EXPECT_STREQ(read.name, "three");
+
+    // A chunk left open fails the write; so does a target the rename cannot replace.
+    ASSERT_TRUE(file.Open(CChunkFile::MODE_WRITE, (Root / "out/file.chk").string().c_str()));
+    file.BeginChunk("OPEN");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(file.Close());
+    fs::create_directories(Root / "out/folder.chk/inside");
+    ASSERT_TRUE(file.Open(CChunkFile::MODE_WRITE, (Root / "out/folder.chk").string().c_str()));
+    Transfer(file, written);
+    EXPECT_FALSE(file.Close());
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(FolderNames(Root / "out"),
+              (std::vector<std::string>{"file.chk", "file.chk.tmp", "folder.chk"}));
+    fs::remove_all(Root / "out");
+  }
 }
 
 TEST_F(ChunkFileTest, FailedWritesReplaceNothing) {

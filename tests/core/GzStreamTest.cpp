@@ -7,6 +7,7 @@
 
 #include "FileTestSupport.h"
 #include "core/FileUtilities.h"
+#include "core/LittleEndian.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ class GzStreamTest : public ScratchTest {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) return nullptr;
     std::fseek(file, offset, SEEK_SET);
-    GzStream* stream = GzOpenMember(file);
+    GzStream* stream = GzOpenMember(file, -1);
     std::fclose(file);
     return stream;
   }
@@ -126,9 +127,113 @@ TEST_F(GzStreamTest, SeekingBackRereadsTheSameBytes) {
 TEST_F(GzStreamTest, GzipThenGunzipRestoresTheFile) {
   std::vector<uint8_t> data = RandomBytes(100 * 1024, 5);
   WriteBytes(Root / "plain", data);
+  WriteText(Root / "packed", "an older packed file");
+  WriteText(Root / "unpacked", "an older unpacked file");
   ASSERT_EQ(GzipFile(PathOf("plain").c_str(), PathOf("packed").c_str()), 0);
   ASSERT_EQ(GunzipFile(PathOf("packed").c_str(), PathOf("unpacked").c_str()), 1);
   EXPECT_EQ(ReadBytes(Root / "unpacked"), data);
+  EXPECT_EQ(FolderNames(Root), (std::vector<std::string>{"data", "packed", "plain", "unpacked"}));
+}
+
+// CRC-32 as RFC 1952 defines it, bit by bit: the oracle for trailers made by hand.
+uint32_t Crc32(const uint8_t* data, size_t size) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (size_t i = 0; i < size; i++) {
+    crc ^= data[i];
+    for (int bit = 0; bit < 8; bit++) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+  }
+  return ~crc;
+}
+
+// A reader that takes exactly the stored length in one read and stops there must still learn
+// of a bad trailer, also when the bytes after its last data byte lie beyond the piece of input
+// that gave that byte. Stored (level 0) members with a flush before their end put their last
+// data byte at every offset around the 16 KiB pieces the stream reads its input in, and leave
+// blocks after it that give no byte.
+TEST_F(GzStreamTest, AReaderStoppingAtTheStoredLengthStillMeetsABadTrailer) {
+  for (unsigned size = 16300; size < 16420; size++) {
+    const std::vector<uint8_t> data = RandomBytes(size, size);
+    GzStream* writer = GzOpen(PathOf("m").c_str(), "wb0");
+    ASSERT_NE(writer, nullptr);
+    ASSERT_EQ(GzWrite(writer, data.data(), size), int(size));
+    ASSERT_EQ(GzFlush(writer, 2 /* sync flush */), 0);
+    ASSERT_EQ(GzClose(writer), 0);
+    std::vector<uint8_t> member = ReadBytes(PathOf("m"));
+    member[member.size() - 8] ^= 0xFF;
+    WriteBytes(Root / "m", member);
+
+    GzStream* reader = OpenAt(PathOf("m"), 0);
+    ASSERT_NE(reader, nullptr);
+    std::vector<uint8_t> got(size);
+    EXPECT_EQ(GzRead(reader, got.data(), size), int(size)) << size;
+    EXPECT_LT(GzClose(reader), 0) << size;
+  }
+}
+
+void AddToField(std::vector<uint8_t>& bytes, size_t at, int32_t change) {
+  StoreU32(bytes.data() + at, LoadU32(bytes.data() + at) + uint32_t(change));
+}
+
+// Members whose deflate data are whole but whose prefix or trailer disagrees with them. Every
+// reader must see the fault: one reading in blocks larger than the member (so it stops at the
+// stored length without ever asking for more), and the file conversion, which must also keep the
+// target it would have replaced.
+TEST_F(GzStreamTest, MembersDisagreeingWithTheirPrefixOrTrailerFailEveryReader) {
+  const std::vector<uint8_t> data = RandomBytes(4000, 11);
+  WriteMember(PathOf("sound"), data);
+  const std::vector<uint8_t> sound = ReadBytes(PathOf("sound"));
+  fs::remove(Root / "sound");
+  typedef void (*Damage)(std::vector<uint8_t>& member, const std::vector<uint8_t>& data);
+  const struct {
+    const char* what;
+    Damage damage;
+  } cases[] = {
+      {"a wrong CRC", [](std::vector<uint8_t>& m, const std::vector<uint8_t>&) {
+         m[m.size() - 8] ^= 0xFF;
+       }},
+      {"a wrong length in the trailer", [](std::vector<uint8_t>& m, const std::vector<uint8_t>&) {
+         AddToField(m, m.size() - 4, 1);
+       }},
+      {"the trailer cut off, the prefix cut with it",
+       [](std::vector<uint8_t>& m, const std::vector<uint8_t>&) {
+         m.resize(m.size() - 8);
+         AddToField(m, 4, -8);
+       }},
+      {"a stored length above what the member holds",
+       [](std::vector<uint8_t>& m, const std::vector<uint8_t>&) { AddToField(m, 0, 1); }},
+      {"a stored length below what the member holds",
+       [](std::vector<uint8_t>& m, const std::vector<uint8_t>&) { AddToField(m, 0, -100); }},
+      {"more bytes than prefix and trailer announce",
+       [](std::vector<uint8_t>& m, const std::vector<uint8_t>& d) {
+         const uint32_t announced = uint32_t(d.size() - 100);
+         StoreU32(m.data(), announced);
+         StoreU32(m.data() + m.size() - 8, Crc32(d.data(), announced));
+         StoreU32(m.data() + m.size() - 4, announced);
+       }},
+  };
+  std::vector<uint8_t> block(64 * 1024);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> member = sound;
+    c.damage(member, data);
+    WriteBytes(Root / "bad", member);
+
+    GzStream* stream = OpenAt(PathOf("bad"), 0);
+    ASSERT_NE(stream, nullptr);
+    size_t total = 0;
+    int got;
+    while ((got = GzRead(stream, block.data(), unsigned(block.size()))) > 0) total += size_t(got);
+    EXPECT_LE(total, GzGetStoredLength(stream));
+    EXPECT_EQ(got, -1);
+    EXPECT_LT(GzClose(stream), 0);
+
+    WriteText(Root / "out", "old");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(GunzipFile(PathOf("bad").c_str(), PathOf("out").c_str()), 0);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Cannot expand"), std::string::npos);
+    EXPECT_EQ(ReadBytes(Root / "out"), (std::vector<uint8_t>{'o', 'l', 'd'}));
+    EXPECT_EQ(FolderNames(Root), (std::vector<std::string>{"bad", "data", "out"}));
+  }
 }
 
 TEST_F(GzStreamTest, FailuresOfTheFileConversionsAreReported) {

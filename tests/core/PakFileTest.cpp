@@ -6,7 +6,9 @@
 #include <cstring>
 
 #include "FileTestSupport.h"
+#include "core/ChunkFile.h"
 #include "core/DistReport.h"
+#include "core/FileUtilities.h"
 #include "core/LittleEndian.h"
 #include "support/PakArchiveBytes.h"
 
@@ -167,6 +169,54 @@ TEST_F(PakFileTest, CompressedEntriesExtractIntoATemporaryFileRemovedOnClose) {
   testing::internal::GetCapturedStderr();
 }
 
+// A compressed entry expands only when its member is sound and lies inside the entry: a member
+// running past the entry would expand bytes that belong to the next one. Whatever expands it (an
+// extraction, an extracting open, the chunk reader), a failure leaves an existing target as it
+// was and no temporary beside it.
+TEST_F(PakFileTest, CompressedEntriesExpandOnlyFromASoundMemberInsideTheEntry) {
+  WriteBytes(Root / "plain", RandomBytes(3000, 9));
+  ASSERT_EQ(GzipFile((Root / "plain").string().c_str(), (Root / "member").string().c_str()), 0);
+  const std::vector<uint8_t> sound = ReadBytes(Root / "member");
+  std::string member(sound.begin(), sound.end());
+  std::string badCrc = member;
+  badCrc[badCrc.size() - 8] ^= 0x55;
+  const struct {
+    const char* what;
+    std::string bytes;
+    uint32_t recordedSize;  // as the directory records the entry
+  } cases[] = {
+      {"a member running past its entry", member, uint32_t(member.size() - 8)},
+      {"a member with a wrong CRC", badCrc, uint32_t(badCrc.size())},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> archive =
+        test_support::PakArchiveBytes({{"\\a.gz", c.bytes}, {"\\b.txt", "next"}});
+    const uint32_t directory = LoadU32(archive.data() + archive.size() - 4);
+    StoreU32(archive.data() + directory + 4, c.recordedSize);
+    WriteBytes(Root / "members.pak", archive);
+    CPakFile pak;
+    ASSERT_TRUE(pak.Load((Root / "members.pak").string().c_str()));
+    const std::string entry = Entry("\\a.gz");
+    const std::vector<std::string> before = FolderNames(Root);
+    WriteText(Root / "out", "old");
+
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(pak.ExtractEntry(entry.c_str(), (Root / "out").string().c_str()));
+    EXPECT_EQ(pak.Open(entry.c_str(), "rb", false, true), nullptr);
+    CChunkFile chunks;
+    chunks.Compressed = true;
+    chunks.Pak = &pak;
+    EXPECT_FALSE(chunks.Open(CChunkFile::MODE_READ, entry.c_str()));
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("Cannot expand the pakfile entry"), std::string::npos) << log;
+    EXPECT_NE(log.find("Cannot read the compressed chunk file"), std::string::npos) << log;
+    EXPECT_EQ(ReadBytes(Root / "out"), (std::vector<uint8_t>{'o', 'l', 'd'}));
+    fs::remove(Root / "out");
+    EXPECT_EQ(FolderNames(Root), before);
+  }
+}
+
 TEST_F(PakFileTest, WholeArchivesSaveAndEntriesRemove) {
   CPakFile writer;
   EXPECT_TRUE(writer.AddEntry(Entry("\\globals\\Material.set").c_str(), true, false));
@@ -279,6 +329,33 @@ TEST_F(PakFileTest, LookupsFollowGrowthRemovalAndClearing) {
   EXPECT_EQ(wrong, std::vector<int>());
   pak.ClearEntries();
   EXPECT_FALSE(pak.Exists(path(0).c_str()));
+}
+
+// A session writes the header first and the directory last: the header alone, with no entries,
+// is an archive that loads empty. Eight bytes that are not that header are not an archive.
+TEST_F(PakFileTest, AnArchiveJustBegunLoadsEmpty) {
+  CPakFile writer;
+  ASSERT_TRUE(writer.CreateEmpty((Root / "begun.pak").string().c_str()));
+  ASSERT_EQ(ReadBytes(Root / "begun.pak"), (std::vector<uint8_t>{1, 0, 0, 0, 0, 0, 0, 0}));
+  CPakFile pak;
+  EXPECT_TRUE(pak.Load((Root / "begun.pak").string().c_str()));
+  EXPECT_EQ(pak.GetEntryCount(), 0);
+  EXPECT_FALSE(pak.Exists(Entry("\\globals\\Material.set").c_str()));
+
+  const struct {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  } headers[] = {
+      {"entries but no directory", {1, 0, 0, 0, 1, 0, 0, 0}},
+      {"another version", {2, 0, 0, 0, 0, 0, 0, 0}},
+  };
+  for (const auto& header : headers) {
+    SCOPED_TRACE(header.what);
+    WriteBytes(Root / "header.pak", header.bytes);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(pak.Load((Root / "header.pak").string().c_str()));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Broken pakfile"), std::string::npos);
+  }
 }
 
 TEST_F(PakFileTest, DirectoryInconsistentWithTheFileIsRefused) {
