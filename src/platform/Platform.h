@@ -381,6 +381,9 @@ bool Sys_SetWindowText(HWND window, const char* caption);
 // the client area on Linux, so the rectangle stays as it is.
 bool Sys_AdjustWindowRect(RECT* rect, uint32_t style, bool menu);
 
+// The longest side a window may have; SDL refuses to create a larger one.
+enum : int { SYS_MAX_WINDOW_SIDE = 16384 };
+
 // The primary screen's size in pixels.
 int Sys_GetScreenWidth();
 int Sys_GetScreenHeight();
