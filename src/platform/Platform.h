@@ -272,6 +272,14 @@ std::string Sys_GetUserFolder();
 
 bool Sys_SetCurrentDirectory(const char* folder);
 
+// Takes an exclusive lock on the user folder (a lock on its file ".lock") for the rest of the
+// process's life: two games writing one user folder would empty each other's current save and
+// truncate each other's logs. True when this process holds the lock (asking again is answered
+// at once; asking for another user folder gives up the earlier one); false when another process
+// holds it. Where no lock can be taken at all (no write access, a file system without locks) a
+// warning is logged and the answer is true: nothing then tells whether another game runs.
+bool Sys_LockUserFolder();
+
 // True when standard error is a terminal (log lines may then carry colours).
 bool Sys_StderrIsTerminal();
 
@@ -356,6 +364,13 @@ bool Sys_RegisterClassEx(const WNDCLASSEX& windowClass);
 // process that connects gets the 4 bytes (little-endian) the window procedure answers to the
 // message, served while messages are being peeked.
 UINT Sys_RegisterWindowMessage(const char* name);
+
+// The abstract socket a registered message name listens on: the name itself, or, while the
+// environment variable DUNVARROW_INSTANCE_TAG is set, the name, '#' and its value. The variable
+// serves nothing else. Tests that start the game give every start a tag of its own, so a game
+// under test neither answers nor asks another game running on the machine; the real game runs
+// without it.
+std::string Sys_MessageSocketName(const std::string& name);
 
 // Creates the window (an OpenGL-capable SDL window; its size is the client size) and sends
 // WM_CREATE to the class procedure before returning. Full screen when the style has WS_POPUP and
