@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test twice: a normal build (build/) and an
 # AddressSanitizer + UndefinedBehaviorSanitizer build (build-asan/). In between, the fuzz targets
-# are built with clang and run briefly, so they keep compiling and keep working.
+# are built with clang and run briefly, so they keep compiling and keep working. Last, the
+# foundation's and the application's tests, where the engine's threads run, are built alone
+# with ThreadSanitizer (build-tsan/) and run, each as one process.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install.sh
@@ -34,6 +36,12 @@ smoke_fuzz() {
   rm -rf "$scratch"
 }
 
+thread_check() {
+  cmake -S . -B build-tsan -G Ninja -DDUNVARROW_TSAN=ON -DDUNVARROW_BENCH=OFF
+  cmake --build build-tsan -j"$jobs" --target tsan_check
+}
+
 run_suite build
 smoke_fuzz
 run_suite build-asan -DDUNVARROW_SANITIZE=ON -DDUNVARROW_BENCH=OFF
+thread_check

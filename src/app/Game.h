@@ -162,6 +162,14 @@ extern Dynarray<COctElement> LosBoxes;
 // a warning.
 CGameTime PacingPeriod(float framerate);
 
+// Waits until the counter has passed the end of the frame's period, which began when the last
+// frame ended. All but the last two milliseconds are slept (through gPacingSleep), so a paced
+// game does not hold a processor core; the rest is watched on the counter, so frames start as
+// exactly as a watch of the whole wait would start them. Against a test's clock, which does not
+// move while the thread sleeps, the wait only watches.
+void WaitForPeriodEnd(const CGame& game, const CGameTime& period);
+extern void (*gPacingSleep)(uint32_t ms);
+
 // Whether the application is inactive (it lost activation and has not had it back).
 bool IsAppInactive();
 

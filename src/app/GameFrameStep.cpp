@@ -2,6 +2,7 @@
 // and replay frame times, and the new-game request.
 #include "app/Game.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -41,11 +42,11 @@ void StopRow(CGame& game, int row) {
   if (CStopwatch* watch = game.StatRows[row].Watch) watch->Stop();
 }
 
-// Busy-waits, without sleeping, until the counter has passed the end of the frame's period.
-void WaitForPeriodEnd(const CGame& game, const CGameTime& period) {
-  while (gGlobalTimer.GetUniversalTime() < game.LastFrameEndTicks + period) {
-  }
-}
+// The end of a paced frame's wait that is watched on the counter instead of slept: a sleep may
+// end a scheduler tick late, and a frame must start on time.
+constexpr double kWatchedSeconds = 0.002;
+// One sleep at most: a period of hours (a rate close to 0) is slept in pieces.
+constexpr double kLongestSleepSeconds = 1.0;
 
 void FirstLevelScenePath(char* path, size_t size) {
   std::snprintf(path, size, "%s\\%s.scene", gMainFeel ? gMainFeel->GetScenesDirectory() : "",
@@ -53,6 +54,22 @@ void FirstLevelScenePath(char* path, size_t size) {
 }
 
 }  // namespace
+
+void (*gPacingSleep)(uint32_t ms) = Sys_Sleep;
+
+void WaitForPeriodEnd(const CGame& game, const CGameTime& period) {
+  const CGameTime due = game.LastFrameEndTicks + period;
+  // A test's clock stands still while the thread sleeps: against it, sleeping would never end.
+  if (IsPlatformCounter()) {
+    for (;;) {
+      const double left = due.TimeDifference(gGlobalTimer.GetUniversalTime());
+      if (left < kWatchedSeconds + 0.001) break;
+      gPacingSleep(uint32_t(std::min(left - kWatchedSeconds, kLongestSleepSeconds) * 1000.0));
+    }
+  }
+  while (gGlobalTimer.GetUniversalTime() < due) {
+  }
+}
 
 CGameTime PacingPeriod(float framerate) {
   if (!(framerate > 0)) {

@@ -204,6 +204,14 @@ bool StartProgram(HINSTANCE instance, const char* commandLine, int showCommand) 
   ReadCommandLine(commandLine, &gGame.FullScreen, &gGame.ConsoleAllowed);
   Sys_SetLogHandler(LogToConsole);
   Sys_SetDialogHandler(Sys_ShowDialog);
+  // Before anything touches the user folder: stage 0 empties the current save and truncates the
+  // missing-file lists and the log, which would wreck a game already running on it.
+  if (!Sys_LockUserFolder()) {
+    const std::string text = "Another game is running on the user folder " +
+                             Sys_GetUserFolder() + "; only one game at a time can use it.";
+    Sys_MessageBox(nullptr, text.c_str(), "Error", MB_OK | MB_ICONERROR);
+    return false;
+  }
   Sys_InstallSignalHandlers();
 
   Instance = instance;

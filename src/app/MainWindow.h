@@ -11,7 +11,8 @@ int WinMain(HINSTANCE instance, HINSTANCE previousInstance, const char* commandL
             int showCommand);
 
 // The two halves of WinMain, kept apart so the loop can be driven a pass at a time.
-// StartProgram runs everything up to the main loop; false when there is no window to run in.
+// StartProgram runs everything up to the main loop; false when there is no window to run in, or
+// when another game holds the user folder (then nothing in it has been touched).
 bool StartProgram(HINSTANCE instance, const char* commandLine, int showCommand);
 // One pass of the main loop; false once the program is to end, with its exit status.
 bool RunMainLoopPass(int* exitCode);

@@ -258,12 +258,14 @@ void ReleaseEngine() {
   DeleteSingleton(gTemplateManager);
   DeleteSingleton(gTextureManager);
   GLNop();
-  DeleteFeelSections();
 
-  // The console goes last, after every other release step has had its say.
+  // The console goes last, after every other release step has had its say, and every engine
+  // thread is stopped before the settings sections go: no thread may outlive what start-up
+  // handed it from them.
   if (gConsole) StopThread(*gConsole);
   DeleteConsole();
   DeleteSingleton(gNetComputing);
+  DeleteFeelSections();
 }
 
 void StopEngineThreads() {

@@ -3,7 +3,8 @@
 // Stages 0 and 1 run before the window exists, 2 after the window, its GL context and the
 // application object's set-up, 3 and 4 after the splash screens have started. Threads start in
 // the order path finder, console (once the standard settings are in), sound (stage 2), and stop
-// in the order sound, path finder, console.
+// in the order sound, path finder, console; the release deletes the settings sections only after
+// all of them have stopped.
 #pragma once
 
 #include <atomic>

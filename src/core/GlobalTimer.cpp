@@ -39,6 +39,8 @@ int64_t ReadPerformanceCounter() {
   return CounterRead ? CounterRead() : Sys_QueryPerformanceCounter();
 }
 
+bool IsPlatformCounter() { return CounterRead == nullptr; }
+
 // ---------------------------------------------------------------------------------------------
 // CGameTime
 

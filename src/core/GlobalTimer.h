@@ -52,6 +52,9 @@ class CGameTime {
 void SetPerformanceCounter(int64_t (*read)(), int64_t frequency);
 // The counter now, without touching any timer: profiling reads it from any thread.
 int64_t ReadPerformanceCounter();
+// Whether readings come from the platform's counter, which moves while a thread sleeps; a test's
+// clock moves only when the test moves it.
+bool IsPlatformCounter();
 
 enum { TIMER_RUNNING = 0, TIMER_PAUSED = 1 };
 

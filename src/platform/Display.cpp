@@ -8,7 +8,6 @@ namespace {
 
 bool gHasGameMode = false;
 DEVMODE gGameMode = {};
-bool gGammaWarned = false;
 
 void FillDevMode(const SDL_DisplayMode& sdlMode, DEVMODE* mode) {
   *mode = DEVMODE{};
@@ -109,9 +108,10 @@ int Sys_ChangeDisplaySettings(const DEVMODE* mode, uint32_t flags) {
 
 namespace {
 
-void WarnGammaOnce() {
-  if (gGammaWarned) return;
-  gGammaWarned = true;
+// Once per window, not once per process: a later window may sit on a display that has them.
+void WarnGammaOnce(SysWindow* window) {
+  if (window->gammaWarned) return;
+  window->gammaWarned = true;
   Sys_Log(2, "Gamma ramps are not supported here: %s", SDL_GetError());
 }
 
@@ -121,7 +121,7 @@ bool Sys_GetDeviceGammaRamp(HDC dc, uint16_t ramp[3 * 256]) {
   SysWindow* window = platform::LiveWindow(dc);
   if (!window || !ramp) return false;
   if (SDL_GetWindowGammaRamp(window->sdl, ramp, ramp + 256, ramp + 512) != 0) {
-    WarnGammaOnce();
+    WarnGammaOnce(window);
     return false;
   }
   return true;
@@ -131,7 +131,7 @@ bool Sys_SetDeviceGammaRamp(HDC dc, const uint16_t ramp[3 * 256]) {
   SysWindow* window = platform::LiveWindow(dc);
   if (!window || !ramp) return false;
   if (SDL_SetWindowGammaRamp(window->sdl, ramp, ramp + 256, ramp + 512) != 0) {
-    WarnGammaOnce();
+    WarnGammaOnce(window);
     return false;
   }
   return true;

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <limits.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,39 @@
 
 #include "platform/Platform.h"
 #include "platform/SystemPlatform.h"
+
+namespace {
+
+// The user folder this process has locked, and the open lock file that holds the lock.
+std::string gLockedFolder;
+int gLockDescriptor = -1;
+
+}  // namespace
+
+bool Sys_LockUserFolder() {
+  const std::string folder = Sys_GetUserFolder();
+  if (gLockDescriptor >= 0 && folder == gLockedFolder) return true;
+  const std::string path = folder + ".lock";
+  // Close-on-exec: a program this one starts must not go on holding the lock after it ends.
+  const int descriptor = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (descriptor < 0) {
+    Sys_Log(2, "Cannot open the lock file \"%s\": %s; another game on this user folder would "
+               "go unnoticed", path.c_str(), std::strerror(errno));
+    return true;
+  }
+  if (flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;
+    close(descriptor);
+    if (error == EWOULDBLOCK) return false;
+    Sys_Log(2, "Cannot lock \"%s\": %s; another game on this user folder would go unnoticed",
+            path.c_str(), std::strerror(error));
+    return true;
+  }
+  if (gLockDescriptor >= 0) close(gLockDescriptor);
+  gLockDescriptor = descriptor;
+  gLockedFolder = folder;
+  return true;
+}
 
 bool Sys_GetFileInfo(const std::string& path, SysFileInfo* info, bool followLinks) {
   struct stat status;

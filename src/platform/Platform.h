@@ -275,6 +275,14 @@ std::string Sys_GetHomeFolder();
 
 bool Sys_SetCurrentDirectory(const char* folder);
 
+// Takes an exclusive lock on the user folder (a lock on its file ".lock") for the rest of the
+// process's life: two games writing one user folder would empty each other's current save and
+// truncate each other's logs. True when this process holds the lock (asking again is answered
+// at once; asking for another user folder gives up the earlier one); false when another process
+// holds it. Where no lock can be taken at all (no write access, a file system without locks) a
+// warning is logged and the answer is true: nothing then tells whether another game runs.
+bool Sys_LockUserFolder();
+
 // True when standard error is a terminal (log lines may then carry colours).
 bool Sys_StderrIsTerminal();
 
@@ -378,6 +386,13 @@ bool Sys_RegisterClassEx(const WNDCLASSEX& windowClass);
 // message, served while messages are being peeked.
 UINT Sys_RegisterWindowMessage(const char* name);
 
+// The abstract socket a registered message name listens on: the name itself, or, while the
+// environment variable DUNVARROW_INSTANCE_TAG is set, the name, '#' and its value. The variable
+// serves nothing else. Tests that start the game give every start a tag of its own, so a game
+// under test neither answers nor asks another game running on the machine; the real game runs
+// without it.
+std::string Sys_MessageSocketName(const std::string& name);
+
 // Creates the window (an OpenGL-capable SDL window; its size is the client size) and sends
 // WM_CREATE to the class procedure before returning. Full screen when the style has WS_POPUP and
 // no WS_CAPTION. Null on failure (logged).
@@ -401,6 +416,9 @@ bool Sys_SetWindowText(HWND window, const char* caption);
 // Enlarges a client rectangle to the window rectangle of a style. Window decorations lie outside
 // the client area on Linux, so the rectangle stays as it is.
 bool Sys_AdjustWindowRect(RECT* rect, uint32_t style, bool menu);
+
+// The longest side a window may have; SDL refuses to create a larger one.
+enum : int { SYS_MAX_WINDOW_SIDE = 16384 };
 
 // The primary screen's size in pixels.
 int Sys_GetScreenWidth();

@@ -21,6 +21,7 @@ struct SysWindow {
   bool alive = false;
   bool destroying = false;  // WM_DESTROY is being sent: a nested destroy does nothing
   bool fullScreen = false;  // created with a full-screen style
+  bool gammaWarned = false;  // its display's lack of gamma ramps has been reported
 };
 
 struct SysGLContext {

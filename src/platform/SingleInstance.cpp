@@ -36,7 +36,8 @@ void CloseListeners() {
 }
 
 // Another process holding the name is a normal situation (a second instance): warn and go on.
-int Listen(const std::string& name) {
+int Listen(const std::string& messageName) {
+  const std::string name = Sys_MessageSocketName(messageName);
   sockaddr_un address = {};
   address.sun_family = AF_UNIX;
   if (name.size() + 1 > sizeof address.sun_path) {
@@ -80,6 +81,11 @@ void Answer(int connection, UINT message) {
 }
 
 }  // namespace
+
+std::string Sys_MessageSocketName(const std::string& name) {
+  const char* tag = std::getenv("DUNVARROW_INSTANCE_TAG");
+  return tag && *tag ? name + "#" + tag : name;
+}
 
 UINT Sys_RegisterWindowMessage(const char* name) {
   if (!name || !*name) {

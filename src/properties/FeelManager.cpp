@@ -20,6 +20,18 @@ constexpr size_t kMaxNameLineLength = 31999;
 // Far above any settings file; a larger one is not read at all rather than filling memory.
 constexpr long kMaxSettingsFileSize = 16 << 20;
 
+// Reads the word every settings file begins with; false when the text begins otherwise.
+bool ReadSettingsHeader(CTextReader& reader) {
+  char word[kHeaderWordSize];
+  bool cut = false;
+  return reader.ReadWord(word, sizeof word, &cut) && !cut && std::strcmp(word, "settings") == 0;
+}
+
+bool IsSettingsText(const std::string& text) {
+  CTextReader reader(text);
+  return ReadSettingsHeader(reader);
+}
+
 }  // namespace
 
 CFeelManager::~CFeelManager() { DeleteAll(); }
@@ -73,9 +85,7 @@ bool CFeelManager::LoadSettings(const char* path, CPakFile* archive) {
   std::string text;
   if (ReadSettingsFile(path, archive, text)) {
     CTextReader reader(text);
-    char word[kHeaderWordSize];
-    bool cut = false;
-    if (reader.ReadWord(word, sizeof word, &cut) && !cut && std::strcmp(word, "settings") == 0) {
+    if (ReadSettingsHeader(reader)) {
       ReadSections(reader);
       loaded = true;
     } else {
@@ -135,8 +145,17 @@ void CFeelManager::WriteSections(std::FILE* file, eFeelFileKind kind) const {
 }
 
 bool ReadSettingsFile(const char* path, CPakFile* archive, std::string& text) {
-  const unsigned flags = DATA_USER_COPY_FIRST | DATA_QUIET;
-  if (gFileSystem.ReadWhole(archive, path, kMaxSettingsFileSize, text, flags)) return true;
+  // The user folder's copy is what the program saved last. One that does not read as settings
+  // (emptied, cut short by a full disk, overwritten) must not hide the file as shipped: read
+  // alone, its defaults would not even find the game's archives.
+  const std::string copy = gFileSystem.GetUserCopyPath(path);
+  if (!copy.empty() && copy != Sys_ResolvePath(path) &&
+      gFileSystem.ReadWhole(nullptr, copy.c_str(), kMaxSettingsFileSize, text)) {
+    if (IsSettingsText(text)) return true;
+    CConsole::print(2, "The user folder's copy %s is no settings file; %s is read as shipped",
+                    copy.c_str(), path);
+  }
+  if (gFileSystem.ReadWhole(archive, path, kMaxSettingsFileSize, text, DATA_QUIET)) return true;
   CConsole::print(2, "Cannot open settings file %s", path);
   return false;
 }

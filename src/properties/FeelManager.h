@@ -63,6 +63,7 @@ void CreateFeelSections();
 void DeleteFeelSections();
 
 // Reads a settings file whole into `text` through the file system: the user folder's copy when
-// there is one, else the file itself (from the archive in the game's start mode). False, with a
+// there is one and it begins as a settings file does, else the file itself (from the archive in
+// the game's start mode); a copy passed over for its text is named in a warning. False, with a
 // console line, when neither can be read.
 bool ReadSettingsFile(const char* path, CPakFile* archive, std::string& text);

@@ -1,6 +1,11 @@
 #include "properties/GameFeel.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+
+#include "core/Console.h"
+#include "platform/Platform.h"
 
 const char* const kVirtualKeyNames[] = {
     "(none)",
@@ -72,6 +77,19 @@ const sPlayModeSwitches kPlayModeSwitches[] = {
 };
 constexpr int32_t kPlayModeCount = int32_t(sizeof kPlayModeSwitches / sizeof kPlayModeSwitches[0]);
 
+// The window code turns the display size into whole pixels and adds it to screen positions: a
+// size no window can have (or not a number at all) would overflow there, so it is brought into
+// the range a window can have, and a value that is no number takes the side's default.
+void ClampWindowSide(const char* key, float& side, float fallback) {
+  const float clamped = std::isnan(side)
+                            ? fallback
+                            : std::min(std::max(side, 1.0f), float(SYS_MAX_WINDOW_SIDE));
+  if (clamped == side) return;
+  CConsole::print(2, "%s %f is not a window size of 1 to %d pixels; %.0f is used", key,
+                  double(side), int(SYS_MAX_WINDOW_SIDE), double(clamped));
+  side = clamped;
+}
+
 }  // namespace
 
 CGameFeel::CGameFeel() : CFeel(FEEL_STANDARD_FILE, "Game") {
@@ -82,6 +100,8 @@ CGameFeel::CGameFeel() : CFeel(FEEL_STANDARD_FILE, "Game") {
 }
 
 void CGameFeel::UpdateProperties() {
+  ClampWindowSide("ScreenWidth", ScreenWidth, kDefaultScreenWidth);
+  ClampWindowSide("ScreenHeight", ScreenHeight, kDefaultScreenHeight);
   if (Play_mode < 0 || Play_mode >= kPlayModeCount) Play_mode = 0;
   const sPlayModeSwitches& mode = kPlayModeSwitches[Play_mode];
   inputRecordMode = mode.inputRecordMode;

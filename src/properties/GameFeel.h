@@ -13,12 +13,16 @@ extern const char* const kVirtualKeyNames[];
 class CGameFeel : public CFeel {
   ITEM_CLASS(CGameFeel)
   CGameFeel();
-  // Decodes Play_mode into the play-mode switches below; an unknown mode becomes 0.
+  // Decodes Play_mode into the play-mode switches below; an unknown mode becomes 0. A display
+  // size no window can have is brought into 1 to SYS_MAX_WINDOW_SIDE pixels, with a warning.
   void UpdateProperties() override;
 
   int32_t Start_game_in_fullscreen = 0;
-  float ScreenWidth = 640;
-  float ScreenHeight = 480;
+  // The display size, also where a value that is no number falls back to.
+  static constexpr float kDefaultScreenWidth = 640;
+  static constexpr float kDefaultScreenHeight = 480;
+  float ScreenWidth = kDefaultScreenWidth;
+  float ScreenHeight = kDefaultScreenHeight;
   int32_t Is16bitOr32bit = 0;  // non-zero: a 32-bit full-screen mode, else 16 bits
   int32_t Recorder_mode = 0;
   std::string Game_options;

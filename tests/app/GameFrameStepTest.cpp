@@ -155,6 +155,49 @@ TEST(PacingPeriod, IsOneFrameOfTheRateAndThirtyForARateThatIsNone) {
   EXPECT_EQ(PacingPeriod(30), PacingPeriod(-4));
 }
 
+// The sleeps a paced wait asks for, each slept for real.
+struct PacingSleeps {
+  PacingSleeps() { gPacingSleep = Record; }
+  ~PacingSleeps() { gPacingSleep = Sys_Sleep; }
+  static void Record(uint32_t ms) {
+    Total += ms;
+    Count++;
+    Sys_Sleep(ms);
+  }
+  static inline uint32_t Total = 0;
+  static inline int Count = 0;
+};
+
+TEST(FramePacing, SleepsThroughAllButTheEndOfThePeriodAndNeverEndsEarly) {
+  PacingSleeps sleeps;
+  PacingSleeps::Total = 0;
+  PacingSleeps::Count = 0;
+  CGame& game = gGame;
+  const CGameTime period = PacingPeriod(20);  // 50 ms
+  game.LastFrameEndTicks = gGlobalTimer.GetUniversalTime();
+  WaitForPeriodEnd(game, period);
+  EXPECT_GE(gGlobalTimer.GetUniversalTime(), game.LastFrameEndTicks + period);
+  EXPECT_GT(PacingSleeps::Count, 0) << "the whole period was spent watching the counter";
+  EXPECT_LE(PacingSleeps::Total, 48u) << "slept into the last two milliseconds";
+}
+
+// A clock that a test moves: here a millisecond at every reading, never by sleeping.
+int64_t gSteppedNow = 0;
+int64_t SteppedCounter() { return gSteppedNow += 1000000; }
+
+TEST(FramePacing, AgainstATestsClockTheWaitNeverSleeps) {
+  PacingSleeps sleeps;
+  PacingSleeps::Count = 0;
+  SetPerformanceCounter(&SteppedCounter, 1000000000);
+  CGame& game = gGame;
+  game.LastFrameEndTicks = gGlobalTimer.GetUniversalTime();
+  WaitForPeriodEnd(game, PacingPeriod(10));
+  const CGameTime end = gGlobalTimer.GetUniversalTime();
+  SetPerformanceCounter(nullptr, 0);
+  EXPECT_GE(end, game.LastFrameEndTicks + test_support::Seconds(0.1));
+  EXPECT_EQ(PacingSleeps::Count, 0);
+}
+
 class GameDrawingTest : public GameFrameStepTest {
  protected:
   static void SetUpTestSuite() { test_support::RegisterGLTestWindowClass("GameDrawingTest"); }

@@ -2,6 +2,7 @@
 // black frame, answers the single-instance query, and ends cleanly on SIGINT or when the game
 // stops running.
 #include <GL/gl.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -13,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "app/Game.h"
@@ -24,25 +27,51 @@
 #include "render/Camera.h"
 #include "sound/SoundEngine.h"
 #include "support/SingleInstanceClient.h"
+#include "support/TestFolder.h"
 #include "world/ObjectManager.h"
 
 namespace {
 
-// The game started inside this test program reads the demo's settings as the real program does:
-// its data folder from the program's working folder, and its standard settings file from the
-// user folder, which is read before the folder of the program (here the test program's).
-void UseTheDemoSettings() {
-  const char* game = std::getenv("DUNVARROW_GAME");
-  const char* home = std::getenv("DUNVARROW_HOME");
-  ASSERT_NE(game, nullptr);
-  ASSERT_NE(home, nullptr);
-  const std::filesystem::path gameFolder = std::filesystem::path(game).parent_path();
-  std::filesystem::current_path(gameFolder);
-  std::filesystem::create_directories(home);
-  std::filesystem::copy_file(gameFolder / "standard_game.feel",
-                             std::filesystem::path(home) / "standard_game.feel",
-                             std::filesystem::copy_options::overwrite_existing);
-}
+// A user folder and a single-instance tag of the test's own for every game it starts, in this
+// process or as the real program: it collides with no other game on the machine, with no game
+// an earlier test left in this process, and can pass only by talking to its own game.
+class GameProgram : public testing::Test {
+ protected:
+  void SetUp() override {
+    const char* game = std::getenv("DUNVARROW_GAME");
+    ASSERT_NE(game, nullptr);
+    GameFolder = std::filesystem::path(game).parent_path();
+    const char* home = std::getenv("DUNVARROW_HOME");
+    SavedHome = home ? home : "";
+    SavedWorkingFolder = std::filesystem::current_path();
+    Home = test_support::UniqueTestFolder("dunvarrow-game");
+    std::filesystem::remove_all(Home);
+    std::filesystem::create_directories(Home);
+    setenv("DUNVARROW_HOME", Home.c_str(), 1);
+    test_support::UseUniqueInstanceTag();
+  }
+
+  void TearDown() override {
+    unsetenv("DUNVARROW_INSTANCE_TAG");
+    setenv("DUNVARROW_HOME", SavedHome.c_str(), 1);
+    std::filesystem::current_path(SavedWorkingFolder);
+    std::filesystem::remove_all(Home);
+  }
+
+  // The game started inside this test program reads the demo's settings as the real program
+  // does: its data folder from the program's working folder, and its standard settings file from
+  // the user folder, which is read before the folder of the program (here the test program's).
+  void UseTheDemoSettings() {
+    std::filesystem::current_path(GameFolder);
+    std::filesystem::copy_file(GameFolder / "standard_game.feel", Home / "standard_game.feel",
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+
+  std::filesystem::path GameFolder;
+  std::filesystem::path Home;
+  std::filesystem::path SavedWorkingFolder;
+  std::string SavedHome;
+};
 
 // Whether the texts appear in the log in the given order.
 ::testing::AssertionResult InOrder(const std::string& log, std::initializer_list<const char*> texts) {
@@ -64,7 +93,7 @@ bool RunUntilEnd(int* exitCode, int passes = 200) {
   return false;
 }
 
-TEST(GameProgram, OpensTheGameWindowAndDrawsABlackFrame) {
+TEST_F(GameProgram, OpensTheGameWindowAndDrawsABlackFrame) {
   UseTheDemoSettings();
   ASSERT_TRUE(StartProgram(nullptr, "window", SW_SHOW));
   ASSERT_NE(gGame.Window, nullptr);
@@ -100,7 +129,7 @@ TEST(GameProgram, OpensTheGameWindowAndDrawsABlackFrame) {
   EXPECT_EQ(gGame.GLContextSlot, -1);
 }
 
-TEST(GameProgram, ClosesDownInOrderWhenTheGameStopsRunning) {
+TEST_F(GameProgram, ClosesDownInOrderWhenTheGameStopsRunning) {
   UseTheDemoSettings();
   ASSERT_TRUE(StartProgram(nullptr, "window", SW_SHOW));
   EXPECT_TRUE(gPathCalculator.IsRunning());
@@ -131,17 +160,16 @@ TEST(GameProgram, ClosesDownInOrderWhenTheGameStopsRunning) {
   EXPECT_EQ(gObjectManager, nullptr);
 }
 
-// The real program, as a separate process.
+// The real program, as a separate process, in this process's environment.
 class GameProcess {
  public:
   explicit GameProcess(const char* argument) {
     int pipeFds[2];
-    if (pipe(pipeFds) != 0) return;
+    // Close-on-exec: a second program started later must not hold this one's log open.
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) return;
     pid = fork();
     if (pid == 0) {
       dup2(pipeFds[1], 2);
-      close(pipeFds[0]);
-      close(pipeFds[1]);
       const char* game = std::getenv("DUNVARROW_GAME");
       execl(game, game, argument, static_cast<char*>(nullptr));
       _exit(127);
@@ -157,44 +185,41 @@ class GameProcess {
     if (output >= 0) close(output);
   }
 
-  // Reads the program's log until the text appears or the time is up.
+  // Reads the program's log until the text appears, the log ends or the time is up.
   bool WaitForLog(const char* text, int seconds) {
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-      if (log.find(text) != std::string::npos) return true;
+    while (log.find(text) == std::string::npos && !ended &&
+           std::chrono::steady_clock::now() < end) {
       pollfd fd = {output, POLLIN, 0};
       if (poll(&fd, 1, 100) > 0) {
         char buffer[4096];
         ssize_t n = read(output, buffer, sizeof buffer);
-        if (n <= 0) return log.find(text) != std::string::npos;
-        log.append(buffer, size_t(n));
+        if (n <= 0) ended = true;
+        if (n > 0) log.append(buffer, size_t(n));
       }
     }
-    return false;
+    return log.find(text) != std::string::npos;
   }
 
-  // The exit status, or -1 when the process did not end in time or did not exit normally.
+  // The exit status once the program has ended and closed its log; -1 when it did not end in
+  // time or did not exit normally.
   int WaitForExit(int seconds) {
-    for (int i = 0; i < seconds * 10; i++) {
-      int status = 0;
-      if (waitpid(pid, &status, WNOHANG) == pid) {
-        reaped = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      }
-      WaitForLog("\x01", 0);  // keep draining the log so the program never blocks on it
-      usleep(100000);
-    }
-    return -1;
+    WaitForLog("\x01", seconds);  // reads to the end of the log, so the program never blocks on it
+    if (!ended) return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -1;
+    reaped = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
   pid_t pid = -1;
   int output = -1;
+  bool ended = false;
   bool reaped = false;
   std::string log;
 };
 
-TEST(GameProgram, RunningGameAnswersTheSingleInstanceQueryAndEndsOnSigint) {
-  ASSERT_NE(std::getenv("DUNVARROW_GAME"), nullptr);
+TEST_F(GameProgram, RunningGameAnswersTheSingleInstanceQueryAndEndsOnSigint) {
   GameProcess game("window");
   ASSERT_GT(game.pid, 0);
   ASSERT_TRUE(game.WaitForLog("Context\n", 60)) << game.log;
@@ -209,6 +234,28 @@ TEST(GameProgram, RunningGameAnswersTheSingleInstanceQueryAndEndsOnSigint) {
 
   kill(game.pid, SIGINT);
   EXPECT_EQ(game.WaitForExit(30), 0) << game.log;
+}
+
+// A second game on the same user folder ends before it touches anything there: the first one's
+// current save stays as it is.
+TEST_F(GameProgram, ASecondGameOnTheSameUserFolderEndsAndLeavesTheFirstOnesSaveAlone) {
+  GameProcess first("window");
+  ASSERT_GT(first.pid, 0);
+  ASSERT_TRUE(first.WaitForLog("Starting game...\n", 60)) << first.log;
+  const std::filesystem::path save = Home / "current-save" / "-(MAIN)-.savegame";
+  std::ofstream(save) << "the first game's";
+
+  GameProcess second("window");
+  ASSERT_GT(second.pid, 0);
+  EXPECT_EQ(second.WaitForExit(30), 1) << second.log;
+  EXPECT_NE(second.log.find("Another game is running on the user folder " + Home.string()),
+            std::string::npos)
+      << second.log;
+  std::ifstream kept(save);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "the first game's");
+
+  kill(first.pid, SIGINT);
+  EXPECT_EQ(first.WaitForExit(30), 0) << first.log;
 }
 
 }  // namespace

@@ -29,8 +29,11 @@ namespace {
 
 std::vector<std::string> gThreadEvents;
 
+// A thread that stops only after the settings sections have gone is marked: start-up handed it
+// values from them, so the release must stop it first.
 void RecordThreadEvent(const CWorkerThread* thread, bool started) {
-  gThreadEvents.push_back(std::string(started ? "start " : "stop ") + thread->GetName());
+  gThreadEvents.push_back(std::string(started ? "start " : "stop ") + thread->GetName() +
+                          (started || gFeelManager ? "" : " after the sections"));
 }
 
 // A user folder of the test's own, so the start-up's writes (log, current save, settings) stay

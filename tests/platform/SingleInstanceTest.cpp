@@ -20,16 +20,19 @@ namespace {
 
 using platform_test::TestWindow;
 using test_support::AbstractAddress;
-using test_support::AskSingleInstance;
+using test_support::AskSocket;
 
+// A name no earlier registration in this process (a repeated run) and no other process has.
 std::string UniqueName(const char* what) {
-  return std::string("<Dunvarrow_test_") + what + "_" + std::to_string(getpid()) + ">";
+  static int made = 0;
+  return std::string("<Dunvarrow_test_") + what + "_" + std::to_string(getpid()) + "_" +
+         std::to_string(++made) + ">";
 }
 
 // Peeks on this thread, as the main loop does, while a client asks from another.
-int64_t AskWhilePeeking(const std::string& name) {
+int64_t AskSocketWhilePeeking(const std::string& socketName) {
   std::atomic<int64_t> answer{-2};
-  std::thread client([&] { answer = AskSingleInstance(name); });
+  std::thread client([&] { answer = AskSocket(socketName); });
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (answer == -2 && std::chrono::steady_clock::now() < deadline) {
     TestWindow::PeekAll();
@@ -37,6 +40,10 @@ int64_t AskWhilePeeking(const std::string& name) {
   }
   client.join();
   return answer;
+}
+
+int64_t AskWhilePeeking(const std::string& name) {
+  return AskSocketWhilePeeking(Sys_MessageSocketName(name));
 }
 
 TEST(RegisteredMessages, SameNameSameNumber) {
@@ -79,7 +86,7 @@ TEST(SingleInstance, NameTakenByAnotherInstanceWarnsAndGoesOn) {
   int holder = socket(AF_UNIX, SOCK_STREAM, 0);
   ASSERT_GE(holder, 0);
   sockaddr_un address;
-  socklen_t length = AbstractAddress(name, &address);
+  socklen_t length = AbstractAddress(Sys_MessageSocketName(name), &address);
   ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&address), length), 0);
   gLogged.clear();
   Sys_SetLogHandler(&Capture);
@@ -90,6 +97,20 @@ TEST(SingleInstance, NameTakenByAnotherInstanceWarnsAndGoesOn) {
   ASSERT_EQ(gLogged.size(), 1u);
   EXPECT_EQ(gLogged[0].first, 2);
   EXPECT_NE(gLogged[0].second.find(name), std::string::npos);
+}
+
+// A game under test listens on its tagged socket only: a query for the plain name, as the real
+// game is asked, reaches nothing of it.
+TEST(SingleInstance, ATaggedNameListensOnlyUnderItsTag) {
+  std::string name = UniqueName("tagged");
+  const std::string tag = "tag" + std::to_string(getpid());
+  setenv("DUNVARROW_INSTANCE_TAG", tag.c_str(), 1);
+  const std::string socketName = Sys_MessageSocketName(name);
+  const UINT message = Sys_RegisterWindowMessage(name.c_str());
+  unsetenv("DUNVARROW_INSTANCE_TAG");
+  ASSERT_NE(message, 0u);
+  EXPECT_EQ(AskSocketWhilePeeking(socketName), 0);
+  EXPECT_EQ(AskSocketWhilePeeking(name), -1);
 }
 
 }  // namespace

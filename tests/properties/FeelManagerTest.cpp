@@ -192,6 +192,36 @@ TEST_F(FeelManagerTest, LaterFilesOverrideAndTheUserFoldersCopyIsReadFirst) {
   EXPECT_NE(ReadFile(Home() / "test.feel").find("ScreenWidth 900.000000"), std::string::npos);
 }
 
+// A user copy that does not read as settings is passed over, with a warning that names it, and
+// the file as shipped is read in its place; a sound copy still wins without a word.
+TEST_F(FeelManagerTest, AUserCopyThatIsNoSettingsFileGivesWayToTheShippedFile) {
+  WriteFile(Program() / "test.feel", "settings\nName Game\n ScreenWidth 800\nend-variables\n");
+  const struct {
+    const char* copy;
+    float expectWidth;
+    bool expectWarning;
+  } cases[] = {
+      {"", 800, true},
+      {"\n\n", 800, true},
+      {"setting\nName Game\n ScreenWidth 900\nend-variables\n", 800, true},
+      {"\x7f" "ELF\x02\x01\x01", 800, true},
+      {"settings\nName Game\n ScreenWidth 900\nend-variables\n", 900, false},
+  };
+  const std::string copyPath = (Home() / "test.feel").string();
+  for (const auto& c : cases) {
+    FreshSections();
+    WriteFile(Home() / "test.feel", c.copy);
+    testing::internal::CaptureStderr();
+    const bool loaded = gFeelManager->LoadSettings("test.feel", nullptr);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(loaded) << c.copy;
+    EXPECT_EQ(gGameFeel->ScreenWidth, c.expectWidth) << c.copy;
+    EXPECT_EQ(log.find("copy " + copyPath + " is no settings file") != std::string::npos,
+              c.expectWarning)
+        << c.copy << "\n" << log;
+  }
+}
+
 TEST_F(FeelManagerTest, OnlyTheUserFolderIsWritten) {
   EXPECT_FALSE(gFeelManager->SaveSettings((Root / "elsewhere.feel").c_str(), FEEL_STANDARD_FILE));
   EXPECT_FALSE(std::filesystem::exists(Root / "elsewhere.feel"));

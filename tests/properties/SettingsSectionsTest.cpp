@@ -119,6 +119,41 @@ TEST_F(SettingsSectionsTest, PlayModeDecodesIntoTheRunSwitches) {
   }
 }
 
+// The window code converts the display size to whole pixels: what a settings file gives is
+// brought into the sizes a window can have, each side changed with a warning of its own.
+TEST_F(SettingsSectionsTest, DisplaySizesComeIntoTheRangeOfAWindow) {
+  const struct {
+    const char* width;
+    const char* height;
+    float expectWidth, expectHeight;
+    int expectWarnings;
+  } cases[] = {
+      {"800", "600", 800, 600, 0},
+      {"16384", "1", 16384, 1, 0},
+      {"16385", "0.5", 16384, 1, 2},
+      {"inf", "-inf", 16384, 1, 2},
+      {"nan", "1e30", 640, 16384, 2},
+      {"-3000000000", "nan", 1, 480, 2},
+      {"1024", "0", 1024, 1, 1},
+  };
+  for (const auto& c : cases) {
+    FreshSections();
+    WriteFile(Program() / "size.feel", std::string("settings\nName Game\n ScreenWidth ") +
+                                           c.width + "\n ScreenHeight " + c.height +
+                                           "\nend-variables\n");
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(gFeelManager->LoadSettings("size.feel", nullptr));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(gGameFeel->ScreenWidth, c.expectWidth) << c.width;
+    EXPECT_EQ(gGameFeel->ScreenHeight, c.expectHeight) << c.height;
+    int warnings = 0;
+    for (size_t at = log.find("is not a window size"); at != std::string::npos;
+         at = log.find("is not a window size", at + 1))
+      warnings++;
+    EXPECT_EQ(warnings, c.expectWarnings) << c.width << " " << c.height << "\n" << log;
+  }
+}
+
 TEST_F(SettingsSectionsTest, KeySettingsNameTheVirtualKeys) {
   EXPECT_STREQ(kVirtualKeyNames[0], "(none)");
   EXPECT_STREQ(kVirtualKeyNames[gGameFeel->Move_forward], "W");
