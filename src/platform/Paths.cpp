@@ -196,6 +196,17 @@ std::string Sys_GetUserFolder() {
   return folder;
 }
 
+std::string Sys_GetLoginName() {
+  // getpwuid_r: the plain call's shared record may be rewritten by another thread's lookup.
+  struct passwd record;
+  struct passwd* found = nullptr;
+  char buffer[4096];
+  if (getpwuid_r(getuid(), &record, buffer, sizeof buffer, &found) != 0 || !found ||
+      !found->pw_name)
+    return std::string();
+  return found->pw_name;
+}
+
 bool Sys_SetCurrentDirectory(const char* folder) {
   return folder && *folder && chdir(folder) == 0;
 }

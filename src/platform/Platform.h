@@ -270,6 +270,10 @@ std::string Sys_GetProgramFolder();
 // else ~/.local/share/dunvarrow; created when missing. With a trailing '/'.
 std::string Sys_GetUserFolder();
 
+// The login name of the user running the program (the password database's entry for the real
+// user id); empty when the system knows none.
+std::string Sys_GetLoginName();
+
 bool Sys_SetCurrentDirectory(const char* folder);
 
 // True when standard error is a terminal (log lines may then carry colours).
