@@ -57,7 +57,7 @@ bool ReadIntWord(CTextReader& reader, int32_t* value) {
   bool cut = false;
   if (!reader.ReadWord(word, sizeof word, &cut) || cut) return false;
   const char* end = word + std::strlen(word);
-  return ReadInt(word, end, *value) != word;
+  return ReadInt(word, end, *value) != nullptr;
 }
 
 bool ExpectWord(CTextReader& reader, const char* expected, bool* overlong) {
