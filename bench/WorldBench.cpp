@@ -1,6 +1,9 @@
 // The object manager's lookups over a scene of 10,000 objects, against a plain loop over a
-// vector of the same objects, and the cost of joining and leaving a list.
+// vector of the same objects, and the cost of joining and leaving a list; registering template
+// headers out of an archive against reading the same entries whole, and spawning from a loaded
+// template against making and binding the bare object.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -9,8 +12,18 @@
 #include <new>
 #include <vector>
 
+#include <filesystem>
+#include <string>
+
+#include "core/DistReport.h"
+#include "core/FileSystem.h"
+#include "core/PakFile.h"
+#include "properties/PropertySchema.h"
+#include "world/BaseTemplate.h"
 #include "world/ObjectManager.h"
 #include "world/Scene.h"
+#include "world/TemplateManager.h"
+#include "world/TestBoxObject.h"
 
 namespace {
 
@@ -134,6 +147,126 @@ void BM_ListAddRemove(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 2 * kObjects);
 }
 BENCHMARK(BM_ListAddRemove);
+
+constexpr int kTemplateEntries = 1000;
+
+// A templates archive of 1,000 group templates of about 700 bytes each, loaded into the program's
+// templates archive; the data root and the game's start mode point the file system at it while
+// a benchmark runs.
+struct sTemplateArchive {
+  std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("dunvarrow-bench-" + std::to_string(getpid()));
+  std::vector<std::string> paths;
+
+  sTemplateArchive() {
+    std::filesystem::create_directories(folder / "data");
+    const std::string root = (folder / "data").string();
+    gFileSystem.SetDataRoot(root.c_str());
+    gDistReport = true;
+    CPakFile writer;
+    const std::string archive = (folder / "templates.pak").string();
+    writer.CreateEmpty(archive.c_str());
+    for (int i = 0; i < kTemplateEntries; ++i) {
+      const std::string name = "Bench" + std::to_string(i);
+      const std::filesystem::path file = folder / "data" / (name + ".tmpdata");
+      std::FILE* out = std::fopen(file.string().c_str(), "w");
+      std::fprintf(out, "template\n    Type 2\n    Name %s\n    Version 1\n", name.c_str());
+      for (int line = 0; line < 20; ++line) std::fprintf(out, "    Sound_range %d.000000\n", line);
+      std::fprintf(out, "  end-variables\n");
+      std::fclose(out);
+      paths.push_back(root + "\\templates\\" + name + ".tmpdata");
+      writer.AddFileToSession(file.string().c_str(), false, paths.back().c_str());
+    }
+    writer.WriteDirectory();
+    gDistReport = false;
+    gTemplatesPak.Load(archive.c_str());
+  }
+  ~sTemplateArchive() { std::filesystem::remove_all(folder); }
+};
+
+sTemplateArchive& TemplateArchive() {
+  static sTemplateArchive archive;
+  return archive;
+}
+
+// Points the file system at the archive for one benchmark, and back afterwards.
+struct sArchiveMode {
+  std::string savedRoot = gFileSystem.GetDataRoot();
+  bool savedMode = gFileSystem.IsGameMode();
+  sTemplateArchive& archive = TemplateArchive();
+  sArchiveMode() {
+    gFileSystem.SetDataRoot((archive.folder / "data").string().c_str());
+    gFileSystem.SetGameMode(true);
+  }
+  ~sArchiveMode() {
+    gFileSystem.SetDataRoot(savedRoot.c_str());
+    gFileSystem.SetGameMode(savedMode);
+  }
+};
+
+void BM_RegisterTemplateHeadersFromArchive(benchmark::State& state) {
+  sArchiveMode mode;
+  sTemplateArchive& archive = mode.archive;
+  auto* registry = new CTemplateManager;
+  const std::string folder = (archive.folder / "data").string() + "\\templates";
+  for (auto _ : state) {
+    registry->RegisterBuiltinTemplates();
+    registry->RegisterTemplate(folder.c_str(), false);
+  }
+  if (registry->GetCount() != 13 + kTemplateEntries) state.SkipWithError("headers not registered");
+  delete registry;
+  state.SetItemsProcessed(state.iterations() * kTemplateEntries);
+}
+BENCHMARK(BM_RegisterTemplateHeadersFromArchive);
+
+void BM_ReadTemplateEntriesWhole(benchmark::State& state) {
+  sArchiveMode mode;
+  sTemplateArchive& archive = mode.archive;
+  std::string text;
+  for (auto _ : state) {
+    for (const std::string& path : archive.paths)
+      gFileSystem.ReadWhole(&gTemplatesPak, path.c_str(), 1 << 20, text, DATA_QUIET);
+    benchmark::DoNotOptimize(text.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kTemplateEntries);
+}
+BENCHMARK(BM_ReadTemplateEntriesWhole);
+
+// The registry with the built-in templates for the spawning benchmarks.
+CTemplateManager& BuiltinRegistry() {
+  static CTemplateManager* registry = [] {
+    BuildAllPropertySchemas();
+    auto* r = new CTemplateManager;
+    r->RegisterBuiltinTemplates();
+    return r;
+  }();
+  gTemplateManager = registry;
+  return *registry;
+}
+
+// Slot 4 is the built-in test box: a loaded template whose object is a plain box.
+void BM_SpawnFromLoadedTemplate(benchmark::State& state) {
+  BuiltinRegistry();
+  sBenchWorld& w = World();
+  for (auto _ : state) {
+    CBaseObject* o = w.manager.SpawnObjectByTemplateIndex(4, nullptr);
+    w.manager.GetScene()->RemoveChild(o);
+    delete o;
+  }
+}
+BENCHMARK(BM_SpawnFromLoadedTemplate);
+
+void BM_ConstructAndBindBareObject(benchmark::State& state) {
+  CTemplateManager& registry = BuiltinRegistry();
+  World();
+  CBaseTemplate* box = registry.GetTemplate(4);
+  for (auto _ : state) {
+    auto* o = new CTestBoxObject;
+    o->BindTemplate(box);
+    delete o;
+  }
+}
+BENCHMARK(BM_ConstructAndBindBareObject);
 
 }  // namespace
 

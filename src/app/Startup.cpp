@@ -170,7 +170,9 @@ void Stage2(HINSTANCE instance, HWND window) {
 }
 
 void Stage3() {
-  if (gTemplateManager) gTemplateManager->RegisterTemplate(gMainFeel->GetTemplatesDirectory(), 0);
+  if (!gTemplateManager) return;
+  gTemplateManager->RegisterTemplate(gMainFeel->GetTemplatesDirectory(), false);
+  gTemplateManager->ReportStatistics();
 }
 
 void Stage4(int startMode) {

@@ -68,6 +68,18 @@ std::string EnvironmentValue(const char* name) {
   return value ? std::string(value) : std::string();
 }
 
+// A text field of the password database's entry for the real user id, empty when there is none.
+// getpwuid_r: the plain call's shared record may be rewritten by another thread's lookup.
+std::string AccountField(char* passwd::*field) {
+  struct passwd record;
+  struct passwd* found = nullptr;
+  char buffer[4096];
+  if (getpwuid_r(getuid(), &record, buffer, sizeof buffer, &found) != 0 || !found ||
+      !(found->*field))
+    return std::string();
+  return found->*field;
+}
+
 std::string WithTrailingSlash(std::string folder) {
   if (folder.empty() || folder.back() != '/') folder += '/';
   return folder;
@@ -194,10 +206,11 @@ std::string Sys_GetUserFolder() {
 
 std::string Sys_GetHomeFolder() {
   std::string home = EnvironmentValue("HOME");
-  if (home.empty()) {
-    if (struct passwd* user = getpwuid(getuid())) home = user->pw_dir ? user->pw_dir : "";
-  }
+  if (home.empty()) home = AccountField(&passwd::pw_dir);
   return home.empty() ? std::string("/tmp") : home;
+}
+
+std::string Sys_GetLoginName() { return AccountField(&passwd::pw_name); }
 }
 
 bool Sys_SetCurrentDirectory(const char* folder) {

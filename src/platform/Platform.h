@@ -273,6 +273,10 @@ std::string Sys_GetUserFolder();
 // The user's home folder as given: $HOME, else the account's, else "/tmp".
 std::string Sys_GetHomeFolder();
 
+// The login name of the user running the program (the password database's entry for the real
+// user id); empty when the system knows none.
+std::string Sys_GetLoginName();
+
 bool Sys_SetCurrentDirectory(const char* folder);
 
 // Takes an exclusive lock on the user folder (a lock on its file ".lock") for the rest of the

@@ -2,9 +2,11 @@
 
 #include "core/Console.h"
 #include "core/TextReader.h"
+#include "platform/Ascii.h"
 #include "properties/FeelManager.h"
 #include "properties/Item.h"
 #include "world/BaseObject.h"
+#include "world/BaseTemplate.h"
 
 namespace {
 
@@ -13,18 +15,20 @@ namespace {
 constexpr size_t kWordSize = 256;
 constexpr size_t kMaxValueLength = 65534;
 
-template <typename Record>
+bool SameName(std::string_view a, std::string_view b) { return a == b; }
+
+template <typename Record, bool (*Equal)(std::string_view, std::string_view) = SameName>
 const CPropertyField* Find(const CPropertySchema& schema, std::string_view name, Record*& record) {
   for (const CPropertyField* field = schema.FirstField; field; field = field->Next) {
     if (field->GetType() == PT_SUBRECORD) {
       const auto* subRecord = static_cast<const CSubRecordField*>(field);
       Record* inner = subRecord->GetRecord(record);
-      if (const CPropertyField* found = Find(*subRecord->GetSchema(), name, inner)) {
+      if (const CPropertyField* found = Find<Record, Equal>(*subRecord->GetSchema(), name, inner)) {
         record = inner;
         return found;
       }
     }
-    if (field->Name == name) return field;
+    if (Equal(field->Name, name)) return field;
   }
   return nullptr;
 }
@@ -66,6 +70,11 @@ const CPropertyField* CPropertySchema::FindField(std::string_view name, CItem*& 
 const CPropertyField* CPropertySchema::FindField(std::string_view name,
                                                  const CItem*& record) const {
   return Find(*this, name, record);
+}
+
+const CPropertyField* CPropertySchema::FindFieldIgnoringCase(std::string_view name,
+                                                             CItem*& record) const {
+  return Find<CItem, EqualsNoCase>(*this, name, record);
 }
 
 const CPropertyField* CPropertySchema::FindFieldInChain(std::string_view name,
@@ -135,4 +144,5 @@ void BuildAllPropertySchemas() {
   CItem::Schema.Built = true;
   BuildFeelSchemas();
   BuildItemSchema<CBaseObject, CItem>(DescribeBaseObject);
+  BuildTemplateSchemas();
 }

@@ -44,6 +44,9 @@ class CPropertySchema {
   // for a field of a sub-record); on a miss it is left as it was and the result is null.
   const CPropertyField* FindField(std::string_view name, CItem*& record) const;
   const CPropertyField* FindField(std::string_view name, const CItem*& record) const;
+  // The same search in this schema alone, without regard to case. Only the template files read
+  // their inherited keys so; every other lookup compares exactly.
+  const CPropertyField* FindFieldIgnoringCase(std::string_view name, CItem*& record) const;
   // The same search in this schema, then in each parent schema in turn; the first hit wins.
   const CPropertyField* FindFieldInChain(std::string_view name, CItem*& record) const;
   const CPropertyField* FindFieldInChain(std::string_view name, const CItem*& record) const;

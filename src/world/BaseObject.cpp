@@ -6,6 +6,8 @@
 #include "core/Console.h"
 #include "core/NumberText.h"
 #include "core/Random.h"
+#include "core/TextReader.h"
+#include "platform/Ascii.h"
 #include "script/LuaSystem.h"
 #include "sound/SoundEngine.h"
 #include "terrain/Terrain.h"
@@ -13,6 +15,7 @@
 #include "world/FlightController.h"
 #include "world/ObjectManager.h"
 #include "world/Sector.h"
+#include "world/TemplateManager.h"
 #include "world/TimedEventManager.h"
 
 namespace {
@@ -168,9 +171,38 @@ void CBaseObject::SetNameFromNumbered(const char* base, long long number, char s
   std::snprintf(Name, sizeof Name, "%s%c%lld", base ? base : "", separator, number);
 }
 
-// Group templates and their member files come with the template files; until then no template
-// names a group, so there are no members to make.
-void CBaseObject::CreateGroupMembers() {}
+void CBaseObject::CreateGroupMembers() {
+  if (!Template || Template->GroupingFilePath.empty()) return;
+  groupMembersCreated = 1;
+  // The grouping file was read with the template; a file that did not open left no text.
+  CreateGroupMembersFrom(Template->GroupingText);
+}
+
+void CBaseObject::CreateGroupMembersFrom(std::string_view text) {
+  CTextReader reader(text);
+  char word[kGroupWordSize];
+  const std::string groupName = Name;
+  for (int number = 0;; ++number) {
+    bool cut = false, found = false;
+    while (!found && reader.ReadWord(word, sizeof word, &cut))
+      found = !cut && EqualsNoCase(word, "based-on-template");
+    if (!found || !reader.ReadWord(word, sizeof word, &cut)) return;
+    const int slot =
+        cut || !gTemplateManager ? -1 : gTemplateManager->FindTemplateByInternalName(word);
+    CBaseTemplate* t = slot < 0 ? nullptr : gTemplateManager->GetTemplate(slot);
+    CBaseObject* member = t ? t->CreateObject() : nullptr;
+    if (!member) {
+      CConsole::print(1, "Couldn't find a template '%s' which is a part of Group Template.", word);
+      return;
+    }
+    member->groupMember = 1;
+    CPropertySchema::ReadFields(member, reader);
+    member->SetNameFromNumbered(groupName.c_str(), number, '+');
+    AddChild(member);
+    member->UpdateLocation();
+    member->UpdateProperties();
+  }
+}
 
 bool CBaseObject::IsUnique() const { return Template && Template->Unique != 0; }
 

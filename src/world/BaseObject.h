@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "core/Dynarray.h"
 #include "properties/Item.h"
@@ -73,6 +74,7 @@ class CBaseObject : public CItem {
   void UpdateProperties() override;
   int GetItemType() const override { return ITEM_OBJECT; }
   virtual void BindTemplate(CBaseTemplate* t);
+  // Makes the members that the template's grouping text describes, as children.
   virtual void CreateGroupMembers();
   virtual CBaseTemplate* GetTemplate() const { return Template; }
   virtual void OnChildAdded(CBaseObject* child) {}
@@ -101,6 +103,12 @@ class CBaseObject : public CItem {
   virtual void PostInit(int64_t time) { PostInitHook(); }
   virtual void PostInitHook() {}
   virtual int GetStateSize() const { return int(sizeof(CBaseObject)); }
+
+  // The members of a grouping text: each "based-on-template" block makes an object of the named
+  // template with the block's field lines, named "<this name>+<number>" from 0. An unknown
+  // template ends the list; the members made so far stay.
+  void CreateGroupMembersFrom(std::string_view text);
+  static constexpr size_t kGroupWordSize = 256;
 
   // The child list.
   void AddChild(CBaseObject* child);

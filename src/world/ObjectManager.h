@@ -92,6 +92,14 @@ class CObjectManager {
   // a template that makes none, and for a second object of a one-instance template.
   CBaseObject* CreateObjectFromTemplateIndex(int slot, CBaseObject* parent, bool editorMode);
 
+  // Spawning: an object of a template hung into the tree under the parent (the root when none),
+  // without any start-up call; those are the caller's. Null for no template, a one-instance
+  // template that an object of the tree already uses, or a template that makes no object.
+  CBaseObject* SpawnObjectByTemplateIndex(int slot, CBaseObject* parent);
+  CBaseObject* SpawnObjectByTemplate(CBaseTemplate* t, CBaseObject* parent);
+  // The template whose internal name equals the text, case included.
+  CBaseObject* SpawnObjectByTemplateName(const char* internalName, CBaseObject* parent);
+
   int AddLayer(const char* name);
   void RemoveLayer(int index);
   void SetLayerHidden(int index, bool hidden);

@@ -1,27 +1,167 @@
 #include "world/TemplateManager.h"
 
+#include <cctype>
 #include <cstring>
 
+#include "core/Console.h"
+#include "core/FileSystem.h"
+#include "core/PakFile.h"
 #include "world/BaseTemplate.h"
 
 CTemplateManager* gTemplateManager = nullptr;
 
-void CTemplateManager::RegisterBuiltinTemplates() {}
-void CTemplateManager::RegisterTemplate(const char* folder, int mode) {}
-void CTemplateManager::ReportLoadingDone() {}
+namespace {
 
-int CTemplateManager::AddTemplate(CBaseTemplate* t) {
-  const int index = Slots.Add(t);
-  t->SlotIndex = index;
+// At most this many characters of "Last_modified" are checked.
+constexpr int kCheckedAuthorLength = 40;
+
+}  // namespace
+
+CTemplateManager::~CTemplateManager() {
+  for (int i = 0; i < Count; ++i) delete Slots[i];
+}
+
+int CTemplateManager::PutTemplate(CTemplatePlug* entry, int index) {
+  if (!entry) return -1;
+  if (index == -1) {
+    if (Count >= kSlotCount) {
+      CConsole::print(1, "The template table is full (%d slots); %s is not kept", kSlotCount,
+                      entry->Name);
+      delete entry;
+      return -1;
+    }
+    index = Count++;
+  } else if (index < 0 || index >= Count) {
+    CConsole::print(1, "No template slot %d to put %s into", index, entry->Name);
+    delete entry;
+    return -1;
+  } else if (Slots[index] != entry) {
+    delete Slots[index];
+  }
+  Slots[index] = entry;
+  if (entry->IsTemplate()) static_cast<CBaseTemplate*>(entry)->SlotIndex = index;
   return index;
 }
 
-CBaseTemplate* CTemplateManager::GetTemplate(int index) const {
-  return index >= 0 && index < Slots.count ? Slots.data[index] : nullptr;
+CTemplatePlug* CTemplateManager::GetSlot(int index) const {
+  return index >= 0 && index < Count ? Slots[index] : nullptr;
+}
+
+CBaseTemplate* CTemplateManager::GetTemplate(int index) {
+  CTemplatePlug* entry = GetSlot(index);
+  if (!entry) return nullptr;
+  if (entry->IsTemplate() && static_cast<CBaseTemplate*>(entry)->Loaded)
+    return static_cast<CBaseTemplate*>(entry);
+
+  gTemplatesPak.AddEntry(entry->FilePath.c_str(), true, false);
+  const std::string shown =
+      IsNullTemplatePath(entry->FilePath) ? std::string(entry->Name) : PathBaseName(entry->FilePath);
+  if (gFileSystem.IsGamePlaying())
+    CConsole::print(2, "Runtime template loading: %s (internal name: %s)", shown.c_str(),
+                    entry->Name);
+  CConsole::print(0, "Loading template %s (internal name: %s)", shown.c_str(), entry->Name);
+  CBaseTemplate* made =
+      CreateTemplateByKind(index, uint32_t(entry->Type), entry->Name, entry->FilePath.c_str());
+  if (made) made->LoadText();
+  if (!made || !made->Loaded) {
+    // A file registered once may be gone or changed since: the slot keeps what it held.
+    CConsole::print(1, "Cannot load template file.");
+    Slots[index] = entry;
+    delete made;
+    return nullptr;
+  }
+  delete entry;
+  const char* author = made->Last_modified;
+  for (int i = 0; i < kCheckedAuthorLength && author[i]; ++i) {
+    if (!std::isalnum(static_cast<unsigned char>(author[i]))) {
+      CConsole::print(2,
+                      "Template [%s] ma jeden z parametrow do dupy. Prosze zapisac ten template "
+                      "jeszcze raz.",
+                      shown.c_str());
+      break;
+    }
+  }
+  return made;
 }
 
 int CTemplateManager::FindTemplateByInternalName(const char* name) const {
-  for (int i = 0; i < Slots.count; ++i)
-    if (Slots.data[i] && std::strcmp(Slots.data[i]->Name, name) == 0) return i;
+  if (!name) return -1;
+  for (int i = 0; i < Count; ++i)
+    if (Slots[i] && std::strcmp(Slots[i]->Name, name) == 0) return i;
   return -1;
+}
+
+int CTemplateManager::FindTemplateByFileName(const char* name) const {
+  if (!name) return -1;
+  for (int i = 0; i < Count; ++i)
+    if (Slots[i] && PathBaseName(Slots[i]->FilePath) == name) return i;
+  return -1;
+}
+
+int CTemplateManager::FindTemplateByPath(const char* path) const {
+  if (!path) return -1;
+  for (int i = 0; i < Count; ++i)
+    if (Slots[i] && Slots[i]->FilePath == path) return i;
+  return -1;
+}
+
+bool CTemplateManager::UnloadTemplate(int index) {
+  CTemplatePlug* entry = GetSlot(index);
+  if (!entry || !entry->IsTemplate()) return true;
+  auto* t = static_cast<CBaseTemplate*>(entry);
+  if (t->UseCount != 0 || !t->CanBeUnloaded()) return false;
+  Slots[index] = new CTemplatePlug(uint32_t(t->Type), t->Name, t->Version, t->FilePath.c_str());
+  delete t;
+  return true;
+}
+
+void CTemplateManager::DeleteTemplate(int index) {
+  if (!GetSlot(index)) return;
+  delete Slots[index];
+  for (int i = index; i + 1 < Count; ++i) {
+    Slots[i] = Slots[i + 1];
+    if (Slots[i]->IsTemplate()) static_cast<CBaseTemplate*>(Slots[i])->SlotIndex = i;
+  }
+  Slots[--Count] = nullptr;
+}
+
+void CTemplateManager::UpdateAllTemplates() {
+  int cursor = 0;
+  while (CBaseTemplate* t = NextLoadedTemplate(&cursor)) t->UpdateTemplate();
+}
+
+int CTemplateManager::CountLoadedTemplates() const {
+  int loaded = 0;
+  int cursor = 0;
+  while (NextLoadedTemplate(&cursor)) ++loaded;
+  return loaded;
+}
+
+CBaseTemplate* CTemplateManager::NextLoadedTemplate(int* cursor) const {
+  for (; *cursor >= 0 && *cursor < Count; ++*cursor) {
+    CTemplatePlug* entry = Slots[*cursor];
+    if (entry && entry->IsTemplate() && static_cast<CBaseTemplate*>(entry)->Loaded) {
+      ++*cursor;
+      return static_cast<CBaseTemplate*>(entry);
+    }
+  }
+  return nullptr;
+}
+
+// The loading-progress blocks come with the progress code; until then there is nothing to
+// advance.
+void CTemplateManager::ReportLoadingDone() {}
+
+void CTemplateManager::ReportStatistics() const {
+  int loaded = 0, temporary = 0, referenced = 0;
+  int cursor = 0;
+  while (CBaseTemplate* t = NextLoadedTemplate(&cursor)) {
+    ++loaded;
+    if (t->IsTemporary()) ++temporary;
+    if (t->UseCount != 0) ++referenced;
+  }
+  CConsole::print(0, "All registered templates: %d", Count);
+  CConsole::print(0, "Loaded templates: %d", loaded);
+  CConsole::print(0, "Temporary templates: %d", temporary);
+  CConsole::print(0, "Referenced templates: %d", referenced);
 }

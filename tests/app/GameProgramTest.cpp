@@ -229,6 +229,8 @@ TEST_F(GameProgram, RunningGameAnswersTheSingleInstanceQueryAndEndsOnSigint) {
                                  "Starting game... (setting time processing)",
                                  "Starting game... (initializing video memory)",
                                  "Renderer\nOpenGL ", "Context\nR8G8B8", "Starting game...\n"}));
+  // The demo's three template files and the thirteen built-in templates.
+  EXPECT_NE(game.log.find("All registered templates: 16\n"), std::string::npos) << game.log;
 
   EXPECT_EQ(test_support::AskSingleInstance(kSingleInstanceMessageName), 0x424D5144);
 

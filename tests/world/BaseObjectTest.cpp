@@ -38,20 +38,15 @@ TEST_F(BaseObjectTest, NamesComeFromTheTemplateWithinTheField) {
   EXPECT_STREQ(Make(Box)->Name, "Box-17");
 
   const std::string sixty(60, 'L');
-  CFakeTemplate longName(sixty.c_str());
+  CFakeTemplate& longName = Keep(new CFakeTemplate(sixty.c_str()));
   EXPECT_STREQ(longName.Name, sixty.c_str());
   CObjectManager::SetNextObjectID(123);
   CBaseObject* o = Make(longName);
   EXPECT_EQ(std::string(o->Name), sixty) << "the number is cut, the field is not overrun";
-  CFakeTemplate almost(std::string(57, 'a').c_str());
+  CFakeTemplate& almost = Keep(new CFakeTemplate(std::string(57, 'a').c_str()));
   CObjectManager::SetNextObjectID(4567);
   CBaseObject* p = Make(almost);
   EXPECT_EQ(std::string(p->Name), std::string(57, 'a') + "-45");
-  // Objects go before the templates they use.
-  p->DeleteChildrenAndDetach();
-  delete p;
-  o->DeleteChildrenAndDetach();
-  delete o;
 }
 
 TEST_F(BaseObjectTest, UpdatePropertiesReplacesBlanksPointsAndQuestionMarks) {
@@ -108,7 +103,8 @@ TEST_F(BaseObjectTest, PropertiesByName) {
   EXPECT_TRUE(Near(o->GetVectorObjectAttribute("Scale"), Vector(2, 3, 4, 1), 0));
   EXPECT_TRUE(Near(o->GetVectorObjectAttribute("Name"), Vector(0, 0, 0, 0), 0));
   o->SetObjectAttribute("Nothing", "1");
-  EXPECT_EQ(o->GetStringTemplateAttribute("Name"), nullptr);  // the base template describes none
+  EXPECT_STREQ(o->GetStringTemplateAttribute("Name"), "Box");
+  EXPECT_EQ(o->GetStringTemplateAttribute("No_such_field"), nullptr);
   o->LUA_class.clear();
   EXPECT_STREQ(o->GetScriptClassName(), "CBaseObject");
 }

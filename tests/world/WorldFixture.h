@@ -27,12 +27,13 @@ class CTestObject : public CBaseObject {
   void Draw(int pass) override {}
 };
 
-// Makes plain test objects, bound to itself.
+// Makes plain test objects, bound to itself; it has no file, so it is born loaded.
 class CFakeTemplate : public CBaseTemplate {
  public:
-  explicit CFakeTemplate(const char* name, int32_t unique = UNIQUE_NONE) {
-    std::snprintf(Name, sizeof Name, "%s", name);
+  explicit CFakeTemplate(const char* name, int32_t unique = UNIQUE_NONE)
+      : CBaseTemplate(-1, name, nullptr) {
     Unique = unique;
+    Loaded = 1;
   }
   CBaseObject* CreateObject() override {
     auto* object = new CTestObject;
@@ -84,7 +85,6 @@ class WorldFixture : public testing::Test {
     SavedCounter = CObjectManager::GetNextObjectID();
     gTemplateManager = &Templates;
     gSceneMainFeel = &Settings;
-    Templates.AddTemplate(&NullTemplate);
     Manager = new CObjectManager;
     Manager->Init();
   }
@@ -99,18 +99,23 @@ class WorldFixture : public testing::Test {
 
   // A new object of the template under the parent (the root when none).
   CBaseObject* Make(CBaseTemplate& t, CBaseObject* parent = nullptr) {
-    if (t.SlotIndex < 0) Templates.AddTemplate(&t);
     return Manager->CreateObjectFromTemplateIndex(t.SlotIndex, parent, false);
+  }
+
+  // A template the registry keeps, and so owns: it outlives the objects made from it, as the
+  // fixture deletes the world first.
+  CFakeTemplate& Keep(CFakeTemplate* t) {
+    Templates.PutTemplate(t, -1);
+    return *t;
   }
 
   CBaseObject* Root() const { return Manager->GetScene(); }
 
   CTemplateManager Templates;
-  CFakeTemplate NullTemplate{"Null"};
-  // Templates outlive the objects made from them: the fixture deletes the world first.
-  CFakeTemplate Box{"Box"};
-  CFakeTemplate Crate{"Crate"};
-  CFakeTemplate Solo{"Solo", CBaseTemplate::UNIQUE_ONE_INSTANCE};
+  CFakeTemplate& NullTemplate = Keep(new CFakeTemplate("Null"));
+  CFakeTemplate& Box = Keep(new CFakeTemplate("Box"));
+  CFakeTemplate& Crate = Keep(new CFakeTemplate("Crate"));
+  CFakeTemplate& Solo = Keep(new CFakeTemplate("Solo", CBaseTemplate::UNIQUE_ONE_INSTANCE));
   CSceneMainFeel Settings;
   CObjectManager* Manager = nullptr;
 

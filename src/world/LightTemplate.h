@@ -1,0 +1,44 @@
+// The light templates: the light base and its point, spot and directional kinds. Their own
+// settings and the light file's sections come with the light objects; until then a light
+// template reads and writes the general ".tmpdata" form.
+#pragma once
+
+#include "world/BaseTemplate.h"
+
+class CLightTemplate : public CBaseTemplate {
+  ITEM_CLASS(CLightTemplate)
+
+  using CBaseTemplate::CBaseTemplate;
+
+  void SetDefaults() override;
+  void LoadText() override { ReadTemplateFile(); }
+  void SaveText() override { WriteTemplateFile(true); }
+  const char* GetObjectClassName() const override { return "CLightObject"; }
+};
+
+class CPointLightTemplate : public CLightTemplate {
+  ITEM_CLASS(CPointLightTemplate)
+
+  using CLightTemplate::CLightTemplate;
+
+  void SetDefaults() override;
+  CBaseObject* CreateObject() override;
+};
+
+class CSpotLightTemplate : public CLightTemplate {
+  ITEM_CLASS(CSpotLightTemplate)
+
+  using CLightTemplate::CLightTemplate;
+
+  void SetDefaults() override;
+  CBaseObject* CreateObject() override;
+};
+
+class CDirectionalLightTemplate : public CLightTemplate {
+  ITEM_CLASS(CDirectionalLightTemplate)
+
+  using CLightTemplate::CLightTemplate;
+
+  void SetDefaults() override;
+  CBaseObject* CreateObject() override;
+};

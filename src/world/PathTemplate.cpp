@@ -1,0 +1,18 @@
+#include "world/PathTemplate.h"
+
+#include "world/PathObject.h"
+
+void CPathTemplate::SetDefaults() {
+  CGroupTemplate::SetDefaults();
+  Type |= OBJ_PATH;
+  Wireframe_color.Set(1, 0, 0, 1);
+  Camera_path = 0;
+  Wall_path = 0;
+}
+
+CBaseObject* CPathTemplate::CreateObject() { return Adopt(new CPathObject); }
+
+void DescribePathTemplate(CSchemaBuilder<CPathTemplate>& fields) {
+  fields.Bool<&CPathTemplate::Camera_path>("Camera_path");
+  fields.Bool<&CPathTemplate::Wall_path>("Wall_path");
+}
