@@ -211,7 +211,6 @@ std::string Sys_GetHomeFolder() {
 }
 
 std::string Sys_GetLoginName() { return AccountField(&passwd::pw_name); }
-}
 
 bool Sys_SetCurrentDirectory(const char* folder) {
   return folder && *folder && chdir(folder) == 0;

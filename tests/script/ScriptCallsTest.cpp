@@ -27,7 +27,6 @@ class ScriptCallsTest : public test_support::ScriptFixture {
     SavedSettings = gSceneMainFeel;
     gTemplateManager = &Templates;
     gSceneMainFeel = &Settings;
-    Templates.AddTemplate(&NullTemplate);
     Box.LUA_class = "Door";
     Manager = new CObjectManager;
     Manager->Init();
@@ -48,7 +47,6 @@ class ScriptCallsTest : public test_support::ScriptFixture {
   }
 
   CBaseObject* Make() {
-    if (Box.SlotIndex < 0) Templates.AddTemplate(&Box);
     return Manager->CreateObjectFromTemplateIndex(Box.SlotIndex, nullptr, false);
   }
 
@@ -57,9 +55,15 @@ class ScriptCallsTest : public test_support::ScriptFixture {
     return text ? text : "<null>";
   }
 
+  // A template the registry keeps, and so owns.
+  CFakeTemplate& Keep(CFakeTemplate* t) {
+    Templates.PutTemplate(t, -1);
+    return *t;
+  }
+
   CTemplateManager Templates;
-  CFakeTemplate NullTemplate{"Null"};
-  CFakeTemplate Box{"Box"};
+  CFakeTemplate& NullTemplate = Keep(new CFakeTemplate("Null"));
+  CFakeTemplate& Box = Keep(new CFakeTemplate("Box"));
   CSceneMainFeel Settings;
   CObjectManager* Manager = nullptr;
 
