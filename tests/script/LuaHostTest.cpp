@@ -245,7 +245,7 @@ TEST_F(LuaHostGameModeTest, TheBuiltGlobalsArchiveCarriesTheCompiledGlobalScript
   // where no script lies on disk.
   gFileSystem.SetGameMode(true);
   gLua.PlayFile("global", 1);
-  gLua.DoString("kind = type(DemoObject) == 'table' and type(DemoObject.OnInit)");
+  gLua.DoString("kind = type(GateTrigger) == 'table' and type(GateTrigger.OnInit)");
   EXPECT_EQ(Global("kind"), "function");
 }
 

@@ -5,10 +5,10 @@ function CObjectManager:GameClose()
   print("global.lua: game closing")
 end
 
--- The script class the demo's templates name: every scripted object of the demo starts here.
-DemoObject = DemoObject or {}
+-- The script class the demo's gate trigger template names.
+GateTrigger = GateTrigger or {}
 
-function DemoObject:OnInit()
+function GateTrigger:OnInit()
   self.Initialised = 1
 end
 
