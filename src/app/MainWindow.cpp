@@ -1,5 +1,7 @@
 #include "app/MainWindow.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -97,7 +99,9 @@ void ServeStartRequest() {
   if (ShowCommercialScreens()) {
     double remaining = double(gUserInterfaceFeel->Min_display_time) -
                        gGlobalTimer.GetUniversalTime().TimeDifference(SplashStart);
-    if (remaining > 0) Sys_Sleep(uint32_t(remaining * 1000.0));
+    // The key is data: a wait longer than a sleep can express is cut to the longest one rather
+    // than converted out of range.
+    if (remaining > 0) Sys_Sleep(uint32_t(std::min(remaining * 1000.0, double(UINT32_MAX))));
   }
 }
 
