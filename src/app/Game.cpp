@@ -46,8 +46,10 @@ CGame::CGame() : PathfinderRate(CGlobalTimer::GetFrequencyTicks()) {
   Control = new CGameControl;
 }
 
+// The script host keeps the Lua row's stopwatch past this, unused: both are program-long
+// singletons of different files, whose destruction order is not defined, so neither may be
+// touched from the other's destructor.
 CGame::~CGame() {
-  gLua.SetStopwatch(nullptr);
   DeleteStatRows(StatRows);
   delete[] MonitorFunction;
   delete Control;
