@@ -164,13 +164,16 @@ TEST_F(ObjectManagerTest, ADestroyedObjectLeavesEveryListTheTransferListAndTheRe
   std::snprintf(doomed->Name, sizeof doomed->Name, "Doomed");
   doomed->soundStub = new CRecordingStub;
   ASSERT_EQ(Box.UseCount, 2);
-  for (auto add : {&CObjectManager::AddObjectToUsableList, &CObjectManager::AddObjectToTargetableList,
-                   &CObjectManager::AddObjectToUpdateList, &CObjectManager::AddObjectToVisibleList,
-                   &CObjectManager::AddObjectToAnimatedList, &CObjectManager::AddObjectToTemporaryList,
-                   &CObjectManager::AddObjectToFliersList, &CObjectManager::AddObjectToNoticeableList,
-                   &CObjectManager::AddObjectToFadedList}) {
-    (Manager->*add)(keep);
-    (Manager->*add)(doomed);
+  for (CBaseObject* object : {keep, doomed}) {
+    Manager->AddObjectToUsableList(object);
+    Manager->AddObjectToTargetableList(object);
+    Manager->AddObjectToUpdateList(object);
+    Manager->AddObjectToVisibleList(object);
+    Manager->AddObjectToAnimatedList(object);
+    Manager->AddObjectToTemporaryList(object);
+    Manager->AddObjectToFliersList(object);
+    Manager->AddObjectToNoticeableList(object);
+    Manager->AddObjectToFadedList(object);
   }
   transfer.Add(doomed);
   transfer.Add(keep);
