@@ -46,8 +46,10 @@ CGame::CGame() : PathfinderRate(CGlobalTimer::GetFrequencyTicks()) {
   Control = new CGameControl;
 }
 
+// The script host is another static object and may already be gone here (static objects of
+// different files end in no fixed order), so it is not told that the stopwatch goes: no script
+// runs after the program's end.
 CGame::~CGame() {
-  gLua.SetStopwatch(nullptr);
   DeleteStatRows(StatRows);
   delete[] MonitorFunction;
   delete Control;

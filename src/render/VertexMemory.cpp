@@ -46,10 +46,14 @@ void VarFree() {
   gVar = sVertexMemory{};
 }
 
-void VarAttachBuffer(void* buffer, size_t capacity) {
+void VarAttachBuffer(void* buffer, size_t capacity, size_t used, size_t mark, bool locked) {
   gVar = sVertexMemory{};
+  if (!buffer) return;
   gVar.buffer = static_cast<char*>(buffer);
-  gVar.capacity = buffer ? capacity : 0;
+  gVar.capacity = capacity;
+  gVar.used = used;
+  gVar.mark = mark;
+  gVar.locked = locked;
 }
 
 void* VarAlloc(size_t bytes) {

@@ -31,6 +31,8 @@ void VarFinish();
 void VarSuspend();
 void VarResume();
 
-// Puts the allocator over a plain buffer (null detaches it): capacity, used and mark as after an
-// allocation, locked. The GL never reads it.
-void VarAttachBuffer(void* buffer, size_t capacity);
+// Puts the allocator over a plain buffer (null detaches it), as an allocation would leave it
+// (nothing used, locked) or at a given point of its use. The GL never reads the buffer; only
+// tests attach one.
+void VarAttachBuffer(void* buffer, size_t capacity, size_t used = 0, size_t mark = 0,
+                     bool locked = true);
