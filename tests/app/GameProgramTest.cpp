@@ -228,7 +228,11 @@ TEST_F(GameProgram, RunningGameAnswersTheSingleInstanceQueryAndEndsOnSigint) {
                                  "Starting game... (creating savegame)",
                                  "Starting game... (setting time processing)",
                                  "Starting game... (initializing video memory)",
+                                 "Unable to allocate 32MB of AGP memory, trying to allocate less",
+                                 "No AGP memory available. Serious performance hit may occur.",
                                  "Renderer\nOpenGL ", "Context\nR8G8B8", "Starting game...\n"}));
+  // There is no fast vertex memory here, and the start must not claim any.
+  EXPECT_EQ(game.log.find("Successfully allocated"), std::string::npos);
 
   EXPECT_EQ(test_support::AskSingleInstance(kSingleInstanceMessageName), 0x424D5144);
 
