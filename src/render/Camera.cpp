@@ -2,6 +2,7 @@
 
 #include "render/Frame.h"
 #include "render/GLContext.h"
+#include "render/RenderState.h"
 
 CCamera* gMainCamera = nullptr;
 
@@ -25,13 +26,13 @@ void CCamera::SetViewportSize(int newWidth, int newHeight) {
   height = newHeight;
   if (width == 0 || height == 0) return;
   aspect = float(width) / float(height);
-  glViewport(0, 0, width, height);
+  GLViewport(0, 0, width, height);
   ApplyView();
   ApplyProjection();
 }
 
 void CCamera::ApplyViewport() const {
-  if (width > 0 && height > 0) glViewport(0, 0, width, height);
+  if (width > 0 && height > 0) GLViewport(0, 0, width, height);
 }
 
 void CCamera::BeginFrame() {
@@ -39,11 +40,11 @@ void CCamera::BeginFrame() {
   // The textured modes and the game mode take their colours from the rendering settings and the
   // scene, neither of which the renderer reads yet: black stands in for both.
   if (IsTexturedMode(renderMode) || renderMode == 10) {
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    GLClearColor(0.0f, 0.0f, 0.0f, 1.0f);
   } else {
-    glClearColor(0.7f, 0.7f, 0.7f, 1.0f);
+    GLClearColor(0.7f, 0.7f, 0.7f, 1.0f);
   }
-  glDisable(GL_FOG);
+  GLDisable(GL_FOG);
   GLBeginFrame();
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+#include "render/GLTable.h"
+
 sGLContext gGLContexts[MAX_GL_CONTEXTS];
 int gGLCurrentSlot = SLOT_NOT_YET_CURRENT;
 sRendererCaps gRendererCaps;
@@ -33,7 +35,7 @@ static_assert(kModulateAddATIX == GL_MODULATE_ADD_ATI &&
               "the ATI and ATIX combine3 operations must be interchangeable");
 
 const char* GLText(GLenum name) {
-  const GLubyte* text = glGetString(name);
+  const GLubyte* text = gGL.GetString(name);
   return text ? reinterpret_cast<const char*>(text) : "";
 }
 
@@ -98,7 +100,7 @@ void FetchEntryPoints() {
 
 void ReadLightLimit() {
   GLint lights = 0;
-  glGetIntegerv(GL_MAX_LIGHTS, &lights);
+  gGL.GetIntegerv(GL_MAX_LIGHTS, &lights);
   gRendererCaps.maxLights = lights > 0 ? lights : 0;
 }
 
@@ -288,37 +290,37 @@ void GLDeleteContext(int& slot) {
 // State and information
 
 void GLSetDefaultState() {
-  glEnable(GL_CULL_FACE);
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LEQUAL);
-  glPolygonOffset(-1.0f, 0.0f);
-  glDisable(GL_DITHER);
-  glAlphaFunc(GL_GREATER, 0.5f);
+  gGL.Enable(GL_CULL_FACE);
+  gGL.Enable(GL_DEPTH_TEST);
+  gGL.DepthFunc(GL_LEQUAL);
+  gGL.PolygonOffset(-1.0f, 0.0f);
+  gGL.Disable(GL_DITHER);
+  gGL.AlphaFunc(GL_GREATER, 0.5f);
 
   if (gGLExtensions.separateSpecularColor) {
-    glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL_EXT, GL_SEPARATE_SPECULAR_COLOR_EXT);
+    gGL.LightModeli(GL_LIGHT_MODEL_COLOR_CONTROL_EXT, GL_SEPARATE_SPECULAR_COLOR_EXT);
   }
 
   const GLfloat white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-  glMaterialfv(GL_FRONT, GL_AMBIENT_AND_DIFFUSE, white);
-  glMaterialfv(GL_FRONT, GL_SPECULAR, white);
+  gGL.Materialfv(GL_FRONT, GL_AMBIENT_AND_DIFFUSE, white);
+  gGL.Materialfv(GL_FRONT, GL_SPECULAR, white);
 
   const GLfloat position[4] = {0.0f, 0.0f, 0.0f, 1.0f};
   const GLfloat direction[3] = {0.0f, 0.0f, 1.0f};
   const GLfloat black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
   for (int i = 0; i < gRendererCaps.maxLights; ++i) {
     const GLenum light = GL_LIGHT0 + static_cast<GLenum>(i);
-    glDisable(light);
-    glLightf(light, GL_CONSTANT_ATTENUATION, 1.0f);
-    glLightf(light, GL_LINEAR_ATTENUATION, 0.0f);
-    glLightf(light, GL_QUADRATIC_ATTENUATION, 0.0f);
-    glLightfv(light, GL_POSITION, position);
-    glLightfv(light, GL_SPOT_DIRECTION, direction);
-    glLightf(light, GL_SPOT_CUTOFF, 180.0f);
-    glLightf(light, GL_SPOT_EXPONENT, 0.0f);
-    glLightfv(light, GL_SPECULAR, black);
-    glLightfv(light, GL_DIFFUSE, white);
-    glLightfv(light, GL_AMBIENT, black);
+    gGL.Disable(light);
+    gGL.Lightf(light, GL_CONSTANT_ATTENUATION, 1.0f);
+    gGL.Lightf(light, GL_LINEAR_ATTENUATION, 0.0f);
+    gGL.Lightf(light, GL_QUADRATIC_ATTENUATION, 0.0f);
+    gGL.Lightfv(light, GL_POSITION, position);
+    gGL.Lightfv(light, GL_SPOT_DIRECTION, direction);
+    gGL.Lightf(light, GL_SPOT_CUTOFF, 180.0f);
+    gGL.Lightf(light, GL_SPOT_EXPONENT, 0.0f);
+    gGL.Lightfv(light, GL_SPECULAR, black);
+    gGL.Lightfv(light, GL_DIFFUSE, white);
+    gGL.Lightfv(light, GL_AMBIENT, black);
   }
 }
 
@@ -329,12 +331,12 @@ const char* GLGetRendererInfo() {
 
 const char* GLGetContextInfo() {
   GLint red = 0, green = 0, blue = 0, alpha = 0, depth = 0, stencil = 0;
-  glGetIntegerv(GL_RED_BITS, &red);
-  glGetIntegerv(GL_GREEN_BITS, &green);
-  glGetIntegerv(GL_BLUE_BITS, &blue);
-  glGetIntegerv(GL_ALPHA_BITS, &alpha);
-  glGetIntegerv(GL_DEPTH_BITS, &depth);
-  glGetIntegerv(GL_STENCIL_BITS, &stencil);
+  gGL.GetIntegerv(GL_RED_BITS, &red);
+  gGL.GetIntegerv(GL_GREEN_BITS, &green);
+  gGL.GetIntegerv(GL_BLUE_BITS, &blue);
+  gGL.GetIntegerv(GL_ALPHA_BITS, &alpha);
+  gGL.GetIntegerv(GL_DEPTH_BITS, &depth);
+  gGL.GetIntegerv(GL_STENCIL_BITS, &stencil);
   std::snprintf(gInfoText, sizeof(gInfoText), "Context\nR%dG%dB%dA%d Depth %d Stencil %d\n",
                 red, green, blue, alpha, depth, stencil);
   return gInfoText;
@@ -346,10 +348,10 @@ void GLDetectExtensions() {
   gRendererCaps.textureUnits = 0;
   if (gGLExtensions.multitexture) {
     GLint units = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_UNITS_ARB, &units);
+    gGL.GetIntegerv(GL_MAX_TEXTURE_UNITS_ARB, &units);
     gRendererCaps.textureUnits = units > 0 ? units : 0;
   }
-  if (gGLExtensions.textureCompression) glHint(GL_TEXTURE_COMPRESSION_HINT_ARB, GL_NICEST);
+  if (gGLExtensions.textureCompression) gGL.Hint(GL_TEXTURE_COMPRESSION_HINT_ARB, GL_NICEST);
 
   FetchEntryPoints();
   if (!gGLExtensions.multitexture) gRendererCaps.textureUnits = 0;

@@ -1,23 +1,162 @@
 #include "render/GLProjection.h"
 
+#include <cstring>
+
+#include "core/Console.h"
 #include "render/GLContext.h"
+#include "render/GLTable.h"
+
+namespace {
+
+void SetPlane(float* plane, float a, float b, float c, float d) {
+  plane[0] = a;
+  plane[1] = b;
+  plane[2] = c;
+  plane[3] = d;
+}
+
+bool Degenerate(float left, float right, float bottom, float top, float zNear, float zFar) {
+  return left == right || bottom == top || zNear == zFar;
+}
+
+// The slot of a user clip plane, or null (with an error line for a bad index).
+sGLClipPlane* ClipPlaneSlot(int index, const char* caller) {
+  if (index < 0 || index >= USER_CLIP_PLANE_COUNT) {
+    CConsole::print(1, "%s: clip plane %d does not exist (0 to %d)", caller, index,
+                    USER_CLIP_PLANE_COUNT - 1);
+    return nullptr;
+  }
+  sGLContext* context = GLGetCurrentContext();
+  return context ? &context->clipPlanes[index] : nullptr;
+}
+
+Matrix& ReadMatrix(GLenum which, Matrix& matrix) {
+  matrix = Matrix(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+  if (GLGetCurrentContext()) gGL.GetFloatv(which, matrix.m);
+  return matrix;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Projections
+
+void GLSetFrustumProjection(float l, float r, float b, float t, float n, float f) {
+  if (Degenerate(l, r, b, t, n, f)) return;
+  float m[16] = {};
+  m[0] = 2 * n / (r - l);
+  m[5] = 2 * n / (t - b);
+  m[8] = (r + l) / (r - l);
+  m[9] = (t + b) / (t - b);
+  m[10] = -1;
+  m[11] = -1;
+  m[14] = -2 * n;
+  gGL.MatrixMode(GL_PROJECTION);
+  gGL.LoadMatrixf(m);
+  gGL.MatrixMode(GL_MODELVIEW);
+
+  sGLContext* context = GLGetCurrentContext();
+  if (!context) return;
+  float(*planes)[4] = context->frustumPlanes;
+  SetPlane(planes[0], 0, 0, -1, -n);
+  SetPlane(planes[1], 0, 0, 1, f);
+  SetPlane(planes[2], 1, 0, l / n, 0);
+  SetPlane(planes[3], -1, 0, -r / n, 0);
+  SetPlane(planes[4], 0, 1, b / n, 0);
+  SetPlane(planes[5], 0, -1, -t / n, 0);
+}
+
+void GLSetOrthoProjection(float l, float r, float b, float t, float n, float f) {
+  if (Degenerate(l, r, b, t, n, f)) return;
+  gGL.MatrixMode(GL_PROJECTION);
+  gGL.LoadIdentity();
+  gGL.Ortho(l, r, b, t, n, f);
+  gGL.MatrixMode(GL_MODELVIEW);
+
+  sGLContext* context = GLGetCurrentContext();
+  if (!context) return;
+  float(*planes)[4] = context->frustumPlanes;
+  SetPlane(planes[0], 0, 0, 1, -n);
+  SetPlane(planes[1], 0, 0, -1, f);
+  SetPlane(planes[2], 1, 0, 0, -l);
+  SetPlane(planes[3], -1, 0, 0, r);
+  SetPlane(planes[4], 0, 1, 0, -b);
+  SetPlane(planes[5], 0, -1, 0, t);
+}
 
 const float (*GLGetFrustumPlanes())[4] {
   sGLContext* context = GLGetCurrentContext();
   return context ? context->frustumPlanes : nullptr;
 }
 
+// ---------------------------------------------------------------------------------------------
+// User clip planes
+
+void GLDefineClipPlane(int index, const Vector& plane) {
+  sGLClipPlane* slot = ClipPlaneSlot(index, "GLDefineClipPlane");
+  if (!slot) return;
+  SetPlane(slot->plane, plane.x, plane.y, plane.z, plane.w);
+  slot->defined = 1;
+}
+
 bool GLGetClipPlane(int index, Vector& plane) {
-  sGLContext* context = GLGetCurrentContext();
-  if (!context || index < 0 || index >= USER_CLIP_PLANE_COUNT) return false;
-  const sGLClipPlane& slot = context->clipPlanes[index];
-  if (!slot.defined) return false;
-  plane.Set(slot.plane[0], slot.plane[1], slot.plane[2], slot.plane[3]);
+  const sGLClipPlane* slot = ClipPlaneSlot(index, "GLGetClipPlane");
+  if (!slot || !slot->defined) return false;
+  plane.Set(slot->plane[0], slot->plane[1], slot->plane[2], slot->plane[3]);
   return true;
 }
 
-Matrix& GLGetModelview(Matrix& matrix) {
-  matrix = Matrix(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
-  if (GLGetCurrentContext()) glGetFloatv(GL_MODELVIEW_MATRIX, matrix.m);
-  return matrix;
+void GLEnableClipPlane(int index, const Vector& plane) {
+  sGLClipPlane* slot = ClipPlaneSlot(index, "GLEnableClipPlane");
+  if (!slot) return;
+  slot->enabled = 1;
+  const GLdouble equation[4] = {plane.x, plane.y, plane.z, plane.w};
+  gGL.ClipPlane(GL_CLIP_PLANE0 + GLenum(index), equation);
+  gGL.Enable(GL_CLIP_PLANE0 + GLenum(index));
 }
+
+void GLDisableClipPlane(int index) {
+  sGLClipPlane* slot = ClipPlaneSlot(index, "GLDisableClipPlane");
+  if (!slot) return;
+  if (slot->enabled) {
+    slot->enabled = 0;
+    gGL.Disable(GL_CLIP_PLANE0 + GLenum(index));
+  }
+  slot->defined = 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Matrix wrappers
+
+void GLMatrixMode(unsigned mode) { gGL.MatrixMode(mode); }
+void GLLoadIdentity() { gGL.LoadIdentity(); }
+void GLPushMatrix() { gGL.PushMatrix(); }
+void GLPopMatrix() { gGL.PopMatrix(); }
+void GLMultMatrix(const Matrix& matrix) { gGL.MultMatrixf(matrix.m); }
+void GLLoadMatrix(const Matrix& matrix) { gGL.LoadMatrixf(matrix.m); }
+
+// The skips compare with == so that a NaN, equal to nothing, is always sent.
+void GLTranslate(float x, float y, float z) {
+  if (x == 0.0f && y == 0.0f && z == 0.0f) return;
+  gGL.Translatef(x, y, z);
+}
+
+void GLRotateXYZ(float x, float y, float z) {
+  if (x == 0.0f && y == 0.0f && z == 0.0f) return;
+  gGL.Rotatef(x, 1.0f, 0.0f, 0.0f);
+  gGL.Rotatef(y, 0.0f, 1.0f, 0.0f);
+  gGL.Rotatef(z, 0.0f, 0.0f, 1.0f);
+}
+
+void GLScaleUniform(float s) {
+  if (s == 1.0f) return;
+  gGL.Scalef(s, s, s);
+}
+
+void GLScale(float x, float y, float z) {
+  if (x == 1.0f && y == 1.0f && z == 1.0f) return;
+  gGL.Scalef(x, y, z);
+}
+
+Matrix& GLGetModelview(Matrix& matrix) { return ReadMatrix(GL_MODELVIEW_MATRIX, matrix); }
+Matrix& GLGetProjection(Matrix& matrix) { return ReadMatrix(GL_PROJECTION_MATRIX, matrix); }

@@ -2,6 +2,7 @@
 
 #include "render/Frame.h"
 #include "render/GLContext.h"
+#include "render/RenderState.h"
 
 GameCamera::GameCamera(int width, int height) : PerspectiveCamera(width, height) {
   renderMode = 10;
@@ -18,7 +19,7 @@ void GameCamera::BeginFrame() {
   ApplyViewport();
   // Without a scene there is no background colour: a full-screen interface and an empty world
   // both clear to transparent black.
-  glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+  GLClearColor(0.0f, 0.0f, 0.0f, 0.0f);
   GLBeginFrame();
 }
 

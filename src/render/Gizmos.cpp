@@ -1,6 +1,8 @@
 #include "render/Gizmos.h"
 
 #include "render/GLContext.h"
+#include "render/GLProjection.h"
+#include "render/RenderState.h"
 
 namespace {
 
@@ -13,15 +15,15 @@ const int kUnitBoxEdges[12][2] = {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {0, 2}, {1, 3}
 
 void DrawBoxGizmo(const Vector& min, const Vector& max) {
   if (!GLGetCurrentContext()) return;
-  glPushMatrix();
-  glTranslatef(min.x, min.y, min.z);
-  glScalef(max.x - min.x, max.y - min.y, max.z - min.z);
-  glBegin(GL_LINES);
+  GLPushMatrix();
+  GLTranslate(min.x, min.y, min.z);
+  GLScale(max.x - min.x, max.y - min.y, max.z - min.z);
+  GLBegin(GL_LINES);
   for (const auto& edge : kUnitBoxEdges) {
     for (int corner : edge) {
-      glVertex3f(float(corner & 1), float((corner >> 1) & 1), float((corner >> 2) & 1));
+      GLVertex3(float(corner & 1), float((corner >> 1) & 1), float((corner >> 2) & 1));
     }
   }
-  glEnd();
-  glPopMatrix();
+  GLEnd();
+  GLPopMatrix();
 }

@@ -1,27 +1,265 @@
 #include "render/RenderState.h"
 
-#include "render/GLContext.h"
+#include <cstring>
 
+#include "render/GLContext.h"
+#include "render/GLProjection.h"
+#include "render/GLTable.h"
+#include "render/VertexMemory.h"
+
+sRenderState gRenderState = {};
 sRenderStats gRenderStats = {};
 bool gInGameLighting = false;
 
 namespace {
-Vector Ambient(0, 0, 0, 1);
+
+struct sBlendPreset {
+  GLenum source;
+  GLenum destination;
+  bool blackFog;  // additive kinds: fogged pixels must add nothing
+};
+
+const sBlendPreset kBlendPresets[10] = {
+    {GL_ZERO, GL_ZERO, false},  // kind 0 disables blending
+    {GL_ONE, GL_ONE, true},
+    {GL_SRC_ALPHA, GL_ONE, true},
+    {GL_ZERO, GL_SRC_COLOR, false},
+    {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, false},
+    {GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA, false},
+    {GL_SRC_ALPHA, GL_ZERO, false},
+    {GL_DST_COLOR, GL_SRC_COLOR, false},
+    {GL_ONE, GL_SRC_COLOR, false},
+    {GL_ONE, GL_SRC_ALPHA, false},
+};
+
 }  // namespace
 
+// ---------------------------------------------------------------------------------------------
+// Blending, fog, stereo, faces
+
+void GLSetBlendMode(int kind) {
+  gGL.Fogfv(GL_FOG_COLOR, gRenderState.fogColor);
+  if (kind == 0) {
+    gGL.Disable(GL_BLEND);
+    return;
+  }
+  gGL.Enable(GL_BLEND);
+  if (kind < 0 || kind > 9) return;
+  const sBlendPreset& preset = kBlendPresets[kind];
+  gGL.BlendFunc(preset.source, preset.destination);
+  if (preset.blackFog) {
+    // Not recorded: the next preset brings the scene's fog colour back.
+    const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    gGL.Fogfv(GL_FOG_COLOR, black);
+  }
+}
+
+void GLSetFog(int kind, const float* color, float start, float end, float density) {
+  if (kind == 0) {
+    gGL.Disable(GL_FOG);
+    return;
+  }
+  std::memcpy(gRenderState.fogColor, color, sizeof gRenderState.fogColor);
+  gGL.Enable(GL_FOG);
+  gGL.Fogfv(GL_FOG_COLOR, gRenderState.fogColor);
+  switch (kind) {
+    case 1:
+      gGL.Fogi(GL_FOG_MODE, GL_LINEAR);
+      gGL.Fogf(GL_FOG_START, start);
+      gGL.Fogf(GL_FOG_END, end);
+      break;
+    case 2:
+    case 3:
+      gGL.Fogi(GL_FOG_MODE, kind == 2 ? GL_EXP : GL_EXP2);
+      gGL.Fogf(GL_FOG_DENSITY, density > 0.0f ? density : 0.0f);
+      break;
+    default:
+      break;
+  }
+}
+
+void GLSetStereoEye(int eye) {
+  switch (eye) {
+    case 0:
+      gGL.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+      break;
+    case 1:
+    case 2:
+      gGL.ColorMask(eye == 1, GL_FALSE, eye == 2, GL_FALSE);
+      gGL.Clear(GL_DEPTH_BUFFER_BIT);
+      GLTranslate(eye == 1 ? 1.0f : -1.0f, 0.0f, 0.0f);
+      break;
+    default:
+      break;
+  }
+}
+
+void GLFlipFrontFace() {
+  GLint face = GL_CCW;
+  gGL.GetIntegerv(GL_FRONT_FACE, &face);
+  gGL.FrontFace(face == GL_CW ? GL_CCW : GL_CW);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The 2D overlay mode, orthographic 2D and viewports
+
+void GLSet2DMode(bool on, int width, int height) {
+  if (on == (gRenderState.in2DMode != 0)) return;
+  gRenderState.in2DMode = on ? 1 : 0;
+  if (on) {
+    gGL.Disable(GL_CULL_FACE);
+    gGL.Disable(GL_DEPTH_TEST);
+    gGL.PushMatrix();
+    gGL.LoadIdentity();
+    gGL.MatrixMode(GL_PROJECTION);
+    gGL.PushMatrix();
+    gGL.LoadIdentity();
+    gGL.Ortho2D(0.0, double(width), double(height), 0.0);
+    gGL.MatrixMode(GL_MODELVIEW);
+  } else {
+    gGL.MatrixMode(GL_PROJECTION);
+    gGL.PopMatrix();
+    gGL.MatrixMode(GL_MODELVIEW);
+    gGL.PopMatrix();
+    gGL.Enable(GL_DEPTH_TEST);
+    gGL.Enable(GL_CULL_FACE);
+  }
+}
+
+void GLSetOrtho2D(float left, float top, float right, float bottom) {
+  gGL.MatrixMode(GL_PROJECTION);
+  gGL.LoadIdentity();
+  gGL.Ortho2D(left, right, bottom, top);
+  gGL.MatrixMode(GL_MODELVIEW);
+}
+
+void GLPushViewport(int* saved, int x, int y, int width, int height) {
+  gGL.GetIntegerv(GL_VIEWPORT, saved);
+  gGL.Viewport(x, y, width, height);
+  gGL.MatrixMode(GL_PROJECTION);
+  gGL.PushMatrix();
+  gGL.MatrixMode(GL_MODELVIEW);
+  gGL.PushMatrix();
+}
+
+void GLPopViewport(const int* saved) {
+  gGL.PopMatrix();
+  gGL.MatrixMode(GL_PROJECTION);
+  gGL.PopMatrix();
+  gGL.MatrixMode(GL_MODELVIEW);
+  gGL.Viewport(saved[0], saved[1], saved[2], saved[3]);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Vertex records and the draw by layout
+
+void sColorVertex::Set(float px, float py, float pz, uint8_t cr, uint8_t cg, uint8_t cb,
+                       uint8_t ca) {
+  x = px, y = py, z = pz;
+  r = cr, g = cg, b = cb, a = ca;
+}
+
+void sTexturedVertex::Set(float px, float py, float pz, float tu, float tv) {
+  x = px, y = py, z = pz;
+  u = tu, v = tv;
+}
+
+void sTexturedColorVertex::Set(float px, float py, float pz, uint8_t cr, uint8_t cg, uint8_t cb,
+                               uint8_t ca, float tu, float tv) {
+  x = px, y = py, z = pz;
+  r = cr, g = cg, b = cb, a = ca;
+  u = tu, v = tv;
+}
+
+void GLDrawVertexArray(GLenum mode, int count, const void* vertices, int layout) {
+  // Client arrays in ordinary memory cannot be read while the range is on.
+  VarSuspend();
+  if (layout < 0 || layout > 3) return;
+  static const int kStrides[4] = {12, 16, 20, 24};
+  const int stride = kStrides[layout];
+  const bool colors = layout == 1 || layout == 3;
+  const bool texture = layout >= 2;
+  const char* bytes = static_cast<const char*>(vertices);
+
+  gGL.EnableClientState(GL_VERTEX_ARRAY);
+  gGL.VertexPointer(3, GL_FLOAT, stride, bytes);
+  if (colors) {
+    gGL.EnableClientState(GL_COLOR_ARRAY);
+    gGL.ColorPointer(4, GL_UNSIGNED_BYTE, stride, bytes + 12);
+  }
+  if (texture) {
+    gGL.EnableClientState(GL_TEXTURE_COORD_ARRAY);
+    gGL.TexCoordPointer(2, GL_FLOAT, stride, bytes + (layout == 2 ? 12 : 16));
+  }
+  gGL.DrawArrays(mode, 0, count);
+  if (texture) gGL.DisableClientState(GL_TEXTURE_COORD_ARRAY);
+  if (colors) gGL.DisableClientState(GL_COLOR_ARRAY);
+  gGL.DisableClientState(GL_VERTEX_ARRAY);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Ambient colour and light slots
+
 void GLSetAmbient(const Vector& color) {
-  Ambient = color;
-  if (!GLGetCurrentContext()) return;
-  const float rgba[4] = {color.x, color.y, color.z, color.w};
-  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, rgba);
+  gRenderState.ambient[0] = color.x;
+  gRenderState.ambient[1] = color.y;
+  gRenderState.ambient[2] = color.z;
+  gRenderState.ambient[3] = color.w;
 }
 
-const Vector& GLGetAmbient() { return Ambient; }
-
-void GLPolygonMode(GLenum mode) {
-  if (GLGetCurrentContext()) glPolygonMode(GL_FRONT_AND_BACK, mode);
+void GLGetAmbient(Vector& color) {
+  const float* a = gRenderState.ambient;
+  color.Set(a[0], a[1], a[2], a[3]);
 }
 
-void GLColor3(float r, float g, float b) {
-  if (GLGetCurrentContext()) glColor3f(r, g, b);
+void GLResetLights() { gRenderState.lightSlot = 0; }
+
+void GLAddLight(float constant, float linear, float quadratic, float spotExponent,
+                float spotCutoff, const float* diffuse, const float* specular,
+                const float* position, const float* spotDirection) {
+  if (gRenderState.lightSlot >= gRendererCaps.maxLights) return;
+  const GLenum light = GL_LIGHT0 + GLenum(gRenderState.lightSlot);
+  gGL.Enable(light);
+  gGL.Lightf(light, GL_CONSTANT_ATTENUATION, constant);
+  gGL.Lightf(light, GL_LINEAR_ATTENUATION, linear);
+  gGL.Lightf(light, GL_QUADRATIC_ATTENUATION, quadratic);
+  gGL.Lightfv(light, GL_POSITION, position);
+  gGL.Lightfv(light, GL_SPOT_DIRECTION, spotDirection);
+  gGL.Lightf(light, GL_SPOT_CUTOFF, spotCutoff);
+  gGL.Lightf(light, GL_SPOT_EXPONENT, spotExponent);
+  gGL.Lightfv(light, GL_DIFFUSE, diffuse);
+  gGL.Lightfv(light, GL_SPECULAR, specular);
+  gRenderState.lightSlot++;
+}
+
+namespace {
+const float kNoConeDirection[3] = {0.0f, 0.0f, 1.0f};
+}  // namespace
+
+void GLAddSimpleLight(const float* position, const float* diffuse, const float* specular) {
+  GLAddLight(1.0f, 0.0f, 0.0f, 0.0f, 180.0f, diffuse, specular, position, kNoConeDirection);
+}
+
+void GLAddDefaultLight() {
+  const float position[4] = {1.0f, 1.0f, 1.0f, 0.0f};
+  const float diffuse[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  const float specular[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+  GLAddSimpleLight(position, diffuse, specular);
+}
+
+void GLDisableUnusedLights() {
+  for (int32_t slot = gRenderState.lightSlot; slot < gRendererCaps.maxLights; ++slot) {
+    gGL.Disable(GL_LIGHT0 + GLenum(slot));
+  }
+}
+
+void GLSetLightModelAmbient(const float* color) {
+  float sum[4];
+  for (int i = 0; i < 4; ++i) sum[i] = color[i] + gRenderState.ambient[i];
+  gGL.LightModelfv(GL_LIGHT_MODEL_AMBIENT, sum);
+}
+
+void GLSetShininess(float shininess) {
+  const float clamped = shininess < 0.0f ? 0.0f : shininess > 128.0f ? 128.0f : shininess;
+  gGL.Materialf(GL_FRONT_AND_BACK, GL_SHININESS, clamped);
 }

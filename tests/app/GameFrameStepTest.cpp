@@ -4,14 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "app/Game.h"
 #include "app/UserInterfaceLayer.h"
+#include "properties/GameDebugFeel.h"
 #include "properties/GameFeel.h"
+#include "render/Camera.h"
 #include "render/GameControl.h"
 #include "sound/SoundEngine.h"
 #include "support/FakeCounter.h"
 #include "support/FeelSandbox.h"
+#include "support/GLReadBack.h"
 #include "support/GLTestWindow.h"
 #include "world/ObjectManager.h"
 
@@ -242,6 +246,45 @@ TEST_F(GameDrawingTest, AFixedStepAdvancesGameTimeOnePeriodPerFrameHoweverLongFr
     EXPECT_EQ(gGame.CurrentFrameTime - previous, Seconds(0.04)) << i;
     previous = gGame.CurrentFrameTime;
   }
+}
+
+// Pixels of the shown frame in the colour, read from the front buffer after the swap.
+int ShownPixelsOf(const test_support::Pixel& color) {
+  std::vector<GLubyte> rgba(64 * 64 * 4);
+  glReadBuffer(GL_FRONT);
+  glReadPixels(0, 0, 64, 64, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  glReadBuffer(GL_BACK);
+  int count = 0;
+  for (size_t i = 0; i < rgba.size(); i += 4) {
+    count += test_support::PixelNear({rgba[i], rgba[i + 1], rgba[i + 2]}, color) ? 1 : 0;
+  }
+  return count;
+}
+
+TEST_F(GameDrawingTest, LineOfSightTilesAreDrawnOnceWhileTheDebugKeyIsSet) {
+  StartDrawnGame();
+  ASSERT_EQ(gMainCamera, nullptr);
+  gMainCamera = new TPPGameCamera(64, 64);  // start-up's camera: it clears and shows the frame
+  const test_support::Pixel cyan{0, 255, 255};
+  // The box of tile (-1, 1023, -1) runs from -5 to 0 on each axis: with the unit view volume
+  // that the camera's frame leaves, its edges through the corner (0, 0, 0) cross the picture.
+  LosBoxes.Clear();
+  LosBoxes.Add(COctElement(-1, 1023, -1));
+  gGameDebugFeel->Display_LOS_boxes = 0;
+  Frame(0.02);
+  EXPECT_EQ(ShownPixelsOf(cyan), 0);
+  EXPECT_EQ(LosBoxes.end() - LosBoxes.begin(), 1) << "kept until a frame shows it";
+
+  gGameDebugFeel->Display_LOS_boxes = 1;
+  Frame(0.02);
+  EXPECT_GE(ShownPixelsOf(cyan), 32) << "two edges, each half the picture long";
+  EXPECT_EQ(LosBoxes.begin(), LosBoxes.end()) << "each drawn frame empties the list";
+
+  Frame(0.02);
+  EXPECT_EQ(ShownPixelsOf(cyan), 0);
+  gGameDebugFeel->Display_LOS_boxes = 0;
+  delete gMainCamera;
+  gMainCamera = nullptr;
 }
 
 TEST_F(GameDrawingTest, ANewGameRequestWaitsForTheMusicFadeThenRestartsOrLoads) {

@@ -228,9 +228,13 @@ TEST_F(GameProgram, RunningGameAnswersTheSingleInstanceQueryAndEndsOnSigint) {
                                  "Starting game... (creating savegame)",
                                  "Starting game... (setting time processing)",
                                  "Starting game... (initializing video memory)",
+                                 "Unable to allocate 32MB of AGP memory, trying to allocate less",
+                                 "No AGP memory available. Serious performance hit may occur.",
                                  "Renderer\nOpenGL ", "Context\nR8G8B8", "Starting game...\n"}));
   // The demo's three template files and the thirteen built-in templates.
   EXPECT_NE(game.log.find("All registered templates: 16\n"), std::string::npos) << game.log;
+  // There is no fast vertex memory here, and the start must not claim any.
+  EXPECT_EQ(game.log.find("Successfully allocated"), std::string::npos);
 
   EXPECT_EQ(test_support::AskSingleInstance(kSingleInstanceMessageName), 0x424D5144);
 

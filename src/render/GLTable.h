@@ -1,0 +1,35 @@
+// The GL entry points the renderer calls, in one table.
+//
+// Every GL call of the renderer goes through gGL, so a test can put a recording function in
+// front of an entry on a real context, and a benchmark can weigh the wrappers against the bare
+// calls. The table starts filled with the GL's own functions.
+#pragma once
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+// X(name) for each entry gl<name>.
+#define DUNVARROW_GL_ENTRIES(X)                                                                   \
+  X(AlphaFunc) X(Begin) X(BlendFunc) X(CallList) X(Clear) X(ClearColor) X(ClipPlane)             \
+  X(Color3f) X(Color3fv) X(Color4f) X(Color4fv) X(ColorMask) X(ColorPointer) X(CullFace)         \
+  X(DeleteLists) X(DepthFunc) X(DepthMask) X(Disable) X(DisableClientState) X(DrawArrays)        \
+  X(DrawElements) X(Enable) X(EnableClientState) X(End) X(EndList) X(Finish) X(Fogf) X(Fogfv)    \
+  X(Fogi) X(FrontFace) X(GenLists) X(GetFloatv) X(GetIntegerv) X(GetString) X(Hint) X(IsList)    \
+  X(LightModelfv) X(LightModeli) X(Lightf) X(Lightfv) X(LoadIdentity) X(LoadMatrixf)             \
+  X(LoadName) X(Materialf) X(Materialfv) X(MatrixMode) X(MultMatrixf) X(NewList) X(Normal3fv)    \
+  X(NormalPointer) X(Ortho) X(PointSize) X(PolygonMode) X(PolygonOffset) X(PopMatrix)            \
+  X(PushAttrib) X(PushMatrix) X(Rotatef) X(Scalef) X(StencilFunc) X(StencilMask) X(StencilOp)    \
+  X(TexCoord2f) X(TexCoord2fv) X(TexCoordPointer) X(Translatef) X(Vertex2f) X(Vertex3f)          \
+  X(Vertex3fv) X(Vertex4f) X(VertexPointer) X(Viewport)
+
+struct sGLTable {
+#define DUNVARROW_GL_MEMBER(name) decltype(&::gl##name) name;
+  DUNVARROW_GL_ENTRIES(DUNVARROW_GL_MEMBER)
+#undef DUNVARROW_GL_MEMBER
+  decltype(&::gluOrtho2D) Ortho2D;
+};
+
+extern sGLTable gGL;
+
+// The table as it starts, with the GL's own functions (for putting entries back).
+const sGLTable& GLDirectTable();
