@@ -36,6 +36,12 @@ void GLTranslate(float x, float y, float z);
 void GLRotateXYZ(float x, float y, float z);  // about x, then y, then z, in degrees
 void GLScaleUniform(float s);
 void GLScale(float x, float y, float z);
+void GLScaleV(const float* v);  // GLScale of the three components; nothing calls it yet
+
+// The unit direction from the camera position through a window point (y downward), through the
+// current viewport, projection and modelview; (1, 0, 0) when the point lies at the camera.
+// Nothing calls it yet.
+Vector GLScreenToWorldDirection(float windowX, float windowY, const Vector& camera);
 
 // The GL's current modelview or projection matrix (its element order is the Matrix order); the
 // identity without a current context. Returns the caller's matrix.

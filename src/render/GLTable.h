@@ -10,17 +10,18 @@
 
 // X(name) for each entry gl<name>.
 #define DUNVARROW_GL_ENTRIES(X)                                                                   \
-  X(AlphaFunc) X(Begin) X(BlendFunc) X(CallList) X(Clear) X(ClearColor) X(ClipPlane)             \
-  X(Color3f) X(Color3fv) X(Color4f) X(Color4fv) X(ColorMask) X(ColorPointer) X(CullFace)         \
-  X(DeleteLists) X(DepthFunc) X(DepthMask) X(Disable) X(DisableClientState) X(DrawArrays)        \
-  X(DrawElements) X(Enable) X(EnableClientState) X(End) X(EndList) X(Finish) X(Fogf) X(Fogfv)    \
-  X(Fogi) X(FrontFace) X(GenLists) X(GetFloatv) X(GetIntegerv) X(GetString) X(Hint) X(IsList)    \
-  X(LightModelfv) X(LightModeli) X(Lightf) X(Lightfv) X(LoadIdentity) X(LoadMatrixf)             \
-  X(LoadName) X(Materialf) X(Materialfv) X(MatrixMode) X(MultMatrixf) X(NewList) X(Normal3fv)    \
-  X(NormalPointer) X(Ortho) X(PointSize) X(PolygonMode) X(PolygonOffset) X(PopMatrix)            \
-  X(PushAttrib) X(PushMatrix) X(Rotatef) X(Scalef) X(StencilFunc) X(StencilMask) X(StencilOp)    \
-  X(TexCoord2f) X(TexCoord2fv) X(TexCoordPointer) X(Translatef) X(Vertex2f) X(Vertex3f)          \
-  X(Vertex3fv) X(Vertex4f) X(VertexPointer) X(Viewport)
+  X(AlphaFunc) X(AreTexturesResident) X(Begin) X(BlendFunc) X(CallList) X(Clear) X(ClearColor)    \
+  X(ClipPlane) X(Color3f) X(Color3fv) X(Color4f) X(Color4fv) X(ColorMask) X(ColorPointer)         \
+  X(CullFace) X(DeleteLists) X(DepthFunc) X(DepthMask) X(Disable) X(DisableClientState)           \
+  X(DrawArrays) X(DrawBuffer) X(DrawElements) X(Enable) X(EnableClientState) X(End) X(EndList)    \
+  X(Finish) X(Fogf) X(Fogfv) X(Fogi) X(FrontFace) X(GenLists) X(GetDoublev) X(GetError)           \
+  X(GetFloatv) X(GetIntegerv) X(GetString) X(GetTexLevelParameteriv) X(Hint) X(IsList)            \
+  X(LightModelfv) X(LightModeli) X(Lightf) X(Lightfv) X(LoadIdentity) X(LoadMatrixf)              \
+  X(LoadName) X(Materialf) X(Materialfv) X(MatrixMode) X(MultMatrixf) X(NewList) X(Normal3fv)     \
+  X(NormalPointer) X(Ortho) X(PointSize) X(PolygonMode) X(PolygonOffset) X(PopMatrix)             \
+  X(PushAttrib) X(PushMatrix) X(ReadPixels) X(Rotatef) X(Scalef) X(Scissor) X(StencilFunc)        \
+  X(StencilMask) X(StencilOp) X(TexCoord2f) X(TexCoord2fv) X(TexCoordPointer) X(Translatef)       \
+  X(Vertex2f) X(Vertex3f) X(Vertex3fv) X(Vertex4f) X(VertexPointer) X(Viewport)
 
 struct sGLTable {
 #define DUNVARROW_GL_MEMBER(name) decltype(&::gl##name) name;

@@ -1,4 +1,5 @@
 // The wrappers that forward one GL call each.
+#include "render/GLContext.h"
 #include "render/GLProjection.h"
 #include "render/GLTable.h"
 #include "render/RenderState.h"
@@ -101,3 +102,61 @@ void GLStencilOp(GLenum fail, GLenum depthFail, GLenum pass) {
 void GLStencilMask(GLuint mask) { gGL.StencilMask(mask); }
 void GLAlphaFunc(GLenum function, float reference) { gGL.AlphaFunc(function, reference); }
 void GLSetFogColor(const float* rgba) { gGL.Fogfv(GL_FOG_COLOR, rgba); }
+
+void GLSecondaryColor3(float r, float g, float b) {
+  if (gGLEntryPoints.secondaryColor3fEXT) gGLEntryPoints.secondaryColor3fEXT(r, g, b);
+}
+
+void GLSecondaryColor3V(const float* rgb) {
+  if (gGLEntryPoints.secondaryColor3fvEXT) gGLEntryPoints.secondaryColor3fvEXT(rgb);
+}
+
+void GLClearDepth() { gGL.Clear(GL_DEPTH_BUFFER_BIT); }
+
+void GLVertexPointer3P(const void* p, int stride) { GLVertexPointer3(stride, p); }
+
+void GLColorPointerRGBF(const void* p, int stride) { gGL.ColorPointer(3, GL_FLOAT, stride, p); }
+
+void GLColorPointerRGBAF(const void* p, int stride) { gGL.ColorPointer(4, GL_FLOAT, stride, p); }
+
+GLenum GLGetError() { return gGL.GetError(); }
+
+void GLSetScissor(bool on, int x, int y, int width, int height) {
+  if (!on) {
+    gGL.Disable(GL_SCISSOR_TEST);
+    return;
+  }
+  gGL.Enable(GL_SCISSOR_TEST);
+  gGL.Scissor(x, y, width, height);
+}
+
+void GLBeginStencilOnly() {
+  gGL.Enable(GL_STENCIL_TEST);
+  gGL.DrawBuffer(GL_NONE);
+  gGL.StencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+}
+
+void GLEndStencilOnly() {
+  gGL.DrawBuffer(GL_BACK);
+  gGL.Disable(GL_STENCIL_TEST);
+}
+
+int32_t GLReadStencil(int x, int y) {
+  GLuint value = 0;
+  gGL.ReadPixels(x, y, 1, 1, GL_STENCIL_INDEX, GL_UNSIGNED_INT, &value);
+  return int32_t(value);
+}
+
+sBoundTextureInfo GLGetBoundTextureInfo() {
+  sBoundTextureInfo info;
+  GLint texture = 0;
+  gGL.GetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
+  if (texture == 0) return info;
+  gGL.GetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &info.width);
+  gGL.GetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &info.height);
+  gGL.GetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &info.internalFormat);
+  const GLuint name = GLuint(texture);
+  GLboolean resident = GL_FALSE;
+  info.resident = gGL.AreTexturesResident(1, &name, &resident) == GL_TRUE || resident == GL_TRUE;
+  return info;
+}

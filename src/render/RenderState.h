@@ -76,6 +76,15 @@ void GLStencilOp(GLenum fail, GLenum depthFail, GLenum pass);
 void GLStencilMask(GLuint mask);
 void GLAlphaFunc(GLenum function, float reference);
 void GLSetFogColor(const float* rgba);
+// Wrappers nothing in the engine calls yet, kept so the set is whole for the tools and scripts
+// that want them. The secondary colour does nothing without its extension.
+void GLSecondaryColor3(float r, float g, float b);
+void GLSecondaryColor3V(const float* rgb);
+void GLClearDepth();  // clears the depth buffer
+void GLVertexPointer3P(const void* pointer, int stride);
+void GLColorPointerRGBF(const void* pointer, int stride);
+void GLColorPointerRGBAF(const void* pointer, int stride);
+GLenum GLGetError();
 
 // ---------------------------------------------------------------------------------------------
 // Operations that decide
@@ -95,6 +104,20 @@ void GLSetOrtho2D(float left, float top, float right, float bottom);
 // The saved viewport record is x, y, width, height.
 void GLPushViewport(int* saved, int x, int y, int width, int height);
 void GLPopViewport(const int* saved);
+// Nothing calls these yet either: the scissor rectangle (off when `on` is false); drawing only
+// into the stencil buffer (its test on, no colour buffer written, kept values replaced) and back;
+// one pixel's stencil value; and level 0 of the bound 2D texture (all 0 without one).
+void GLSetScissor(bool on, int x, int y, int width, int height);
+void GLBeginStencilOnly();
+void GLEndStencilOnly();
+int32_t GLReadStencil(int x, int y);
+struct sBoundTextureInfo {
+  int width = 0;
+  int height = 0;
+  int internalFormat = 0;
+  bool resident = false;
+};
+sBoundTextureInfo GLGetBoundTextureInfo();
 
 // ---------------------------------------------------------------------------------------------
 // Vertex records and the draw by layout (0 position, 1 colour, 2 texture, 3 colour and texture)

@@ -1,6 +1,7 @@
 // Projections and the view volume they record, user clip planes, on the offscreen driver.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -152,6 +153,38 @@ TEST_F(GLProjectionTest, ClipPlaneIndicesOutsideTheSlotAreRefused) {
         << lines;
   }
   EXPECT_EQ(std::memcmp(&neighbour, &gGLContexts[slot + 1], sizeof neighbour), 0);
+}
+
+// Expected directions worked out by hand: with identity matrices a window point maps to
+// (x', y', 1) in the unit cube's far face.
+TEST_F(GLProjectionTest, AWindowPointGivesTheDirectionThroughItFromTheCamera) {
+  glViewport(0, 0, 64, 32);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  const float third = 1.0f / std::sqrt(3.0f);
+  const struct {
+    float x, y;
+    Vector camera;
+    Vector expected;
+  } cases[] = {
+      {32, 16, Vector(0, 0, 0), Vector(0, 0, 1)},
+      {0, 0, Vector(0, 0, 0), Vector(-third, third, third)},  // top left: y points up
+      {64, 32, Vector(0, 0, 0), Vector(third, -third, third)},
+      {32, 16, Vector(0, 0, 1), Vector(1, 0, 0)},  // the point at the camera
+  };
+  for (const auto& c : cases) {
+    const Vector d = GLScreenToWorldDirection(c.x, c.y, c.camera);
+    EXPECT_NEAR(d.x, c.expected.x, 1e-5f) << c.x << "," << c.y;
+    EXPECT_NEAR(d.y, c.expected.y, 1e-5f) << c.x << "," << c.y;
+    EXPECT_NEAR(d.z, c.expected.z, 1e-5f) << c.x << "," << c.y;
+  }
+  // A modelview that moves the world 5 back: its inverse moves the point 5 forward again.
+  glTranslatef(0, 0, -5);
+  const Vector d = GLScreenToWorldDirection(32, 16, Vector(0, 0, 5));
+  EXPECT_NEAR(d.z, 1.0f, 1e-5f);
+  glLoadIdentity();
 }
 
 }  // namespace

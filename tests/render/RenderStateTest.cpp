@@ -409,4 +409,39 @@ TEST_F(VertexArrayDrawTest, TextureCoordinatesAtTheirLayoutsOffsets) {
   glDeleteTextures(1, &texture);
 }
 
+TEST_F(RenderStateTest, StencilOnlyDrawingWritesNoColourAndReadsBack) {
+  {
+    GLCallRecorder recorder;
+    GLBeginStencilOnly();
+    GLEndStencilOnly();
+    ASSERT_EQ(recorder.calls.size(), 5u);
+    EXPECT_EQ(recorder.Count("Enable", GL_STENCIL_TEST), 1);
+    EXPECT_EQ(recorder.Count("DrawBuffer", GL_NONE), 1);
+    EXPECT_EQ(recorder.Count("StencilOp", GL_KEEP), 1);
+    EXPECT_EQ(recorder.Count("DrawBuffer", GL_BACK), 1);
+    EXPECT_EQ(recorder.Count("Disable", GL_STENCIL_TEST), 1);
+  }
+  glClearStencil(5);
+  glClear(GL_STENCIL_BUFFER_BIT);
+  EXPECT_EQ(GLReadStencil(32, 32), 5);
+  glClearStencil(0);
+}
+
+TEST_F(RenderStateTest, BoundTextureInfoDescribesLevelZero) {
+  const sBoundTextureInfo none = GLGetBoundTextureInfo();
+  EXPECT_EQ(none.width, 0);
+  EXPECT_EQ(none.height, 0);
+  GLuint texture = 0;
+  const uint8_t texels[4 * 4 * 2] = {};
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 4, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+  const sBoundTextureInfo info = GLGetBoundTextureInfo();
+  EXPECT_EQ(info.width, 4);
+  EXPECT_EQ(info.height, 2);
+  EXPECT_EQ(info.internalFormat, GL_RGBA8);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glDeleteTextures(1, &texture);
+}
+
 }  // namespace
