@@ -54,6 +54,17 @@ void CIndexList::Allocate(int n) {
   fillPosition = 0;
 }
 
+void CIndexList::AllocateIndices(int n) {
+  const int32_t kept = fillPosition;
+  Allocate(n);
+  fillPosition = kept;
+}
+
+void CIndexList::SetVertexRange(int first, int end) {
+  firstVertex = first;
+  count = end > first ? end - first : 0;
+}
+
 void CIndexList::Push(uint16_t index) {
   if (!indices || fillPosition >= count) return;
   indices[fillPosition++] = index;

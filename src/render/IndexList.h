@@ -31,11 +31,16 @@ class CIndexList {
   void Clear();
   // Room for n indices (none for n <= 0); the fill position starts again.
   void Allocate(int n);
+  // The same, keeping the fill position (nothing calls it yet).
+  void AllocateIndices(int n);
   // Written at the fill position while it is below the count; ignored after.
   void Push(uint16_t index);
   // Indices from table[start] .. table[end - 1] (low 16 bits); an end beyond the table's length
   // is refused with an error line and the list is left as it was.
   void SetRange(int start, int end, const uint32_t* table, size_t tableLength);
+  // The vertices first .. end - 1 without indices (nothing calls it yet); an end before the
+  // first gives an empty range.
+  void SetVertexRange(int first, int end);
   // The reversed-winding copy, triangle by triangle; a tail short of a whole triangle is left out.
   void BuildFlipped();
   // Uses the other list's indices (or its reversed copy) without owning them.

@@ -38,6 +38,19 @@ TEST(IndexList, PushKeepsWhatTheAllocationHolds) {
   EXPECT_EQ(list.indices, nullptr);
   list.Push(1);  // nowhere to write
   EXPECT_EQ(list.fillPosition, 0);
+
+  // A reallocation that keeps the fill position goes on writing where the old one stopped.
+  list.Allocate(4);
+  list.Push(5);
+  list.AllocateIndices(4);
+  list.Push(6);
+  EXPECT_EQ(Indices(list), (std::vector<int>{0, 6, 0, 0}));
+
+  list.SetVertexRange(10, 14);
+  EXPECT_EQ(list.firstVertex, 10);
+  EXPECT_EQ(list.count, 4);
+  list.SetVertexRange(14, 10);
+  EXPECT_EQ(list.count, 0);
 }
 
 TEST(IndexList, FlipWindingTurnsWholePrimitivesOfTheNextChain) {
