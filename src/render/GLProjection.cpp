@@ -9,58 +9,6 @@
 
 namespace {
 
-// The inverse of a GL matrix (column order) by cofactor expansion, in double precision; a
-// determinant too small to divide by counts as 1, so a singular matrix gives its adjugate.
-void InvertByCofactors(const double* m, double* inverse) {
-  double a[16];
-  a[0] = m[5] * m[10] * m[15] - m[5] * m[11] * m[14] - m[9] * m[6] * m[15] +
-         m[9] * m[7] * m[14] + m[13] * m[6] * m[11] - m[13] * m[7] * m[10];
-  a[4] = -m[4] * m[10] * m[15] + m[4] * m[11] * m[14] + m[8] * m[6] * m[15] -
-         m[8] * m[7] * m[14] - m[12] * m[6] * m[11] + m[12] * m[7] * m[10];
-  a[8] = m[4] * m[9] * m[15] - m[4] * m[11] * m[13] - m[8] * m[5] * m[15] +
-         m[8] * m[7] * m[13] + m[12] * m[5] * m[11] - m[12] * m[7] * m[9];
-  a[12] = -m[4] * m[9] * m[14] + m[4] * m[10] * m[13] + m[8] * m[5] * m[14] -
-          m[8] * m[6] * m[13] - m[12] * m[5] * m[10] + m[12] * m[6] * m[9];
-  a[1] = -m[1] * m[10] * m[15] + m[1] * m[11] * m[14] + m[9] * m[2] * m[15] -
-         m[9] * m[3] * m[14] - m[13] * m[2] * m[11] + m[13] * m[3] * m[10];
-  a[5] = m[0] * m[10] * m[15] - m[0] * m[11] * m[14] - m[8] * m[2] * m[15] +
-         m[8] * m[3] * m[14] + m[12] * m[2] * m[11] - m[12] * m[3] * m[10];
-  a[9] = -m[0] * m[9] * m[15] + m[0] * m[11] * m[13] + m[8] * m[1] * m[15] -
-         m[8] * m[3] * m[13] - m[12] * m[1] * m[11] + m[12] * m[3] * m[9];
-  a[13] = m[0] * m[9] * m[14] - m[0] * m[10] * m[13] - m[8] * m[1] * m[14] +
-          m[8] * m[2] * m[13] + m[12] * m[1] * m[10] - m[12] * m[2] * m[9];
-  a[2] = m[1] * m[6] * m[15] - m[1] * m[7] * m[14] - m[5] * m[2] * m[15] +
-         m[5] * m[3] * m[14] + m[13] * m[2] * m[7] - m[13] * m[3] * m[6];
-  a[6] = -m[0] * m[6] * m[15] + m[0] * m[7] * m[14] + m[4] * m[2] * m[15] -
-         m[4] * m[3] * m[14] - m[12] * m[2] * m[7] + m[12] * m[3] * m[6];
-  a[10] = m[0] * m[5] * m[15] - m[0] * m[7] * m[13] - m[4] * m[1] * m[15] +
-          m[4] * m[3] * m[13] + m[12] * m[1] * m[7] - m[12] * m[3] * m[5];
-  a[14] = -m[0] * m[5] * m[14] + m[0] * m[6] * m[13] + m[4] * m[1] * m[14] -
-          m[4] * m[2] * m[13] - m[12] * m[1] * m[6] + m[12] * m[2] * m[5];
-  a[3] = -m[1] * m[6] * m[11] + m[1] * m[7] * m[10] + m[5] * m[2] * m[11] -
-         m[5] * m[3] * m[10] - m[9] * m[2] * m[7] + m[9] * m[3] * m[6];
-  a[7] = m[0] * m[6] * m[11] - m[0] * m[7] * m[10] - m[4] * m[2] * m[11] +
-         m[4] * m[3] * m[10] + m[8] * m[2] * m[7] - m[8] * m[3] * m[6];
-  a[11] = -m[0] * m[5] * m[11] + m[0] * m[7] * m[9] + m[4] * m[1] * m[11] -
-          m[4] * m[3] * m[9] - m[8] * m[1] * m[7] + m[8] * m[3] * m[5];
-  a[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] +
-          m[4] * m[2] * m[9] + m[8] * m[1] * m[6] - m[8] * m[2] * m[5];
-  double det = m[0] * a[0] + m[1] * a[4] + m[2] * a[8] + m[3] * a[12];
-  if (std::fabs(det) < 1e-12) det = 1;
-  for (int i = 0; i < 16; i++) inverse[i] = a[i] / det;
-}
-
-// a × b of two GL matrices (column order).
-void MultiplyColumnOrder(const double* a, const double* b, double* product) {
-  for (int column = 0; column < 4; column++) {
-    for (int row = 0; row < 4; row++) {
-      double sum = 0;
-      for (int k = 0; k < 4; k++) sum += a[k * 4 + row] * b[column * 4 + k];
-      product[column * 4 + row] = sum;
-    }
-  }
-}
-
 void SetPlane(float* plane, float a, float b, float c, float d) {
   plane[0] = a;
   plane[1] = b;
@@ -219,26 +167,18 @@ Matrix& GLGetProjection(Matrix& matrix) { return ReadMatrix(GL_PROJECTION_MATRIX
 Vector GLScreenToWorldDirection(float windowX, float windowY, const Vector& camera) {
   GLint viewport[4] = {0, 0, 0, 0};
   gGL.GetIntegerv(GL_VIEWPORT, viewport);
-  const double width = viewport[2] > 0 ? viewport[2] : 1;
-  const double height = viewport[3] > 0 ? viewport[3] : 1;
-  const double x = 2.0 * windowX / width - 1.0;
-  const double y = -(2.0 * windowY / height - 1.0);
-  double projection[16], modelview[16];
-  double inverseProjection[16], inverseModelview[16], unproject[16];
-  gGL.GetDoublev(GL_PROJECTION_MATRIX, projection);
-  gGL.GetDoublev(GL_MODELVIEW_MATRIX, modelview);
-  InvertByCofactors(projection, inverseProjection);
-  InvertByCofactors(modelview, inverseModelview);
-  // (P M)^-1 = M^-1 P^-1
-  MultiplyColumnOrder(inverseModelview, inverseProjection, unproject);
-  double point[4];
-  for (int row = 0; row < 4; row++)
-    point[row] =
-        unproject[row] * x + unproject[4 + row] * y + unproject[8 + row] + unproject[12 + row];
-  if (point[3] != 0) {
-    for (int i = 0; i < 3; i++) point[i] /= point[3];
-  }
-  const double dx = point[0] - camera.x, dy = point[1] - camera.y, dz = point[2] - camera.z;
+  const float width = viewport[2] > 0 ? float(viewport[2]) : 1.0f;
+  const float height = viewport[3] > 0 ? float(viewport[3]) : 1.0f;
+  const Vector device(2 * windowX / width - 1, -(2 * windowY / height - 1), 1, 1);
+  Matrix projection, modelview;
+  GLGetProjection(projection);
+  GLGetModelview(modelview);
+  // (P M)^-1 = M^-1 P^-1; a singular matrix gives its adjugate, as the inverse does.
+  Vector point = (modelview.InverseMatrix() * projection.InverseMatrix()) * device;
+  if (point.w != 0) point = Vector(point.x / point.w, point.y / point.w, point.z / point.w);
+  const double dx = double(point.x) - camera.x;
+  const double dy = double(point.y) - camera.y;
+  const double dz = double(point.z) - camera.z;
   const double length = std::sqrt(dx * dx + dy * dy + dz * dz);
   if (!(length > 0)) return Vector(1, 0, 0);
   return Vector(float(dx / length), float(dy / length), float(dz / length));

@@ -182,8 +182,19 @@ TEST_F(GLProjectionTest, AWindowPointGivesTheDirectionThroughItFromTheCamera) {
   }
   // A modelview that moves the world 5 back: its inverse moves the point 5 forward again.
   glTranslatef(0, 0, -5);
-  const Vector d = GLScreenToWorldDirection(32, 16, Vector(0, 0, 5));
-  EXPECT_NEAR(d.z, 1.0f, 1e-5f);
+  const Vector back = GLScreenToWorldDirection(32, 16, Vector(0, 0, 5));
+  EXPECT_NEAR(back.z, 1.0f, 1e-5f);
+  // The projection's inverse comes first: x' = 1 halves to 0.5, then the modelview's inverse
+  // (a shift by 1 along x) moves it to -0.5; the other order would give 0.
+  glLoadIdentity();
+  glTranslatef(1, 0, 0);
+  glMatrixMode(GL_PROJECTION);
+  glScalef(2, 1, 1);
+  const Vector both = GLScreenToWorldDirection(64, 16, Vector(0, 0, 0));
+  EXPECT_NEAR(both.x, -0.5f / std::sqrt(1.25f), 1e-5f);
+  EXPECT_NEAR(both.z, 1.0f / std::sqrt(1.25f), 1e-5f);
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
 }
 
