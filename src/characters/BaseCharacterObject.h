@@ -7,7 +7,7 @@
 class CBaseCharacterObject : public CMeshObject {
  public:
   CBaseCharacterObject() { kind |= OBJ_CHARACTER; }
-  const char* GetClassName() const override { return "CBaseCharacterObject"; }
+  ITEM_CLASS(CBaseCharacterObject)
 
   sListNode<CBaseCharacterObject> PlayerCharactersNode;
   sListNode<CBaseCharacterObject> CharactersNode;
