@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include "characters/BaseCharacterObject.h"
@@ -19,10 +22,12 @@
 #include "world/BaseCharacterTemplate.h"
 #include "world/BillboardSystemTemplate.h"
 #include "world/GroupObject.h"
+#include "world/GroupTemplate.h"
 #include "world/ItemTemplate.h"
 #include "world/LensFlareTemplate.h"
 #include "world/MeshObject.h"
 #include "world/PathTemplate.h"
+#include "world/TestBoxTemplate.h"
 #include "world/WeaponModuleTemplate.h"
 #include "world/WeaponTemplate.h"
 
@@ -434,6 +439,43 @@ TEST_F(FieldTablesTest, SharedChoicesKeepOneNumbering) {
   EXPECT_STREQ("Throwed", trajectory->GetValueName(4));
   EXPECT_EQ(nullptr, trajectory->GetValueName(5));
   EXPECT_EQ(nullptr, trajectory->GetValueName(-1));
+}
+
+}  // namespace
+
+namespace {
+
+// The demo's own template files read through these tables without a refused value and write
+// their field lines back as they stand in the files.
+TEST_F(FieldTablesTest, DemoTemplatesReadThroughTheTables) {
+  const char* source = std::getenv("DUNVARROW_SOURCE");
+  ASSERT_NE(nullptr, source);
+  struct Demo {
+    const char* path;
+    CBaseTemplate* t;
+  };
+  CGroupTemplate post, house;
+  CTestBoxTemplate trigger;
+  for (const Demo& demo : {Demo{"data/templates/objects/mooring_post.tmpdata", &post},
+                           Demo{"data/templates/groups/riverside_house.tmpdata", &house},
+                           Demo{"data/templates/triggers/gate_trigger.tmpdata", &trigger}}) {
+    SCOPED_TRACE(demo.path);
+    std::ifstream file(std::string(source) + "/" + demo.path);
+    ASSERT_TRUE(file.good());
+    const std::string text((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+    // The house's grouping side file is the file system's business, not the tables'.
+    const std::string printed = Printed([&] { demo.t->LoadTemplateText(text); });
+    EXPECT_EQ(std::string::npos, printed.find("Field ")) << printed;
+    const std::string written = Written(*demo.t);
+    EXPECT_NE(std::string::npos, text.find(written.substr(0, written.find("    Sound_range"))));
+    EXPECT_NE(std::string::npos, text.find(written.substr(written.find("    Object_usable"))));
+  }
+  EXPECT_STREQ("GateTrigger", trigger.Name);
+  EXPECT_EQ(CBaseTemplate::UNIQUE_ONE_INSTANCE, trigger.Unique);
+  EXPECT_EQ("GateTrigger", trigger.LUA_class);
+  EXPECT_EQ("house", house.Object_class);
+  EXPECT_EQ(2, post.Rendered);
 }
 
 }  // namespace
