@@ -12,7 +12,8 @@
 //     fields.Float<&CCamera::camZoom>("camZoom");
 //   }
 //
-// and BuildAllPropertySchemas links it in with BuildItemSchema<CCamera, CItem>(DescribeCamera).
+// and the row Row<CCamera, CItem, DescribeCamera>("CCamera") of the table of described classes
+// (SchemaTable.cpp) has BuildAllPropertySchemas link it in, in the table's order.
 #pragma once
 
 #include <cassert>
