@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <set>
 #include <string>
 
 #include "characters/BaseCharacterObject.h"
@@ -174,6 +175,33 @@ TEST_F(FieldTablesTest, SixtySevenClassesWithTheirParentsAndFieldCounts) {
       EXPECT_TRUE(earlier);
     }
   }
+}
+
+// The block markers and the values the system itself keeps are the same few names across all the
+// tables; markers are integers that the text form leaves out.
+TEST_F(FieldTablesTest, BlockMarkersAndSystemFieldsAcrossAllTables) {
+  std::set<std::string> markers, system;
+  int count = 0;
+  const sDescribedClass* classes = GetDescribedClasses(&count);
+  for (int i = 0; i < count; ++i) {
+    for (const CPropertyField* f = classes[i].Schema->FirstField; f; f = f->Next) {
+      if (f->Flag == FIELD_BLOCK_MARKER) {
+        EXPECT_EQ(PT_INT, f->GetType()) << f->Name;
+        markers.insert(f->Name);
+      }
+      if (f->Flag == FIELD_SYSTEM) system.insert(f->Name);
+    }
+  }
+  EXPECT_EQ((std::set<std::string>{"s_baseobject_blk1_begin", "s_baseobject_blk1_end",
+                                   "s_lightobject_blk1_begin", "s_meshobject_blk1_begin",
+                                   "s_testboxobject_blk1_begin", "s_testboxobject_blk1_end",
+                                   "s_itemobject_blk1_begin", "s_pathobject_blk1_begin",
+                                   "s_pathobject_blk1_end", "s_billboardsystem_blk1_begin"}),
+            markers);
+  EXPECT_EQ((std::set<std::string>{"Type", "Name", "Version", "Format_version", "Last_modified",
+                                   "ImportedFromFile", "Pak_lightmap_offset", "Pak_texture_offset",
+                                   "Pak_colors_offset"}),
+            system);
 }
 
 TEST_F(FieldTablesTest, ObjectsAndTemplatesAnswerTheirClassAndSchema) {
