@@ -9,8 +9,8 @@ class CIntegrator {
 
   // The order Romberg starts with, and the largest it accepts: level i of the method evaluates
   // the integrand 2^(i - 2) times.
-  static const int DefaultRombergOrder = 5;
-  static const int MaxRombergOrder = 24;
+  static constexpr int DefaultRombergOrder = 5;
+  static constexpr int MaxRombergOrder = 24;
 
   // Each call keeps its table on its own stack, so an integrand may integrate in turn.
   static float RombergIntegral(float a, float b, Function f, void* userData);

@@ -11,7 +11,24 @@ const float kSymmetricPivotTolerance = 1e-6f;
 }  // namespace
 
 CLinearSolver::CSquareMatrix::CSquareMatrix(int n)
-    : size(n < 0 ? 0 : n), cells(static_cast<size_t>(size) * size, 0.0f), rows(size) {
+    : size(n < 0 ? 0 : n), cells(static_cast<size_t>(size) * size, 0.0f) {
+  PointRows();
+}
+
+CLinearSolver::CSquareMatrix::CSquareMatrix(const CSquareMatrix& other)
+    : size(other.size), cells(other.cells) {
+  PointRows();
+}
+
+CLinearSolver::CSquareMatrix& CLinearSolver::CSquareMatrix::operator=(const CSquareMatrix& other) {
+  size = other.size;
+  cells = other.cells;
+  PointRows();
+  return *this;
+}
+
+void CLinearSolver::CSquareMatrix::PointRows() {
+  rows.resize(size);
   for (int i = 0; i < size; ++i) rows[i] = cells.data() + static_cast<size_t>(i) * size;
 }
 

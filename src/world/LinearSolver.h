@@ -14,12 +14,19 @@ class CLinearSolver {
   class CSquareMatrix {
    public:
     explicit CSquareMatrix(int n);
+    // A copy points its rows into its own cells.
+    CSquareMatrix(const CSquareMatrix& other);
+    CSquareMatrix& operator=(const CSquareMatrix& other);
+    CSquareMatrix(CSquareMatrix&&) = default;
+    CSquareMatrix& operator=(CSquareMatrix&&) = default;
     int Size() const { return size; }
     float* operator[](int row) { return rows[row]; }
     const float* operator[](int row) const { return rows[row]; }
     float* const* Rows() { return rows.data(); }
 
    private:
+    void PointRows();
+
     int size;
     std::vector<float> cells;
     std::vector<float*> rows;
