@@ -1,5 +1,6 @@
 #include "world/Curve.h"
 
+#include <cfloat>
 #include <cmath>
 
 namespace {
@@ -7,6 +8,8 @@ const float kUnitTolerance = 1e-6f;
 // Below this squared size a velocity, or the cross product of velocity and acceleration,
 // carries no direction to measure.
 const float kDegenerateSquare = 1e-6f;
+// How closely SampleByLength matches each arc length.
+const float kLengthTolerance = 1e-6f;
 }  // namespace
 
 float CCurve::SpeedAt(float t) const { return FirstDerivativeAt(t).Length(); }
@@ -66,7 +69,13 @@ std::vector<CNumVector3> CCurve::SampleByLength(int count) const {
   points.reserve(count);
   const float total = LengthBetween(tmin, tmax);
   for (int i = 0; i < count; ++i) {
-    points.push_back(PositionAt(TimeAtLength(i * total / (count - 1), 32, 1e-6f)));
+    const float length = i * total / (count - 1);
+    float t = TimeAtLength(length, 32, kLengthTolerance);
+    // Far along a long curve the float lengths are coarser than the tolerance and Newton's
+    // method cannot settle; rather than take the end of the curve for the point, the search is
+    // repeated to the precision the length itself carries.
+    if (t == FLT_MAX) t = TimeAtLength(length, 32, length * kLengthTolerance);
+    points.push_back(PositionAt(t));
   }
   return points;
 }

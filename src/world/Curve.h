@@ -43,7 +43,9 @@ class CCurve {
 
   // count positions evenly spaced in the parameter; one gives the start, none for less.
   std::vector<CNumVector3> SampleByTime(int count) const;
-  // count positions evenly spaced along the arc; one gives the start, none for less.
+  // count positions evenly spaced along the arc; one gives the start, none for less. Each is
+  // placed to 1e-6 of its arc length, or to 1e-6 of it relative where a float length is too
+  // coarse for that.
   std::vector<CNumVector3> SampleByLength(int count) const;
   // The start, then the range cut in halves wherever a piece strays from its chord by more than
   // the minimum variation, down to the given depth: the end of every piece that is kept, in
