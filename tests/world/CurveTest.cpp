@@ -9,25 +9,12 @@
 #include <random>
 #include <vector>
 
+#include "CurveTestSupport.h"
 #include "world/Curve.h"
 #include "world/NumVector3.h"
 #include "world/PiecewiseCurve.h"
 
 namespace {
-
-std::string Text(const CNumVector3& v) {
-  return "(" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) + ")";
-}
-
-::testing::AssertionResult Near(const CNumVector3& actual, const CNumVector3& expected,
-                                float tolerance) {
-  if (std::fabs(actual.x - expected.x) <= tolerance &&
-      std::fabs(actual.y - expected.y) <= tolerance &&
-      std::fabs(actual.z - expected.z) <= tolerance) {
-    return ::testing::AssertionSuccess();
-  }
-  return ::testing::AssertionFailure() << Text(actual) << " differs from " << Text(expected);
-}
 
 TEST(NumVector3, DivisionByZeroAndNormalize) {
   const CNumVector3 largest(FLT_MAX, FLT_MAX, FLT_MAX);
