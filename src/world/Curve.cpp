@@ -58,7 +58,9 @@ std::vector<CNumVector3> CCurve::SampleByTime(int count) const {
   if (count < 1) return points;
   if (count == 1) return {PositionAt(tmin)};
   points.reserve(count);
-  for (int i = 0; i < count; ++i) points.push_back(PositionAt(tmin + i * (tmax - tmin) / (count - 1)));
+  for (int i = 0; i < count; ++i) {
+    points.push_back(PositionAt(tmin + i * (tmax - tmin) / (count - 1)));
+  }
   return points;
 }
 
@@ -83,13 +85,12 @@ std::vector<CNumVector3> CCurve::SampleByLength(int count) const {
 std::vector<CNumVector3> CCurve::SampleByVariation(float minimumVariation, int maximumDepth) const {
   const CNumVector3 start = PositionAt(tmin);
   std::vector<CNumVector3> points = {start};
-  SubdivideByVariation(tmin, tmax, start, PositionAt(tmax), minimumVariation, maximumDepth,
-                       points);
+  SubdivideByVariation(tmin, tmax, start, PositionAt(tmax), minimumVariation, maximumDepth, points);
   return points;
 }
 
-void CCurve::SubdivideByVariation(float ta, float tb, const CNumVector3& pa,
-                                  const CNumVector3& pb, float minimumVariation, int depth,
+void CCurve::SubdivideByVariation(float ta, float tb, const CNumVector3& pa, const CNumVector3& pb,
+                                  float minimumVariation, int depth,
                                   std::vector<CNumVector3>& points) const {
   if (depth > 0 && VariationBetween(ta, tb, &pa, &pb) > minimumVariation) {
     const float tm = (ta + tb) * 0.5f;

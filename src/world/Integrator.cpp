@@ -33,7 +33,9 @@ float CIntegrator::GaussLegendreIntegral(float a, float b, Function f, void* use
   const float middle = (a + b) * 0.5f;
   const float radius = (b - a) * 0.5f;
   float sum = 0;
-  for (int i = 0; i < 5; ++i) sum += kGaussWeights[i] * f(radius * kGaussNodes[i] + middle, userData);
+  for (int i = 0; i < 5; ++i) {
+    sum += kGaussWeights[i] * f(radius * kGaussNodes[i] + middle, userData);
+  }
   return radius * sum;
 }
 

@@ -101,7 +101,9 @@ void CNaturalSpline::SweepTridiagonal(float mu0, const CNumVector3& z0, bool cla
   }
 }
 
-void CNaturalSpline::BuildFree() { SweepTridiagonal(0, CNumVector3::Zero, false, CNumVector3::Zero); }
+void CNaturalSpline::BuildFree() {
+  SweepTridiagonal(0, CNumVector3::Zero, false, CNumVector3::Zero);
+}
 
 void CNaturalSpline::BuildClamped() {
   const int n = segmentCount;
@@ -123,7 +125,9 @@ void CNaturalSpline::BuildClosed() {
 
   CLinearSolver::CSquareMatrix M(n + 1);
   std::vector<float> axis(n + 1);
-  auto component = [](CNumVector3& v, int k) -> float& { return k == 0 ? v.x : k == 1 ? v.y : v.z; };
+  auto component = [](CNumVector3& v, int k) -> float& {
+    return k == 0 ? v.x : k == 1 ? v.y : v.z;
+  };
   for (int k = 0; k < 3; ++k) {
     // The solver consumes the matrix, so each axis gets it afresh.
     for (int row = 0; row <= n; ++row) {

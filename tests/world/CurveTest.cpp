@@ -32,8 +32,8 @@ TEST(NumVector3, DivisionByZeroAndNormalize) {
   EXPECT_TRUE(Near(longer, CNumVector3(0, 0.6f, 0.8f), 1e-7f));
 
   EXPECT_EQ(CNumVector3::AxisX.Cross(CNumVector3::AxisY), CNumVector3::AxisZ);
-  EXPECT_TRUE(Near(CNumVector3(2, 0, 0).CrossNormalized(CNumVector3(0, 3, 0)), CNumVector3::AxisZ,
-                   1e-7f));
+  EXPECT_TRUE(
+      Near(CNumVector3(2, 0, 0).CrossNormalized(CNumVector3(0, 3, 0)), CNumVector3::AxisZ, 1e-7f));
   // Too short to normalise: the cross product as it is.
   const CNumVector3 small(1e-4f, 0, 0), other(0, 1e-4f, 0);
   EXPECT_EQ(small.CrossNormalized(other), small.Cross(other));
@@ -214,8 +214,8 @@ TEST_F(PiecewiseCurveTest, LengthsAreTabledOnFirstNeed) {
   struct Case {
     float t0, t1, length;
   };
-  for (const Case& c : {Case{2, 2, 0}, Case{0.25f, 0.75f, 1}, Case{0.5f, 2, 2},
-                        Case{-10, 10, 5}, Case{0.5f, 3.5f, 3.5f}}) {
+  for (const Case& c : {Case{2, 2, 0}, Case{0.25f, 0.75f, 1}, Case{0.5f, 2, 2}, Case{-10, 10, 5},
+                        Case{0.5f, 3.5f, 3.5f}}) {
     EXPECT_FLOAT_EQ(path.LengthBetween(c.t0, c.t1), c.length) << c.t0 << " to " << c.t1;
   }
 }
@@ -248,8 +248,9 @@ TEST_F(PiecewiseCurveTest, Samplings) {
     int count;
     std::vector<CNumVector3> points;
   };
-  for (const Case& c : {Case{2, {{0, 0, 0}, {2, 2, 1}}}, Case{1, {{0, 0, 0}}}, Case{0, {}},
-                        Case{-4, {}}, Case{5, {{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {2, 2, 0}, {2, 2, 1}}}}) {
+  for (const Case& c :
+       {Case{2, {{0, 0, 0}, {2, 2, 1}}}, Case{1, {{0, 0, 0}}}, Case{0, {}}, Case{-4, {}},
+        Case{5, {{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {2, 2, 0}, {2, 2, 1}}}}) {
     const std::vector<CNumVector3> points = path.SampleByTime(c.count);
     ASSERT_EQ(points.size(), c.points.size()) << c.count;
     for (size_t i = 0; i < points.size(); ++i) EXPECT_TRUE(Near(points[i], c.points[i], 1e-6f));

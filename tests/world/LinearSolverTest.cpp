@@ -129,8 +129,8 @@ TEST_F(LinearSolverRandom, TridiagonalAgreesWithDense) {
       if (i > 0) A[i][i - 1] = a[i - 1];
       if (i + 1 < n) A[i][i + 1] = c[i];
     }
-    ASSERT_TRUE(CLinearSolver::SolveTridiagonal(n, a.data(), b.data(), c.data(), r.data(),
-                                                u.data()));
+    ASSERT_TRUE(
+        CLinearSolver::SolveTridiagonal(n, a.data(), b.data(), c.data(), r.data(), u.data()));
     const std::vector<float> expected = Dense(A, r);
     for (int i = 0; i < n; ++i) EXPECT_NEAR(u[i], expected[i], 1e-5f) << n << ": " << i;
 

@@ -118,8 +118,7 @@ TEST(NaturalSpline, KeysAreHitAndTheRangeClamps) {
 }
 
 TEST(NaturalSpline, ThirdDerivativeChangesOnlyAtKeys) {
-  const CNaturalSpline spline(CNaturalSpline::BOUNDARY_FREE, {0, 1, 2, 4},
-                              RandomPoints(4, 8));
+  const CNaturalSpline spline(CNaturalSpline::BOUNDARY_FREE, {0, 1, 2, 4}, RandomPoints(4, 8));
   for (float start : {0.0f, 1.0f, 2.0f}) {
     const CNumVector3 third = spline.ThirdDerivativeAt(start);
     for (float u : {0.1f, 0.5f, 0.9f}) EXPECT_EQ(spline.ThirdDerivativeAt(start + u), third);
@@ -247,11 +246,11 @@ TEST(NaturalSpline, DegenerateInputsHoldTheKeyPoints) {
     std::vector<float> times;
   };
   const Case cases[] = {
-      {3, {0, 1, 2}},         // unknown boundary kind
-      {-1, {0, 1, 2}},        //
-      {0, {0, 1, 1}},         // a step of 0
-      {1, {0, 2, 1}},         // a decreasing step
-      {2, {0, nan, 2}},       // no order at all (and no place for a time in between)
+      {3, {0, 1, 2}},    // unknown boundary kind
+      {-1, {0, 1, 2}},   //
+      {0, {0, 1, 1}},    // a step of 0
+      {1, {0, 2, 1}},    // a decreasing step
+      {2, {0, nan, 2}},  // no order at all (and no place for a time in between)
   };
   for (const Case& c : cases) {
     const CNaturalSpline spline(c.kind, c.times, points);

@@ -195,20 +195,20 @@ TEST(PolynomialStability, RealPartsOfAllRoots) {
     bool negative, positive;
   };
   const Case cases[] = {
-      {Poly({2, 3, 1}), true, false},             // (x + 1)(x + 2)
-      {Poly({-2, 1, 1}), false, false},           // (x - 1)(x + 2)
-      {Poly({2, -3, 1}), false, true},            // (x - 1)(x - 2)
-      {Poly({1, 2, 2, 1}), true, false},          // (x + 1)(x^2 + x + 1)
-      {Poly({2, 1, 1, 1}), false, false},         // roots -1.35 and 0.18 +- 1.20i
-      {Poly({2, 2, 4, 2}), true, false},          // monic x^3 + 2x^2 + x + 1
-      {Poly({-6, 11, -6, 1}), false, true},       // 1, 2, 3
+      {Poly({2, 3, 1}), true, false},        // (x + 1)(x + 2)
+      {Poly({-2, 1, 1}), false, false},      // (x - 1)(x + 2)
+      {Poly({2, -3, 1}), false, true},       // (x - 1)(x - 2)
+      {Poly({1, 2, 2, 1}), true, false},     // (x + 1)(x^2 + x + 1)
+      {Poly({2, 1, 1, 1}), false, false},    // roots -1.35 and 0.18 +- 1.20i
+      {Poly({2, 2, 4, 2}), true, false},     // monic x^3 + 2x^2 + x + 1
+      {Poly({-6, 11, -6, 1}), false, true},  // 1, 2, 3
       {Poly({5}), false, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(c.p.AllRootsHaveNegativeRealParts(), c.negative) << "degree " << c.p.GetDegree()
-                                                                << ", c_0 " << c.p[0];
-    EXPECT_EQ(c.p.AllRootsHavePositiveRealParts(), c.positive) << "degree " << c.p.GetDegree()
-                                                                << ", c_0 " << c.p[0];
+    EXPECT_EQ(c.p.AllRootsHaveNegativeRealParts(), c.negative)
+        << "degree " << c.p.GetDegree() << ", c_0 " << c.p[0];
+    EXPECT_EQ(c.p.AllRootsHavePositiveRealParts(), c.positive)
+        << "degree " << c.p.GetDegree() << ", c_0 " << c.p[0];
   }
 }
 
