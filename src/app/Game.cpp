@@ -25,6 +25,7 @@
 #include "visuals/Efx3dVisLibrary.h"
 #include "world/ObjectManager.h"
 #include "world/TemplateManager.h"
+#include "world/TimedEventManager.h"
 
 CGame gGame;
 
@@ -171,6 +172,8 @@ bool CGame::StartGame() {
   const CGameTime t = gGlobalTimer.GetTime();
   CConsole::print("Starting game...");
   gLua.SetStopwatch(StatRows[STAT_ROW_LUA].Watch);
+  CObjectManager::StatRows = StatRows;
+  gTimedEventManager.SetFrameTime(t);
   gDialogManager.Reset();
 
   SetPauseState(true, t);
@@ -186,6 +189,7 @@ bool CGame::StartGame() {
   if (!started) {
     if (gTemplateManager) gTemplateManager->ReportLoadingDone();
     gLua.Close();
+    gTimedEventManager.Clear();
   }
   GameStarted = started;
   if (started) {
@@ -213,6 +217,7 @@ void CGame::StopGame() {
   }
 
   gDialogManager.Unload();
+  gTimedEventManager.Clear();
   CPathfinder::ReportStatistics();
   CConsole::print("Client SA_STOP in %.2f s", Now().TimeDifference(start));
 }

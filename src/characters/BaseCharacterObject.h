@@ -2,12 +2,17 @@
 // characters come with the character code.
 #pragma once
 
+#include "core/GlobalTimer.h"
 #include "world/MeshObject.h"
 
 class CBaseCharacterObject : public CMeshObject {
  public:
   CBaseCharacterObject() { kind |= OBJ_CHARACTER; }
   const char* GetClassName() const override { return "CBaseCharacterObject"; }
+  // The per-frame update around the character's "GameUpdate" script call; they come with the
+  // character code.
+  virtual void ResetFrameFlags() {}
+  virtual void UpdateFrame(const CGameTime& time) {}
 
   sListNode<CBaseCharacterObject> PlayerCharactersNode;
   sListNode<CBaseCharacterObject> CharactersNode;

@@ -8,6 +8,8 @@ class CMeshObject : public CBaseObject {
  public:
   CMeshObject() { kind |= OBJ_MESH; }
   const char* GetClassName() const override { return "CMeshObject"; }
+  // Whether the mesh collides statically; the test comes with the mesh collisions.
+  virtual bool IsObstacle() const { return false; }
 
   sListNode<CMeshObject> DCMeshesNode;
   sListNode<CMeshObject> PlatformsNode;
