@@ -8,6 +8,8 @@
 class CBaseCharacterObject : public CMeshObject {
  public:
   CBaseCharacterObject() { kind |= OBJ_CHARACTER; }
+  // Leaves the character lists: the world update walks them.
+  ~CBaseCharacterObject() override;
   const char* GetClassName() const override { return "CBaseCharacterObject"; }
   // The per-frame update around the character's "GameUpdate" script call; they come with the
   // character code.
