@@ -163,6 +163,12 @@ void CTimedEventManager::PurgeForLevelChange() {
   }
 }
 
+void NotifyObject(const eventtype& event, CBaseObject* object, const sEValue& source,
+                  const sEValue& objectValue) {
+  if (event.code == gEventNone || !object) return;
+  object->OnNotify(event, source, objectValue);
+}
+
 int CTimedEventManager::TakeDueTicks(const CGameTime& time) {
   int n = 0;
   while (n < Ticks.count && Ticks[n]->due < time) ++n;

@@ -68,3 +68,8 @@ class CTimedEventManager {
 };
 
 extern CTimedEventManager gTimedEventManager;
+
+// Delivers a named event to the object at once: its OnNotify with the two cells. Nothing for the
+// code of "NONE" or no object.
+void NotifyObject(const eventtype& event, CBaseObject* object, const sEValue& source,
+                  const sEValue& objectValue);

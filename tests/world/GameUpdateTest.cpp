@@ -217,6 +217,37 @@ TEST_F(GameUpdateTest, TheCollectionRunsEveryIntervalUnlessTheCameraMoved) {
   gGameDebugFeel->Report_LUA_gc_stats = 0;
 }
 
+TEST_F(GameUpdateTest, AnUpdateOrAFiringAskedForFromInsideItselfDoesNotRunAgain) {
+  lua_register(gLua.State, "UpdateWorld", [](lua_State*) -> int {
+    gObjectManager->GameUpdate(0.0f, CGameTime(10 * kSecond));
+    return 0;
+  });
+  lua_register(gLua.State, "FireTicks", [](lua_State*) -> int {
+    gObjectManager->ProcessTimedEvents(CGameTime(10 * kSecond));
+    return 0;
+  });
+  CBaseObject* door = Labelled("Door", "door");
+  Events.AddDelayedCall(door, CGameTime(1), "Record('fired') FireTicks()", 0, 1);
+  Events.AddDelayedCall(door, CGameTime(2), "Open", 0, 1);
+  Manager->ProcessTimedEvents(CGameTime(kSecond));
+  EXPECT_EQ(gLife, (std::vector<std::string>{"fired", "door Open"}));
+
+  gLife.clear();
+  gLua.DoString("Walker = {} function Walker:GameUpdate() Record('script') UpdateWorld() end");
+  Character("A");
+  Frame(2 * kSecond);
+  EXPECT_EQ(gLife, (std::vector<std::string>{"A reset", "script", "A frame"}));
+}
+
+TEST_F(GameUpdateTest, NotifyObjectDeliversAtOnceButNotTheEmptyEvent) {
+  CBaseObject* door = Labelled("Door", "door");
+  NotifyObject(eventtype{gEventNone, 0}, door, sEValue(), sEValue());
+  NotifyObject(eventtype{GetEventCode("KNOCK"), 0}, nullptr, sEValue(), sEValue());
+  EXPECT_TRUE(gLife.empty());
+  NotifyObject(eventtype{GetEventCode("KNOCK"), 0}, door, sEValue(), sEValue());
+  EXPECT_EQ(gLife, std::vector<std::string>{"door KNOCK"});
+}
+
 TEST_F(GameUpdateTest, TheStatisticsRowsTimeThePhases) {
   sStatRow rows[STAT_ROW_COUNT] = {};
   for (sStatRow& row : rows) row.Shown = true;
