@@ -203,6 +203,7 @@ class CObjectManager {
  private:
   void PrintTimingLine(const char* step, const CGameTime& since) const;
   int TakeFreeRequest();
+  bool IsDeleteOf(const sObjectRequest& entry, const CBaseObject* object) const;
   void FinishRequest(sObjectRequest& entry);
   bool CreateRequested(sObjectRequest& entry, const CGameTime& time);
   bool DuplicateRequested(sObjectRequest& entry, const CGameTime& time);

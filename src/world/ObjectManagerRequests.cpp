@@ -30,6 +30,12 @@ void CopyParameters(sObjectRequest& entry, const sThreadMessage* parameters) {
 
 }  // namespace
 
+// A pending delete of this very object, not of a dead one whose address it took over.
+bool CObjectManager::IsDeleteOf(const sObjectRequest& entry, const CBaseObject* object) const {
+  return entry.kind == sObjectRequest::DELETE && entry.subject == object &&
+         entry.subjectStamp == Registry.GetStamp(object);
+}
+
 int CObjectManager::TakeFreeRequest() {
   for (int i = 0; i < kRequestCount; ++i)
     if (Requests[i].kind == sObjectRequest::FREE) return i;
@@ -54,7 +60,7 @@ void CObjectManager::QueueDuplicateObject(CBaseObject* object, ObjectRequestCall
                                           const sThreadMessage* parameters) {
   if (!object) return;
   for (const sObjectRequest& entry : Requests) {
-    if (entry.kind == sObjectRequest::DELETE && entry.subject == object) {
+    if (IsDeleteOf(entry, object)) {
       CConsole::print(1, "Serious problem: attempt do duplicate object '%s' that is requested "
                          "for delete.", object->Name);
       return;
@@ -75,7 +81,7 @@ void CObjectManager::QueueDeleteObject(CBaseObject* object) {
   if (!object) return;
   CConsole::print("Deleting In Game: %s", object->Name);
   for (const sObjectRequest& entry : Requests) {
-    if (entry.kind == sObjectRequest::DELETE && entry.subject == object) {
+    if (IsDeleteOf(entry, object)) {
       CConsole::print(2, "Attempt do delete object '%s' for the 2nd time.", object->Name);
       return;
     }
