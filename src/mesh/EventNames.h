@@ -63,4 +63,6 @@ extern int32_t gEventDialogAnimEnd;     // "!DLGANIMEND"
 extern int32_t gEventLuaCall;           // "LUA-CALL": a delayed script call
 
 // The event with the code of "NONE" and a second word of 0: no event at all.
-inline bool IsNoEvent(const eventtype& event) { return event.code == gEventNone && event.word == 0; }
+inline bool IsNoEvent(const eventtype& event) {
+  return event.code == gEventNone && event.word == 0;
+}

@@ -123,7 +123,8 @@ CBaseObject::~CBaseObject() {
     manager->RemoveObjectFromFliersList(this);
     manager->RemoveObjectFromNoticeableList(this);
     manager->RemoveObjectFromFadedList(this);
-    if (manager->TimedEvents) manager->TimedEvents->RemoveObjectTicks(this, eventtype{gEventNone, 0});
+    if (manager->TimedEvents)
+      manager->TimedEvents->RemoveObjectTicks(this, eventtype{gEventNone, 0});
   }
   delete flight;
   flight = nullptr;

@@ -122,7 +122,8 @@ TEST_F(GameUpdateTest, AnObjectDeletedWhileItsTickWaitsOrFiresNeverReceivesIt) {
   CBaseObject* door = Labelled("Door", "door");
   CBaseObject* gate = Labelled("Gate", "gate");
   CBaseObject* wall = Labelled("Wall", "wall");
-  gLua.DoString("function Probe:Crush() Record(self.label .. ' crush') DeleteObject(Find('Gate')) end");
+  gLua.DoString(
+      "function Probe:Crush() Record(self.label .. ' crush') DeleteObject(Find('Gate')) end");
   Events.AddDelayedCall(wall, CGameTime(1), "Open", 0, 1);
   delete wall;  // while waiting
   Events.AddDelayedCall(door, CGameTime(2), "Crush", 0, 1);
@@ -140,7 +141,8 @@ TEST_F(GameUpdateTest, ANotificationForAnObjectOutsideTheTreeIsReportedOnceAndDr
   Events.AddEvent(loose, CGameTime(kSecond), eventtype{GetEventCode("PING"), 0}, sEValue(),
                   sEValue(), 1, 1.0f);
   Frame(2 * kSecond);
-  EXPECT_EQ(Lines(), std::vector<std::string>{"2.000000: Processing request. Invalid object pointer."});
+  EXPECT_EQ(Lines(),
+            std::vector<std::string>{"2.000000: Processing request. Invalid object pointer."});
   EXPECT_TRUE(gLife.empty());
   EXPECT_EQ(Events.Ticks.count, 0);  // not renewed
   delete loose;
@@ -149,7 +151,9 @@ TEST_F(GameUpdateTest, ANotificationForAnObjectOutsideTheTreeIsReportedOnceAndDr
 TEST_F(GameUpdateTest, CharactersRunInOrderAndSurviveScriptsThatDeleteThem) {
   gLua.DoString(
       "Walker = {}"
-      " function Walker:GameUpdate() Record('script') if self.kill then DeleteObject(Find(self.kill)) end end");
+      " function Walker:GameUpdate()"
+      "   Record('script') if self.kill then DeleteObject(Find(self.kill)) end"
+      " end");
   Character("A");
   CProbeCharacter* b = Character("B");
   Character("C");
@@ -260,7 +264,8 @@ TEST_F(GameUpdateTest, TheStatisticsRowsTimeThePhases) {
   EXPECT_STREQ(gStatsTable[STAT_ROW_TEST9].Name, "Test9");
   CObjectManager::StatRows = rows;
   Character("A");
-  gLua.DoString("Walker = {} function Walker:GameUpdate() local t = {} for i = 1, 1000 do t[i] = i end end");
+  gLua.DoString(
+      "Walker = {} function Walker:GameUpdate() local t = {} for i = 1, 1000 do t[i] = i end end");
   Frame(kSecond);
   CObjectManager::StatRows = nullptr;
   for (int row : {STAT_ROW_TEST3, STAT_ROW_TEST7, STAT_ROW_TEST8, STAT_ROW_ACTIVITIES,
