@@ -19,6 +19,7 @@
 
 #include "core/DistReport.h"
 #include "core/FileSystem.h"
+#include "AllocationCounter.h"
 #include "core/PakFile.h"
 #include "properties/PropertySchema.h"
 #include "world/BaseTemplate.h"
@@ -29,8 +30,6 @@
 #include "world/TimedEventManager.h"
 
 namespace {
-
-std::atomic<long> gAllocations{0};
 
 class CBenchObject : public CBaseObject {
  public:
@@ -139,12 +138,12 @@ BENCHMARK(BM_VectorLoopPointer);
 // Every object joins the Update list and leaves it again; nothing may be allocated.
 void BM_ListAddRemove(benchmark::State& state) {
   sBenchWorld& w = World();
-  const long before = gAllocations.load();
+  const long before = BenchAllocations();
   for (auto _ : state) {
     for (CBaseObject* o : w.objects) w.manager.AddObjectToUpdateList(o);
     for (CBaseObject* o : w.objects) w.manager.RemoveObjectFromUpdateList(o);
   }
-  const long allocated = gAllocations.load() - before;
+  const long allocated = BenchAllocations() - before;
   state.counters["allocations"] = double(allocated);
   if (allocated != 0) state.SkipWithError("joining or leaving a list allocated memory");
   state.SetItemsProcessed(state.iterations() * 2 * kObjects);
@@ -305,12 +304,12 @@ void RunUpdateFrames(benchmark::State& state, sUpdateWorld& world) {
   gObjectManager = world.manager;
   int64_t now = 1000;
   world.manager->GameUpdate(0.016f, CGameTime(now));
-  const long before = gAllocations.load();
+  const long before = BenchAllocations();
   for (auto _ : state) {
     now += 16000000;
     world.manager->GameUpdate(0.016f, CGameTime(now));
   }
-  const long allocated = gAllocations.load() - before;
+  const long allocated = BenchAllocations() - before;
   state.counters["allocations"] = double(allocated);
   if (allocated != 0) state.SkipWithError("a steady world update allocated memory");
   gObjectManager = saved;
@@ -350,14 +349,3 @@ void BM_DueTickTargetByTreeWalk(benchmark::State& state) {
 BENCHMARK(BM_DueTickTargetByTreeWalk);
 
 }  // namespace
-
-// Counts every allocation of the program, so a benchmark can tell whether its loop allocated.
-// The replacement pairs malloc with free on both sides, which the compiler cannot see.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }

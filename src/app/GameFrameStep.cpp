@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/ProgressScheme.h"
+#include "core/ProgressScheme.h"
 #include "app/SceneLoader.h"
 #include "app/UserInterfaceLayer.h"
 #include "core/Console.h"

@@ -11,6 +11,7 @@ class CUserInterfaceLayer {
   void RecaptureMouse();
   void DrawOverlay();        // the 2D pass: HUD, in-game console, statistics
   void DrawLoadingScreen();  // the loading screen when one is up
+  void LayoutGraphs();       // places the graphs of the shown statistics rows
 
   bool Started = false;
   bool GameRunning = false;  // the frame step reads input and draws only while set

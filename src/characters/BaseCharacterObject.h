@@ -8,9 +8,9 @@
 class CBaseCharacterObject : public CMeshObject {
  public:
   CBaseCharacterObject() { kind |= OBJ_CHARACTER; }
+  ITEM_CLASS(CBaseCharacterObject)
   // Leaves the character lists: the world update walks them.
   ~CBaseCharacterObject() override;
-  const char* GetClassName() const override { return "CBaseCharacterObject"; }
   // The per-frame update around the character's "GameUpdate" script call; they come with the
   // character code.
   virtual void ResetFrameFlags() {}
