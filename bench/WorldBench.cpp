@@ -1,7 +1,9 @@
 // The object manager's lookups over a scene of 10,000 objects, against a plain loop over a
 // vector of the same objects, and the cost of joining and leaving a list; registering template
 // headers out of an archive against reading the same entries whole, and spawning from a loaded
-// template against making and binding the bare object.
+// template against making and binding the bare object; a world update with 1,000 Update objects
+// and 1,000 waiting ticks against an empty one, and a due tick's target check through the
+// registry against a walk of the tree.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -25,6 +27,7 @@
 #include "world/Scene.h"
 #include "world/TemplateManager.h"
 #include "world/TestBoxObject.h"
+#include "world/TimedEventManager.h"
 
 namespace {
 
@@ -266,5 +269,83 @@ void BM_ConstructAndBindBareObject(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ConstructAndBindBareObject);
+
+constexpr int kUpdateObjects = 1000;
+
+// A world of its own for the update: objects on the Update list and ticks due in an hour, in a
+// timed-event manager of its own.
+struct sUpdateWorld {
+  CObjectManager* saved = gObjectManager;
+  CTimedEventManager events;
+  CObjectManager* manager = new CObjectManager;
+
+  explicit sUpdateWorld(int objects) {
+    manager->Init();
+    manager->TimedEvents = &events;
+    const CGameTime hour(3600LL * 1000000000LL);
+    for (int i = 0; i < objects; ++i) {
+      auto* o = new CBenchObject;
+      manager->GetScene()->AddChild(o);
+      manager->AddObjectToUpdateList(o);
+      events.AddDelayedCall(o, hour, "Open", 0, 1.0f);
+    }
+    gObjectManager = saved;
+  }
+  ~sUpdateWorld() {
+    gObjectManager = manager;
+    delete manager;
+    gObjectManager = saved;
+  }
+};
+
+// Frames a few milliseconds apart, none reaching the ticks; nothing may be allocated.
+void RunUpdateFrames(benchmark::State& state, sUpdateWorld& world) {
+  CObjectManager* saved = gObjectManager;
+  gObjectManager = world.manager;
+  int64_t now = 1000;
+  world.manager->GameUpdate(0.016f, CGameTime(now));
+  const long before = BenchAllocations();
+  for (auto _ : state) {
+    now += 16000000;
+    world.manager->GameUpdate(0.016f, CGameTime(now));
+  }
+  const long allocated = BenchAllocations() - before;
+  state.counters["allocations"] = double(allocated);
+  if (allocated != 0) state.SkipWithError("a steady world update allocated memory");
+  gObjectManager = saved;
+}
+
+void BM_GameUpdateBusyFrame(benchmark::State& state) {
+  static sUpdateWorld world(kUpdateObjects);
+  RunUpdateFrames(state, world);
+}
+BENCHMARK(BM_GameUpdateBusyFrame);
+
+void BM_GameUpdateEmptyFrame(benchmark::State& state) {
+  static sUpdateWorld world(0);
+  RunUpdateFrames(state, world);
+}
+BENCHMARK(BM_GameUpdateEmptyFrame);
+
+// A due tick's target in the 10,000-object scene, checked as the update does it (the registry and
+// the target's parent chain) and as a walk of the whole tree would.
+void BM_DueTickTargetByRegistry(benchmark::State& state) {
+  sBenchWorld& w = World();
+  const CBaseObject* target = w.objects[kObjects / 2];
+  for (auto _ : state) benchmark::DoNotOptimize(w.manager.IsObjectPointerValid(target));
+}
+BENCHMARK(BM_DueTickTargetByRegistry);
+
+void BM_DueTickTargetByTreeWalk(benchmark::State& state) {
+  sBenchWorld& w = World();
+  const CBaseObject* target = w.objects[kObjects / 2];
+  CBaseObject* root = w.manager.GetScene();
+  for (auto _ : state) {
+    bool found = false;
+    for (CBaseObject* o = root; o && !found; o = NextObjectDowntree(o, root)) found = o == target;
+    benchmark::DoNotOptimize(found);
+  }
+}
+BENCHMARK(BM_DueTickTargetByTreeWalk);
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "visuals/Efx3dVisLibrary.h"
 #include "world/ObjectManager.h"
 #include "world/TemplateManager.h"
+#include "world/TimedEventManager.h"
 
 CGame gGame;
 
@@ -185,6 +186,8 @@ bool CGame::StartGame() {
   const CGameTime t = gGlobalTimer.GetTime();
   CConsole::print("Starting game...");
   gLua.SetStopwatch(StatRows[STAT_ROW_LUA].Watch);
+  CObjectManager::StatRows = StatRows;
+  gTimedEventManager.SetFrameTime(t);
   gDialogManager.Reset();
 
   SetPauseState(true, t);
@@ -200,6 +203,7 @@ bool CGame::StartGame() {
   if (!started) {
     if (gTemplateManager) gTemplateManager->ReportLoadingDone();
     gLua.Close();
+    gTimedEventManager.Clear();
   }
   GameStarted = started;
   if (started) {
@@ -227,6 +231,7 @@ void CGame::StopGame() {
   }
 
   gDialogManager.Unload();
+  gTimedEventManager.Clear();
   CPathfinder::ReportStatistics();
   CConsole::print("Client SA_STOP in %.2f s", Now().TimeDifference(start));
 }

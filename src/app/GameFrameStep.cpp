@@ -160,6 +160,7 @@ void CGame::FrameStep() {
   CurrentSystemTime = Now();
   CurrentFrameElapsedTime = stepSeconds;
   CurrentFrame++;
+  CObjectManager::FrameCounter = CurrentFrame;
 
   if (Paused) {
     if (PauseSleeps) Sys_Sleep(50);

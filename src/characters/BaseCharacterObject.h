@@ -2,12 +2,19 @@
 // characters come with the character code.
 #pragma once
 
+#include "core/GlobalTimer.h"
 #include "world/MeshObject.h"
 
 class CBaseCharacterObject : public CMeshObject {
  public:
   CBaseCharacterObject() { kind |= OBJ_CHARACTER; }
   ITEM_CLASS(CBaseCharacterObject)
+  // Leaves the character lists: the world update walks them.
+  ~CBaseCharacterObject() override;
+  // The per-frame update around the character's "GameUpdate" script call; they come with the
+  // character code.
+  virtual void ResetFrameFlags() {}
+  virtual void UpdateFrame(const CGameTime& time) {}
 
   sListNode<CBaseCharacterObject> PlayerCharactersNode;
   sListNode<CBaseCharacterObject> CharactersNode;

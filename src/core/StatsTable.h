@@ -15,13 +15,25 @@ enum {
   STAT_ROW_CLIENT = 3,
   STAT_ROW_RENDERING = 4,
   STAT_ROW_INPUT = 6,
+  STAT_ROW_ACTIVITIES = 7,  // "C:Activities": the world update's phases 4 to 8
   STAT_ROW_TRIANGLES = 9,
   STAT_ROW_TERRAIN_TRIANGLES = 10,
+  STAT_ROW_CA_UPDATES = 11,  // "CA:Updates"
+  STAT_ROW_CA_EFFECTS = 12,  // "CA:Effects"
   STAT_ROW_PATHFINDING = 14,  // measured by the path finder's periodic timer
   STAT_ROW_LUA = 16,          // time spent in scripts, outermost entries only
   STAT_ROW_TEXTURES = 20,
   STAT_ROW_TEXTURE_COUNT = 21,
+  STAT_ROW_TEST1 = 24,
+  STAT_ROW_TEST3 = 26,
   STAT_ROW_OVERLAY = 28,  // "Test5": the frame step times the 2D overlay and loading screen on it
+  STAT_ROW_TEST7 = 30,
+  STAT_ROW_TEST8 = 31,
+  STAT_ROW_TEST9 = 32,
+  STAT_ROW_LUA1 = 42,  // "Lua1" to "Lua9"
+  STAT_ROW_LUA5 = 46,
+  STAT_ROW_LUA6 = 47,
+  STAT_ROW_LUA9 = 50,
   STAT_ROW_SCRIPT1 = 51,  // "Script1" to "Script9"
 };
 

@@ -1,5 +1,7 @@
 #include "render/GameCamera.h"
 
+#include <cmath>
+
 #include "render/Frame.h"
 #include "render/GLContext.h"
 #include "render/RenderState.h"
@@ -24,6 +26,29 @@ void GameCamera::BeginFrame() {
 }
 
 void GameCamera::EndFrame() { GLSwapBuffers(); }
+
+namespace {
+
+// The nine values the moved test watches: position, rotation (four each) and zoom.
+void CameraState(const CCamera& camera, float state[9]) {
+  for (int i = 0; i < 4; ++i) {
+    state[i] = camera.camPosition[i];
+    state[4 + i] = camera.camRotation[i];
+  }
+  state[8] = camera.camZoom;
+}
+
+}  // namespace
+
+void GameCamera::SaveState() { CameraState(*this, savedState); }
+
+bool GameCamera::HasMoved() const {
+  float now[9];
+  CameraState(*this, now);
+  for (int i = 0; i < 9; ++i)
+    if (std::fabs(now[i] - savedState[i]) > 0.0001f) return true;
+  return false;
+}
 
 TPPGameCamera::TPPGameCamera(int width, int height) : GameCamera(width, height) {
   cameraType = 6;

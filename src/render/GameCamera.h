@@ -11,6 +11,13 @@ class GameCamera : public PerspectiveCamera {
   // A game frame clears to black until a scene supplies its background colour.
   void BeginFrame() override;
   void EndFrame() override;
+
+  // Remembers the position, rotation and zoom; HasMoved compares with them. The world update
+  // saves the state once a frame and puts off its script collection while the camera moves.
+  void SaveState();
+  bool HasMoved() const;
+
+  float savedState[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
 };
 
 // The third-person camera of the game; the main game camera is one of these.

@@ -48,6 +48,9 @@ class CLuaSystem {
   // the script returns the number 1.
   bool CallApplyDamage(CBaseObject* object, uint32_t amount, float a, float b,
                        CBaseObject* attacker, const char* text, int reference);
+  // Runs the script text as a chunk whose local `self` is the object, handed over as a value:
+  // nothing of the object (its name least of all) becomes code. Failures are reported.
+  void DoStringWithSelf(CBaseObject* object, const char* text);
 
   // Arguments for the calls above. A clone is owned by the script from now on: a heap object
   // its class's raw delete frees when the script value is collected.

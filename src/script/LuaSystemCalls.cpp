@@ -7,6 +7,8 @@
 // value, its method name and the helpers exist: events are raised every frame.
 #include <lua.hpp>
 
+#include <string>
+
 #include "script/BindingRuntime.h"
 #include "script/CloneRegistry.h"
 #include "script/LuaSystem.h"
@@ -141,6 +143,21 @@ bool CLuaSystem::CallApplyDamage(CBaseObject* object, uint32_t amount, float a, 
   }
   lua_settop(State, top);
   return result;
+}
+
+void CLuaSystem::DoStringWithSelf(CBaseObject* object, const char* text) {
+  if (!IsRunning() || !object || !text) return;
+  CBracket bracket(*this);
+  // The chunk's one argument becomes self; the text follows on the same line, so the line
+  // numbers of its errors stay those of the text.
+  std::string chunk = "local self = ...; ";
+  chunk += text;
+  int code = luaL_loadbuffer(State, chunk.data(), chunk.size(), text);
+  if (code == 0) {
+    PushScriptObject(State, object, object->GetScriptClassName());
+    code = lua_pcall(State, 1, 0, 0);
+  }
+  if (code != 0) ReportFailure(text, code);
 }
 
 void CLuaSystem::PushObject(void* object, const char* className, bool clone) {

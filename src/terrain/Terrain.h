@@ -5,6 +5,13 @@
 class CBaseObject;
 class CBoundingBox;
 
+// One block of the grid. So far only what the scene iterator hands out; the block's cells,
+// heights and drawing come with the terrain.
+class CTerrainBlock {
+ public:
+  virtual ~CTerrainBlock() = default;
+};
+
 class CTerrain {
  public:
   virtual ~CTerrain() = default;
@@ -12,4 +19,6 @@ class CTerrain {
   virtual void RefileObject(CBaseObject* object, const CBoundingBox& worldBox) {}
   virtual void RemoveObject(CBaseObject* object) {}
   virtual void ClearBlockSlots() {}
+  // The block (x, z) of the grid; null for an empty entry and outside 0..63.
+  virtual CTerrainBlock* GetBlock(int x, int z) const { return nullptr; }
 };

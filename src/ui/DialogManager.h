@@ -2,10 +2,14 @@
 // the user-interface code.
 #pragma once
 
+#include "core/GlobalTimer.h"
+
 class CDialogManager {
  public:
   void Reset();   // clears the running dialog state (game start)
   void Unload();  // game stop
+  // The per-frame update of the running dialog, last in the world update.
+  void Update(const CGameTime& time) {}
 };
 
 extern CDialogManager gDialogManager;

@@ -124,7 +124,8 @@ CBaseObject::~CBaseObject() {
     manager->RemoveObjectFromFliersList(this);
     manager->RemoveObjectFromNoticeableList(this);
     manager->RemoveObjectFromFadedList(this);
-    if (manager->TimedEvents) manager->TimedEvents->RemoveObjectEvents(this);
+    if (manager->TimedEvents)
+      manager->TimedEvents->RemoveObjectTicks(this, eventtype{gEventNone, 0});
   }
   delete flight;
   flight = nullptr;
@@ -253,6 +254,33 @@ CBaseObject* CBaseObject::Duplicate(CBaseObject* parent) {
     if (child == lastOriginal) break;
   }
   return copy;
+}
+
+bool CBaseObject::IsUsable() const {
+  return Object_usable == 2 || (Object_usable == 0 && Template && Template->Object_usable == 1);
+}
+
+bool CBaseObject::NeedsUpdate() const {
+  if (Template && (!Template->Object_class.empty() || !Template->LUA_class.empty() ||
+                   Template->Object_targetable))
+    return true;
+  return !Object_class_modifier.empty() || !CurrentClass.empty() || IsUsable();
+}
+
+void CBaseObject::OnStatus(int64_t time, int status, int transferred) {
+  if (status == -3 && NeedsUpdate() && gObjectManager) gObjectManager->AddObjectToUpdateList(this);
+}
+
+bool CBaseObject::OnNotify(const eventtype& event, const sEValue& source, const sEValue& object) {
+  if (gObjectManager && gObjectManager->ScriptHost)
+    gObjectManager->ScriptHost->CallMethodString(this, "OnNotify",
+                                                 gEventNames.GetName(event.code));
+  return false;
+}
+
+void CBaseObject::OnDelete() {
+  if (gObjectManager && gObjectManager->ScriptHost)
+    gObjectManager->ScriptHost->CallMethod(this, "OnDelete");
 }
 
 void CBaseObject::ReplaceReference(uint32_t oldID, uint32_t newID) {

@@ -14,8 +14,10 @@
 #include <string_view>
 
 #include "core/Dynarray.h"
+#include "mesh/EventNames.h"
 #include "properties/Item.h"
 #include "world/BoundingBox.h"
+#include "world/EValue.h"
 #include "world/MathTypes.h"
 #include "world/ObjectList.h"
 #include "world/OctBox.h"
@@ -104,6 +106,14 @@ class CBaseObject : public CItem {
   virtual void PostInit(int64_t time) { PostInitHook(); }
   virtual void PostInitHook() {}
   virtual int GetStateSize() const { return int(sizeof(CBaseObject)); }
+  // States and script events. So far what game start, deferred creation and timed events need:
+  // status -3 puts an object that needs it on the Update list, a notification and a deletion
+  // raise their script events. The rest comes with the object states.
+  virtual bool IsUsable() const;
+  virtual bool NeedsUpdate() const;
+  virtual void OnStatus(int64_t time, int status, int transferred);
+  virtual bool OnNotify(const eventtype& event, const sEValue& source, const sEValue& object);
+  virtual void OnDelete();
 
   // The members of a grouping text: each "based-on-template" block makes an object of the named
   // template with the block's field lines, named "<this name>+<number>" from 0. An unknown

@@ -22,6 +22,10 @@ class CMeshObject : public CBaseObject {
   int32_t Pak_texture_offset = -1;
   int32_t Pak_colors_offset = -1;
 
+  // Whether the mesh collides statically. So far by its own setting; the template's collision
+  // settings, which decide the template default, come with the mesh collisions.
+  virtual bool IsObstacle() const { return Obstacle == OBSTACLE_TRUE; }
+
   sListNode<CMeshObject> DCMeshesNode;
   sListNode<CMeshObject> PlatformsNode;
 };

@@ -11,6 +11,7 @@
 #include "terrain/Terrain.h"
 #include "world/BaseTemplate.h"
 #include "world/Scene.h"
+#include "world/SceneIterator.h"
 #include "world/Sector.h"
 #include "world/TemplateManager.h"
 #include "world/TimedEventManager.h"
@@ -26,7 +27,10 @@ CObjectManager::CObjectManager()
 CObjectManager::~CObjectManager() {
   Destroy();
   if (gObjectManager == this) gObjectManager = nullptr;
-  if (ScriptHost) ScriptHost->RemoveMate(this, "CObjectManager");
+  if (ScriptHost) {
+    Targetter.ForgetScriptSide(*ScriptHost);
+    ScriptHost->RemoveMate(this, "CObjectManager");
+  }
   delete Terrain;
   Terrain = nullptr;
 }
@@ -53,7 +57,7 @@ void CObjectManager::Destroy() {
   PrintTimingLine("Removing effects", t);
 
   t = gGlobalTimer.GetUniversalTime();
-  if (TimedEvents) TimedEvents->RemoveAllEvents();
+  if (TimedEvents) TimedEvents->RemoveFirst(TimedEvents->Ticks.count);
   PrintTimingLine("Removing gsc", t);
 
   t = gGlobalTimer.GetUniversalTime();
@@ -70,23 +74,22 @@ void CObjectManager::Destroy() {
   PrintTimingLine("Removing scene objects", t);
 }
 
-void CObjectManager::GameUpdate(float stepSeconds, const CGameTime& frameTime) {
-  GameUpdateCount++;
-}
 // An empty scene has nothing to start and starts.
 bool CObjectManager::BeginGame(const CGameTime& t, int loaderMode) { return true; }
 void CObjectManager::BeginGameForObjects(const CGameTime& t) {}
 void CObjectManager::RenderPass(int view, int passKind) {}
 
 CBaseObject* CObjectManager::FindObjectByID(uint32_t id) const {
-  for (CBaseObject* o = Scene; o; o = NextObjectDowntree(o, Scene))
+  CSceneIterator walk(const_cast<CObjectManager*>(this), GS_ALLNODES);
+  while (CBaseObject* o = walk.Next())
     if (o->id == id) return o;
   return nullptr;
 }
 
 CBaseObject* CObjectManager::FindObjectByName(const char* name) const {
   if (!name) return nullptr;
-  for (CBaseObject* o = Scene; o; o = NextObjectDowntree(o, Scene))
+  CSceneIterator walk(const_cast<CObjectManager*>(this), GS_ALLNODES);
+  while (CBaseObject* o = walk.Next())
     if (std::strcmp(o->Name, name) == 0) return o;
   return nullptr;
 }

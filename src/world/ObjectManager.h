@@ -12,6 +12,8 @@
 #include "characters/BaseCharacterObject.h"
 #include "core/Dynarray.h"
 #include "core/GlobalTimer.h"
+#include "core/StatsTable.h"
+#include "core/ThreadMessage.h"
 #include "effects/CombatEffect.h"
 #include "world/BaseObject.h"
 #include "world/FlagObject.h"
@@ -20,6 +22,7 @@
 #include "world/MeshObject.h"
 #include "world/ObjectRegistry.h"
 #include "world/PathObject.h"
+#include "world/Targetter.h"
 #include "world/TestBoxObject.h"
 
 class CLuaSystem;
@@ -27,6 +30,23 @@ class CScene;
 class CSector;
 class CTerrain;
 class CTimedEventManager;
+
+// Completes an object made by a deferred creation or duplication with the requester's values.
+typedef void (*ObjectRequestCallback)(CBaseObject* object, sThreadMessage& parameters);
+
+// One entry of the object manager's table of deferred requests.
+struct sObjectRequest {
+  enum : int32_t { FREE = 0, CREATE = 1, DUPLICATE = 2, DELETE = 3, CREATED = 4 };
+
+  int32_t kind = FREE;
+  int32_t templateSlot = -1;  // CREATE: the template's registry slot
+  CBaseObject* subject = nullptr;  // DUPLICATE and DELETE: the object
+  uint64_t subjectStamp = 0;       // its life stamp when filed: it may die before the request runs
+  CBaseObject* result = nullptr;   // CREATED: the object made
+  uint64_t resultStamp = 0;
+  ObjectRequestCallback callback = nullptr;
+  sThreadMessage parameters;  // the requester's copy, read from the start by the callback
+};
 
 // One named layer of the editor.
 struct sLayer {
@@ -59,7 +79,25 @@ class CObjectManager {
   // Deletes the effects, the timed events, the sectors and the whole object tree. The destructor
   // runs it too; a second run finds nothing left.
   void Destroy();
+  // The world's simulation step: timed events, deferred requests, player pointing, flights,
+  // script collection and the camera, characters, attacks and effects, cutscene dialogs.
   void GameUpdate(float stepSeconds, const CGameTime& frameTime);
+  // Fires the timed events due strictly before the time.
+  void ProcessTimedEvents(const CGameTime& time);
+  // Player pointing; they come with the player's targeting.
+  void UpdateHoverPick() {}
+  void UpdateAutoSelection(const CGameTime& time) {}
+
+  // Deferred requests: filed anywhere in the frame, worked off in the world update. A full table
+  // (256 entries) drops the request silently.
+  void QueueCreateObject(CBaseTemplate* t, ObjectRequestCallback callback,
+                         const sThreadMessage* parameters);
+  void QueueDuplicateObject(CBaseObject* object, ObjectRequestCallback callback,
+                            const sThreadMessage* parameters);
+  void QueueDeleteObject(CBaseObject* object);
+  void ProcessRequests(const CGameTime& time);
+  static constexpr int kRequestCount = 256;
+  const sObjectRequest& GetRequest(int index) const { return Requests[index]; }
   bool BeginGame(const CGameTime& t, int loaderMode);
   void BeginGameForObjects(const CGameTime& t);
   void RenderPass(int view, int passKind);
@@ -121,6 +159,17 @@ class CObjectManager {
 
   int32_t BeginGameRunning = 0;  // 1 while the game-start sequence runs
   int32_t BusyWord = 0;  // pending requests; the scene loader may step only while this is 0
+  CTargetter Targetter;
+  // The statistics rows that time the world update's phases, and the core's frame counter that
+  // paces the script collection: the application hands both down.
+  static inline sStatRow* StatRows = nullptr;
+  static inline uint32_t FrameCounter = 0;
+  static void StartStatRow(int row) {
+    if (StatRows && StatRows[row].Watch) StatRows[row].Watch->Start();
+  }
+  static void StopStatRow(int row) {
+    if (StatRows && StatRows[row].Watch) StatRows[row].Watch->Stop();
+  }
   int32_t ModeWord = 0;
   uint8_t StateByte = 0;  // cleared by the application object's set-up
   uint8_t DrawingEnabled = 1;
@@ -153,6 +202,21 @@ class CObjectManager {
 
  private:
   void PrintTimingLine(const char* step, const CGameTime& since) const;
+  int TakeFreeRequest();
+  bool IsDeleteOf(const sObjectRequest& entry, const CBaseObject* object) const;
+  void FinishRequest(sObjectRequest& entry);
+  bool CreateRequested(sObjectRequest& entry, const CGameTime& time);
+  bool DuplicateRequested(sObjectRequest& entry, const CGameTime& time);
+  void DeleteRequested(sObjectRequest& entry);
+  void PostInitCreated(sObjectRequest& entry, const CGameTime& time);
+  bool IsTemplateUsedInTree(const CBaseTemplate* t) const;
+  void UpdateFliers(const CGameTime& time);
+  void CollectScriptGarbage();
+  void UpdateCharacters(const CGameTime& time);
+  void UpdateAttacksAndEffects(const CGameTime& time);
+
+  sObjectRequest Requests[kRequestCount];
+  bool UpdateRunning = false;
 
   CScene* Scene = nullptr;
   static inline uint32_t NextObjectID = 0;  // survives the instance

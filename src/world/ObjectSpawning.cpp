@@ -18,10 +18,7 @@ CBaseObject* CObjectManager::SpawnObjectByTemplateName(const char* internalName,
 CBaseObject* CObjectManager::SpawnObjectByTemplate(CBaseTemplate* t, CBaseObject* parent) {
   if (!t) return nullptr;
   // Only objects in the tree count: one taken out of it no longer holds the single place.
-  if (t->Unique == CBaseTemplate::UNIQUE_ONE_INSTANCE) {
-    for (CBaseObject* o = Scene; o; o = NextObjectDowntree(o, Scene))
-      if (o->Template == t) return nullptr;
-  }
+  if (t->Unique == CBaseTemplate::UNIQUE_ONE_INSTANCE && IsTemplateUsedInTree(t)) return nullptr;
   CBaseObject* object = t->CreateObject();
   if (!object) return nullptr;
   return AddObjectToScene(object, parent);

@@ -65,7 +65,7 @@ class CRecordingSector : public CSector {
 };
 class CRecordingTimedEvents : public CTimedEventManager {
  public:
-  void RemoveObjectEvents(const CBaseObject* object) override {
+  void RemoveObjectTicks(const CBaseObject* object, const eventtype& event) override {
     gDepartures.push_back(std::string("events ") + object->Name);
   }
 };

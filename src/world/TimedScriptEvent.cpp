@@ -1,0 +1,6 @@
+#include "world/TimedScriptEvent.h"
+
+sTimedScriptEvent::sTimedScriptEvent(const char* scriptText) {
+  if (scriptText) script = scriptText;
+  event.code = script.empty() ? gEventNone : gEventLuaCall;
+}
