@@ -1,9 +1,11 @@
 #include "app/KeyBindings.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/ChunkFile.h"
 #include "core/Console.h"
@@ -131,16 +133,16 @@ void CKeyBindings::Bind(const char* line) {
 }
 
 void CKeyBindings::ProcessKeys(const uint8_t keys[256], const uint8_t prevKeys[256]) {
-  // A command may bind keys itself, which moves the list and frees commands: each one runs
-  // from a copy, and the list is read again after it.
-  for (int i = 0; i < Bindings.count; i++) {
-    const sKeyBinding& binding = Bindings[i];
-    if (!binding.Command || !(keys[binding.ScanCode] & 0x80) ||
-        (prevKeys[binding.ScanCode] & 0x80))
-      continue;
-    const std::string command = binding.Command;
-    ExecuteCommand(command.c_str());
-  }
+  auto wentDown = [&](const sKeyBinding& binding) {
+    return binding.Command && (keys[binding.ScanCode] & 0x80) && !(prevKeys[binding.ScanCode] & 0x80);
+  };
+  if (std::none_of(Bindings.begin(), Bindings.end(), wentDown)) return;
+  // A command may bind keys itself, which reorders the list and frees commands: the commands
+  // of this frame are taken as they were bound when it began, and run from copies.
+  std::vector<std::string> commands;
+  for (const sKeyBinding& binding : Bindings)
+    if (wentDown(binding)) commands.emplace_back(binding.Command);
+  for (const std::string& command : commands) ExecuteCommand(command.c_str());
 }
 
 void CKeyBindings::ExecuteCommand(const char* line) {
