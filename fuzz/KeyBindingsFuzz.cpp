@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -25,10 +26,16 @@ std::vector<std::string> Describe(const CKeyBindings& bindings) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // A user folder of this process's own, never a real player's, removed at the end.
   static const std::string home = [] {
     QuietConsole();
     const std::string folder = "/tmp/dunvarrow-fuzz-home-" + std::to_string(getpid());
     setenv("DUNVARROW_HOME", folder.c_str(), 1);
+    std::atexit([] {
+      const std::string folder = "/tmp/dunvarrow-fuzz-home-" + std::to_string(getpid());
+      std::remove((folder + "/keybinds.bin").c_str());
+      std::remove(folder.c_str());
+    });
     return folder;
   }();
   const std::string path = home + "/keybinds.bin";
