@@ -360,13 +360,12 @@ void CGame::ApplyPlayerControls() {
       }
     }
     if (feel.Analog_joystick > 0) {
-      const float y = WalkAxis(float(ControllerState.Y) * 0.0001f, feel, control);
-      float x = float(ControllerState.X) * 0.0001f;
+      const float x = AxisBeyond(ControllerState.X, feel.Analog_turn_threshold);
+      const float y = WalkAxis(AxisBeyond(ControllerState.Y, feel.Analog_turn_threshold), feel,
+                               control);
       if (feel.Analog_joystick == 2 || strafe) {
-        x = WalkAxis(x, feel, control);
-        control.AddWalkDirection(x, y);
+        control.AddWalkDirection(WalkAxis(x, feel, control), y);
       } else {
-        x = AxisBeyond(ControllerState.X, feel.Analog_turn_threshold);
         control.AddWalkDirection(0, y);
         control.AddLookDelta(-x * e, 0);
       }

@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -24,8 +25,10 @@ class RecordingControl : public CGameControl {
     const char* Name;
     float A;
     float B;
+    // Arguments scaled from the controller's integer axes carry float rounding.
     bool operator==(const Call& other) const {
-      return std::strcmp(Name, other.Name) == 0 && A == other.A && B == other.B;
+      return std::strcmp(Name, other.Name) == 0 && std::fabs(A - other.A) <= 1e-5f &&
+             std::fabs(B - other.B) <= 1e-5f;
     }
   };
   RecordingControl() { Calls.reserve(64); }

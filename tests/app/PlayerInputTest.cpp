@@ -264,6 +264,34 @@ TEST_F(PlayerInput, WithTurnsOnTheStickTheStrafeModifierMakesTheXAxisStrafe) {
   EXPECT_TRUE(Control.Has("SetInputFlags", 0x200, 0)) << "full deflection runs";
 }
 
+// "Fwd/bkwd + Strafe": both axes walk; nothing below the sneak threshold (after the turn
+// threshold), full deflection and running from the run threshold on.
+TEST_F(PlayerInput, TheStickWalksBetweenTheSneakAndTheRunThreshold) {
+  gGameFeel->Analog_joystick = 2;
+  gGameFeel->Analog_sneak_threshold = 0.25f;
+  gGameFeel->Analog_run_threshold = 0.75f;
+  gGameFeel->Analog_turn_threshold = 0.3f;
+  const struct {
+    int32_t x, y;
+    float walkX, walkZ;
+    bool runs;
+  } cases[] = {
+      {0, -2000, 0, 0, false},         // below the sneak threshold
+      {0, -2800, 0, 0, false},         // above it, but below the turn threshold
+      {5000, -4000, 0.5f, -0.4f, false},
+      {-8000, 0, -1, 0, true},
+      {0, 7500, 0, 1, true},           // the run threshold itself runs
+  };
+  for (const auto& c : cases) {
+    gGame.ControllerState.X = c.x;
+    gGame.ControllerState.Y = c.y;
+    Frame();
+    EXPECT_TRUE(Control.Has("AddWalkDirection", c.walkX, c.walkZ)) << c.x << ", " << c.y;
+    EXPECT_EQ(Control.Has("SetInputFlags", 0x200, 0), c.runs) << c.x << ", " << c.y;
+    EXPECT_EQ(Control.Count("AddLookDelta"), 0);
+  }
+}
+
 TEST_F(PlayerInput, AnAutorepeatingWeaponActsEveryFrameAndAnyOtherOnlyOnThePress) {
   RecordingPlayer player;
   World.AddObjectToPlayerCharactersList(&player);
