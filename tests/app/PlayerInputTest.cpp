@@ -21,12 +21,15 @@
 #include "app/InputTestSupport.h"
 #include "world/ObjectManager.h"
 
-// Counts the heap allocations of the whole program while a test asks for it.
+// Counts the heap allocations of the whole program while a test asks for it. The address
+// sanitizer keeps operator new for itself (its blocks must come back through its own delete), so
+// there the count is not taken.
 namespace {
 std::atomic<bool> gCountAllocations{false};
 std::atomic<long> gAllocations{0};
 }  // namespace
 
+#if !defined(__SANITIZE_ADDRESS__)
 // The replacements hand out and take back malloc's blocks, which GCC cannot see through.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
@@ -41,6 +44,7 @@ void operator delete[](void* memory) noexcept { std::free(memory); }
 void operator delete(void* memory, size_t) noexcept { std::free(memory); }
 void operator delete[](void* memory, size_t) noexcept { std::free(memory); }
 #pragma GCC diagnostic pop
+#endif
 
 namespace {
 
@@ -432,6 +436,9 @@ TEST_F(PlayerInput, AMonitoringFunctionMustBeAName) {
 }
 
 TEST_F(PlayerInput, AFrameWithoutAKeyGoingDownAllocatesNothing) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer owns operator new";
+#endif
   gGame.Control = SavedControl;  // the recorder keeps a list
   CKeyBindings bindings;
   bindings.Bind("bind w x = 1");

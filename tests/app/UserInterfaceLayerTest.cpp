@@ -55,6 +55,9 @@ class UserInterfaceLayer : public test_support::FeelSandbox {
     FeelSandbox::TearDown();
   }
 
+  // Items the layer lists outlive the test's release of the layer.
+  RecordingItem Below, Above, Locked, Focus;
+
   static std::vector<std::string> Texts(const Dynarray<sDisplayModeRecord>& list) {
     std::vector<std::string> texts;
     for (const sDisplayModeRecord& record : list) texts.emplace_back(record.Text);
@@ -114,20 +117,19 @@ TEST_F(UserInterfaceLayer, GraphsFillColumnsFromTheRightEdge) {
 }
 
 TEST_F(UserInterfaceLayer, BeforeTheStartAMouseMoveOnlyStoresThePointer) {
-  RecordingItem item;
-  item.Shown = true;
-  item.SetFromPixels(0, 0, 100, 100);
-  gUserInterfaceLayer.AddItem(&item);
+  Below.Shown = true;
+  Below.SetFromPixels(0, 0, 100, 100);
+  gUserInterfaceLayer.AddItem(&Below);
   EXPECT_TRUE(gUserInterfaceLayer.OnMouseMove(0, 12, 34));
   EXPECT_EQ(gUserInterfaceLayer.PointerX, 12);
   EXPECT_EQ(gUserInterfaceLayer.PointerY, 34);
-  EXPECT_TRUE(item.Notices.empty());
+  EXPECT_TRUE(Below.Notices.empty());
 }
 
 TEST_F(UserInterfaceLayer, TheTopmostItemUnderTheMouseTakesTheHover) {
   gUserInterfaceLayer.Start();  // no row shown: no graph can be hit
   EXPECT_FALSE(gUserInterfaceLayer.OnMouseMove(0, 1000, 10));
-  RecordingItem below, above, locked;
+  RecordingItem &below = Below, &above = Above, &locked = Locked;
   for (RecordingItem* item : {&below, &above, &locked}) {
     item->Shown = true;
     item->SetFromPixels(0, 0, 100, 100);
@@ -145,7 +147,7 @@ TEST_F(UserInterfaceLayer, TheTopmostItemUnderTheMouseTakesTheHover) {
 
 TEST_F(UserInterfaceLayer, KeysGoToTheFocusItemWhichMayRefuseEscape) {
   EXPECT_FALSE(gUserInterfaceLayer.OnKeyDown('A'));
-  RecordingItem focus;
+  RecordingItem& focus = Focus;
   gUserInterfaceLayer.FocusItem = &focus;
   EXPECT_TRUE(gUserInterfaceLayer.OnKeyDown('A'));
   EXPECT_FALSE(gUserInterfaceLayer.OnKeyDown(VK_ESCAPE));
