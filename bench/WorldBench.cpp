@@ -17,6 +17,7 @@
 
 #include "core/DistReport.h"
 #include "core/FileSystem.h"
+#include "AllocationCounter.h"
 #include "core/PakFile.h"
 #include "properties/PropertySchema.h"
 #include "world/BaseTemplate.h"
@@ -26,8 +27,6 @@
 #include "world/TestBoxObject.h"
 
 namespace {
-
-std::atomic<long> gAllocations{0};
 
 class CBenchObject : public CBaseObject {
  public:
@@ -136,12 +135,12 @@ BENCHMARK(BM_VectorLoopPointer);
 // Every object joins the Update list and leaves it again; nothing may be allocated.
 void BM_ListAddRemove(benchmark::State& state) {
   sBenchWorld& w = World();
-  const long before = gAllocations.load();
+  const long before = BenchAllocations();
   for (auto _ : state) {
     for (CBaseObject* o : w.objects) w.manager.AddObjectToUpdateList(o);
     for (CBaseObject* o : w.objects) w.manager.RemoveObjectFromUpdateList(o);
   }
-  const long allocated = gAllocations.load() - before;
+  const long allocated = BenchAllocations() - before;
   state.counters["allocations"] = double(allocated);
   if (allocated != 0) state.SkipWithError("joining or leaving a list allocated memory");
   state.SetItemsProcessed(state.iterations() * 2 * kObjects);
@@ -269,14 +268,3 @@ void BM_ConstructAndBindBareObject(benchmark::State& state) {
 BENCHMARK(BM_ConstructAndBindBareObject);
 
 }  // namespace
-
-// Counts every allocation of the program, so a benchmark can tell whether its loop allocated.
-// The replacement pairs malloc with free on both sides, which the compiler cannot see.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "app/KeyBindings.h"
-#include "app/ProgressScheme.h"
+#include "core/ProgressScheme.h"
 #include "app/SceneLoader.h"
 #include "app/Startup.h"
 #include "core/Console.h"
@@ -41,6 +41,19 @@ void EmptyCurrentSave() {
 
 bool IsAppInactive() { return gGame.IsInactive(); }
 
+namespace {
+
+// The loading bar's view: the current screen drawn alone, and told when the load is over.
+class CLoadingScreenView : public IProgressView {
+ public:
+  void RedrawLoadingScreen() override { gGame.RenderScreenOnly(); }
+  void OnSchemeEnded() override {}
+};
+
+CLoadingScreenView gLoadingScreenView;
+
+}  // namespace
+
 // The path finder's rate is measured over one second.
 CGame::CGame() : PathfinderRate(CGlobalTimer::GetFrequencyTicks()) {
   CreateStatRows(StatRows, PathfinderRate);
@@ -67,6 +80,7 @@ void CGame::Init(int width, int height) {
   CConsole::print("Starting game... (CGame init)");
   VideoRestartRequested = false;
   CShaderLibrary::LoadAll();
+  gProgress.SetView(&gLoadingScreenView);
 
   if (width == 0) {
     width = gGameFeel ? int(gGameFeel->ScreenWidth) : 640;

@@ -37,6 +37,9 @@ class CGame {
   void StopGame();
   void FrameStep();
   void Render();
+  // The current screen alone in a fresh frame, swapped at once: the loading screen while the
+  // frame step is held up by a load. Nothing is drawn while there is no screen.
+  void RenderScreenOnly();
   void PauseGame(bool pause, bool sleeps);
   // Change the run and pause state, and hand it down to the game clock and the file system.
   void SetPauseState(bool paused, const CGameTime& pauseTime);

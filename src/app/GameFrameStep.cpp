@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "app/KeyBindings.h"
-#include "app/ProgressScheme.h"
+#include "core/ProgressScheme.h"
 #include "app/SceneLoader.h"
 #include "app/UserInterfaceLayer.h"
 #include "characters/BaseCharacterObject.h"

@@ -49,3 +49,6 @@ void CGame::ReleaseVideoMemory() {
   delete[] MonitorFunction;
   MonitorFunction = nullptr;
 }
+
+// No screen draws itself yet, so a load shows the last frame until it ends.
+void CGame::RenderScreenOnly() {}

@@ -9,7 +9,7 @@
 #include "app/CommercialScreens.h"
 #include "app/Game.h"
 #include "app/GammaRamp.h"
-#include "app/ProgressScheme.h"
+#include "core/ProgressScheme.h"
 #include "app/SceneLoader.h"
 #include "app/Startup.h"
 #include "app/UserInterfaceLayer.h"

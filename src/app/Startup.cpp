@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "app/Game.h"
-#include "app/ProgressScheme.h"
+#include "core/ProgressScheme.h"
 #include "app/SceneLoader.h"
 #include "core/Console.h"
 #include "core/DistReport.h"

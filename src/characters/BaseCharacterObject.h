@@ -7,7 +7,7 @@
 class CBaseCharacterObject : public CMeshObject {
  public:
   CBaseCharacterObject() { kind |= OBJ_CHARACTER; }
-  const char* GetClassName() const override { return "CBaseCharacterObject"; }
+  ITEM_CLASS(CBaseCharacterObject)
   // Moves the player character by the vector; a zero vector makes it stand. The movement itself
   // comes with the character code.
   virtual void ControlPlayerMovement(const Vector& movement, int a, int b, int c) {}

@@ -1,5 +1,7 @@
 #include "core/GeometryRoutines.h"
 
+#include <cmath>
+
 namespace {
 
 const float kParallel = 1e-6f;
@@ -50,4 +52,29 @@ bool RayTriangleIntersect(const float* triangle, const float* origin, const floa
 bool RayTriangleIntersectUV(const float* triangle, const float* origin, const float* direction,
                             float& distance, float* hit, float& u, float& v) {
   return Intersect(triangle, origin, direction, true, distance, hit, u, v);
+}
+
+bool RayTriangleIntersectUVHitOnly(const float* triangle, const float* origin,
+                                   const float* direction, float& distance, float* hit) {
+  float u, v;
+  return RayTriangleIntersectUV(triangle, origin, direction, distance, hit, u, v);
+}
+
+float* PlaneFromTriangle(float* plane, const float* triangle) {
+  float e1[3], e2[3], n[3];
+  Sub(triangle + 3, triangle, e1);
+  Sub(triangle + 6, triangle, e2);
+  Cross(e1, e2, n);
+  const float length = std::sqrt(Dot(n, n));
+  if (length > 0) {
+    for (float& c : n) c /= length;
+  } else {
+    n[0] = 1;
+    n[1] = n[2] = 0;
+  }
+  plane[0] = n[0];
+  plane[1] = n[1];
+  plane[2] = n[2];
+  plane[3] = -Dot(n, triangle);
+  return plane;
 }

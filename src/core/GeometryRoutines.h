@@ -15,3 +15,12 @@ bool RayTriangleIntersect(const float* triangle, const float* origin, const floa
 // the whole face of a box given by one corner and its two neighbours.
 bool RayTriangleIntersectUV(const float* triangle, const float* origin, const float* direction,
                             float& distance, float* hit, float& u, float& v);
+
+// The parallelogram test for callers that need only the hit.
+bool RayTriangleIntersectUVHitOnly(const float* triangle, const float* origin,
+                                   const float* direction, float& distance, float* hit);
+
+// The plane (a, b, c, d) through a triangle, a x + b y + c z + d = 0, with the unit normal of
+// (V1 - V0) x (V2 - V0); a degenerate triangle gets the normal (1, 0, 0) through V0. Written to
+// plane and returned.
+float* PlaneFromTriangle(float* plane, const float* triangle);

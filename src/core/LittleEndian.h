@@ -72,6 +72,27 @@ class CFieldReader {
     *value = LoadU32(Data + Position - 4);
     return true;
   }
+  bool I32(int32_t* value) {
+    if (!Take(4)) return false;
+    *value = LoadI32(Data + Position - 4);
+    return true;
+  }
+  bool F32(float* value) {
+    if (!Take(4)) return false;
+    *value = LoadF32(Data + Position - 4);
+    return true;
+  }
+  // A text of n bytes into a buffer of at least n + 1: the characters up to the first zero, the
+  // rest of the buffer zeros, so the result is always terminated.
+  bool Text(char* text, size_t n) {
+    if (!Take(n)) return false;
+    const uint8_t* p = Data + Position - n;
+    size_t length = 0;
+    while (length < n && p[length] != 0) ++length;
+    std::memcpy(text, p, length);
+    std::memset(text + length, 0, n + 1 - length);
+    return true;
+  }
   // Hands out a view of the next n bytes (null when they are not all there).
   const uint8_t* Bytes(size_t n) { return Take(n) ? Data + Position - n : nullptr; }
 
@@ -90,6 +111,54 @@ class CFieldReader {
   }
 
   const uint8_t* Data;
+  size_t Size;
+  size_t Position = 0;
+  bool Good = true;
+};
+
+// Writes fields into a buffer without ever passing its end, the counterpart of CFieldReader: a
+// write that does not fit fails and makes every later write fail too.
+class CFieldWriter {
+ public:
+  CFieldWriter(void* data, size_t size) : Data(static_cast<uint8_t*>(data)), Size(size) {}
+
+  bool U32(uint32_t value) {
+    if (!Take(4)) return false;
+    StoreU32(Data + Position - 4, value);
+    return true;
+  }
+  bool I32(int32_t value) { return U32(uint32_t(value)); }
+  bool F32(float value) {
+    if (!Take(4)) return false;
+    StoreF32(Data + Position - 4, value);
+    return true;
+  }
+  // A text in n bytes: its characters up to the first zero (at most n), then zeros, so nothing
+  // that lay behind the terminator in memory reaches the file.
+  bool Text(const char* text, size_t n) {
+    if (!Take(n)) return false;
+    uint8_t* p = Data + Position - n;
+    size_t length = 0;
+    while (length < n && text[length] != 0) ++length;
+    std::memcpy(p, text, length);
+    std::memset(p + length, 0, n - length);
+    return true;
+  }
+
+  bool Ok() const { return Good; }
+  size_t Tell() const { return Position; }
+
+ private:
+  bool Take(size_t n) {
+    if (!Good || n > Size - Position) {
+      Good = false;
+      return false;
+    }
+    Position += n;
+    return true;
+  }
+
+  uint8_t* Data;
   size_t Size;
   size_t Position = 0;
   bool Good = true;

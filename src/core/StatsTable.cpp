@@ -1,5 +1,7 @@
 #include "core/StatsTable.h"
 
+#include <cstring>
+
 // Most rows share the display switches 0, 1, 1.
 #define GRAPH(name, max) {name, 0, 0, max, {0, 1, 1}, 0}
 #define TIMED(name, max) {name, 1, 0, max, {0, 1, 1}, 0}
@@ -82,6 +84,18 @@ void ReadVisibleStatistics(sStatRow rows[STAT_ROW_COUNT], CPeriodicTimer& pathfi
     ended = ended || visible[i] == '\0';
     ShowStatRow(rows, pathfinderRate, i, !ended && visible[i] == '1');
   }
+}
+
+void WriteVisibleStatistic(char* visible, size_t size, int row, bool shown) {
+  if (!visible || row < 0 || size_t(row) + 1 >= size) return;
+  // A text that ends before the row is padded with hidden rows, so the row's character lands at
+  // its own place and the rows in between stay as they were read: hidden.
+  const size_t length = std::strlen(visible);
+  if (size_t(row) >= length) {
+    for (size_t i = length; i < size_t(row); ++i) visible[i] = '0';
+    visible[row + 1] = '\0';
+  }
+  visible[row] = shown ? '1' : '0';
 }
 
 void RefreshStatRows(sStatRow rows[STAT_ROW_COUNT], CPeriodicTimer& pathfinderRate) {

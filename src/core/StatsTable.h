@@ -3,6 +3,7 @@
 // counts that their subsystems set.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/PeriodicTimer.h"
@@ -52,6 +53,9 @@ void DeleteStatRows(sStatRow rows[STAT_ROW_COUNT]);
 // a text shorter than the table hides the rest.
 void ReadVisibleStatistics(sStatRow rows[STAT_ROW_COUNT], CPeriodicTimer& pathfinderRate,
                            const char* visible);
+
+// Writes row i's character ("1" shown, "0" hidden) into such a text of `size` bytes.
+void WriteVisibleStatistic(char* visible, size_t size, int row, bool shown);
 
 // Shows or hides one row and passes the switch on to what measures it.
 void ShowStatRow(sStatRow rows[STAT_ROW_COUNT], CPeriodicTimer& pathfinderRate, int row,

@@ -40,6 +40,10 @@ class CCategoryTable {
   // Copies the name into the buffer (cut to its size) and returns true; an empty text and false
   // when the row or column does not exist. A name-less entry gives an empty text and true.
   bool GetName(int row, int column, char* buffer, size_t size) const;
+  // How many names the row holds now; 0 for a row the table does not have.
+  int GetNameCount(int row) const {
+    return row >= 0 && row < RowCount && row < kMaxRows ? Rows[row].Names.count : 0;
+  }
 
   char Path[kPathSize];
   sCategoryRow Rows[kMaxRows];

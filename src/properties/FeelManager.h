@@ -54,9 +54,6 @@ class CFeelManager {
 
 extern CFeelManager* gFeelManager;
 
-// Fills the schemas of the section base and of the nine sections (part of
-// BuildAllPropertySchemas).
-void BuildFeelSchemas();
 // Start-up: the manager, then the nine sections in the order of the files, each pointer set.
 void CreateFeelSections();
 // Shutdown: every pointer cleared, every section deleted, the manager deleted.

@@ -28,19 +28,6 @@ void DescribeUserInterfaceFeel(CSchemaBuilder<CUserInterfaceFeel>& fields) {
   fields.Float<&U::Min_display_time>("Min_display_time");
 }
 
-void BuildFeelSchemas() {
-  BuildItemSchema<CFeel, CItem>(DescribeFeel);
-  BuildItemSchema<CMainFeel, CFeel>(DescribeMainFeel);
-  BuildItemSchema<CEditFeel, CFeel>(DescribeEditFeel);
-  BuildItemSchema<CEngineFeel, CFeel>(DescribeEngineFeel);
-  BuildItemSchema<CGameFeel, CFeel>(DescribeGameFeel);
-  BuildItemSchema<CGameDebugFeel, CFeel>(DescribeGameDebugFeel);
-  BuildItemSchema<CGlobalFeel, CFeel>(DescribeGlobalFeel);
-  BuildItemSchema<CRenderingFeel, CFeel>(DescribeRenderingFeel);
-  BuildItemSchema<CUserInterfaceFeel, CFeel>(DescribeUserInterfaceFeel);
-  BuildItemSchema<CSceneMainFeel, CFeel>(DescribeSceneMainFeel);
-}
-
 void CreateFeelSections() {
   gFeelManager = new CFeelManager;
   gMainFeel = new CMainFeel;

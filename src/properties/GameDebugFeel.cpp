@@ -1,5 +1,7 @@
 #include "properties/GameDebugFeel.h"
 
+#include "core/ProgressScheme.h"
+
 #include <cstring>
 #include <string>
 
@@ -44,6 +46,7 @@ CGameDebugFeel::CGameDebugFeel() : CFeel(FEEL_STANDARD_FILE, "Game debug") {
 
 void CGameDebugFeel::UpdateProperties() {
   for (char* c = Selected_events; *c; c++) *c = AsciiUpper(*c);
+  gProgress.SetReporting(Report_progress_scheme_blocks_and_comments != 0);
 }
 
 void DescribeGameDebugFeel(CSchemaBuilder<CGameDebugFeel>& fields) {

@@ -9,6 +9,7 @@
 #include "core/Dynarray.h"
 #include "core/NumberText.h"
 #include "platform/Ascii.h"
+#include "properties/CategoryTable.h"
 #include "properties/GridLists.h"
 
 namespace {
@@ -90,10 +91,43 @@ void CCharsField::Format(const CItem* record, std::string& text) const {
   text.append(chars, zero ? size_t(static_cast<const char*>(zero) - chars) : size_t(Length));
 }
 
+int CEnumField::GetValueCount() const {
+  int count = 0;
+  if (ValueNames)
+    while (ValueNames[count]) ++count;
+  return count;
+}
+
+const char* CEnumField::GetValueName(int32_t value) const {
+  return value >= 0 && value < GetValueCount() ? ValueNames[value] : nullptr;
+}
+
+void CEnumField::Parse(CItem* record, std::string_view text) const {
+  int32_t value = 0;
+  ReadInt(text.data(), text.data() + text.size(), value);
+  int32_t& member = Member<int32_t>(record);
+  const int count = GetValueCount();
+  if (RangeChecked && (value < 0 || value >= count)) {
+    CConsole::print(1, "Field %s: %d names none of its %d values; it keeps %d", Name.c_str(),
+                    value, count, member);
+    return;
+  }
+  member = value;
+}
+
 void CUIntField::Parse(CItem* record, std::string_view text) const {
   uint32_t value = 0;
   ReadUInt(text.data(), text.data() + text.size(), value);
-  Member<uint32_t>(record) = value;
+  uint32_t& member = Member<uint32_t>(record);
+  if (RangeChecked) {
+    const int count = gCategoryTable.GetNameCount(CategoryRow);
+    if (value >= uint32_t(count)) {
+      CConsole::print(1, "Field %s: %u is past the %d names of category row %d; it keeps %u",
+                      Name.c_str(), value, count, CategoryRow, member);
+      return;
+    }
+  }
+  member = value;
 }
 
 void CUIntField::Format(const CItem* record, std::string& text) const {

@@ -7,6 +7,7 @@
 // the item that holds the member, or the embedded record that holds it for sub-record fields.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -107,13 +108,22 @@ class CBoolField : public CIntField {
 };
 
 // An integer choice. The value names only label the values for the eye; the text holds the number.
+// A range-checked choice refuses a number that names none of its values: code indexes tables with
+// it, so it keeps what it held and the console says so.
 class CEnumField : public CIntField {
  public:
   CEnumField(const char* name, Locator locate, const char* const* valueNames)
       : CIntField(name, locate), ValueNames(valueNames) {}
   ePropertyType GetType() const override { return PT_ENUM; }
+  void Parse(CItem* record, std::string_view text) const override;
+
+  // How many value names the field has.
+  int GetValueCount() const;
+  // The name of the value, null when the value names none.
+  const char* GetValueName(int32_t value) const;
 
   const char* const* ValueNames;  // in value order, ended by a null entry
+  bool RangeChecked = false;
 };
 
 // A float: "%.6f" out; in, the leading number of the text, 0 when there is none.
@@ -148,7 +158,9 @@ class CSectionField : public CPropertyField {
   void Format(const CItem*, std::string&) const override {}
 };
 
-// An unsigned 32-bit integer, "%u" both ways: "-1" reads as 4294967295.
+// An unsigned 32-bit integer, "%u" both ways: "-1" reads as 4294967295. A range-checked one
+// refuses a number at or past the current name count of its category row (the row's names are
+// its values: code picks rows of other tables with it), keeps what it held and says so.
 class CUIntField : public CPropertyField {
  public:
   CUIntField(const char* name, Locator locate, int categoryRow)
@@ -158,6 +170,7 @@ class CUIntField : public CPropertyField {
   void Format(const CItem* record, std::string& text) const override;
 
   int CategoryRow;  // the category row whose names label the values
+  bool RangeChecked = false;
 };
 
 // A Dynarray<float> whose size its owner sets: " %d %.16g" per element (index, value) out; in,

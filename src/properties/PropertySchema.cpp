@@ -3,10 +3,7 @@
 #include "core/Console.h"
 #include "core/TextReader.h"
 #include "platform/Ascii.h"
-#include "properties/FeelManager.h"
 #include "properties/Item.h"
-#include "world/BaseObject.h"
-#include "world/BaseTemplate.h"
 
 namespace {
 
@@ -135,14 +132,4 @@ void CPropertySchema::ReadFields(CItem* item, CTextReader& reader) {
     }
     field->Parse(record, value);
   }
-}
-
-void BuildAllPropertySchemas() {
-  // CItem is the root: its schema has no parent and no field. Every described class follows in
-  // table order, each after its parent.
-  CItem::Schema.Parent = nullptr;
-  CItem::Schema.Built = true;
-  BuildFeelSchemas();
-  BuildItemSchema<CBaseObject, CItem>(DescribeBaseObject);
-  BuildTemplateSchemas();
 }

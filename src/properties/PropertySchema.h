@@ -12,7 +12,8 @@
 //     fields.Float<&CCamera::camZoom>("camZoom");
 //   }
 //
-// and BuildAllPropertySchemas links it in with BuildItemSchema<CCamera, CItem>(DescribeCamera).
+// and the row Row<CCamera, CItem, DescribeCamera>("CCamera") of the table of described classes
+// (SchemaTable.cpp) has BuildAllPropertySchemas link it in, in the table's order.
 #pragma once
 
 #include <cassert>
@@ -97,6 +98,11 @@ class CSchemaBuilder {
  public:
   explicit CSchemaBuilder(CPropertySchema& schema) : Schema(schema) {}
 
+  // From here on, choices (Enum) refuse a number outside their value names and unsigned fields
+  // (UInt) one at or past their category row's name count. Objects and templates index tables
+  // with such values; the settings sections keep their own decoding and do not call this.
+  void CheckChoiceRanges() { ChoicesChecked = true; }
+
   // Any record of four floats: a vector, a colour, float[4].
   template <auto Member>
   void Vector4(const char* name, int flag = FIELD_PLAIN) {
@@ -132,13 +138,17 @@ class CSchemaBuilder {
   template <auto Member>
   void Enum(const char* name, const char* const* valueNames, int flag = FIELD_PLAIN) {
     CheckStorage<Member, int32_t>();
-    Add(new CEnumField(name, Locate<Member>(), valueNames), flag);
+    auto* field = new CEnumField(name, Locate<Member>(), valueNames);
+    field->RangeChecked = ChoicesChecked;
+    Add(field, flag);
   }
   void Section(const char* name) { Add(new CSectionField(name), FIELD_PLAIN); }
   template <auto Member>
   void UInt(const char* name, int categoryRow, int flag = FIELD_PLAIN) {
     CheckStorage<Member, uint32_t>();
-    Add(new CUIntField(name, Locate<Member>(), categoryRow), flag);
+    auto* field = new CUIntField(name, Locate<Member>(), categoryRow);
+    field->RangeChecked = ChoicesChecked;
+    Add(field, flag);
   }
   template <auto Member>
   void FloatArray(const char* name, int flag = FIELD_PLAIN) {
@@ -188,6 +198,7 @@ class CSchemaBuilder {
   }
 
   CPropertySchema& Schema;
+  bool ChoicesChecked = false;
 };
 
 // Links class C's schema to its parent class's and, the first time only, adds C's own fields with
@@ -208,3 +219,13 @@ void BuildItemSchema(void (*describe)(CSchemaBuilder<C>&) = nullptr) {
 // Fills every described class's schema; run once at start-up, before any settings, template or
 // scene is read. A second run links the same parents again and adds nothing.
 void BuildAllPropertySchemas();
+
+// One row of the table of described classes that BuildAllPropertySchemas runs through, in its
+// order: the class's name, its schema and what links and fills that schema.
+struct sDescribedClass {
+  const char* ClassName;
+  CPropertySchema* Schema;
+  void (*Build)();
+};
+// The table, parents before their children.
+const sDescribedClass* GetDescribedClasses(int* count);

@@ -58,3 +58,21 @@ PerspectiveCamera::PerspectiveCamera(int width, int height)
   camRotation[2] = 0.0f;
   camRotation[3] = 1.0f;
 }
+
+void DescribeCamera(CSchemaBuilder<CCamera>& fields) {
+  using C = CCamera;
+  fields.Int<&C::cameraType>("cameraType");
+  fields.Int<&C::cameraKind>("cameraKind");
+  fields.Vector4<&C::camPosition>("camPosition");
+  fields.Vector4<&C::camRotation>("camRotation");
+  fields.Float<&C::camZoom>("camZoom");
+  fields.Int<&C::width>("width");
+  fields.Int<&C::height>("height");
+  fields.Float<&C::aspect>("aspect");
+  fields.Int<&C::renderMode>("renderMode");
+  fields.Int<&C::drawMode>("drawMode");
+}
+
+void DescribePerspectiveCamera(CSchemaBuilder<PerspectiveCamera>& fields) {
+  fields.Float<&PerspectiveCamera::camFOV>("camFOV");
+}

@@ -1,16 +1,21 @@
 // Cameras: the viewer of one viewport, its size and the frame bracket it drives.
 //
 // Only the part of the camera family that start-up and the frame step need is here so far:
-// the base with its fields, the perspective kind and the game cameras (GameCamera.h). Views,
-// projections, the editor operations and the variables text are not built yet.
+// the base with its fields and schema, the perspective kind, the editor kinds (OrthoCamera.h,
+// AlignedCamera.h, SchematicCamera.h) and the game cameras (GameCamera.h). Views, projections
+// and the editor operations are not built yet.
 #pragma once
 
 #include <cstdint>
 
-class CCamera {
- public:
+#include "properties/Item.h"
+
+// A camera is an item: scene files carry its variables as a block of field lines.
+class CCamera : public CItem {
+  ITEM_CLASS(CCamera)
+
   CCamera(int width, int height);
-  virtual ~CCamera();
+  ~CCamera() override;
 
   // Loads the camera's projection and view into the GL; the base has neither.
   virtual void ApplyProjection() {}
@@ -48,11 +53,15 @@ class CCamera {
 };
 
 class PerspectiveCamera : public CCamera {
- public:
+  ITEM_CLASS(PerspectiveCamera)
+
   PerspectiveCamera(int width, int height);
 
   float camFOV;  // vertical field of view in radians
 };
+
+void DescribeCamera(CSchemaBuilder<CCamera>& fields);
+void DescribePerspectiveCamera(CSchemaBuilder<PerspectiveCamera>& fields);
 
 // The main game camera; null until start-up makes it.
 extern CCamera* gMainCamera;

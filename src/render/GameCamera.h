@@ -4,7 +4,8 @@
 #include "render/Camera.h"
 
 class GameCamera : public PerspectiveCamera {
- public:
+  ITEM_CLASS(GameCamera)
+
   GameCamera(int width, int height);
 
   // A game frame clears to black until a scene supplies its background colour.
@@ -14,6 +15,7 @@ class GameCamera : public PerspectiveCamera {
 
 // The third-person camera of the game; the main game camera is one of these.
 class TPPGameCamera : public GameCamera {
- public:
+  ITEM_CLASS(TPPGameCamera)
+
   TPPGameCamera(int width, int height);
 };

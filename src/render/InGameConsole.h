@@ -1,8 +1,10 @@
 // The in-game console panel. So far whether it is open, which the frame step asks before it
-// turns input into control, and the notices it takes as an item of the user-interface layer;
-// editing, history and drawing come with the console's code.
+// turns input into control, the lines printed to it, which the panel will show, and the notices
+// it takes as an item of the user-interface layer; editing, history and drawing come with the
+// console's code.
 #pragma once
 
+#include <deque>
 #include <string>
 
 #include "render/HotRect.h"
@@ -20,6 +22,14 @@ class CInGameConsole : public CHotRect {
 
   std::string BackgroundTexture;
 
+  static void Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+  // The lines printed so far, oldest first; the panel keeps the last kMaxLines.
+  static const std::deque<std::string>& GetLines() { return Lines; }
+  static void ClearLines() { Lines.clear(); }
+
+  static constexpr size_t kMaxLines = 200;
+
  private:
   static inline bool Open = false;
+  static inline std::deque<std::string> Lines;
 };

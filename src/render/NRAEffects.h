@@ -15,6 +15,8 @@ class CNRAEffects {
 
   bool IsAllocated() const { return !Vertices.empty(); }
 
+  int32_t Flags = 0;  // debug bits that the pools read, set and cleared by scripts
+
  private:
   std::vector<float> Vertices;  // x, y, z, colour per vertex
   int MaxEffects = 0;

@@ -36,4 +36,8 @@ void CSoundEngine::_Music_Play(const char* name, unsigned char flags) {
 void CSoundEngine::_Music_Push() {}
 
 void CSoundEngine::_Music_SetLoopFile(int slot, const char* name) {}
+
+void CSoundEngine::_Music_SetVolume(int volume) {
+  MusicVolume = volume < 0 ? 0 : volume > 63 ? 63 : volume;
+}
 void CSoundEngine::ReleaseSoundStub(CSoundStub* stub) { delete stub; }

@@ -24,12 +24,14 @@ class CSoundEngine : public CWorkerThread {
   void _Music_Play(const char* name, unsigned char flags);
   void _Music_Push();
   void _Music_SetLoopFile(int slot, const char* name);
+  void _Music_SetVolume(int volume);  // 0 to 63; values outside are clamped
   // Ends the stub's sounds and frees it; a null stub is ignored.
   void ReleaseSoundStub(CSoundStub* stub);
 
   HWND Window = nullptr;
   std::atomic<bool> Initialized{false};        // set by the sound thread when its device is ready
   std::atomic<bool> MusicFadeFinished{false};  // set when a music fade ends
+  int MusicVolume = 63;
   float ListenerMatrix[16] = {};
   float ListenerPosition[4] = {};
 };

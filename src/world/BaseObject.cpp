@@ -66,6 +66,7 @@ void SetProperty(CItem* item, const char* name, const char* value) {
 
 void DescribeBaseObject(CSchemaBuilder<CBaseObject>& fields) {
   using O = CBaseObject;
+  fields.CheckChoiceRanges();
   fields.Int<&O::s_baseobject_blk1_begin>("s_baseobject_blk1_begin", FIELD_BLOCK_MARKER);
   fields.Section("Object_properties");
   fields.Enum<&O::Rendered>("Rendered", kRenderedNames);

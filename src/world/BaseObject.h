@@ -8,6 +8,7 @@
 // their places in this table as those come.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -145,6 +146,13 @@ class CBaseObject : public CItem {
 
   static constexpr int kNameLength = 60;
   static constexpr float kWorldSize = 10240.0f;
+  static constexpr size_t kBlock1Size = 152;
+
+  // "blk1": the property words from the begin marker up to the end marker, little-endian, texts
+  // zero-padded. Reading takes a block of exactly that size and leaves the object alone
+  // otherwise.
+  void WriteBlock1(uint8_t (&bytes)[kBlock1Size]) const;
+  bool ReadBlock1(const uint8_t* bytes, size_t size);
 
   // The property block, in schema order.
   int32_t s_baseobject_blk1_begin = 0;

@@ -6,13 +6,6 @@
 
 #include "platform/Platform.h"
 #include "world/BaseObject.h"
-#include "world/BillboardTemplate.h"
-#include "world/CameraTemplate.h"
-#include "world/FlagTemplate.h"
-#include "world/GroupTemplate.h"
-#include "world/LightTemplate.h"
-#include "world/PathTemplate.h"
-#include "world/TestBoxTemplate.h"
 
 namespace {
 
@@ -92,6 +85,7 @@ std::string PathBaseName(const std::string& path) {
 
 void DescribeBaseTemplate(CSchemaBuilder<CBaseTemplate>& fields) {
   using T = CBaseTemplate;
+  fields.CheckChoiceRanges();
   fields.Section("Object_template_properties");
   fields.Int<&T::Format_version>("Format_version", FIELD_SYSTEM);
   fields.Chars<&T::Last_modified>("Last_modified", FIELD_SYSTEM);
@@ -111,20 +105,4 @@ void DescribeBaseTemplate(CSchemaBuilder<CBaseTemplate>& fields) {
   fields.String<&T::Special_effects>("Special_effects", FIELD_PLAIN, 1);
   fields.Bool<&T::Never_blend_automatically>("Never_blend_automatically");
   fields.Float<&T::Pickup_distance>("Pickup_distance");
-}
-
-void BuildTemplateSchemas() {
-  BuildItemSchema<CTemplatePlug, CItem>(DescribeTemplatePlug);
-  BuildItemSchema<CBaseTemplate, CTemplatePlug>(DescribeBaseTemplate);
-  BuildItemSchema<CGroupTemplate, CBaseTemplate>();
-  BuildItemSchema<CPathTemplate, CGroupTemplate>(DescribePathTemplate);
-  BuildItemSchema<CCameraTemplate, CGroupTemplate>();
-  BuildItemSchema<CFlagTemplate, CGroupTemplate>();
-  BuildItemSchema<CLightTemplate, CBaseTemplate>();
-  BuildItemSchema<CPointLightTemplate, CLightTemplate>();
-  BuildItemSchema<CSpotLightTemplate, CLightTemplate>();
-  BuildItemSchema<CDirectionalLightTemplate, CLightTemplate>();
-  BuildItemSchema<CTestBoxTemplate, CBaseTemplate>(DescribeTestBoxTemplate);
-  BuildItemSchema<CTestSphereTemplate, CTestBoxTemplate>();
-  BuildItemSchema<CBillboardTemplate, CBaseTemplate>();
 }

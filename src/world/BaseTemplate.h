@@ -113,8 +113,6 @@ class CBaseTemplate : public CTemplatePlug {
 };
 
 void DescribeBaseTemplate(CSchemaBuilder<CBaseTemplate>& fields);
-// Links and fills the schemas of the template classes.
-void BuildTemplateSchemas();
 
 // The folder part of a data path, with its separator ("a\b\c.tmpdata" gives "a\b\"); empty for a
 // bare name.

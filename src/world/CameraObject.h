@@ -1,4 +1,5 @@
-// The camera object. So far its kind; cameras come with the group, path and camera objects.
+// The camera object. So far its kind and zoom; cameras come with the group, path and camera
+// objects.
 #pragma once
 
 #include "world/GroupObject.h"
@@ -6,5 +7,9 @@
 class CCameraObject : public CGroupObject {
  public:
   CCameraObject() { kind |= OBJ_CAMERA; }
-  const char* GetClassName() const override { return "CCameraObject"; }
+  ITEM_CLASS(CCameraObject)
+
+  float Camera_zoom = 30.0f;
 };
+
+void DescribeCameraObject(CSchemaBuilder<CCameraObject>& fields);

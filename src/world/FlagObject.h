@@ -1,13 +1,20 @@
-// The flag (waypoint) object. So far its kind and its node of the Flags list; flags come with
-// the flag objects.
+// The flag (waypoint) object. So far its kind, its fields and its node of the Flags list; flags
+// come with the flag objects.
 #pragma once
+
+#include <string>
 
 #include "world/GroupObject.h"
 
 class CFlagObject : public CGroupObject {
  public:
   CFlagObject() { kind |= OBJ_FLAG; }
-  const char* GetClassName() const override { return "CFlagObject"; }
+  ITEM_CLASS(CFlagObject)
+
+  std::string Play_script;  // the script method a path flight calls on reaching the flag
+  int32_t Play_script_for_flag = 0;
 
   sListNode<CFlagObject> FlagsNode;
 };
+
+void DescribeFlagObject(CSchemaBuilder<CFlagObject>& fields);

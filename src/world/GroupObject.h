@@ -3,11 +3,17 @@
 // behaviour comes with the group objects.
 #pragma once
 
+#include <string>
+
 #include "world/BaseObject.h"
 
 class CGroupObject : public CBaseObject {
  public:
   CGroupObject() { kind |= OBJ_GROUP; }
-  const char* GetClassName() const override { return "CGroupObject"; }
+  ITEM_CLASS(CGroupObject)
   void Draw(int pass) override {}
+
+  std::string Render_text;  // shown at the object in the editor's text display
 };
+
+void DescribeGroupObject(CSchemaBuilder<CGroupObject>& fields);

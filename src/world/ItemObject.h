@@ -1,13 +1,22 @@
-// The pick-up item. So far its kind and its node of the Items list; the item's behaviour comes
-// with the item objects.
+// The pick-up item. So far its kind, its property block and its node of the Items list; the
+// item's behaviour and saved state come with the item objects.
 #pragma once
+
+#include <string>
 
 #include "world/MeshObject.h"
 
 class CItemObject : public CMeshObject {
  public:
   CItemObject() { kind |= OBJ_ITEM; }
-  const char* GetClassName() const override { return "CItemObject"; }
+  ITEM_CLASS(CItemObject)
+
+  // The property block, in schema order; the saved block "io_1" starts at its marker.
+  std::string Forced_initializer;  // fixes the choices of the template's item initializer
+  int32_t s_itemobject_blk1_begin = 0;
+  float Item_count = 1.0f;  // the units the item stands for
 
   sListNode<CItemObject> ItemsNode;
 };
+
+void DescribeItemObject(CSchemaBuilder<CItemObject>& fields);

@@ -1,5 +1,5 @@
-// The light object and its three kinds. So far their kinds and the node of the Lights list;
-// lights, their settings and their drawing come with the light objects.
+// The light object and its three kinds. So far their kinds, their property blocks and the node
+// of the Lights list; lights, their drawing and their saved state come with the light objects.
 #pragma once
 
 #include "world/BaseObject.h"
@@ -7,8 +7,43 @@
 class CLightObject : public CBaseObject {
  public:
   CLightObject() { kind |= OBJ_LIGHT; }
-  const char* GetClassName() const override { return "CLightObject"; }
+  ITEM_CLASS(CLightObject)
   void Draw(int pass) override {}
+
+  static constexpr int kFlareTextureLength = 60;
+
+  // The property block, in schema order; the saved block "lo_1" starts at its marker.
+  int32_t s_lightobject_blk1_begin = 0;
+  int32_t Dynamic_light = 0;
+  int32_t Prioritize_light = 0;
+  int32_t Affects_characters = 0;
+  int32_t Casts_dynamic_shadows = 0;
+  Vector Color{1, 1, 1, 1};
+  int32_t Lightmap_specular_color = 0;
+  int32_t Specular_light_model = 0;
+  Vector Specular_color{1, 1, 1, 1};
+  int32_t Cast_shadows = 1;
+  int32_t Light_model_mode = 0;
+  float Start_falloff = 50.0f;
+  float End_falloff = 150.0f;
+  int32_t Light_animation_mode = 0;
+  float Light_animation_square_fill = 0.5f;
+  float Light_animation_cycle_time = 1.0f;
+  float Light_delay_time_after_cycle = 0.0f;
+  float Light_delay_time_after_cycle_rnd = 0.0f;
+  float Light_animation_time_offset = 0.0f;
+  Vector Light_secondary_color{1, 1, 1, 0.1f};
+  Vector Flare_color{1, 1, 1, 0.1f};
+  float Flare_size = 1.0f;
+  float Flare_offset = 0.0f;
+  char Flare_texture_file[kFlareTextureLength + 1] = "";
+  int32_t Flare_animation_mode = 0;
+  float Flare_animation_square_fill = 0.5f;
+  float Flare_animation_cycle_time = 1.0f;
+  float Flare_delay_time_after_cycle = 0.0f;
+  float Flare_delay_time_after_cycle_rnd = 0.0f;
+  float Flare_animation_time_offset = 0.0f;
+  Vector Flare_secondary_color{1, 1, 1, 0.1f};
 
   sListNode<CLightObject> LightsNode;
 };
@@ -16,17 +51,23 @@ class CLightObject : public CBaseObject {
 class CPointLightObject : public CLightObject {
  public:
   CPointLightObject() { kind |= OBJ_POINT_LIGHT; }
-  const char* GetClassName() const override { return "CPointLightObject"; }
+  ITEM_CLASS(CPointLightObject)
 };
 
 class CSpotLightObject : public CLightObject {
  public:
   CSpotLightObject() { kind |= OBJ_SPOT_LIGHT; }
-  const char* GetClassName() const override { return "CSpotLightObject"; }
+  ITEM_CLASS(CSpotLightObject)
+
+  float Spread_angle = 15.0f;  // degrees
+  float Spot_exponent = 10.0f;
 };
 
 class CDirectionalLightObject : public CLightObject {
  public:
   CDirectionalLightObject() { kind |= OBJ_DIRECTIONAL_LIGHT; }
-  const char* GetClassName() const override { return "CDirectionalLightObject"; }
+  ITEM_CLASS(CDirectionalLightObject)
 };
+
+void DescribeLightObject(CSchemaBuilder<CLightObject>& fields);
+void DescribeSpotLightObject(CSchemaBuilder<CSpotLightObject>& fields);

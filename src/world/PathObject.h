@@ -1,13 +1,34 @@
-// The path object. So far its kind and its node of the Paths list; paths come with the path
-// objects.
+// The path object. So far its kind, its property block with the saved block "po_1", and its
+// node of the Paths list; paths come with the path objects.
 #pragma once
+
+#include <cstddef>
+#include <cstdint>
 
 #include "world/GroupObject.h"
 
 class CPathObject : public CGroupObject {
  public:
   CPathObject() { kind |= OBJ_PATH; }
-  const char* GetClassName() const override { return "CPathObject"; }
+  ITEM_CLASS(CPathObject)
+
+  enum : int32_t { PATH_LINEAR = 0, PATH_SPLINE = 1 };
+  static constexpr size_t kBlock1Size = 20;
+
+  // "po_1": the words from the begin marker up to the end marker, little-endian. Reading takes a
+  // block of exactly that size and leaves the object alone otherwise.
+  void WriteBlock1(uint8_t (&bytes)[kBlock1Size]) const;
+  bool ReadBlock1(const uint8_t* bytes, size_t size);
+
+  // The property block, in schema order.
+  int32_t s_pathobject_blk1_begin = 0;
+  int32_t Path_type = PATH_LINEAR;
+  int32_t Path_looped = 0;
+  int32_t Wall_path = 0;
+  int32_t Camera_path = 0;
+  int32_t s_pathobject_blk1_end = 0;
 
   sListNode<CPathObject> PathsNode;
 };
+
+void DescribePathObject(CSchemaBuilder<CPathObject>& fields);

@@ -7,7 +7,7 @@
 class CScene : public CGroupObject {
  public:
   CScene();
-  const char* GetClassName() const override { return "CScene"; }
+  ITEM_CLASS(CScene)
   // The root is named "#SCENE#" and takes id 0, whatever template it is bound to.
   void BindTemplate(CBaseTemplate* t) override;
   // The schematic view does not lay out the scene's top level.

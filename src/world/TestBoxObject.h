@@ -1,14 +1,39 @@
-// The trigger box and sphere. So far their kinds, the sector-box mark and the nodes of the
-// TestBoxes and MoveableTestBoxes lists; the trigger volumes come with the test box objects.
+// The trigger box and sphere. So far their kinds, the property block with the saved block
+// "tb_1", the sector-box mark and the nodes of the TestBoxes and MoveableTestBoxes lists; the
+// trigger volumes come with the test box objects.
 #pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
 
 #include "world/BaseObject.h"
 
 class CTestBoxObject : public CBaseObject {
  public:
   CTestBoxObject() { kind |= OBJ_TEST_BOX; }
-  const char* GetClassName() const override { return "CTestBoxObject"; }
+  ITEM_CLASS(CTestBoxObject)
   void Draw(int pass) override {}
+
+  static constexpr size_t kBlock1Size = 44;
+
+  // "tb_1": the words from the begin marker up to the end marker, little-endian. Reading takes a
+  // block of exactly that size and leaves the object alone otherwise.
+  void WriteBlock1(uint8_t (&bytes)[kBlock1Size]) const;
+  bool ReadBlock1(const uint8_t* bytes, size_t size);
+
+  // The property block, in schema order.
+  int32_t s_testboxobject_blk1_begin = 0;
+  float Boundingbox_epsilon = 0.0f;
+  int32_t Sector_box = 0;
+  Vector Size{20, 10, 20, 1};
+  int32_t Moveable = 0;
+  int32_t Send_events_to_parent_object = 0;
+  int32_t Check_for_player_only = 1;
+  int32_t Integrate_with_parent = 1;
+  int32_t s_testboxobject_blk1_end = 0;
+  std::string Enter_event_handler = "OnEnter";
+  std::string Exit_event_handler = "OnExit";
 
   uint8_t sectorBox = 0;  // the box bounds a sector of the scene
   sListNode<CTestBoxObject> TestBoxesNode;
@@ -18,5 +43,7 @@ class CTestBoxObject : public CBaseObject {
 class CTestSphereObject : public CTestBoxObject {
  public:
   CTestSphereObject() { kind |= OBJ_SPHERE; }
-  const char* GetClassName() const override { return "CTestSphereObject"; }
+  ITEM_CLASS(CTestSphereObject)
 };
+
+void DescribeTestBoxObject(CSchemaBuilder<CTestBoxObject>& fields);

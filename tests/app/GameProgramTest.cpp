@@ -18,6 +18,7 @@
 #include <iterator>
 #include <string>
 
+#include "app/Debug.h"
 #include "app/Game.h"
 #include "app/InputTestSupport.h"
 #include "app/MainWindow.h"
@@ -144,7 +145,7 @@ TEST_F(GameProgram, ClosesDownInOrderWhenTheGameStopsRunning) {
   EXPECT_GT(gObjectManager->GameUpdateCount, 0u) << "frames ran without a world update";
 
   testing::internal::CaptureStderr();
-  gGame.SetRunning(false);  // what a script's quit request does
+  gDebug.Quit();
   const bool ended = RunUntilEnd(&exitCode);
   const std::string log = testing::internal::GetCapturedStderr();
   ASSERT_TRUE(ended);

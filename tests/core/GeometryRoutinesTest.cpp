@@ -1,6 +1,8 @@
 // Ray tests against triangles and parallelograms.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "core/GeometryRoutines.h"
 
 namespace {
@@ -49,6 +51,38 @@ TEST(RayTriangle, ParallelogramFormCoversTheWholeFace) {
   EXPECT_FLOAT_EQ(distance, 2);
   const float outside[3] = {3, 4.5f, 2};
   EXPECT_FALSE(RayTriangleIntersectUV(kTriangle, outside, down, distance, hit, u, v));
+}
+
+TEST(RayTriangle, HitOnlyFormHitsWhatTheParallelogramFormHits) {
+  const float corner[3] = {4, 4, 1}, down[3] = {0, 0, -1};
+  float distance = 0, hit[3] = {};
+  ASSERT_TRUE(RayTriangleIntersectUVHitOnly(kTriangle, corner, down, distance, hit));
+  EXPECT_FLOAT_EQ(distance, 1);
+  EXPECT_FLOAT_EQ(hit[0], 4);
+  EXPECT_FLOAT_EQ(hit[1], 4);
+  const float outside[3] = {3, 4.5f, 2};
+  EXPECT_FALSE(RayTriangleIntersectUVHitOnly(kTriangle, outside, down, distance, hit));
+}
+
+TEST(PlaneFromTriangle, UnitNormalOrFallbackForCollinearPoints) {
+  const float unit[9] = {0, 0, 2, 1, 0, 2, 0, 1, 2};
+  float plane[4];
+  EXPECT_EQ(PlaneFromTriangle(plane, unit), plane);
+  EXPECT_FLOAT_EQ(plane[0], 0);
+  EXPECT_FLOAT_EQ(plane[1], 0);
+  EXPECT_FLOAT_EQ(plane[2], 1);
+  EXPECT_FLOAT_EQ(plane[3], -2);  // z = 2
+  // A large triangle's normal is still of unit length.
+  const float slanted[9] = {0, 0, 0, 300, 0, 300, 0, 50, 0};
+  PlaneFromTriangle(plane, slanted);
+  EXPECT_NEAR(plane[0] * plane[0] + plane[1] * plane[1] + plane[2] * plane[2], 1, 1e-6);
+  EXPECT_NEAR(plane[0], -std::sqrt(0.5f), 1e-6);
+  const float collinear[9] = {3, 1, 1, 4, 2, 2, 5, 3, 3};
+  PlaneFromTriangle(plane, collinear);
+  EXPECT_FLOAT_EQ(plane[0], 1);
+  EXPECT_FLOAT_EQ(plane[1], 0);
+  EXPECT_FLOAT_EQ(plane[2], 0);
+  EXPECT_FLOAT_EQ(plane[3], -3);
 }
 
 }  // namespace

@@ -1,3 +1,0 @@
-#include "app/ProgressScheme.h"
-
-CProgressScheme gProgress;

@@ -1,0 +1,114 @@
+// The character template: perception, movement and combat settings of characters, and the grid
+// of animation types, one row per weapon type and one column per standard animation. So far its
+// kind, its defaults, its settings and the grid; the dialog mesh, the animation slots and the
+// file's animations section come with the characters.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "properties/GridLists.h"
+#include "world/MeshTemplate.h"
+
+class CBaseCharacterTemplate : public CMeshTemplate {
+  ITEM_CLASS(CBaseCharacterTemplate)
+
+  static constexpr int kAttackTypesLength = 10;
+  // The category rows that size the grid and label "Visibility_quarters".
+  static constexpr int kWeaponTypesRow = 0;
+  static constexpr int kStandardAnimationsRow = 4;
+  static constexpr int kDirectionsRow = 7;
+
+  // The grid takes the size of the category rows as they stand when the template is made.
+  CBaseCharacterTemplate(int slotIndex, const char* internalName, const char* filePath);
+  CBaseCharacterTemplate() : CBaseCharacterTemplate(0, "", nullptr) {}
+
+  // The mesh template's defaults, then the character kind bit, the grid emptied and the mesh
+  // flags that characters never have.
+  void SetDefaults() override;
+  const char* GetObjectClassName() const override { return "CBaseCharacterObject"; }
+
+  // The animation types of a weapon type (a weapon's "Category") and a standard animation; null
+  // when the cell is empty or outside the grid. Categories come from saves and scripts unchecked.
+  const Dynarray<int>* GetAnimationTypes(uint32_t weaponType, uint32_t animation) const;
+  // Gives the grid one row per weapon type and one column per standard animation, every cell
+  // empty.
+  void ResizeAnimationTypes();
+
+  // The property block, in schema order.
+  float Natural_armor = 0.0f;
+  char Sensitive_to_attack_types[kAttackTypesLength + 1] = "A";
+  int32_t Special_attack_type = 0;
+  float Special_attack_damage_modifier = 0.0f;
+  float Damage_modifier = 0.0f;
+  int32_t Speech_3D_positioning = 1;
+  int32_t Player_character = 0;
+  std::string Carried_items;
+  int32_t Player_priority = 0;
+  int32_t Killed_when_health_reaches_0 = 1;
+  int32_t Flying = 0;
+  float XZ_tiles = 1.0f;
+  float Y_tiles = 4.0f;
+  float Crouch_Y_tiles = 3.0f;
+  float Eyes_height = 0.75f;
+  float Target_height = 0.75f;
+  float Use_global_eyes_rotate_angle = 1.0f;
+  float Eyes_horizontal_rotate_angle = 50.0f;
+  float Eyes_vertical_rotate_angle = 40.0f;
+  std::string Damage_effects;
+  int32_t Dialog_mesh_imported = 0;
+  int32_t Auto_hide_weapon_after_attack = 1;
+  int32_t Movement_activity_breaks_hit_action = 0;
+  float Visibility_range = 0.0f;
+  uint32_t Visibility_quarters = 0;
+  float Front_quarter_angle = 120.0f;
+  float Front_quarter_angle_at_zero = 160.0f;
+  float Visibility_angle_exponent = 0.0f;
+  float Action_range_0 = 0.0f;
+  float Action_range_1 = 0.0f;
+  float Attention_time = 10.0f;
+  float Notification_time = 2.0f;
+  float Zone_radius = 0.0f;
+  int32_t Allow_senses_outside_zone_for_CC = 0;
+  int32_t Allow_senses_outside_zone_for_Ranged = 1;
+  float Walk_noise_range = 0.0f;
+  float Run_noise_range = 0.0f;
+  float Crouch_noise_range = 0.0f;
+  float Jump_noise_range = 0.0f;
+  float Death_noise_range = 0.0f;
+  float Sneak_F_speed = 20.0f;
+  float Sneak_LR_speed = 10.0f;
+  float Sneak_B_speed = 10.0f;
+  float Walk_speed = 50.0f;
+  float Run_F_speed = 75.0f;
+  float Run_LR_speed = 35.0f;
+  float Run_B_speed = 35.0f;
+  float Turn_speed = 360.0f;
+  float Run_turn_speed = 360.0f;
+  float Legs_speed = 180.0f;
+  float Legs_threshold_angle = 45.0f;
+  float Croach_F_speed = 20.0f;
+  float Croach_LR_speed = 20.0f;
+  float Croach_B_speed = 20.0f;
+  float Croach_turn_speed = 70.0f;
+  float UltraCroach_F_speed = 20.0f;
+  float UltraCroach_LR_speed = 20.0f;
+  float UltraCroach_B_speed = 20.0f;
+  float UltraCroach_turn_speed = 70.0f;
+  float Jump_Y_multiplier = 1.0f;
+  float Jump_F_speed = 100.0f;
+  float Jump_B_speed = 100.0f;
+  float Jump_LR_speed = 100.0f;
+  float Jump_run_F_speed = 100.0f;
+  float Jump_run_B_speed = 100.0f;
+  float Jump_run_LR_speed = 100.0f;
+  int32_t Idle_activity_cycles = 5;
+  float Idle_activity_probability = 0.5f;
+  int32_t Send_movement_events = 0;
+  int32_t Allow_jump = 1;
+  int32_t Allow_crouch = 1;
+  int32_t Allow_pickup = 1;
+  CGridLists AnimationTypes;
+};
+
+void DescribeBaseCharacterTemplate(CSchemaBuilder<CBaseCharacterTemplate>& fields);

@@ -1,0 +1,21 @@
+// The billboard-system template: a group template that embeds the billboard system its objects
+// copy, whose fields its text carries as its own. So far its kind, its defaults and the record;
+// billboard systems come with the billboard code.
+#pragma once
+
+#include "visuals/BillboardSystem.h"
+#include "world/GroupTemplate.h"
+
+class CBillboardSystemTemplate : public CGroupTemplate {
+  ITEM_CLASS(CBillboardSystemTemplate)
+
+  using CGroupTemplate::CGroupTemplate;
+
+  // The group template's defaults, then the billboard-system kind bit.
+  void SetDefaults() override;
+  bool CanBeUnloaded() const override { return true; }
+
+  CBillboardSystem billboardSystem;
+};
+
+void DescribeBillboardSystemTemplate(CSchemaBuilder<CBillboardSystemTemplate>& fields);

@@ -1,0 +1,20 @@
+#include "world/ClothTemplate.h"
+
+#include "world/BaseObject.h"
+
+void CClothTemplate::SetDefaults() {
+  CBaseTemplate::SetDefaults();
+  Type |= OBJ_CLOTH;
+  Loaded = 0;
+  Wireframe_color.Set(0.3f, 1, 0.7f, 1);
+}
+
+void DescribeClothTemplate(CSchemaBuilder<CClothTemplate>& fields) {
+  using C = CClothTemplate;
+  fields.Section("Cloth_template_properties");
+  fields.String<&C::Texture>("Texture");
+  fields.Vector4<&C::Gravity>("Gravity");
+  fields.Float<&C::Rand_gravity>("Rand_gravity");
+  fields.Float<&C::Dumping>("Dumping");
+  fields.Float<&C::Stiffness>("Stiffness");
+}

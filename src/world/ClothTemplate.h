@@ -1,0 +1,26 @@
+// The cloth template: the texture and the physics of a cloth. So far its kind, its defaults and
+// its settings; cloth comes with the cloth objects.
+#pragma once
+
+#include <string>
+
+#include "world/BaseTemplate.h"
+
+class CClothTemplate : public CBaseTemplate {
+  ITEM_CLASS(CClothTemplate)
+
+  using CBaseTemplate::CBaseTemplate;
+
+  // The base's defaults, then the cloth kind bit; a cloth template is loaded only by its file.
+  void SetDefaults() override;
+  bool CanBeUnloaded() const override { return true; }
+
+  // The property block, in schema order.
+  std::string Texture;
+  Vector Gravity{0, -0.98f, 0, 1};
+  float Rand_gravity = 0.1f;
+  float Dumping = 0.001f;
+  float Stiffness = 0.001f;
+};
+
+void DescribeClothTemplate(CSchemaBuilder<CClothTemplate>& fields);

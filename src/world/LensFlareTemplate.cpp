@@ -1,0 +1,39 @@
+#include "world/LensFlareTemplate.h"
+
+#include "world/BaseObject.h"
+
+void CLensFlareTemplate::SetDefaults() {
+  CGroupTemplate::SetDefaults();
+  Type |= OBJ_LENS_FLARE;
+  Wireframe_color.Set(0.1f, 1, 1, 1);
+  Rendered = 3;
+}
+
+void DescribeLensFlareTemplate(CSchemaBuilder<CLensFlareTemplate>& fields) {
+  using L = CLensFlareTemplate;
+  fields.Section("Lens_flare_textures");
+  fields.String<&L::Texture_0_file>("Texture_0_file");
+  fields.Float<&L::Scale_0>("Scale_0");
+  fields.Float<&L::Distance_0>("Distance_0");
+  fields.String<&L::Texture_1_file>("Texture_1_file");
+  fields.Float<&L::Scale_1>("Scale_1");
+  fields.Float<&L::Distance_1>("Distance_1");
+  fields.String<&L::Texture_2_file>("Texture_2_file");
+  fields.Float<&L::Scale_2>("Scale_2");
+  fields.Float<&L::Distance_2>("Distance_2");
+  fields.String<&L::Texture_3_file>("Texture_3_file");
+  fields.Float<&L::Scale_3>("Scale_3");
+  fields.Float<&L::Distance_3>("Distance_3");
+  fields.String<&L::Texture_4_file>("Texture_4_file");
+  fields.Float<&L::Scale_4>("Scale_4");
+  fields.Float<&L::Distance_4>("Distance_4");
+  fields.String<&L::Texture_5_file>("Texture_5_file");
+  fields.Float<&L::Scale_5>("Scale_5");
+  fields.Float<&L::Distance_5>("Distance_5");
+  fields.String<&L::Texture_6_file>("Texture_6_file");
+  fields.Float<&L::Scale_6>("Scale_6");
+  fields.Float<&L::Distance_6>("Distance_6");
+  fields.String<&L::Texture_7_file>("Texture_7_file");
+  fields.Float<&L::Scale_7>("Scale_7");
+  fields.Float<&L::Distance_7>("Distance_7");
+}

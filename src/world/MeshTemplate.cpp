@@ -1,0 +1,55 @@
+#include "world/MeshTemplate.h"
+
+#include "world/BaseObject.h"
+
+namespace {
+
+const char* const kDCBehaviourNames[] = {"Stops during collision", "Kills character",
+                                         "Ignores collision", nullptr};
+const char* const kOptimizableNames[] = {"Disable", "Enable", "Force", nullptr};
+
+}  // namespace
+
+void CMeshTemplate::SetDefaults() {
+  CBaseTemplate::SetDefaults();
+  Type |= OBJ_MESH;
+  Rendered = 1;  // "Above terrain"
+}
+
+void DescribeMeshTemplate(CSchemaBuilder<CMeshTemplate>& fields) {
+  using M = CMeshTemplate;
+  fields.CheckChoiceRanges();
+  fields.Section("Attributes");
+  fields.Bool<&M::Is_tile>("Is_tile");
+  fields.Bool<&M::Has_dynamic_collisions>("Has_dynamic_collisions");
+  fields.Bool<&M::Has_static_collisions>("Has_static_collisions");
+  fields.Bool<&M::FSM_uses_BB>("FSM_uses_BB");
+  fields.Float<&M::Surface_friction>("Surface_friction");
+  fields.Float<&M::Dynamic_object_mass>("Dynamic_object_mass");
+  fields.Bool<&M::Is_platform>("Is_platform");
+  fields.Enum<&M::DC_behaviour>("DC_behaviour", kDCBehaviourNames);
+  fields.Bool<&M::DC_affects_player_only>("DC_affects_player_only");
+  fields.String<&M::DC_affects_characters_of_class>("DC_affects_characters_of_class");
+  fields.Bool<&M::In_Havok_destroyable>("In_Havok_destroyable");
+  fields.Bool<&M::Has_geometry>("Has_geometry", FIELD_EDITOR);
+  fields.Section("Game_properties");
+  fields.Bool<&M::Cast_dynamic_shadow>("Cast_dynamic_shadow");
+  fields.Bool<&M::Cast_lightmap_shadow>("Cast_lightmap_shadow");
+  fields.Bool<&M::Receive_lightmap_shadow>("Receive_lightmap_shadow");
+  fields.Section("Mesh_template_properties");
+  fields.Bool<&M::Ignore_uv_mapping>("Ignore_uv_mapping");
+  fields.Enum<&M::Optimizable_hierarchy>("Optimizable_hierarchy", kOptimizableNames);
+  fields.String<&M::ImportedFromFile>("ImportedFromFile", FIELD_SYSTEM);
+  fields.Float<&M::Scale>("Scale");
+  fields.Vector4<&M::PivotPosition>("PivotPosition");
+  fields.Vector4<&M::Bone_randomizer_modifier>("Bone_randomizer_modifier");
+  fields.Bool<&M::Has_shape_animation>("Has_shape_animation");
+  fields.Bool<&M::Disable_lightmaps>("Disable_lightmaps");
+  fields.Bool<&M::Lightmap_aligned_to_texture>("Lightmap_aligned_to_texture");
+  fields.String<&M::Environment_map_texture_file>("Environment_map_texture_file");
+  fields.Bool<&M::Use_Z_fill_for_blending>("Use_Z_fill_for_blending");
+  fields.Section("Plant");
+  fields.Float<&M::Push_strength>("Push_strength");
+  fields.Float<&M::Elasticity>("Elasticity");
+  fields.Float<&M::Dumping>("Dumping");
+}

@@ -1,0 +1,55 @@
+// The template of every object that shows a mesh, and the base of the item and character
+// templates. So far its kind, its defaults and its settings; the models, animation slots, level
+// of detail, associated cameras and the template file's mesh sections come with the meshes.
+#pragma once
+
+#include <string>
+
+#include "world/BaseTemplate.h"
+
+class CMeshTemplate : public CBaseTemplate {
+  ITEM_CLASS(CMeshTemplate)
+
+  enum : int32_t { DC_STOPS = 0, DC_KILLS_CHARACTER = 1, DC_IGNORES = 2 };
+  enum : int32_t { OPTIMIZE_DISABLE = 0, OPTIMIZE_ENABLE = 1, OPTIMIZE_FORCE = 2 };
+
+  using CBaseTemplate::CBaseTemplate;
+
+  // The base's defaults, then the mesh kind bit and "Above terrain"; the members start at their
+  // own defaults.
+  void SetDefaults() override;
+  const char* GetObjectClassName() const override { return "CMeshObject"; }
+
+  // The property block, in schema order.
+  int32_t Is_tile = 1;
+  int32_t Has_dynamic_collisions = 0;
+  int32_t Has_static_collisions = 1;
+  int32_t FSM_uses_BB = 0;
+  float Surface_friction = 1.0f;
+  float Dynamic_object_mass = 5.0f;
+  int32_t Is_platform = 0;
+  int32_t DC_behaviour = DC_STOPS;
+  int32_t DC_affects_player_only = 0;
+  std::string DC_affects_characters_of_class;
+  int32_t In_Havok_destroyable = 0;
+  int32_t Has_geometry = 1;
+  int32_t Cast_dynamic_shadow = 1;
+  int32_t Cast_lightmap_shadow = 1;
+  int32_t Receive_lightmap_shadow = 1;
+  int32_t Ignore_uv_mapping = 0;
+  int32_t Optimizable_hierarchy = OPTIMIZE_ENABLE;
+  std::string ImportedFromFile;
+  float Scale = 1.0f;
+  Vector PivotPosition{0, 0, 0, 1};
+  Vector Bone_randomizer_modifier{0, 0, 0, 1};
+  int32_t Has_shape_animation = 0;
+  int32_t Disable_lightmaps = 0;
+  int32_t Lightmap_aligned_to_texture = 1;
+  std::string Environment_map_texture_file;
+  int32_t Use_Z_fill_for_blending = 1;
+  float Push_strength = 300.0f;
+  float Elasticity = 30.0f;
+  float Dumping = 1.0f;
+};
+
+void DescribeMeshTemplate(CSchemaBuilder<CMeshTemplate>& fields);

@@ -1,0 +1,21 @@
+#include "world/VehicleTemplate.h"
+
+#include "world/BaseObject.h"
+
+void CVehicleTemplate::SetDefaults() {
+  CBaseCharacterTemplate::SetDefaults();
+  Type |= OBJ_VEHICLE;
+}
+
+void DescribeVehicleTemplate(CSchemaBuilder<CVehicleTemplate>& fields) {
+  using V = CVehicleTemplate;
+  fields.Section("Vehicle_template_properties");
+  fields.Float<&V::Levitation_height>("Levitation_height");
+  fields.Float<&V::Vertical_velocity>("Vertical_velocity");
+  fields.Float<&V::Max_horizontal_velocity>("Max_horizontal_velocity");
+  fields.Float<&V::Max_rotation_skew>("Max_rotation_skew");
+  fields.Float<&V::Max_rotation_speed>("Max_rotation_speed");
+  fields.Float<&V::Max_yaw>("Max_yaw");
+  fields.Float<&V::Yaw_exponent>("Yaw_exponent");
+  fields.Float<&V::Acceleration_distance>("Acceleration_distance");
+}

@@ -1,0 +1,25 @@
+// The vehicle template: a character template with the vehicle's motion settings. So far its kind,
+// its defaults and its settings; vehicles come with the characters.
+#pragma once
+
+#include "world/BaseCharacterTemplate.h"
+
+class CVehicleTemplate : public CBaseCharacterTemplate {
+  ITEM_CLASS(CVehicleTemplate)
+
+  using CBaseCharacterTemplate::CBaseCharacterTemplate;
+
+  void SetDefaults() override;
+
+  // The property block, in schema order.
+  float Levitation_height = 0.0f;
+  float Vertical_velocity = 1.0f;
+  float Max_horizontal_velocity = 30.0f;
+  float Max_rotation_skew = 10.0f;
+  float Max_rotation_speed = 30.0f;
+  float Max_yaw = 5.0f;
+  float Yaw_exponent = 0.6f;
+  float Acceleration_distance = 20.0f;
+};
+
+void DescribeVehicleTemplate(CSchemaBuilder<CVehicleTemplate>& fields);
