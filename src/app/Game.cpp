@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/KeyBindings.h"
 #include "core/ProgressScheme.h"
 #include "app/SceneLoader.h"
 #include "app/Startup.h"
@@ -66,6 +67,7 @@ CGame::CGame() : PathfinderRate(CGlobalTimer::GetFrequencyTicks()) {
 CGame::~CGame() {
   DeleteStatRows(StatRows);
   delete[] MonitorFunction;
+  delete KeyBindings;
   delete Control;
 }
 
@@ -141,11 +143,11 @@ void CGame::Init(int width, int height) {
 
   std::memset(MouseButtons, 0, sizeof MouseButtons);
   std::memset(PrevMouseButtons, 0, sizeof PrevMouseButtons);
+  std::memset(WindowMouseButtons, 0, sizeof WindowMouseButtons);
   std::memset(Keys, 0, sizeof Keys);
   std::memset(PrevKeys, 0, sizeof PrevKeys);
   std::memset(KeyReleaseSeen, 0, sizeof KeyReleaseSeen);
-  std::memset(ControllerState, 0, sizeof ControllerState);
-  std::memset(PrevControllerState, 0, sizeof PrevControllerState);
+  ControllerState = PrevControllerState = sControllerState{};
   std::memset(MouseState, 0, sizeof MouseState);
   std::memset(PrevMouseState, 0, sizeof PrevMouseState);
 
@@ -189,6 +191,10 @@ bool CGame::StartGame() {
   CObjectManager::StatRows = StatRows;
   gTimedEventManager.SetFrameTime(t);
   gDialogManager.Reset();
+  if (!KeyBindings) {
+    KeyBindings = new CKeyBindings;
+    KeyBindings->Load();
+  }
 
   SetPauseState(true, t);
   gGlobalTimer.SetTime(t);
@@ -230,6 +236,9 @@ void CGame::StopGame() {
     gLua.Close();
   }
 
+  if (KeyBindings) KeyBindings->Save();
+  delete KeyBindings;
+  KeyBindings = nullptr;
   gDialogManager.Unload();
   gTimedEventManager.Clear();
   CPathfinder::ReportStatistics();

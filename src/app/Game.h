@@ -15,7 +15,9 @@
 #include "world/MathTypes.h"
 #include "world/OctBox.h"
 
+class CBaseCharacterObject;
 class CGameControl;
+class CKeyBindings;
 class CLEUserInterfaceScreen;
 
 class CGame {
@@ -47,6 +49,8 @@ class CGame {
   // Input (the window procedure calls the handlers between frame steps).
   void PollInput();
   void ApplyPlayerControls();
+  void ApplyDialogModeKeys();
+  void StartMonitorInput(const char* functionName);
   void OnKeyDown(int virtualKey);
   void OnChar(int character);
   void OnMouseMove(int flags, int x, int y);
@@ -82,13 +86,14 @@ class CGame {
   uint8_t PrevKeys[256] = {};
   uint8_t KeyReleaseSeen[144] = {};
   CGameTime PlayStartTicks = 0;
-  // The input devices; the input code opens them.
-  void* DirectInput = nullptr;
-  void* KeyboardDevice = nullptr;
-  void* ControllerDevice = nullptr;
-  void* MouseDevice = nullptr;
-  uint8_t ControllerState[272] = {};
-  uint8_t PrevControllerState[272] = {};
+  // The input devices that are open. The mouse device is never opened: the mouse comes from
+  // the window's messages.
+  bool DirectInput = false;
+  bool KeyboardDevice = false;
+  bool ControllerDevice = false;
+  bool MouseDevice = false;
+  sControllerState ControllerState = {};
+  sControllerState PrevControllerState = {};
   uint8_t MouseState[16] = {};
   uint8_t PrevMouseState[16] = {};
   sStatRow StatRows[STAT_ROW_COUNT] = {};
@@ -139,6 +144,7 @@ class CGame {
   float NoiseMultiplier = 0;
   float VisibilityMultiplier = 0;
   CLEUserInterfaceScreen* CurrentScreen = nullptr;  // not owned
+  CKeyBindings* KeyBindings = nullptr;  // while a game runs
 
   // Whether the application is inactive (it lost activation and has not had it back).
   bool IsInactive() const { return AppInactive; }
@@ -151,7 +157,14 @@ class CGame {
   bool AppInactive = false;
   bool SavedPauseOnDeactivate = false;  // the pause state to restore on reactivation
   std::FILE* UserInputFile = nullptr;   // the replayed frame times; open only in replay mode
+  void MonitorInput();
+  bool IgnoresMouseMessages() const;
+  CLEUserInterfaceScreen* ButtonScreen() const;
+  void PutCursorAtCentre();
+  void NoteScreenshotKey();
+
   CGameTime PreviousStepTicks = 0;      // the raw counter of the previous frame step (FPS row)
+  uint8_t WindowMouseButtons[3] = {};   // written by the window's messages, polled each frame
 };
 
 extern CGame gGame;
@@ -175,6 +188,22 @@ extern void (*gPacingSleep)(uint32_t ms);
 
 // Whether the application is inactive (it lost activation and has not had it back).
 bool IsAppInactive();
+
+// Starts the input devices' system; the platform's, or a test's stand-in.
+extern bool (*gStartInputSystem)();
+
+// What the player controls read of the player character: its control state (1, 2 and 3 select
+// input flags), its run and jump switches, and whether its current weapon repeats its attack
+// while the action key is held.
+struct sPlayerControlState {
+  int32_t ControlState;
+  bool Run;
+  bool Jump;
+  bool WeaponAutorepeat;
+};
+// The character keeps these with its own code; until then a player character reads as one at
+// rest, with both switches on and no weapon. Tests put a reader of their own here.
+extern sPlayerControlState (*gReadPlayerControlState)(const CBaseCharacterObject* player);
 
 // The camera quake's offsets at game time t: false once the quake has run its course.
 bool QuakeOffsets(const CGame& game, const CGameTime& t, float* x, float* y);

@@ -8,9 +8,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/KeyBindings.h"
 #include "core/ProgressScheme.h"
 #include "app/SceneLoader.h"
 #include "app/UserInterfaceLayer.h"
+#include "characters/BaseCharacterObject.h"
 #include "core/Console.h"
 #include "core/LittleEndian.h"
 #include "mesh/FrameArena.h"
@@ -183,9 +185,16 @@ void CGame::FrameStep() {
 
   if (!CInGameConsole::IsOpen()) {
     if (ControlMode == 0) {
-      if (!InputBlocked) ApplyPlayerControls();
+      if (!InputBlocked) {
+        ApplyPlayerControls();
+        if (KeyBindings) KeyBindings->ProcessKeys(Keys, PrevKeys);
+      }
       if (step > CGameTime::ZERO) Control->UpdateCamera();
     } else if (ControlMode == 1) {
+      if (!InputBlocked) ApplyDialogModeKeys();
+      if (CBaseCharacterObject* player = gObjectManager ? gObjectManager->PlayerCharacters.first
+                                                         : nullptr)
+        player->ControlPlayerMovement(Vector(0, 0, 0, 0), 0, 0, 0);
       if (step > CGameTime::ZERO) Control->UpdateCamera();
     }
   }
@@ -229,8 +238,8 @@ void CGame::FrameStep() {
     gUserInterfaceLayer.LensFlareCount = 0;
     for (int32_t& counter : gRenderStats.Counters) counter = 0;
     if (gMainCamera) gMainCamera->frameFlag = false;
-    gRenderStats.TextureStatistics = gUserInterfaceLayer.GraphShown[STAT_ROW_TEXTURES] ||
-                                     gUserInterfaceLayer.GraphShown[STAT_ROW_TEXTURE_COUNT];
+    gRenderStats.TextureStatistics = gUserInterfaceLayer.IsGraphShown(STAT_ROW_TEXTURES) ||
+                                     gUserInterfaceLayer.IsGraphShown(STAT_ROW_TEXTURE_COUNT);
 
     if (gMainCamera) gMainCamera->BeginFrame();
     Render();
@@ -269,8 +278,8 @@ void CGame::FrameStep() {
   }
   LastFrameEndTicks = Now();
 
-  if (gUserInterfaceLayer.NewGameRequested && gSoundEngine.MusicFadeFinished.load()) {
-    gUserInterfaceLayer.NewGameRequested = false;
+  if (gUserInterfaceLayer.NewGameRequest && gSoundEngine.MusicFadeFinished.load()) {
+    gUserInterfaceLayer.NewGameRequest = false;
     gSoundEngine.MusicFadeFinished.store(false);
     if (gUserInterfaceLayer.LoadRequest) {
       gUserInterfaceLayer.LoadRequest = false;

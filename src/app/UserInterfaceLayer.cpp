@@ -1,28 +1,219 @@
 #include "app/UserInterfaceLayer.h"
 
+#include <algorithm>
+#include <cstdio>
+
 #include "app/Game.h"
+#include "core/Console.h"
+#include "core/StatsTable.h"
+#include "properties/MainFeel.h"
+#include "render/TextureManager.h"
+#include "ui/LEUserInterfaceScreen.h"
+#include "ui/UIStringTable.h"
 
 CUserInterfaceLayer gUserInterfaceLayer;
+Dynarray<sDisplayModeRecord> gDisplayModes16;
+Dynarray<sDisplayModeRecord> gDisplayModes32;
+bool (*gEnumDisplayModes)(int modeNumber, DEVMODE* mode) = Sys_EnumDisplaySettings;
+
+namespace {
+
+const int kPictureCategory = 8;  // textures of the user interface
+
+bool IsOfferedSize(uint32_t width, uint32_t height) {
+  static const uint32_t kSizes[][2] = {{640, 480}, {800, 600}, {1024, 768}, {1152, 864},
+                                       {1280, 960}};
+  for (const auto& size : kSizes)
+    if (size[0] == width && size[1] == height) return true;
+  return false;
+}
+
+void ListDisplayModes() {
+  gDisplayModes16.Clear();
+  gDisplayModes32.Clear();
+  for (int n = 0; n < 300; n++) {
+    DEVMODE mode = {};
+    mode.dmSize = 148;
+    if (!gEnumDisplayModes(n, &mode)) break;
+    const uint32_t bits = mode.dmBitsPerPel;
+    if (bits == 8 || bits == 4) continue;
+    Dynarray<sDisplayModeRecord>* list = bits == 16 ? &gDisplayModes16
+                                         : bits == 32 ? &gDisplayModes32
+                                                      : nullptr;
+    if (!list) {
+      CConsole::print(2, "Unrecognized color resolution (not 16bit or 32bit): %dx%dx%d",
+                      int(mode.dmPelsWidth), int(mode.dmPelsHeight), int(bits));
+      continue;
+    }
+    if (!IsOfferedSize(mode.dmPelsWidth, mode.dmPelsHeight)) continue;
+    const bool listed = std::any_of(list->begin(), list->end(), [&](const sDisplayModeRecord& r) {
+      return uint32_t(r.Width) == mode.dmPelsWidth && uint32_t(r.Height) == mode.dmPelsHeight;
+    });
+    if (listed) continue;
+    sDisplayModeRecord record = {};
+    std::snprintf(record.Text, 31, "%dx%d", int(mode.dmPelsWidth), int(mode.dmPelsHeight));
+    record.Width = int32_t(mode.dmPelsWidth);
+    record.Height = int32_t(mode.dmPelsHeight);
+    list->Add(record, true);
+  }
+  std::sort(gDisplayModes16.begin(), gDisplayModes16.end(), DisplayModeBefore);
+  std::sort(gDisplayModes32.begin(), gDisplayModes32.end(), DisplayModeBefore);
+}
+
+// A picture of the layer: registered, loaded and bound; the slot as the load left it.
+int LoadPicture(const char* name) {
+  if (!gTextureManager) return -1;
+  const int slot = gTextureManager->Load(gTextureManager->Register(name, kPictureCategory), 0);
+  if (slot >= 0 && slot < int(gTextureManager->Slots.size()))
+    gTextureManager->Slots[size_t(slot)].Bind();
+  return slot;
+}
+
+void ReleasePicture(int slot) {
+  if (!gTextureManager || slot < 0 || slot >= int(gTextureManager->Slots.size())) return;
+  gTextureManager->Slots[size_t(slot)].Release();
+  gTextureManager->Slots[size_t(slot)].FreeImage();
+}
+
+}  // namespace
+
+bool DisplayModeBefore(const sDisplayModeRecord& a, const sDisplayModeRecord& b) {
+  return a.Width < b.Width || a.Height < b.Height;
+}
+
+// The console's and the graphs' notices are left to their owners at exit: the layer is a
+// program-long singleton and touches no other one from its destructor.
+CUserInterfaceLayer::~CUserInterfaceLayer() = default;
 
 void CUserInterfaceLayer::Start() {
+  ListDisplayModes();
+  RecaptureMouse();
+  Sys_SetKeyToggle(VK_NUMLOCK, true);
+
+  for (CHotRect*& item : Items) item = nullptr;
+  ItemCount = 0;
+  CaptureItem = nullptr;
+  FocusItem = nullptr;
   GameRunning = false;
+  CursorPicture = 0;
+  PointerX = 0;
+  PointerY = 0;
+  SystemFont = gFontManager ? gFontManager->FindFont("system") : nullptr;
+
+  gUIStringTable.Clear();
+  static const char* const kStringFiles[] = {"nameStrings.gamestr", "systemStrings.gamestr",
+                                             "iteminfos.gamestr", "quests.gamestr",
+                                             "monsters.gamestr"};
+  for (const char* file : kStringFiles) {
+    char path[600];
+    std::snprintf(path, sizeof path, "%s\\%s", gMainFeel ? gMainFeel->GetGlobalsDirectory() : ".",
+                  file);
+    gUIStringTable.Load(path);
+  }
+
+  CursorPicture = LoadPicture("cursor.tga");
+  CurrentCursor = CursorPicture;
+  ReplayPicture = LoadPicture("Replay.tga");
+  Record1Picture = LoadPicture("Record1.tga");
+  Record2Picture = LoadPicture("Record2.tga");
+
+  AddItem(&InGameConsole);
+  const int first = Graphs.Grow(STAT_ROW_COUNT, false, true);
+  for (int i = first; i >= 0 && i < Graphs.count; i++) AddItem(&Graphs[i]);
+  for (int i = 0; i < ItemCount; i++) Items[i]->OnStart();
+  LayoutGraphs();
+
+  NewGameRequest = false;
+  InGameConsole.SetBackgroundTexture("console_background.tga");
+  CaptureItem = nullptr;
+  FocusItem = nullptr;
   Started = true;
-  NewGameRequested = false;
-  LoadRequest = false;
   Reload();
 }
 
-void CUserInterfaceLayer::Release() { Started = false; }
+void CUserInterfaceLayer::Release() {
+  for (int slot : {CursorPicture, ReplayPicture, Record1Picture, Record2Picture})
+    ReleasePicture(slot);
+  for (int i = 0; i < ItemCount; i++) {
+    Items[i]->OnRelease();
+    Items[i] = nullptr;
+  }
+  ItemCount = 0;
+  CaptureItem = nullptr;
+  FocusItem = nullptr;
+  Graphs.Clear();
+  gUIStringTable.Clear();
+}
 
-void CUserInterfaceLayer::Reload() {}
+void CUserInterfaceLayer::Reload() {
+  LayoutGraphs();
+  if (gFontManager) gFontManager->ReloadAllFonts();
+  if (gGame.CurrentScreen) gGame.CurrentScreen->BroadcastResolutionChanged();
+}
 
-void CUserInterfaceLayer::RecaptureMouse() {}
+void CUserInterfaceLayer::LayoutGraphs() {
+  CHotRect::ViewWidth = gGame.displayWidth;
+  CHotRect::ViewHeight = gGame.displayHeight;
+  int x = -132;
+  int y = 0;
+  for (int i = 0; i < STAT_ROW_COUNT && i < Graphs.count; i++) {
+    CPerfGraph& graph = Graphs[i];
+    graph.Shown = gGame.StatRows[i].Shown;
+    if (!graph.Shown) continue;
+    const sStatsTableRow& row = gStatsTable[i];
+    graph.SetFromPixels(x, y, 132, 64);
+    graph.SetRange(row.GraphMinimum, row.GraphMaximum);
+    graph.SetName(row.Name);
+    graph.SetColor(row.Switches[0], row.Switches[1], row.Switches[2]);
+    y += 66;
+    if (y + 66 > gGame.displayHeight) {
+      y = 0;
+      x -= 134;
+    }
+  }
+}
+
+void CUserInterfaceLayer::RecaptureMouse() {
+  Sys_SetCapture(gGame.Window);
+  Sys_SetCursorPos(Sys_GetScreenWidth() / 2, Sys_GetScreenHeight() / 2);
+}
+
+void CUserInterfaceLayer::AddItem(CHotRect* item) {
+  if (ItemCount < kMaxItems) Items[ItemCount++] = item;
+}
+
+bool CUserInterfaceLayer::OnMouseMove(int flags, int x, int y) {
+  PointerX = x;
+  PointerY = y;
+  if (!Started || NewGameRequest) return true;
+  // The last listed item is the topmost: it hears the movement first and wins the hit test.
+  for (int i = ItemCount - 1; i >= 0; i--) {
+    CHotRect* item = Items[i];
+    if (item->IsShown() && !item->NoBroadcast && !item->Locked) item->OnMouseMove(flags, x, y);
+  }
+  CHotRect* target = CaptureItem;
+  for (int i = ItemCount - 1; i >= 0 && !target; i--) {
+    CHotRect* item = Items[i];
+    if (item->IsShown() && item->Contains(x, y) && !item->Locked) target = item;
+  }
+  if (!target || target->Locked) return false;
+  target->OnHover(flags, x, y);
+  return true;
+}
+
+bool CUserInterfaceLayer::OnKeyDown(int key) {
+  if (!FocusItem) return false;
+  if (key == VK_ESCAPE && !FocusItem->AcceptsEscape) return false;
+  FocusItem->OnKeyDown(key);
+  return true;
+}
+
+bool CUserInterfaceLayer::OnChar(int character) {
+  if (!FocusItem) return false;
+  FocusItem->OnChar(character);
+  return true;
+}
 
 void CUserInterfaceLayer::DrawOverlay() {}
 
 void CUserInterfaceLayer::DrawLoadingScreen() {}
-
-// Until the graphs are drawn the layout is the list of rows that have one on screen.
-void CUserInterfaceLayer::LayoutGraphs() {
-  for (int i = 0; i < STAT_ROW_COUNT; ++i) GraphShown[i] = gGame.StatRows[i].Shown;
-}

@@ -1,26 +1,83 @@
-// The screen-side state of a running game: the game-running flag, the layer's start, reload and
-// release around a game, and its part of the frame's 2D pass. Items, graphs, cursors and the
-// drawing itself come with the layer's code.
+// The screen-side state of a running game that is neither the scene nor a script screen: the
+// on-screen items that take mouse movement (the in-game console and the sixty statistics graphs),
+// the keyboard-focus item, the cursor and recorder pictures, the system font, the lens flares
+// the renderer fills each frame, the game-running flag and the last mouse position; its start,
+// reload and release around a game, and its part of the frame's 2D pass.
 #pragma once
+
+#include <cstdint>
+
+#include "core/Dynarray.h"
+#include "platform/Platform.h"
+#include "render/InGameConsole.h"
+#include "render/PerfGraph.h"
+#include "ui/FontManager.h"
+
+// A display size the options offer: "%dx%d", then the size.
+struct sDisplayModeRecord {
+  char Text[32];
+  int32_t Width;
+  int32_t Height;
+};
+
+// The sort order of the display-mode lists.
+bool DisplayModeBefore(const sDisplayModeRecord& a, const sDisplayModeRecord& b);
+
+// The display sizes of 16 and of 32 bits per pixel, rebuilt by every start of the layer.
+extern Dynarray<sDisplayModeRecord> gDisplayModes16;
+extern Dynarray<sDisplayModeRecord> gDisplayModes32;
+// Where the layer reads the display's modes: the platform's, or a test's stand-in.
+extern bool (*gEnumDisplayModes)(int modeNumber, DEVMODE* mode);
 
 class CUserInterfaceLayer {
  public:
+  enum : int { kMaxItems = 256, kLensFlares = 64 };
+
+  virtual ~CUserInterfaceLayer();
+
   void Start();
   void Release();
   void Reload();
+  // Places the shown statistics graphs, in columns from the window's right edge.
+  void LayoutGraphs();
   void RecaptureMouse();
+  // True when an item took the movement, or while the layer is not started.
+  bool OnMouseMove(int flags, int x, int y);
+  bool OnKeyDown(int key);       // true when the focus item took it
+  bool OnChar(int character);    // true when the focus item took it
+  void AddItem(CHotRect* item);  // ignored once 256 are listed
+  bool IsGraphShown(int row) const { return row >= 0 && row < Graphs.count && Graphs[row].Shown; }
   void DrawOverlay();        // the 2D pass: HUD, in-game console, statistics
   void DrawLoadingScreen();  // the loading screen when one is up
-  void LayoutGraphs();       // places the graphs of the shown statistics rows
 
+  struct sLensFlare {
+    uint8_t Bytes[24];
+  };
+  sLensFlare LensFlares[kLensFlares] = {};
+  int LensFlareCount = 0;  // refilled by the lens flares during each world pass
   bool Started = false;
+  Dynarray<CPerfGraph> Graphs;  // one per statistics row after Start
+  int CurrentCursor = -1;
+  int CursorPicture = -1;
+  int ReplayPicture = -1;
+  int Record1Picture = -1;
+  int Record2Picture = -1;
+  int ItemCount = 0;
+  CHotRect* Items[kMaxItems] = {};
+  CHotRect* CaptureItem = nullptr;  // takes mouse movement wherever the mouse is
+  CHotRect* FocusItem = nullptr;    // takes keys and characters
+  CInGameConsole InGameConsole;
+  CFontManager::sFontEntry* SystemFont = nullptr;
   bool GameRunning = false;  // the frame step reads input and draws only while set
+  int PointerX = 0;
+  int PointerY = 0;
+
   // A start-menu request that the frame step serves once the music has faded; with
   // LoadRequest set it is a load, else a new game.
-  bool NewGameRequested = false;
+  bool NewGameRequest = false;
   bool LoadRequest = false;
-  int LensFlareCount = 0;  // refilled by the lens flares during each world pass
-  bool GraphShown[60] = {};  // the statistics graph of each row is on screen
+  // The click that started input monitoring, which the monitoring must not take as its answer.
+  bool ClickConsumed = false;
 };
 
 extern CUserInterfaceLayer gUserInterfaceLayer;

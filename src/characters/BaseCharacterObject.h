@@ -15,6 +15,9 @@ class CBaseCharacterObject : public CMeshObject {
   // character code.
   virtual void ResetFrameFlags() {}
   virtual void UpdateFrame(const CGameTime& time) {}
+  // Moves the player character by the vector; a zero vector makes it stand. The movement itself
+  // comes with the character code.
+  virtual void ControlPlayerMovement(const Vector& movement, int a, int b, int c) {}
 
   sListNode<CBaseCharacterObject> PlayerCharactersNode;
   sListNode<CBaseCharacterObject> CharactersNode;

@@ -305,3 +305,15 @@ int16_t Sys_GetKeyState(int virtualKey) {
 void Sys_GetKeyboardState(uint8_t keys[256]) {
   if (keys) std::memcpy(keys, gDirectInputKeys, 256);
 }
+
+void Sys_SetKeyToggle(int virtualKey, bool on) {
+  if (virtualKey <= 0 || virtualKey > 255) return;
+  gVirtualKeys[virtualKey] = uint16_t((gVirtualKeys[virtualKey] & ~1u) | (on ? 1u : 0u));
+  SDL_Keymod lock = virtualKey == VK_NUMLOCK   ? KMOD_NUM
+                    : virtualKey == VK_CAPITAL ? KMOD_CAPS
+                    : virtualKey == VK_SCROLL  ? KMOD_SCROLL
+                                               : KMOD_NONE;
+  if (lock == KMOD_NONE) return;
+  const int state = SDL_GetModState();
+  SDL_SetModState(SDL_Keymod(on ? (state | lock) : (state & ~lock)));
+}

@@ -452,6 +452,8 @@ HWND Sys_SetCapture(HWND window);
 bool Sys_ReleaseCapture();
 HWND Sys_GetCapture();
 bool Sys_SetCursorPos(int x, int y);  // screen coordinates
+// A point of the window's client area in screen coordinates; false for a window that is gone.
+bool Sys_ClientToScreen(HWND window, int* x, int* y);
 bool Sys_ClipCursor(const RECT* rect);  // null releases the clip
 
 // Key and button state, kept from the events the queue has delivered (so injected events count).
@@ -459,9 +461,48 @@ bool Sys_ClipCursor(const RECT* rect);  // null releases the clip
 int16_t Sys_GetKeyState(int virtualKey);
 // 256 bytes by DirectInput scan code, bit 7 set while down.
 void Sys_GetKeyboardState(uint8_t keys[256]);
+// Sets or clears a key's toggle (bit 0 of Sys_GetKeyState): the lock keys' lights and meaning.
+void Sys_SetKeyToggle(int virtualKey, bool on);
 // Translation tables, exposed for tests and input code: 0 where there is no counterpart.
 int Sys_VirtualKeyFromScancode(int sdlScancode);
 int Sys_DirectInputCodeFromScancode(int sdlScancode);
+
+// ---------------------------------------------------------------------------------------------
+// Input devices: the keyboard state above, and the first attached game controller, read as the
+// joystick state record the game keeps (and records into input recordings).
+
+// A controller's state. Axes run from -10000 to 10000 (X and Y after the dead zone and the
+// saturation); a point-of-view value is hundredths of degrees clockwise from up, 0xFFFFFFFF when
+// centred; a button byte has bit 7 set while down. The record keeps its full 272 bytes, the rest
+// zero, because input recordings store it whole.
+struct sControllerState {
+  int32_t X, Y, Z, Rx, Ry, Rz;
+  int32_t Sliders[2];
+  uint32_t POV[4];
+  uint8_t Buttons[32];
+  uint8_t Reserved[192];
+};
+static_assert(sizeof(sControllerState) == 272, "the recorded controller record is 272 bytes");
+
+struct SysControllerInfo {
+  int buttons;
+  int axes;
+  int povs;
+};
+
+// Starts the input devices' system (the event queue and the game-controller support); false when
+// there is no input at all. A missing controller support is only a warning: the keyboard and the
+// mouse still work.
+bool Sys_StartInput();
+void Sys_StopInput();  // closes the controller too
+// Opens the first attached game controller; false when there is none.
+bool Sys_OpenController(SysControllerInfo* info);
+void Sys_CloseController();
+// The dead zone and the saturation of the X and Y axes, in ten-thousandths of full deflection
+// (each brought into 0..10000). False without an open controller.
+bool Sys_SetControllerAxisResponse(int deadZone, int saturation);
+// Reads the open controller; false (the record untouched) when none is open or it is gone.
+bool Sys_ReadController(sControllerState* state);
 
 // ---------------------------------------------------------------------------------------------
 // Display modes and gamma. Where the display cannot do it (offscreen, Xvfb) the call logs and

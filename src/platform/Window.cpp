@@ -311,6 +311,17 @@ bool Sys_SetCursorPos(int x, int y) {
   return SDL_WarpMouseGlobal(x, y) == 0;
 }
 
+bool Sys_ClientToScreen(HWND handle, int* x, int* y) {
+  SysWindow* window = platform::LiveWindow(handle);
+  if (!window || !x || !y) return false;
+  int left = 0;
+  int top = 0;
+  SDL_GetWindowPosition(window->sdl, &left, &top);
+  *x += left;
+  *y += top;
+  return true;
+}
+
 bool Sys_ClipCursor(const RECT* rect) {
   SysWindow* window = platform::LiveWindow(gCapture);
   if (!window) window = platform::MainWindow();

@@ -17,3 +17,18 @@ void CTextureManager::ReplaceTexture(const char* fileName, int slot) {
 
 void CTextureManager::Init() {}
 void CTextureManager::BindSystemTextures() {}
+
+int CTextureManager::Register(const char* fileName, int category) {
+  for (size_t i = 0; i < Slots.size(); i++) {
+    if (Slots[i].Category == category && EqualsNoCase(Slots[i].FileName, fileName)) return int(i);
+  }
+  CTextureSlot slot;
+  slot.FileName = fileName;
+  slot.Category = category;
+  Slots.push_back(slot);
+  return int(Slots.size() - 1);
+}
+
+int CTextureManager::Load(int slot, int mode) {
+  return slot >= 0 && slot < int(Slots.size()) ? slot : -1;
+}

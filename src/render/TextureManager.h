@@ -8,6 +8,14 @@
 struct CTextureSlot {
   std::string FileName;
   int Material = -1;  // the environment material's position in the material list; -1 none
+  int Category = 0;
+  // The slot's references: binds hold its GL texture, loads its image.
+  void Bind() { Binds++; }
+  void Release() {
+    if (Binds > 0) Binds--;
+  }
+  void FreeImage() {}
+  int Binds = 0;
 };
 
 class CTextureManager {
@@ -15,6 +23,10 @@ class CTextureManager {
   // Points the slot at another file; nothing happens when the slot already has that name
   // (ignoring case). An index outside the slots is refused with an error line.
   void ReplaceTexture(const char* fileName, int slot);
+  // The slot of the texture of that name in that category, registered when new.
+  int Register(const char* fileName, int category);
+  // Loads the slot's image when it is not loaded: the slot's index, or -1 for no such slot.
+  int Load(int slot, int mode);
   // Start-up stage 1: the compressed-texture settings and the system textures' slots.
   void Init();
   // Start-up stage 4, once a GL context is current: uploads the system textures.

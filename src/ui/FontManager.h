@@ -15,6 +15,11 @@ class CFontManager {
     int Size;
   };
   std::vector<sFontEntry> Fonts;
+
+  // The font of that name (ignoring case), or null.
+  sFontEntry* FindFont(const char* name);
+  // Reloads every font but the system font, for a new display size.
+  void ReloadAllFonts() {}
 };
 
 extern CFontManager* gFontManager;  // null before start-up stage 4 and after the release

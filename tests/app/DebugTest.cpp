@@ -41,10 +41,14 @@ class DebugTest : public test_support::FeelSandbox {
 };
 
 TEST_F(DebugTest, EnableStatsMatchesRowNamesWithoutCaseAndATrailingStar) {
+  gUserInterfaceLayer.Start();
   gDebug.EnableStats("fps", true);
   EXPECT_EQ(ShownRows(), (std::vector<std::string>{"FPS"}));
-  EXPECT_TRUE(gUserInterfaceLayer.GraphShown[0]);  // the graphs were laid out again
+  EXPECT_TRUE(gUserInterfaceLayer.IsGraphShown(0));  // the graphs were laid out again
   gDebug.EnableStats("fps", false);
+  EXPECT_FALSE(gUserInterfaceLayer.IsGraphShown(0));
+  gUserInterfaceLayer.Release();
+  gUserInterfaceLayer.Started = false;
 
   gDebug.EnableStats("Test*", true);
   std::vector<std::string> rows = ShownRows();

@@ -290,16 +290,16 @@ TEST_F(GameDrawingTest, LineOfSightTilesAreDrawnOnceWhileTheDebugKeyIsSet) {
 TEST_F(GameDrawingTest, ANewGameRequestWaitsForTheMusicFadeThenRestartsOrLoads) {
   for (bool load : {false, true}) {
     StartDrawnGame();
-    gUserInterfaceLayer.NewGameRequested = true;
+    gUserInterfaceLayer.NewGameRequest = true;
     gUserInterfaceLayer.LoadRequest = load;
     gSoundEngine.MusicFadeFinished.store(false);
     Frame(0.02);
-    EXPECT_TRUE(gUserInterfaceLayer.NewGameRequested) << "served before the music faded";
+    EXPECT_TRUE(gUserInterfaceLayer.NewGameRequest) << "served before the music faded";
 
     gSoundEngine.MusicFadeFinished.store(true);
     gGame.SetPauseState(true, gGame.PauseTime);  // a new game starts playing; a load leaves the game as it is
     Frame(0.02);
-    EXPECT_FALSE(gUserInterfaceLayer.NewGameRequested);
+    EXPECT_FALSE(gUserInterfaceLayer.NewGameRequest);
     EXPECT_FALSE(gSoundEngine.MusicFadeFinished.load());
     EXPECT_EQ(gGame.LoadRequested, load);
     EXPECT_EQ(gGame.Paused, load);

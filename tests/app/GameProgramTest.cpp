@@ -20,7 +20,9 @@
 
 #include "app/Debug.h"
 #include "app/Game.h"
+#include "app/InputTestSupport.h"
 #include "app/MainWindow.h"
+#include "app/Startup.h"
 #include "app/UserInterfaceLayer.h"
 #include "core/Console.h"
 #include "navigation/PathCalculator.h"
@@ -159,6 +161,53 @@ TEST_F(GameProgram, ClosesDownInOrderWhenTheGameStopsRunning) {
   EXPECT_EQ(gConsole, nullptr);
   EXPECT_EQ(gFeelManager, nullptr);
   EXPECT_EQ(gObjectManager, nullptr);
+}
+
+// Keys pressed in the game's window move the player: the injected W reaches the camera control
+// as a walk forward, through the window's messages, the poll and the Game section's keys.
+TEST_F(GameProgram, AKeyPressedInTheWindowWalksThePlayer) {
+  UseTheDemoSettings();
+  ASSERT_TRUE(StartProgram(nullptr, "window", SW_SHOW));
+  int exitCode = -1;
+  ASSERT_TRUE(RunMainLoopPass(&exitCode));  // serves the start request
+  ASSERT_NE(gGame.KeyBindings, nullptr) << "the game start makes the key bindings";
+  test_support::RecordingControl control;
+  CGameControl* const ownControl = gGame.Control;
+  gGame.Control = &control;
+  ASSERT_TRUE(RunMainLoopPass(&exitCode));  // every key seen up
+  EXPECT_EQ(control.Count("AddWalkDirection"), 0);
+
+  test_support::InputWindow::Key(SDL_SCANCODE_W, true);
+  ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  test_support::InputWindow::Key(SDL_SCANCODE_W, false);
+  ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  gGame.Control = ownControl;
+  EXPECT_TRUE(control.Has("AddWalkDirection", 0, -1));
+
+  gGame.SetRunning(false);  // the orderly end, which stops the game
+  ASSERT_TRUE(RunUntilEnd(&exitCode));
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(gGame.KeyBindings, nullptr);
+  EXPECT_TRUE(std::filesystem::exists(Home / "keybinds.bin")) << "saved when the game stopped";
+}
+
+// An input start that fails ends the program with an error status, not as a success.
+TEST_F(GameProgram, AFailedInputStartEndsTheProgramWithAnErrorStatus) {
+  UseTheDemoSettings();
+  bool (*const ownStart)() = gStartInputSystem;
+  gStartInputSystem = [] { return false; };
+  ASSERT_TRUE(StartProgram(nullptr, "window", SW_SHOW));
+  testing::internal::CaptureStderr();
+  int exitCode = -1;
+  const bool ended = RunUntilEnd(&exitCode);
+  const std::string log = testing::internal::GetCapturedStderr();
+  gStartInputSystem = ownStart;
+  EXPECT_TRUE(ended);
+  EXPECT_NE(exitCode, 0);
+  EXPECT_NE(log.find("Cannot start game"), std::string::npos) << log;
+  // The process would end here; what start-up made is put back for the tests that follow.
+  gUserInterfaceLayer.Release();
+  ReleaseEngine();
 }
 
 // The real program, as a separate process, in this process's environment.

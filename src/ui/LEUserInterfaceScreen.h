@@ -1,0 +1,22 @@
+// A user-interface screen. So far what the application object and the user-interface layer ask
+// of the current screen; elements, scripts and drawing come with the user-interface code.
+#pragma once
+
+class CLEUserInterfaceScreen {
+ public:
+  virtual ~CLEUserInterfaceScreen() = default;
+
+  // Window input in client pixels; true when the screen took a mouse movement.
+  virtual bool OnMouseMove(int flags, int x, int y) { return false; }
+  virtual bool OnLButtonDown(int flags, int x, int y) { return false; }
+  virtual bool OnLButtonUp(int flags, int x, int y) { return false; }
+  virtual bool OnLButtonDblClk(int flags, int x, int y) { return false; }
+  virtual bool OnRButtonDown(int flags, int x, int y) { return false; }
+  virtual bool OnRButtonUp(int flags, int x, int y) { return false; }
+  // Whether the screen takes the frame's input itself (the player controls then stop).
+  virtual bool ProcessInput() { return false; }
+  // Whether the standard keys and the mouse look are switched off.
+  virtual bool IsStandardInputDisabled() { return false; }
+  // The display size changed.
+  virtual void BroadcastResolutionChanged() {}
+};
