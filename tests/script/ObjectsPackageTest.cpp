@@ -45,7 +45,7 @@ bool Passes(const char* pushed, const char* tested) {
   lua_State* L = gLua.State;
   PushScriptObject(L, &object, pushed);
   tolua_Error err;
-  const bool passes = tolua_isusertype(L, -1, tested, 0, &err) != 0;
+  const bool passes = tolua_isusertype(L, lua_gettop(L), tested, 0, &err) != 0;
   lua_pop(L, 1);
   return passes;
 }
