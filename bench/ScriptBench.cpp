@@ -96,13 +96,13 @@ int RawNewValue(lua_State* L) {
 
 struct sTimeBed {
   int loop = -1;
-  explicit sTimeBed(const char* body) {
+  sTimeBed(const char* prologue, const char* body) {
     gLua.Start(1);
     lua_register(gLua.State, "rawtonumber", RawToNumber);
     lua_register(gLua.State, "rawnew", RawNewValue);
     gLua.DoString("t = CGameTime:instance(1.5)");
-    const std::string code = std::string("return function() local t = t for i = 1, 1000 do ") +
-                             body + " end end";
+    const std::string code = std::string("return function() local t = t ") + prologue +
+                             " for i = 1, 1000 do " + body + " end end";
     luaL_loadstring(gLua.State, code.c_str());
     lua_call(gLua.State, 0, 1);
     loop = luaL_ref(gLua.State, LUA_REGISTRYINDEX);
@@ -117,14 +117,20 @@ struct sTimeBed {
   }
 };
 
-void RunLoop(benchmark::State& state, const char* body) {
-  sTimeBed bed(body);
+void RunLoop(benchmark::State& state, const char* body, const char* prologue = "") {
+  sTimeBed bed(prologue, body);
   for (auto _ : state) bed.Run();
   state.SetItemsProcessed(state.iterations() * 1000);
 }
 
 void BM_BoundMethodToNumber(benchmark::State& state) { RunLoop(state, "t:tonumber()"); }
 BENCHMARK(BM_BoundMethodToNumber);
+
+// The wrapper alone, fetched once: what the look-up through the class costs is the difference.
+void BM_BoundWrapperToNumber(benchmark::State& state) {
+  RunLoop(state, "f(t)", "local f = t.tonumber");
+}
+BENCHMARK(BM_BoundWrapperToNumber);
 
 void BM_RawFunctionToNumber(benchmark::State& state) { RunLoop(state, "rawtonumber(t)"); }
 BENCHMARK(BM_RawFunctionToNumber);

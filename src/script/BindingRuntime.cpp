@@ -5,7 +5,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <unordered_map>
 
 #include "script/CloneRegistry.h"
 #include "world/ObjectManager.h"
@@ -60,6 +62,23 @@ void EnsureRegistryTable(lua_State* L, const char* key) {
   lua_newtable(L);
   lua_setfield(L, LUA_REGISTRYINDEX, key);
 }
+
+// Type tests already answered, by the value's metatable and the tested type's name (the
+// generated wrappers pass the same literal every call): the binding library's own test walks
+// the registry and the class's bases by name each time, which is most of a wrapper's cost.
+struct sTypeTest {
+  const void* Metatable;
+  const char* Type;
+  bool operator==(const sTypeTest& other) const {
+    return Metatable == other.Metatable && Type == other.Type;
+  }
+};
+struct sTypeTestHash {
+  size_t operator()(const sTypeTest& test) const {
+    return std::hash<const void*>()(test.Metatable) * 31 + std::hash<const void*>()(test.Type);
+  }
+};
+std::unordered_map<sTypeTest, bool, sTypeTestHash> gTypeTests;
 
 bool IsAliveGameObject(const sScriptValue* value) {
   return gObjectManager &&
@@ -309,6 +328,7 @@ void OpenBindingRuntime(lua_State* L) {
   const bool open = lua_istable(L, -1);
   lua_pop(L, 1);
   if (open) return;
+  gTypeTests.clear();  // a new state's metatables may sit where an old one's were
   tolua_open(L);
   EnsureRegistryTable(L, kClassTables);
   EnsureRegistryTable(L, kMateTables);
@@ -351,6 +371,7 @@ int FindScriptTag(lua_State* L, const char* name) {
 }
 
 void ScriptUserType(lua_State* L, const char* type) {
+  gTypeTests.clear();
   tolua_usertype(L, type);
   std::string constName = std::string("const ") + type;
   LayerMetatable(L, constName.c_str());
@@ -359,6 +380,7 @@ void ScriptUserType(lua_State* L, const char* type) {
 
 void ScriptClass(lua_State* L, const char* lname, const char* name, const char* base,
                  lua_CFunction collector) {
+  gTypeTests.clear();  // a class's bases may change
   tolua_cclass(L, lname, name, base, collector);
   // The bases are known only now: classes derived from CBaseObject carry game objects.
   std::string constName = std::string("const ") + name;
@@ -525,6 +547,20 @@ void ForgetScriptObject(lua_State* L, const void* object) {
     }
   }
   lua_pop(L, 1);
+}
+
+int ScriptIsUserType(lua_State* L, int lo, const char* type, int def, tolua_Error* err) {
+  if (def && lua_gettop(L) < std::abs(lo)) return 1;
+  if (lua_type(L, lo) != LUA_TUSERDATA || !lua_getmetatable(L, lo))
+    return tolua_isusertype(L, lo, type, def, err);
+  const sTypeTest test{lua_topointer(L, -1), type};
+  lua_pop(L, 1);
+  const auto found = gTypeTests.find(test);
+  if (found != gTypeTests.end() && found->second) return 1;
+  // A failed test goes through the library again, which fills in the error.
+  const int passes = tolua_isusertype(L, lo, type, def, err);
+  gTypeTests[test] = passes != 0;
+  return passes;
 }
 
 int ScriptIsBool(lua_State* L, int lo, int def, tolua_Error* err) {

@@ -15,6 +15,7 @@
 // - A user value carrying a game object checks with the object manager's registry that the
 //   object is alive before a wrapper gets its pointer: a kept reference to a dead object reads
 //   as null, so the wrapper raises "invalid 'self'" instead of touching freed memory.
+// - A type test a wrapper has passed once for a class is answered from a table afterwards.
 // - Operators answer to "operator_add" and its siblings; a nil passed for a reference argument
 //   raises "#ferror (nil passed as reference)".
 //
@@ -60,6 +61,7 @@ sScriptValue* ToScriptValue(lua_State* L, int index);
 void ForgetScriptObject(lua_State* L, const void* object);
 
 // The layer under the generated wrappers (see script/GeneratedBinding.h).
+int ScriptIsUserType(lua_State* L, int lo, const char* type, int def, tolua_Error* err);
 int ScriptIsBool(lua_State* L, int lo, int def, tolua_Error* err);
 int ScriptToBool(lua_State* L, int narg, int def);
 void ScriptPushBool(lua_State* L, int value);

@@ -7,6 +7,7 @@
 
 #include "script/BindingRuntime.h"
 
+#define tolua_isusertype ScriptIsUserType
 #define tolua_isboolean ScriptIsBool
 #define tolua_toboolean ScriptToBool
 #define tolua_pushboolean ScriptPushBool
