@@ -61,6 +61,7 @@ sScriptValue* ToScriptValue(lua_State* L, int index);
 void ForgetScriptObject(lua_State* L, const void* object);
 
 // The layer under the generated wrappers (see script/GeneratedBinding.h).
+// type must outlive the program (the generated wrappers pass literals): answers are kept by it.
 int ScriptIsUserType(lua_State* L, int lo, const char* type, int def, tolua_Error* err);
 int ScriptIsBool(lua_State* L, int lo, int def, tolua_Error* err);
 int ScriptToBool(lua_State* L, int narg, int def);

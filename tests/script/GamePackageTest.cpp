@@ -39,37 +39,43 @@ TEST_F(GamePackageTest, ConstantsHaveTheirValues) {
 }
 
 TEST_F(GamePackageTest, TimesAreMadeFromNothingSecondsOrATime) {
-  EXPECT_EQ(Eval("CGameTime:new():tonumber()"), "0");
-  EXPECT_EQ(Eval("CGameTime:new(1.5):tonumber()"), "1.5");
-  EXPECT_EQ(Eval("CGameTime:new(CGameTime:instance(2)):tonumber()"), "2");
-  EXPECT_EQ(Eval("CGameTime(0.25):tonumber()"), "0.25");
+  // new hands the time to the script, which deletes it; instance and a call of the class hand
+  // it to the collector.
+  ASSERT_EQ(Run("a = CGameTime:new() b = CGameTime:new(1.5) c = CGameTime:new(CGameTime:instance(2))"
+                " d = CGameTime(0.25)"),
+            "");
+  EXPECT_EQ(Eval("a:tonumber()"), "0");
+  EXPECT_EQ(Eval("b:tonumber()"), "1.5");
+  EXPECT_EQ(Eval("c:tonumber()"), "2");
+  EXPECT_EQ(Eval("d:tonumber()"), "0.25");
+  EXPECT_EQ(Run("a:delete() b:delete() c:delete()"), "");
   ExpectRaises("CGameTime:new({})", "error in function 'new'.");
-  ExpectRaises("CGameTime:new(1e300)", "game time out of range");
+  ExpectRaises("CGameTime:instance(1e300)", "game time out of range");
 }
 
 TEST_F(GamePackageTest, ArithmeticGoesThroughFloatsAndRefusesWhatATimeCannotHold) {
   ASSERT_EQ(Run("t = CGameTime:instance(1) a = t:operator_add(0.1) t:Advance(0.1)"), "");
   // Both take 0.1 through a float: 0.100000001490116... seconds.
   EXPECT_EQ(Ticks("a"), Ticks("t"));
-  EXPECT_EQ(Ticks("CGameTime:new(1.100000001490116)"), Ticks("t"));
+  EXPECT_EQ(Ticks("CGameTime(1.100000001490116)"), Ticks("t"));
   EXPECT_EQ(Eval("(t + 1):tonumber() > 2.09"), "true");
-  EXPECT_EQ(Eval("(t - CGameTime:new(1)):tonumber() > 0.09"), "true");
-  EXPECT_EQ(Eval("(CGameTime:new(3) * 2):tonumber()"), "6");
-  EXPECT_EQ(Eval("(CGameTime:new(3) / 2):tonumber()"), "1.5");
-  EXPECT_EQ(Eval("CGameTime:new(1):operator_lt(2)"), "1");
-  EXPECT_EQ(Eval("CGameTime:new(1) < CGameTime:new(2)"), "true");
-  EXPECT_EQ(Eval("CGameTime:new(1):operator_lt(CGameTime.ZERO)"), "nil");
-  EXPECT_EQ(Eval("CGameTime:new(2):Difference(CGameTime:new(5))"), "3");
-  EXPECT_EQ(Eval("CGameTime:new(2):TimeDifference(CGameTime:new(5))"), "-3");
+  EXPECT_EQ(Eval("(t - CGameTime(1)):tonumber() > 0.09"), "true");
+  EXPECT_EQ(Eval("(CGameTime(3) * 2):tonumber()"), "6");
+  EXPECT_EQ(Eval("(CGameTime(3) / 2):tonumber()"), "1.5");
+  EXPECT_EQ(Eval("CGameTime(1):operator_lt(2)"), "1");
+  EXPECT_EQ(Eval("CGameTime(1) < CGameTime(2)"), "true");
+  EXPECT_EQ(Eval("CGameTime(1):operator_lt(CGameTime.ZERO)"), "nil");
+  EXPECT_EQ(Eval("CGameTime(2):Difference(CGameTime(5))"), "3");
+  EXPECT_EQ(Eval("CGameTime(2):TimeDifference(CGameTime(5))"), "-3");
   const struct {
     const char* code;
     const char* error;
   } refused[] = {
-      {"x = CGameTime:new(3) / 0", "divided by zero"},
+      {"x = CGameTime(3) / 0", "divided by zero"},
       {"x = CGameTime.MAX_TIME * 5", "out of range"},
       {"x = CGameTime.MAX_TIME * 4 x = x:operator_add(x)", "out of range"},
       {"x = (CGameTime.MAX_TIME * -4):operator_sub(CGameTime.MAX_TIME * 4)", "out of range"},
-      {"x = CGameTime:new(1):operator_add(nil)", "error (nil passed as reference)"},
+      {"x = CGameTime(1):operator_add(nil)", "error (nil passed as reference)"},
       {"CGameTime.ZERO:Advance(1)", "error in function 'Advance'."},
       {"CGameTime.ZERO = 5", "ZERO"},
   };
