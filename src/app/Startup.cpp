@@ -94,6 +94,8 @@ void Stage0(int startMode, HINSTANCE instance) {
   for (int stream = 0; stream < RANDOM_STREAM_COUNT; ++stream) RandomSetSeed(stream, 1);
   gProgramFolder = Sys_GetProgramFolder();
   // What the game package shows scripts of the start.
+  gGamePackageHooks.Game = &gGame;
+  gGamePackageHooks.SceneLoader = &gSceneLoader;
   gGamePackageHooks.EngineMode = &gEngineMode;
   gGamePackageHooks.ProgramFolder = gProgramFolder.c_str();
   gStandardSettingsPath =

@@ -117,6 +117,15 @@ TEST_F(BindingRuntimeTest, DeleteCloneHandsTheValueOverOnce) {
   Run("kept:delete() kept = nil");
 }
 
+TEST_F(BindingRuntimeTest, GetRegistryReadsTheMainStatesRegistry) {
+  EXPECT_EQ(Eval("type(getregistry())"), "table");
+  EXPECT_EQ(Eval("type(getregistry()['tolua_tbl_class'])"), "table");
+  Run("getregistry()['1'] = 'one'");
+  EXPECT_EQ(Eval("getregistry(1)"), "one");
+  EXPECT_EQ(Eval("select('#', getregistry({}))"), "0");
+  EXPECT_EQ(Eval("select('#', getregistry('a', 'b'))"), "0");
+}
+
 TEST_F(BindingRuntimeTest, RawDeleteFreesOnlyWhatTheRegistryHolds) {
   ASSERT_EQ(Run("c = p:Copy()"), "");
   EXPECT_EQ(sBindingProbe::Live, 2);

@@ -116,8 +116,11 @@ TEST_F(GamePackageTest, TheHostsClassAndGlobals) {
 // Singletons that own threads, devices or lists take no copy and keep no script's pointer.
 TEST_F(GamePackageTest, EngineOwnedSingletonsAcceptOnlyThemselves) {
   EXPECT_EQ(Run("gSoundEngine = gSoundEngine gMaterialManager = gMaterialManager"), "");
+  // Without an application object handed down, gGame is nil and stays so.
+  EXPECT_EQ(Eval("gGame"), "nil");
+  EXPECT_EQ(Run("gGame = nil"), "");
   for (const char* code : {"gSoundEngine = 1", "gSoundEngine = gMaterialManager",
-                           "gMaterialManager = nil", "gObjectManager = gLua"})
+                           "gMaterialManager = nil", "gObjectManager = gLua", "gGame = gLua"})
     ExpectRaises(code, "invalid type in variable assignment.");
 }
 

@@ -3,11 +3,15 @@
 #pragma once
 
 struct lua_State;
+class CGame;
+class CSceneLoader;
 
 // What the package shows of the application: start-up hands these down, since the script layer
 // sits below the application. Unset entries read as the game's start mode, an empty folder, no
-// progress and a gamma of 1.
+// application object or scene loader, no progress and a gamma of 1.
 struct sGamePackageHooks {
+  CGame* Game = nullptr;  // gGame
+  CSceneLoader* SceneLoader = nullptr;  // gSceneLoader
   int* EngineMode = nullptr;  // gEngineMode: the value scripts read and may set
   const char* ProgramFolder = nullptr;
   float (*LoadSaveProgress)() = nullptr;

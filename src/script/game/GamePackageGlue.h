@@ -19,6 +19,8 @@ int& ScriptEngineModeValue();
 #define ScriptEngineMode (ScriptEngineModeValue())
 #define ScriptProgramFolder \
   (gGamePackageHooks.ProgramFolder ? gGamePackageHooks.ProgramFolder : "")
+#define ScriptGame (gGamePackageHooks.Game)
+#define ScriptSceneLoader (gGamePackageHooks.SceneLoader)
 float ScriptLoadSaveProgress();
 float ScriptGetGamma();
 void ScriptSetGamma(float gamma);
@@ -44,6 +46,10 @@ static int tolua_set_gLua(lua_State* L) {
   return 0;
 }
 
+#define TOLUA_DISABLE_tolua_set_gGame_ptr
+SCRIPT_ENGINE_OWNED_GLOBAL_SETTER(tolua_set_gGame_ptr, "CGame", ScriptGame)
+#define TOLUA_DISABLE_tolua_set_gSceneLoader_ptr
+SCRIPT_ENGINE_OWNED_GLOBAL_SETTER(tolua_set_gSceneLoader_ptr, "CSceneLoader", ScriptSceneLoader)
 #define TOLUA_DISABLE_tolua_set_gSoundEngine
 SCRIPT_ENGINE_OWNED_GLOBAL_SETTER(tolua_set_gSoundEngine, "CSoundEngine", &gSoundEngine)
 #define TOLUA_DISABLE_tolua_set_gFontManager_ptr
