@@ -217,6 +217,58 @@ void SealTable(lua_State* L, int index) {
   lua_pop(L, 2);
 }
 
+// __index of user values: the object's own fields (its mate table), then the members of its
+// class and bases, then their bound variables. What this does not answer itself (numeric keys,
+// fixed arrays) goes to the binding library's own event, the upvalue. Reading a member is the
+// start of most script calls, so the common path stays short.
+int IndexScriptValue(lua_State* L) {
+  if (lua_type(L, 2) != LUA_TSTRING || lua_type(L, 1) != LUA_TUSERDATA) {
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, 2, 1);
+    return 1;
+  }
+  lua_getfenv(L, 1);
+  if (lua_istable(L, -1) && !lua_rawequal(L, -1, LUA_REGISTRYINDEX)) {
+    lua_pushvalue(L, 2);
+    lua_rawget(L, -2);
+    if (!lua_isnil(L, -1)) return 1;
+    lua_pop(L, 1);
+  }
+  lua_pop(L, 1);
+  if (!lua_getmetatable(L, 1)) return 0;
+  while (lua_istable(L, -1)) {
+    lua_pushvalue(L, 2);
+    lua_rawget(L, -2);
+    if (!lua_isnil(L, -1)) return 1;
+    lua_pop(L, 1);
+    lua_getfield(L, -1, ".get");
+    if (lua_istable(L, -1)) {
+      lua_pushvalue(L, 2);
+      lua_rawget(L, -2);
+      if (lua_iscfunction(L, -1)) {
+        lua_pushvalue(L, 1);
+        lua_pushvalue(L, 2);
+        lua_call(L, 2, 1);
+        return 1;
+      }
+      if (!lua_isnil(L, -1)) {
+        lua_settop(L, 2);
+        lua_pushvalue(L, lua_upvalueindex(1));
+        lua_insert(L, 1);
+        lua_call(L, 2, 1);
+        return 1;
+      }
+      lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    if (!lua_getmetatable(L, -1)) lua_pushnil(L);
+    lua_remove(L, -2);
+  }
+  lua_pushnil(L);
+  return 1;
+}
+
 // Gives the metatable of the type its tag and the layer's events, once.
 void LayerMetatable(lua_State* L, const char* name) {
   luaL_getmetatable(L, name);
@@ -244,6 +296,9 @@ void LayerMetatable(lua_State* L, const char* name) {
     lua_getfield(L, -1, "__newindex");
     lua_pushcclosure(L, NewIndexScriptValue, 1);
     lua_setfield(L, -2, "__newindex");
+    lua_getfield(L, -1, "__index");
+    lua_pushcclosure(L, IndexScriptValue, 1);
+    lua_setfield(L, -2, "__index");
     lua_pushboolean(L, 1);
     lua_setfield(L, -2, kLayeredField);
   }
