@@ -23,6 +23,32 @@ const char* const kValues = "dunvarrow_ubox";  // tag to the live script values 
 const char* const kTagField = ".tag";
 const char* const kGameObjectField = ".gameobject";
 const char* const kLayeredField = ".layered";
+const char* const kPackages = "dunvarrow_packages";  // package name to its global names in order
+const char* const kOpenPackage = "dunvarrow_open_package";
+
+enum eGlobalName { NAME_PLAIN = 0, NAME_VARIABLE = 1 };
+
+// Adds a name the package being opened registers among the globals (the globals table on top of
+// the stack): its close removes them again.
+void RecordGlobalName(lua_State* L, const char* name, eGlobalName kind) {
+  if (!lua_rawequal(L, -1, LUA_GLOBALSINDEX)) return;
+  lua_getfield(L, LUA_REGISTRYINDEX, kOpenPackage);
+  if (!lua_isstring(L, -1)) {
+    lua_pop(L, 1);
+    return;
+  }
+  lua_getfield(L, LUA_REGISTRYINDEX, kPackages);
+  lua_pushvalue(L, -2);
+  lua_rawget(L, -2);
+  const int count = static_cast<int>(lua_objlen(L, -1));
+  lua_newtable(L);
+  lua_pushstring(L, name);
+  lua_rawseti(L, -2, 1);
+  lua_pushinteger(L, kind);
+  lua_rawseti(L, -2, 2);
+  lua_rawseti(L, -2, count + 1);
+  lua_pop(L, 3);
+}
 
 // Pushes registry[key][tag], or nil when either is missing.
 void PushTagEntry(lua_State* L, const char* key, int tag) {
@@ -389,6 +415,7 @@ void OpenBindingRuntime(lua_State* L) {
   EnsureRegistryTable(L, kMateTables);
   EnsureRegistryTable(L, kTags);
   EnsureRegistryTable(L, kValues);
+  EnsureRegistryTable(L, kPackages);
   lua_getglobal(L, "tolua");
   if (lua_istable(L, -1)) {
     lua_pushcfunction(L, TakeOwnership);
@@ -406,10 +433,10 @@ void SealReadOnlyVariables(lua_State* L) {
     lua_pop(L, 1);
   }
   lua_pop(L, 1);
-  if (lua_getmetatable(L, LUA_GLOBALSINDEX)) {
-    SealTable(L, lua_gettop(L));
-    lua_pop(L, 1);
-  }
+  // The globals keep the access tables of global variables themselves.
+  lua_pushvalue(L, LUA_GLOBALSINDEX);
+  SealTable(L, lua_gettop(L));
+  lua_pop(L, 1);
 }
 
 int FindScriptTag(lua_State* L, const char* name) {
@@ -436,6 +463,7 @@ void ScriptUserType(lua_State* L, const char* type) {
 void ScriptClass(lua_State* L, const char* lname, const char* name, const char* base,
                  lua_CFunction collector) {
   gTypeTests.clear();  // a class's bases may change
+  RecordGlobalName(L, lname, NAME_PLAIN);
   tolua_cclass(L, lname, name, base, collector);
   // The bases are known only now: classes derived from CBaseObject carry game objects.
   std::string constName = std::string("const ") + name;
@@ -601,6 +629,76 @@ void ForgetScriptObject(lua_State* L, const void* object) {
       lua_pop(L, 1);
     }
   }
+  lua_pop(L, 1);
+}
+
+void ScriptConstant(lua_State* L, const char* name, lua_Number value) {
+  RecordGlobalName(L, name, NAME_PLAIN);
+  tolua_constant(L, name, value);
+}
+
+void ScriptVariable(lua_State* L, const char* name, lua_CFunction get, lua_CFunction set) {
+  RecordGlobalName(L, name, NAME_VARIABLE);
+  tolua_variable(L, name, get, set);
+}
+
+void ScriptFunction(lua_State* L, const char* name, lua_CFunction function) {
+  RecordGlobalName(L, name, NAME_PLAIN);
+  tolua_function(L, name, function);
+}
+
+void BeginPackage(lua_State* L, const char* package) {
+  OpenBindingRuntime(L);
+  lua_getfield(L, LUA_REGISTRYINDEX, kPackages);
+  lua_newtable(L);
+  lua_setfield(L, -2, package);
+  lua_pop(L, 1);
+  lua_pushstring(L, package);
+  lua_setfield(L, LUA_REGISTRYINDEX, kOpenPackage);
+}
+
+void EndPackage(lua_State* L) {
+  lua_pushnil(L);
+  lua_setfield(L, LUA_REGISTRYINDEX, kOpenPackage);
+  SealReadOnlyVariables(L);
+}
+
+void ClosePackage(lua_State* L, const char* package) {
+  lua_getfield(L, LUA_REGISTRYINDEX, kPackages);
+  if (!lua_istable(L, -1)) {
+    lua_pop(L, 1);
+    return;
+  }
+  lua_getfield(L, -1, package);
+  const int count = lua_istable(L, -1) ? static_cast<int>(lua_objlen(L, -1)) : 0;
+  for (int i = 1; i <= count; i++) {
+    lua_rawgeti(L, -1, i);
+    lua_rawgeti(L, -1, 1);
+    lua_rawgeti(L, -2, 2);
+    const bool variable = lua_tointeger(L, -1) == NAME_VARIABLE;
+    lua_pop(L, 1);
+    if (variable) {
+      // A global variable lives in the access tables of the globals, which it leaves directly.
+      for (const char* access : {".get", ".set"}) {
+        lua_pushstring(L, access);
+        lua_rawget(L, LUA_GLOBALSINDEX);
+        if (lua_istable(L, -1)) {
+          lua_pushvalue(L, -2);
+          lua_pushnil(L);
+          lua_rawset(L, -3);
+        }
+        lua_pop(L, 1);
+      }
+    } else {
+      lua_pushnil(L);
+      lua_settable(L, LUA_GLOBALSINDEX);
+      lua_pushnil(L);  // stands for the name the assignment took
+    }
+    lua_pop(L, 2);
+  }
+  lua_pop(L, 1);
+  lua_pushnil(L);
+  lua_setfield(L, -2, package);
   lua_pop(L, 1);
 }
 

@@ -42,6 +42,14 @@ void OpenBindingRuntime(lua_State* L);
 // there gives its fields to the class) and returns its tag. A base (null or "" for none) is
 // registered first when unknown and becomes the class's base. A known type keeps its tag.
 int RegisterScriptType(lua_State* L, const char* name, const char* base);
+// A package's open registers between these two: the constants, classes, global variables and
+// functions it puts among the globals are remembered in order, for its close, and its variables
+// without a setter are sealed (below).
+void BeginPackage(lua_State* L, const char* package);
+void EndPackage(lua_State* L);
+// A package's close: its constants, class tables and functions are set to nil, its global
+// variables leave the globals' access tables. User types and values already handed out stay.
+void ClosePackage(lua_State* L, const char* package);
 // Gives every bound variable without a setter (in the class tables and the globals) one that
 // keeps it from being shadowed: an object keeps the value among its own fields, a class or the
 // globals raise "read-only variable". Called after a package is opened.
@@ -64,6 +72,10 @@ void ForgetScriptObject(lua_State* L, const void* object);
 // type must outlive the program (the generated wrappers pass literals): answers are kept by it.
 int ScriptIsUserType(lua_State* L, int lo, const char* type, int def, tolua_Error* err);
 int ScriptIsBool(lua_State* L, int lo, int def, tolua_Error* err);
+void ScriptConstant(lua_State* L, const char* name, double value);
+void ScriptVariable(lua_State* L, const char* name, int (*get)(lua_State*),
+                    int (*set)(lua_State*));
+void ScriptFunction(lua_State* L, const char* name, int (*function)(lua_State*));
 int ScriptToBool(lua_State* L, int narg, int def);
 void ScriptPushBool(lua_State* L, int value);
 void ScriptPushUserType(lua_State* L, void* value, const char* type);

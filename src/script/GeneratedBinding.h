@@ -17,6 +17,9 @@
 #define tolua_error ScriptError
 #define tolua_usertype ScriptUserType
 #define tolua_cclass ScriptClass
+#define tolua_constant ScriptConstant
+#define tolua_variable ScriptVariable
+#define tolua_function ScriptFunction
 
 // The setter of a global that holds one of the engine's own singletons (a manager owning
 // threads, devices, lists or the world): a copy over it, or a pointer to a script's object,

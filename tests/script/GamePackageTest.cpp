@@ -111,6 +111,7 @@ TEST_F(GamePackageTest, TheHostsClassAndGlobals) {
   EXPECT_EQ(Eval("getLoadSaveProgress()"), "0");
   ExpectRaises("getLoadSaveProgress(1)", "error in function 'getLoadSaveProgress'.");
   EXPECT_EQ(Eval("type(program_dir)"), "string");
+  ExpectRaises("program_dir = '/tmp'", "read-only variable 'program_dir'");
 }
 
 // Singletons that own threads, devices or lists take no copy and keep no script's pointer.

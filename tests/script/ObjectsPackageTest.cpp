@@ -7,6 +7,7 @@
 
 #include "ScriptFixture.h"
 #include "script/BindingRuntime.h"
+#include "script/packages/ObjectBindings.h"
 
 namespace {
 
@@ -65,6 +66,21 @@ TEST_F(ObjectsPackageTest, TheManagersAreTheEnginesOwn) {
   EXPECT_EQ(Eval("gObjectManager"), "nil");  // none exists in this test
   EXPECT_EQ(Run("gObjectManager = nil"), "");
   ExpectRaises("gTemplateManager = gLua", "invalid type in variable assignment.");
+}
+
+TEST_F(ObjectsPackageTest, ClosingRemovesTheNamesButNotTheTypes) {
+  static int object;
+  Hand("kept", &object, "CMeshObject");
+  CloseObjectBindings(gLua.State);
+  for (const char* name : {"MAX_CATEG_A", "IN_FRONT", "BO_AUTOMATIC_CAMERA_BLENDING",
+                           "CMeshObject", "CFreeSpaceMap", "gObjectManager", "gTemplateManager"})
+    EXPECT_EQ(Eval(name), "nil") << name;
+  // The game package's names and the values already handed out stay.
+  EXPECT_EQ(Eval("CAMERA_INTERPOLATION_SINE"), "4");
+  EXPECT_EQ(Eval("type(CGameTime)"), "table");
+  EXPECT_TRUE(Passes("CBaseCharacterObject", "CMeshObject"));
+  EXPECT_EQ(Run("gObjectManager = 1"), "");  // now a plain global
+  EXPECT_EQ(Eval("gObjectManager"), "1");
 }
 
 }  // namespace

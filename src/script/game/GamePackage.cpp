@@ -48,7 +48,7 @@ void ScriptSetGamma(float gamma) {
 void ScriptCallGC(CLuaSystem* host) { host->CallGC(); }
 
 int OpenGameBindings(lua_State* L) {
-  OpenBindingRuntime(L);
+  BeginPackage(L, "game");
   for (const char* name : kGameUserTypes) ScriptUserType(L, name);
   tolua_GamePackage_open(L);
   // A time's seconds go through the script's own conversion, which refuses what a game time
@@ -61,8 +61,10 @@ int OpenGameBindings(lua_State* L) {
   lua_pushcfunction(L, ScriptTimeInstance);
   lua_setfield(L, -2, ".call");
   lua_pop(L, 1);
-  SealReadOnlyVariables(L);
+  EndPackage(L);
   return 1;
 }
+
+void CloseGameBindings(lua_State* L) { ClosePackage(L, "game"); }
 
 int RegisterGameAndUIBindings(lua_State* L) { return OpenGameBindings(L); }

@@ -22,5 +22,8 @@ extern sGamePackageHooks gGamePackageHooks;
 
 // Opens the game package in the state; returns 1.
 int OpenGameBindings(lua_State* L);
+// Removes the package's names from the state's globals; nothing calls it, the host closes the
+// whole state instead.
+void CloseGameBindings(lua_State* L);
 // The script-system step: the game package, then the user-interface package once it exists.
 int RegisterGameAndUIBindings(lua_State* L);

@@ -25,12 +25,14 @@ const char* const kObjectUserTypes[] = {
 }  // namespace
 
 int OpenObjectBindings(lua_State* L) {
-  OpenBindingRuntime(L);
+  BeginPackage(L, "objects");
   for (const char* name : kObjectUserTypes) ScriptUserType(L, name);
   tolua_ObjectsPackage_open(L);
-  SealReadOnlyVariables(L);
+  EndPackage(L);
   return 1;
 }
+
+void CloseObjectBindings(lua_State* L) { ClosePackage(L, "objects"); }
 
 int RegisterObjectBindings(lua_State* L) {
   // CBaseObject's GetTemplateName joins here with the class's members.
