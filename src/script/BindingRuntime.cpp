@@ -50,6 +50,20 @@ void RecordGlobalName(lua_State* L, const char* name, eGlobalName kind) {
   lua_pop(L, 3);
 }
 
+// table[key] = value for the table below the value on the stack, without its metatable's events;
+// pops the value.
+void SetRawField(lua_State* L, const char* key) {
+  lua_pushstring(L, key);
+  lua_insert(L, -2);
+  lua_rawset(L, -3);
+}
+
+// Pushes table[key] for the table on top of the stack, without its metatable's events.
+void GetRawField(lua_State* L, const char* key) {
+  lua_pushstring(L, key);
+  lua_rawget(L, -2);
+}
+
 // Pushes registry[key][tag], or nil when either is missing.
 void PushTagEntry(lua_State* L, const char* key, int tag) {
   lua_getfield(L, LUA_REGISTRYINDEX, key);
@@ -122,7 +136,7 @@ bool IsGameObjectTag(lua_State* L, int tag) {
   PushTagEntry(L, kClassTables, tag);
   bool result = false;
   if (lua_istable(L, -1)) {
-    lua_getfield(L, -1, kGameObjectField);
+    GetRawField(L, kGameObjectField);
     result = lua_toboolean(L, -1) != 0;
     lua_pop(L, 1);
   }
@@ -151,7 +165,7 @@ void MarkGameObjectClass(lua_State* L, const char* name) {
     lua_pop(L, 1);
   }
   lua_pushboolean(L, gameObject);
-  lua_setfield(L, -2, kGameObjectField);
+  SetRawField(L, kGameObjectField);
 }
 
 // __newindex of user values: the binding library's own (bound variables through their setters,
@@ -212,20 +226,23 @@ int AssignReadOnly(lua_State* L) {
   return 0;
 }
 
-// Gives every variable of the table at the index without a setter the read-only one.
-void SealTable(lua_State* L, int index) {
-  lua_getfield(L, index, ".get");
+// Gives every variable of the table on top of the stack without a setter the read-only one.
+void SealTable(lua_State* L) {
+  GetRawField(L, ".get");
   if (!lua_istable(L, -1)) {
     lua_pop(L, 1);
     return;
   }
-  lua_getfield(L, index, ".set");
+  lua_pushvalue(L, -2);
+  GetRawField(L, ".set");
   if (!lua_istable(L, -1)) {
     lua_pop(L, 1);
     lua_newtable(L);
-    lua_pushvalue(L, -1);
-    lua_setfield(L, index, ".set");
+    lua_pushstring(L, ".set");
+    lua_pushvalue(L, -2);
+    lua_rawset(L, -4);
   }
+  lua_remove(L, -2);
   lua_pushnil(L);
   while (lua_next(L, -3)) {
     lua_pop(L, 1);
@@ -268,7 +285,7 @@ int IndexScriptValue(lua_State* L) {
     lua_rawget(L, -2);
     if (!lua_isnil(L, -1)) return 1;
     lua_pop(L, 1);
-    lua_getfield(L, -1, ".get");
+    GetRawField(L, ".get");
     if (lua_istable(L, -1)) {
       lua_pushvalue(L, 2);
       lua_rawget(L, -2);
@@ -302,7 +319,7 @@ void LayerMetatable(lua_State* L, const char* name) {
     lua_pop(L, 1);
     return;
   }
-  lua_getfield(L, -1, kLayeredField);
+  GetRawField(L, kLayeredField);
   const bool layered = lua_toboolean(L, -1) != 0;
   lua_pop(L, 1);
   if (!layered) {
@@ -316,17 +333,17 @@ void LayerMetatable(lua_State* L, const char* name) {
     lua_setfield(L, -2, name);
     lua_pop(L, 1);
     lua_pushinteger(L, tag);
-    lua_setfield(L, -2, kTagField);
+    SetRawField(L, kTagField);
     lua_pushcfunction(L, CollectClone);
-    lua_setfield(L, -2, "__gc");
-    lua_getfield(L, -1, "__newindex");
+    SetRawField(L, "__gc");
+    GetRawField(L, "__newindex");
     lua_pushcclosure(L, NewIndexScriptValue, 1);
-    lua_setfield(L, -2, "__newindex");
-    lua_getfield(L, -1, "__index");
+    SetRawField(L, "__newindex");
+    GetRawField(L, "__index");
     lua_pushcclosure(L, IndexScriptValue, 1);
-    lua_setfield(L, -2, "__index");
+    SetRawField(L, "__index");
     lua_pushboolean(L, 1);
-    lua_setfield(L, -2, kLayeredField);
+    SetRawField(L, kLayeredField);
   }
   MarkGameObjectClass(L, name);
   lua_pop(L, 1);
@@ -364,7 +381,7 @@ int RawDeleteOwned(lua_State* L) {
 void PushRawDelete(lua_State* L, int classIndex) {
   lua_pushvalue(L, classIndex);
   while (lua_istable(L, -1)) {
-    lua_getfield(L, -1, "tolua_raw_delete");
+    GetRawField(L, "tolua_raw_delete");
     if (lua_iscfunction(L, -1)) {
       lua_remove(L, -2);
       if (lua_tocfunction(L, -1) == RawDeleteOwned) {
@@ -429,13 +446,13 @@ void SealReadOnlyVariables(lua_State* L) {
   const int count = static_cast<int>(lua_objlen(L, -1));
   for (int tag = 1; tag <= count; tag++) {
     lua_rawgeti(L, -1, tag);
-    if (lua_istable(L, -1)) SealTable(L, lua_gettop(L));
+    if (lua_istable(L, -1)) SealTable(L);
     lua_pop(L, 1);
   }
   lua_pop(L, 1);
   // The globals keep the access tables of global variables themselves.
   lua_pushvalue(L, LUA_GLOBALSINDEX);
-  SealTable(L, lua_gettop(L));
+  SealTable(L);
   lua_pop(L, 1);
 }
 
@@ -474,7 +491,7 @@ void ScriptClass(lua_State* L, const char* lname, const char* name, const char* 
   lua_pushinteger(L, FindScriptTag(L, name));
   lua_pushcfunction(L, collector);
   lua_pushcclosure(L, RawDeleteOwned, 2);
-  lua_setfield(L, -2, "tolua_raw_delete");
+  SetRawField(L, "tolua_raw_delete");
   lua_pop(L, 1);
 }
 
