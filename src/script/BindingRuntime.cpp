@@ -20,6 +20,9 @@ const char* const kClassTables = "tolua_tbl_class";
 const char* const kMateTables = "tolua_tbl_mate";
 const char* const kTags = "dunvarrow_tags";    // type name to tag
 const char* const kValues = "dunvarrow_ubox";  // tag to the live script values (weak) by pointer
+// Pointer to the tags it was shown under: a number for one, a set for more. An object's death
+// clears its entries under exactly these.
+const char* const kTagsOf = "dunvarrow_tags_of";
 const char* const kTagField = ".tag";
 const char* const kGameObjectField = ".gameobject";
 const char* const kLayeredField = ".layered";
@@ -433,6 +436,7 @@ void OpenBindingRuntime(lua_State* L) {
   EnsureRegistryTable(L, kTags);
   EnsureRegistryTable(L, kValues);
   EnsureRegistryTable(L, kPackages);
+  EnsureRegistryTable(L, kTagsOf);
   lua_getglobal(L, "tolua");
   if (lua_istable(L, -1)) {
     lua_pushcfunction(L, TakeOwnership);
@@ -533,7 +537,61 @@ int RegisterScriptType(lua_State* L, const char* name, const char* base) {
 namespace {
 
 // Pushes a new user value for the pointer under the tag and caches it (the cache table on top).
+// Notes that the pointer was shown under the tag.
+void RecordTag(lua_State* L, void* object, int tag) {
+  lua_getfield(L, LUA_REGISTRYINDEX, kTagsOf);
+  lua_pushlightuserdata(L, object);
+  lua_rawget(L, -2);
+  if (lua_isnil(L, -1)) {
+    lua_pushlightuserdata(L, object);
+    lua_pushinteger(L, tag);
+    lua_rawset(L, -4);
+  } else if (lua_isnumber(L, -1)) {
+    const int first = static_cast<int>(lua_tointeger(L, -1));
+    if (first != tag) {
+      lua_pushlightuserdata(L, object);
+      lua_createtable(L, 0, 2);
+      lua_pushboolean(L, 1);
+      lua_rawseti(L, -2, first);
+      lua_pushboolean(L, 1);
+      lua_rawseti(L, -2, tag);
+      lua_rawset(L, -4);
+    }
+  } else if (lua_istable(L, -1)) {
+    lua_pushboolean(L, 1);
+    lua_rawseti(L, -2, tag);
+  }
+  lua_pop(L, 2);
+}
+
+// Clears the pointer's mate table and script value under the tag.
+void ForgetUnderTag(lua_State* L, void* object, int tag) {
+  PushTagEntry(L, kMateTables, tag);
+  if (lua_istable(L, -1)) {
+    lua_pushlightuserdata(L, object);
+    lua_pushnil(L);
+    lua_rawset(L, -3);
+  }
+  lua_pop(L, 1);
+  PushTagEntry(L, kValues, tag);
+  if (lua_istable(L, -1)) {
+    lua_pushlightuserdata(L, object);
+    lua_rawget(L, -2);
+    if (sScriptValue* value = ToScriptValue(L, -1)) {
+      value->Pointer = nullptr;
+      lua_pushvalue(L, LUA_REGISTRYINDEX);
+      lua_setfenv(L, -2);
+    }
+    lua_pop(L, 1);
+    lua_pushlightuserdata(L, object);
+    lua_pushnil(L);
+    lua_rawset(L, -3);
+  }
+  lua_pop(L, 1);
+}
+
 void PushNewValue(lua_State* L, void* object, int tag, uint64_t stamp) {
+  RecordTag(L, object, tag);
   auto* value = static_cast<sScriptValue*>(lua_newuserdata(L, sizeof(sScriptValue)));
   value->Pointer = object;
   value->Tag = tag;
@@ -617,35 +675,26 @@ sScriptValue* ToScriptValue(lua_State* L, int index) {
 
 void ForgetScriptObject(lua_State* L, const void* object) {
   void* key = const_cast<void*>(object);
-  lua_getfield(L, LUA_REGISTRYINDEX, kMateTables);
-  if (lua_istable(L, -1)) {
+  lua_getfield(L, LUA_REGISTRYINDEX, kTagsOf);
+  if (!lua_istable(L, -1)) {
+    lua_pop(L, 1);
+    return;
+  }
+  lua_pushlightuserdata(L, key);
+  lua_rawget(L, -2);
+  if (lua_isnumber(L, -1)) {
+    ForgetUnderTag(L, key, static_cast<int>(lua_tointeger(L, -1)));
+  } else if (lua_istable(L, -1)) {
     lua_pushnil(L);
     while (lua_next(L, -2)) {
-      lua_pushlightuserdata(L, key);
-      lua_pushnil(L);
-      lua_rawset(L, -3);
       lua_pop(L, 1);
+      ForgetUnderTag(L, key, static_cast<int>(lua_tointeger(L, -1)));
     }
   }
   lua_pop(L, 1);
-  lua_getfield(L, LUA_REGISTRYINDEX, kValues);
-  if (lua_istable(L, -1)) {
-    lua_pushnil(L);
-    while (lua_next(L, -2)) {
-      lua_pushlightuserdata(L, key);
-      lua_rawget(L, -2);
-      if (sScriptValue* value = ToScriptValue(L, -1)) {
-        value->Pointer = nullptr;
-        lua_pushvalue(L, LUA_REGISTRYINDEX);
-        lua_setfenv(L, -2);
-      }
-      lua_pop(L, 1);
-      lua_pushlightuserdata(L, key);
-      lua_pushnil(L);
-      lua_rawset(L, -3);
-      lua_pop(L, 1);
-    }
-  }
+  lua_pushlightuserdata(L, key);
+  lua_pushnil(L);
+  lua_rawset(L, -3);
   lua_pop(L, 1);
 }
 
