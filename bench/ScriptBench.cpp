@@ -6,6 +6,9 @@
 
 #include <lua.hpp>
 
+#include <string>
+
+#include "core/GlobalTimer.h"
 #include "script/LuaSystem.h"
 #include "world/BaseObject.h"
 
@@ -71,5 +74,73 @@ void BM_RawProtectedCall(benchmark::State& state) {
   ReportAllocations(state, before);
 }
 BENCHMARK(BM_RawProtectedCall);
+
+}  // namespace
+
+// A bound method of a generated package (CGameTime:tonumber, found through the class and checked
+// like every wrapper) against a raw C function doing the same conversion, 1000 calls a loop from
+// a script; and a value returned by value (a clone, registered and collected) against a bare
+// userdata of the same size. The goal for the method is at most 1.5 times the raw call.
+namespace {
+
+int RawToNumber(lua_State* L) {
+  const auto* value = static_cast<CGameTime**>(lua_touserdata(L, 1));
+  lua_pushnumber(L, value ? double((*value)->Value) / CGlobalTimer::GetFrequency() : 0);
+  return 1;
+}
+
+int RawNewValue(lua_State* L) {
+  *static_cast<int64_t*>(lua_newuserdata(L, 24)) = 0;
+  return 1;
+}
+
+struct sTimeBed {
+  int loop = -1;
+  sTimeBed(const char* prologue, const char* body) {
+    gLua.Start(1);
+    lua_register(gLua.State, "rawtonumber", RawToNumber);
+    lua_register(gLua.State, "rawnew", RawNewValue);
+    gLua.DoString("t = CGameTime:instance(1.5)");
+    const std::string code = std::string("return function() local t = t ") + prologue +
+                             " for i = 1, 1000 do " + body + " end end";
+    luaL_loadstring(gLua.State, code.c_str());
+    lua_call(gLua.State, 0, 1);
+    loop = luaL_ref(gLua.State, LUA_REGISTRYINDEX);
+  }
+  ~sTimeBed() {
+    gLua.Unref(loop);
+    gLua.Close();
+  }
+  void Run() {
+    lua_rawgeti(gLua.State, LUA_REGISTRYINDEX, loop);
+    if (lua_pcall(gLua.State, 0, 0, 0) != 0) lua_pop(gLua.State, 1);
+  }
+};
+
+void RunLoop(benchmark::State& state, const char* body, const char* prologue = "") {
+  sTimeBed bed(prologue, body);
+  for (auto _ : state) bed.Run();
+  state.SetItemsProcessed(state.iterations() * 1000);
+}
+
+void BM_BoundMethodToNumber(benchmark::State& state) { RunLoop(state, "t:tonumber()"); }
+BENCHMARK(BM_BoundMethodToNumber);
+
+// The wrapper alone, fetched once: what the look-up through the class costs is the difference.
+void BM_BoundWrapperToNumber(benchmark::State& state) {
+  RunLoop(state, "f(t)", "local f = t.tonumber");
+}
+BENCHMARK(BM_BoundWrapperToNumber);
+
+void BM_RawFunctionToNumber(benchmark::State& state) { RunLoop(state, "rawtonumber(t)"); }
+BENCHMARK(BM_RawFunctionToNumber);
+
+void BM_CloneAndCollect(benchmark::State& state) {
+  RunLoop(state, "local x = t:operator_add(t)");
+}
+BENCHMARK(BM_CloneAndCollect);
+
+void BM_BareUserdata(benchmark::State& state) { RunLoop(state, "local x = rawnew()"); }
+BENCHMARK(BM_BareUserdata);
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "properties/PropertySchema.h"
 #include "render/GLContext.h"
 #include "render/TextureManager.h"
+#include "script/game/GamePackage.h"
 #include "sound/SoundEngine.h"
 #include "terrain/NetComputing.h"
 #include "ui/FontManager.h"
@@ -92,6 +93,11 @@ void Stage0(int startMode, HINSTANCE instance) {
   DetectSSELevel();
   for (int stream = 0; stream < RANDOM_STREAM_COUNT; ++stream) RandomSetSeed(stream, 1);
   gProgramFolder = Sys_GetProgramFolder();
+  // What the game package shows scripts of the start.
+  gGamePackageHooks.Game = &gGame;
+  gGamePackageHooks.SceneLoader = &gSceneLoader;
+  gGamePackageHooks.EngineMode = &gEngineMode;
+  gGamePackageHooks.ProgramFolder = gProgramFolder.c_str();
   gStandardSettingsPath =
       gProgramFolder + (startMode == 2 ? "standard_game.feel" : "standard.feel");
   gCurrentSaveFolder = Sys_GetUserFolder() + "current-save";

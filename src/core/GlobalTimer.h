@@ -11,7 +11,9 @@
 // A count of counter ticks; seconds are ticks divided by the counter frequency.
 class CGameTime {
  public:
-  CGameTime(int64_t ticks = 0) : Value(ticks) {}
+  // constexpr: ZERO and MAX_TIME are set before any constructor runs, so the timer's
+  // constructor, which sets MAX_TIME, is not undone by a later initialisation of it.
+  constexpr CGameTime(int64_t ticks = 0) : Value(ticks) {}
 
   void Set(const CGameTime& other) { Value = other.Value; }
   void Set(double seconds);  // truncated toward zero

@@ -1,22 +1,71 @@
 #include "script/BindingRuntime.h"
 
 #include <lua.hpp>
+#include <tolua++.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <string>
+#include <unordered_map>
 
 #include "script/CloneRegistry.h"
+#include "world/ObjectManager.h"
 
 namespace {
 
 // Registry keys. "tolua_tbl_class" maps tag to class table and "tolua_tbl_mate" tag to the mate
-// tables of that tag (keyed by pointer); the rest are the runtime's own.
+// tables of that tag (keyed by pointer); the rest are the layer's own.
 const char* const kClassTables = "tolua_tbl_class";
 const char* const kMateTables = "tolua_tbl_mate";
 const char* const kTags = "dunvarrow_tags";    // type name to tag
 const char* const kValues = "dunvarrow_ubox";  // tag to the live script values (weak) by pointer
+// Pointer to the tags it was shown under: a number for one, a set for more. An object's death
+// clears its entries under exactly these.
+const char* const kTagsOf = "dunvarrow_tags_of";
 const char* const kTagField = ".tag";
-const char* const kNameField = ".name";
-const char* const kBaseField = ".base";
+const char* const kGameObjectField = ".gameobject";
+const char* const kLayeredField = ".layered";
+const char* const kPackages = "dunvarrow_packages";  // package name to its global names in order
+const char* const kOpenPackage = "dunvarrow_open_package";
+
+enum eGlobalName { NAME_PLAIN = 0, NAME_VARIABLE = 1 };
+
+// Adds a name the package being opened registers among the globals (the globals table on top of
+// the stack): its close removes them again.
+void RecordGlobalName(lua_State* L, const char* name, eGlobalName kind) {
+  if (!lua_rawequal(L, -1, LUA_GLOBALSINDEX)) return;
+  lua_getfield(L, LUA_REGISTRYINDEX, kOpenPackage);
+  if (!lua_isstring(L, -1)) {
+    lua_pop(L, 1);
+    return;
+  }
+  lua_getfield(L, LUA_REGISTRYINDEX, kPackages);
+  lua_pushvalue(L, -2);
+  lua_rawget(L, -2);
+  const int count = static_cast<int>(lua_objlen(L, -1));
+  lua_newtable(L);
+  lua_pushstring(L, name);
+  lua_rawseti(L, -2, 1);
+  lua_pushinteger(L, kind);
+  lua_rawseti(L, -2, 2);
+  lua_rawseti(L, -2, count + 1);
+  lua_pop(L, 3);
+}
+
+// table[key] = value for the table below the value on the stack, without its metatable's events;
+// pops the value.
+void SetRawField(lua_State* L, const char* key) {
+  lua_pushstring(L, key);
+  lua_insert(L, -2);
+  lua_rawset(L, -3);
+}
+
+// Pushes table[key] for the table on top of the stack, without its metatable's events.
+void GetRawField(lua_State* L, const char* key) {
+  lua_pushstring(L, key);
+  lua_rawget(L, -2);
+}
 
 // Pushes registry[key][tag], or nil when either is missing.
 void PushTagEntry(lua_State* L, const char* key, int tag) {
@@ -29,110 +78,386 @@ void PushTagEntry(lua_State* L, const char* key, int tag) {
   lua_remove(L, -2);
 }
 
-// Pushes the mate table of the value at the index, or nil.
-void PushMateTable(lua_State* L, const sScriptValue* value) {
-  PushTagEntry(L, kMateTables, value->Tag);
-  if (lua_istable(L, -1)) {
-    lua_pushlightuserdata(L, value->Pointer);
-    lua_rawget(L, -2);
-    lua_remove(L, -2);
-  }
-}
-
-// __index of user values: the object's own fields first, then the class and its bases.
-int IndexScriptValue(lua_State* L) {
-  sScriptValue* value = ToScriptValue(L, 1);
-  if (value && value->Pointer) {
-    PushMateTable(L, value);
-    if (lua_istable(L, -1)) {
-      lua_pushvalue(L, 2);
-      lua_rawget(L, -2);
-      if (!lua_isnil(L, -1)) return 1;
-      lua_pop(L, 1);
-    }
-    lua_pop(L, 1);
-  }
-  if (!lua_getmetatable(L, 1)) return 0;
-  while (lua_istable(L, -1)) {
-    lua_pushvalue(L, 2);
-    lua_rawget(L, -2);
-    if (!lua_isnil(L, -1)) return 1;
-    lua_pop(L, 1);
-    lua_getfield(L, -1, kBaseField);
-    lua_remove(L, -2);
-  }
-  lua_pushnil(L);
-  return 1;
-}
-
-// __newindex of user values: a field the binding does not handle is the object's own.
-int NewIndexScriptValue(lua_State* L) {
-  sScriptValue* value = ToScriptValue(L, 1);
-  if (!value || !value->Pointer) return luaL_error(L, "field stored on a dead object");
-  PushTagEntry(L, kMateTables, value->Tag);
-  if (lua_isnil(L, -1)) {
-    lua_pop(L, 1);
-    lua_getfield(L, LUA_REGISTRYINDEX, kMateTables);
-    lua_newtable(L);
-    lua_pushvalue(L, -1);
-    lua_rawseti(L, -3, value->Tag);
-    lua_remove(L, -2);
-  }
-  lua_pushlightuserdata(L, value->Pointer);
-  lua_rawget(L, -2);
-  if (lua_isnil(L, -1)) {
-    lua_pop(L, 1);
-    lua_newtable(L);
-    lua_pushlightuserdata(L, value->Pointer);
-    lua_pushvalue(L, -2);
-    lua_rawset(L, -4);
-  }
-  lua_pushvalue(L, 2);
-  lua_pushvalue(L, 3);
-  lua_rawset(L, -3);
-  return 0;
-}
-
-void EnsureRegistryTable(lua_State* L, const char* key, const char* weakMode) {
+// Pushes registry[key][tag], creating it; weakMode makes a new table weak.
+void PushOrMakeTagEntry(lua_State* L, const char* key, int tag, const char* weakMode) {
   lua_getfield(L, LUA_REGISTRYINDEX, key);
-  const bool present = lua_istable(L, -1);
-  lua_pop(L, 1);
-  if (present) return;
-  lua_newtable(L);
-  if (weakMode) {
-    lua_newtable(L);
-    lua_pushstring(L, weakMode);
-    lua_setfield(L, -2, "__mode");
-    lua_setmetatable(L, -2);
-  }
-  lua_setfield(L, LUA_REGISTRYINDEX, key);
-}
-
-// Pushes the table of live script values of the tag, creating it (weak in its values, so that a
-// value nothing holds can be collected).
-void PushValuesOfTag(lua_State* L, int tag) {
-  lua_getfield(L, LUA_REGISTRYINDEX, kValues);
   lua_rawgeti(L, -1, tag);
   if (lua_isnil(L, -1)) {
     lua_pop(L, 1);
     lua_newtable(L);
-    lua_newtable(L);
-    lua_pushliteral(L, "v");
-    lua_setfield(L, -2, "__mode");
-    lua_setmetatable(L, -2);
+    if (weakMode) {
+      lua_newtable(L);
+      lua_pushstring(L, weakMode);
+      lua_setfield(L, -2, "__mode");
+      lua_setmetatable(L, -2);
+    }
     lua_pushvalue(L, -1);
     lua_rawseti(L, -3, tag);
   }
   lua_remove(L, -2);
 }
 
+void EnsureRegistryTable(lua_State* L, const char* key) {
+  lua_getfield(L, LUA_REGISTRYINDEX, key);
+  const bool present = lua_istable(L, -1);
+  lua_pop(L, 1);
+  if (present) return;
+  lua_newtable(L);
+  lua_setfield(L, LUA_REGISTRYINDEX, key);
+}
+
+// Type tests already answered, by the value's metatable and the tested type's name (the
+// generated wrappers pass the same literal every call): the binding library's own test walks
+// the registry and the class's bases by name each time, which is most of a wrapper's cost.
+struct sTypeTest {
+  const void* Metatable;
+  const char* Type;
+  bool operator==(const sTypeTest& other) const {
+    return Metatable == other.Metatable && Type == other.Type;
+  }
+};
+struct sTypeTestHash {
+  size_t operator()(const sTypeTest& test) const {
+    return std::hash<const void*>()(test.Metatable) * 31 + std::hash<const void*>()(test.Type);
+  }
+};
+std::unordered_map<sTypeTest, bool, sTypeTestHash> gTypeTests;
+
+bool IsAliveGameObject(const sScriptValue* value) {
+  return gObjectManager &&
+         gObjectManager->Registry.IsAlive(static_cast<const CBaseObject*>(value->Pointer),
+                                          value->Stamp);
+}
+
+uint64_t CurrentStamp(const void* object) {
+  return gObjectManager ? gObjectManager->Registry.GetStamp(static_cast<const CBaseObject*>(object))
+                        : 0;
+}
+
+// Whether values of the tag carry game objects: the type is, or derives from, CBaseObject.
+bool IsGameObjectTag(lua_State* L, int tag) {
+  PushTagEntry(L, kClassTables, tag);
+  bool result = false;
+  if (lua_istable(L, -1)) {
+    GetRawField(L, kGameObjectField);
+    result = lua_toboolean(L, -1) != 0;
+    lua_pop(L, 1);
+  }
+  lua_pop(L, 1);
+  return result;
+}
+
+// Marks a class table as carrying game objects when the binding library counts CBaseObject among
+// its bases (the table on top of the stack).
+void MarkGameObjectClass(lua_State* L, const char* name) {
+  bool gameObject = std::strcmp(name, "CBaseObject") == 0 ||
+                    std::strcmp(name, "const CBaseObject") == 0;
+  if (!gameObject) {
+    lua_getfield(L, LUA_REGISTRYINDEX, "tolua_super");
+    if (lua_istable(L, -1)) {
+      lua_pushvalue(L, -2);
+      lua_rawget(L, -2);
+      if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, "CBaseObject");
+        lua_getfield(L, -2, "const CBaseObject");
+        gameObject = lua_toboolean(L, -1) || lua_toboolean(L, -2);
+        lua_pop(L, 2);
+      }
+      lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+  }
+  lua_pushboolean(L, gameObject);
+  SetRawField(L, kGameObjectField);
+}
+
+// __newindex of user values: the binding library's own (bound variables through their setters,
+// anything else into the value's own table), after which that table is the object's mate.
+int NewIndexScriptValue(lua_State* L) {
+  sScriptValue* value = ToScriptValue(L, 1);
+  if (value && !value->Pointer) return luaL_error(L, "field stored on a dead object");
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_pushvalue(L, 1);
+  lua_pushvalue(L, 2);
+  lua_pushvalue(L, 3);
+  lua_call(L, 3, 0);
+  if (!value || !value->Pointer) return 0;
+  lua_getfenv(L, 1);
+  if (lua_istable(L, -1) && !lua_rawequal(L, -1, LUA_REGISTRYINDEX)) {
+    PushOrMakeTagEntry(L, kMateTables, value->Tag, nullptr);
+    lua_pushlightuserdata(L, value->Pointer);
+    lua_pushvalue(L, -3);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+  }
+  lua_pop(L, 1);
+  return 0;
+}
+
+// Stores value (argument 3) under key (argument 2) in the mate table of the user value at 1.
+void StoreInMate(lua_State* L, const sScriptValue* value) {
+  PushOrMakeTagEntry(L, kMateTables, value->Tag, nullptr);
+  lua_pushlightuserdata(L, value->Pointer);
+  lua_rawget(L, -2);
+  if (!lua_istable(L, -1)) {
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_pushlightuserdata(L, value->Pointer);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, -4);
+    lua_pushvalue(L, -1);
+    lua_setfenv(L, 1);
+  }
+  lua_pushvalue(L, 2);
+  lua_pushvalue(L, 3);
+  lua_rawset(L, -3);
+  lua_pop(L, 2);
+}
+
+// The setter of a variable registered without one (its name is the upvalue; the binding
+// library passes the object and the value). On an object the value becomes one of the object's
+// own fields, as any name the class does not define; on a class or the globals it is an error,
+// which keeps the variable from being shadowed by a plain entry.
+int AssignReadOnly(lua_State* L) {
+  const sScriptValue* value = ToScriptValue(L, 1);
+  if (!value) return luaL_error(L, "read-only variable '%s'", lua_tostring(L, lua_upvalueindex(1)));
+  if (!value->Pointer) return luaL_error(L, "field stored on a dead object");
+  lua_settop(L, 2);
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 2);
+  StoreInMate(L, value);
+  return 0;
+}
+
+// Gives every variable of the table on top of the stack without a setter the read-only one.
+void SealTable(lua_State* L) {
+  GetRawField(L, ".get");
+  if (!lua_istable(L, -1)) {
+    lua_pop(L, 1);
+    return;
+  }
+  lua_pushvalue(L, -2);
+  GetRawField(L, ".set");
+  if (!lua_istable(L, -1)) {
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_pushstring(L, ".set");
+    lua_pushvalue(L, -2);
+    lua_rawset(L, -4);
+  }
+  lua_remove(L, -2);
+  lua_pushnil(L);
+  while (lua_next(L, -3)) {
+    lua_pop(L, 1);
+    lua_pushvalue(L, -1);
+    lua_rawget(L, -3);
+    const bool hasSetter = !lua_isnil(L, -1);
+    lua_pop(L, 1);
+    if (!hasSetter && lua_type(L, -1) == LUA_TSTRING) {
+      lua_pushvalue(L, -1);
+      lua_pushvalue(L, -1);
+      lua_pushcclosure(L, AssignReadOnly, 1);
+      lua_rawset(L, -4);
+    }
+  }
+  lua_pop(L, 2);
+}
+
+// __index of user values: the object's own fields (its mate table), then the members of its
+// class and bases, then their bound variables. What this does not answer itself (numeric keys,
+// fixed arrays) goes to the binding library's own event, the upvalue. Reading a member is the
+// start of most script calls, so the common path stays short.
+int IndexScriptValue(lua_State* L) {
+  if (lua_type(L, 2) != LUA_TSTRING || lua_type(L, 1) != LUA_TUSERDATA) {
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, 2, 1);
+    return 1;
+  }
+  lua_getfenv(L, 1);
+  if (lua_istable(L, -1) && !lua_rawequal(L, -1, LUA_REGISTRYINDEX)) {
+    lua_pushvalue(L, 2);
+    lua_rawget(L, -2);
+    if (!lua_isnil(L, -1)) return 1;
+    lua_pop(L, 1);
+  }
+  lua_pop(L, 1);
+  if (!lua_getmetatable(L, 1)) return 0;
+  while (lua_istable(L, -1)) {
+    lua_pushvalue(L, 2);
+    lua_rawget(L, -2);
+    if (!lua_isnil(L, -1)) return 1;
+    lua_pop(L, 1);
+    GetRawField(L, ".get");
+    if (lua_istable(L, -1)) {
+      lua_pushvalue(L, 2);
+      lua_rawget(L, -2);
+      if (lua_iscfunction(L, -1)) {
+        lua_pushvalue(L, 1);
+        lua_pushvalue(L, 2);
+        lua_call(L, 2, 1);
+        return 1;
+      }
+      if (!lua_isnil(L, -1)) {
+        lua_settop(L, 2);
+        lua_pushvalue(L, lua_upvalueindex(1));
+        lua_insert(L, 1);
+        lua_call(L, 2, 1);
+        return 1;
+      }
+      lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    if (!lua_getmetatable(L, -1)) lua_pushnil(L);
+    lua_remove(L, -2);
+  }
+  lua_pushnil(L);
+  return 1;
+}
+
+// Gives the metatable of the type its tag and the layer's events, once.
+void LayerMetatable(lua_State* L, const char* name) {
+  luaL_getmetatable(L, name);
+  if (!lua_istable(L, -1)) {
+    lua_pop(L, 1);
+    return;
+  }
+  GetRawField(L, kLayeredField);
+  const bool layered = lua_toboolean(L, -1) != 0;
+  lua_pop(L, 1);
+  if (!layered) {
+    lua_getfield(L, LUA_REGISTRYINDEX, kClassTables);
+    const int tag = static_cast<int>(lua_objlen(L, -1)) + 1;
+    lua_pushvalue(L, -2);
+    lua_rawseti(L, -2, tag);
+    lua_pop(L, 1);
+    lua_getfield(L, LUA_REGISTRYINDEX, kTags);
+    lua_pushinteger(L, tag);
+    lua_setfield(L, -2, name);
+    lua_pop(L, 1);
+    lua_pushinteger(L, tag);
+    SetRawField(L, kTagField);
+    lua_pushcfunction(L, CollectClone);
+    SetRawField(L, "__gc");
+    GetRawField(L, "__newindex");
+    lua_pushcclosure(L, NewIndexScriptValue, 1);
+    SetRawField(L, "__newindex");
+    GetRawField(L, "__index");
+    lua_pushcclosure(L, IndexScriptValue, 1);
+    SetRawField(L, "__index");
+    lua_pushboolean(L, 1);
+    SetRawField(L, kLayeredField);
+  }
+  MarkGameObjectClass(L, name);
+  lua_pop(L, 1);
+}
+
+// Frees a script-owned object inside the clone state, so the main state runs nothing meanwhile.
+void DeleteOwnedObject(lua_CFunction collector, void* object) {
+  if (!gCloneState || !collector) return;
+  lua_pushcfunction(gCloneState, collector);
+  lua_pushlightuserdata(gCloneState, object);
+  if (lua_pcall(gCloneState, 1, 0, 0) != 0) lua_pop(gCloneState, 1);
+}
+
+// "tolua_raw_delete" as scripts see it: it deletes the object at argument 1 only when the clone
+// registry holds it under this class's tag, so a script cannot free an engine-owned object or a
+// value it does not own.
+int RawDeleteOwned(lua_State* L) {
+  void* object = nullptr;
+  if (sScriptValue* value = ToScriptValue(L, 1)) {
+    object = value->Pointer;
+  } else if (lua_islightuserdata(L, 1)) {
+    object = lua_touserdata(L, 1);
+  }
+  const int tag = static_cast<int>(lua_tointeger(L, lua_upvalueindex(1)));
+  if (!object || FindClone(object) != tag) return 0;
+  ForgetClone(object);
+  ForgetScriptObject(L, object);
+  DeleteOwnedObject(lua_tocfunction(L, lua_upvalueindex(2)), object);
+  return 0;
+}
+
+// Pushes the deleter of a class (the table at classIndex): its "tolua_raw_delete", or its
+// nearest base's, when that is a C function; our own guarded one stands for the class's
+// generated deleter it carries. Nil when there is none.
+void PushRawDelete(lua_State* L, int classIndex) {
+  lua_pushvalue(L, classIndex);
+  while (lua_istable(L, -1)) {
+    GetRawField(L, "tolua_raw_delete");
+    if (lua_iscfunction(L, -1)) {
+      lua_remove(L, -2);
+      if (lua_tocfunction(L, -1) == RawDeleteOwned) {
+        lua_getupvalue(L, -1, 2);
+        lua_remove(L, -2);
+      }
+      return;
+    }
+    lua_pop(L, 1);
+    if (!lua_getmetatable(L, -1)) lua_pushnil(L);
+    lua_remove(L, -2);
+  }
+}
+
+// tolua.takeownership: the script now owns the value, through the clone registry.
+int TakeOwnership(lua_State* L) {
+  if (sScriptValue* value = ToScriptValue(L, 1)) {
+    if (value->Pointer) RegisterClone(L, value->Pointer, value->Tag);
+  }
+  return 0;
+}
+
 }  // namespace
 
+int CollectClone(lua_State* L) {
+  const sScriptValue* value = ToScriptValue(L, 1);
+  if (!gCloneState || !value || !value->Pointer) return 0;
+  void* object = value->Pointer;
+  if (FindClone(object) != value->Tag) return 0;
+  ForgetClone(object);
+  if (!lua_getmetatable(L, 1)) return 0;
+  PushRawDelete(L, lua_gettop(L));
+  lua_CFunction collector = lua_tocfunction(L, -1);
+  lua_settop(L, 1);
+  ForgetScriptObject(L, object);
+  DeleteOwnedObject(collector, object);
+  return 0;
+}
+
 void OpenBindingRuntime(lua_State* L) {
-  EnsureRegistryTable(L, kClassTables, nullptr);
-  EnsureRegistryTable(L, kMateTables, nullptr);
-  EnsureRegistryTable(L, kTags, nullptr);
-  EnsureRegistryTable(L, kValues, nullptr);
+  lua_getfield(L, LUA_REGISTRYINDEX, kTags);
+  const bool open = lua_istable(L, -1);
+  lua_pop(L, 1);
+  if (open) return;
+  gTypeTests.clear();  // a new state's metatables may sit where an old one's were
+  tolua_open(L);
+  EnsureRegistryTable(L, kClassTables);
+  EnsureRegistryTable(L, kMateTables);
+  EnsureRegistryTable(L, kTags);
+  EnsureRegistryTable(L, kValues);
+  EnsureRegistryTable(L, kPackages);
+  EnsureRegistryTable(L, kTagsOf);
+  lua_getglobal(L, "tolua");
+  if (lua_istable(L, -1)) {
+    lua_pushcfunction(L, TakeOwnership);
+    lua_setfield(L, -2, "takeownership");
+  }
+  lua_pop(L, 1);
+}
+
+void SealReadOnlyVariables(lua_State* L) {
+  lua_getfield(L, LUA_REGISTRYINDEX, kClassTables);
+  const int count = static_cast<int>(lua_objlen(L, -1));
+  for (int tag = 1; tag <= count; tag++) {
+    lua_rawgeti(L, -1, tag);
+    if (lua_istable(L, -1)) SealTable(L);
+    lua_pop(L, 1);
+  }
+  lua_pop(L, 1);
+  // The globals keep the access tables of global variables themselves.
+  lua_pushvalue(L, LUA_GLOBALSINDEX);
+  SealTable(L);
+  lua_pop(L, 1);
 }
 
 int FindScriptTag(lua_State* L, const char* name) {
@@ -148,49 +473,175 @@ int FindScriptTag(lua_State* L, const char* name) {
   return tag;
 }
 
+void ScriptUserType(lua_State* L, const char* type) {
+  gTypeTests.clear();
+  tolua_usertype(L, type);
+  std::string constName = std::string("const ") + type;
+  LayerMetatable(L, constName.c_str());
+  LayerMetatable(L, type);
+}
+
+void ScriptClass(lua_State* L, const char* lname, const char* name, const char* base,
+                 lua_CFunction collector) {
+  gTypeTests.clear();  // a class's bases may change
+  RecordGlobalName(L, lname, NAME_PLAIN);
+  tolua_cclass(L, lname, name, base, collector);
+  // The bases are known only now: classes derived from CBaseObject carry game objects.
+  std::string constName = std::string("const ") + name;
+  LayerMetatable(L, constName.c_str());
+  LayerMetatable(L, name);
+  if (!collector) return;
+  luaL_getmetatable(L, name);
+  lua_pushinteger(L, FindScriptTag(L, name));
+  lua_pushcfunction(L, collector);
+  lua_pushcclosure(L, RawDeleteOwned, 2);
+  SetRawField(L, "tolua_raw_delete");
+  lua_pop(L, 1);
+}
+
 int RegisterScriptType(lua_State* L, const char* name, const char* base) {
+  if (!name) return 0;
   OpenBindingRuntime(L);
   const bool hasBase = base && base[0] && std::strcmp(base, name) != 0;
-  const int baseTag = hasBase ? RegisterScriptType(L, base, nullptr) : 0;
-  int tag = FindScriptTag(L, name);
-  if (!tag) {
-    lua_getfield(L, LUA_REGISTRYINDEX, kClassTables);
-    tag = static_cast<int>(lua_objlen(L, -1)) + 1;
-    lua_getfield(L, LUA_GLOBALSINDEX, name);
-    if (!lua_istable(L, -1)) {
-      lua_pop(L, 1);
-      lua_newtable(L);
-      lua_pushvalue(L, -1);
-      lua_setfield(L, LUA_GLOBALSINDEX, name);
-    }
-    lua_pushinteger(L, tag);
-    lua_setfield(L, -2, kTagField);
-    lua_pushstring(L, name);
-    lua_setfield(L, -2, kNameField);
-    lua_pushcfunction(L, IndexScriptValue);
-    lua_setfield(L, -2, "__index");
-    lua_pushcfunction(L, NewIndexScriptValue);
-    lua_setfield(L, -2, "__newindex");
-    lua_pushcfunction(L, CollectClone);
-    lua_setfield(L, -2, "__gc");
-    lua_rawseti(L, -2, tag);
+  if (hasBase && !FindScriptTag(L, base)) RegisterScriptType(L, base, nullptr);
+  const bool known = FindScriptTag(L, name) != 0;
+  if (known && !hasBase) return FindScriptTag(L, name);
+  // A table a script already keeps under the class's name gives its fields to the class table,
+  // which takes its place.
+  lua_getglobal(L, name);
+  luaL_getmetatable(L, name);
+  const bool adopt = lua_istable(L, -2) && !lua_rawequal(L, -1, -2);
+  lua_pop(L, 1);
+  if (!adopt) {
     lua_pop(L, 1);
-    lua_getfield(L, LUA_REGISTRYINDEX, kTags);
-    lua_pushinteger(L, tag);
-    lua_setfield(L, -2, name);
+    lua_pushnil(L);
+  }
+  tolua_beginmodule(L, nullptr);
+  if (!known) ScriptUserType(L, name);
+  ScriptClass(L, name, name, hasBase ? base : "", nullptr);
+  tolua_endmodule(L);
+  if (adopt) {
+    luaL_getmetatable(L, name);
+    lua_pushnil(L);
+    while (lua_next(L, -3)) {
+      lua_pushvalue(L, -2);
+      lua_insert(L, -2);
+      lua_rawset(L, -4);
+    }
     lua_pop(L, 1);
   }
-  if (baseTag) {
-    PushTagEntry(L, kClassTables, tag);
-    lua_getfield(L, -1, kBaseField);
-    if (lua_isnil(L, -1)) {
-      PushTagEntry(L, kClassTables, baseTag);
-      lua_setfield(L, -3, kBaseField);
-    }
-    lua_pop(L, 2);
-  }
-  return tag;
+  lua_pop(L, 1);
+  return FindScriptTag(L, name);
 }
+
+namespace {
+
+// Pushes a new user value for the pointer under the tag and caches it (the cache table on top).
+// Notes that the pointer was shown under the tag.
+void RecordTag(lua_State* L, void* object, int tag) {
+  lua_getfield(L, LUA_REGISTRYINDEX, kTagsOf);
+  lua_pushlightuserdata(L, object);
+  lua_rawget(L, -2);
+  if (lua_isnil(L, -1)) {
+    lua_pushlightuserdata(L, object);
+    lua_pushinteger(L, tag);
+    lua_rawset(L, -4);
+  } else if (lua_isnumber(L, -1)) {
+    const int first = static_cast<int>(lua_tointeger(L, -1));
+    if (first != tag) {
+      lua_pushlightuserdata(L, object);
+      lua_createtable(L, 0, 2);
+      lua_pushboolean(L, 1);
+      lua_rawseti(L, -2, first);
+      lua_pushboolean(L, 1);
+      lua_rawseti(L, -2, tag);
+      lua_rawset(L, -4);
+    }
+  } else if (lua_istable(L, -1)) {
+    lua_pushboolean(L, 1);
+    lua_rawseti(L, -2, tag);
+  }
+  lua_pop(L, 2);
+}
+
+// Clears the pointer's mate table and script value under the tag.
+void ForgetUnderTag(lua_State* L, void* object, int tag) {
+  PushTagEntry(L, kMateTables, tag);
+  if (lua_istable(L, -1)) {
+    lua_pushlightuserdata(L, object);
+    lua_pushnil(L);
+    lua_rawset(L, -3);
+  }
+  lua_pop(L, 1);
+  PushTagEntry(L, kValues, tag);
+  if (lua_istable(L, -1)) {
+    lua_pushlightuserdata(L, object);
+    lua_rawget(L, -2);
+    if (sScriptValue* value = ToScriptValue(L, -1)) {
+      value->Pointer = nullptr;
+      lua_pushvalue(L, LUA_REGISTRYINDEX);
+      lua_setfenv(L, -2);
+    }
+    lua_pop(L, 1);
+    lua_pushlightuserdata(L, object);
+    lua_pushnil(L);
+    lua_rawset(L, -3);
+  }
+  lua_pop(L, 1);
+}
+
+void PushNewValue(lua_State* L, void* object, int tag, uint64_t stamp) {
+  RecordTag(L, object, tag);
+  auto* value = static_cast<sScriptValue*>(lua_newuserdata(L, sizeof(sScriptValue)));
+  value->Pointer = object;
+  value->Tag = tag;
+  value->Stamp = stamp;
+  PushTagEntry(L, kClassTables, tag);
+  lua_setmetatable(L, -2);
+  // The object's fields, when a script stored some before, are this value's own table.
+  PushTagEntry(L, kMateTables, tag);
+  if (lua_istable(L, -1)) {
+    lua_pushlightuserdata(L, object);
+    lua_rawget(L, -2);
+    lua_remove(L, -2);
+  }
+  if (!lua_istable(L, -1)) {
+    lua_pop(L, 1);
+    lua_pushvalue(L, LUA_REGISTRYINDEX);
+  }
+  lua_setfenv(L, -2);
+  lua_pushlightuserdata(L, object);
+  lua_pushvalue(L, -2);
+  lua_rawset(L, -4);
+}
+
+void PushValue(lua_State* L, void* object, int tag, bool gameObject) {
+  if (!object) {
+    lua_pushnil(L);
+    return;
+  }
+  PushOrMakeTagEntry(L, kValues, tag, "v");
+  lua_pushlightuserdata(L, object);
+  lua_rawget(L, -2);
+  const uint64_t stamp = gameObject ? CurrentStamp(object) : 0;
+  sScriptValue* cached = ToScriptValue(L, -1);
+  // A value made for a dead object at the same address is not this object's; one pushed before
+  // the object was known as a game object learns its stamp now.
+  if (cached && cached->Pointer && stamp && cached->Stamp != stamp) {
+    if (cached->Stamp == 0) {
+      cached->Stamp = stamp;
+    } else {
+      cached = nullptr;
+    }
+  }
+  if (!cached || !cached->Pointer) {
+    lua_pop(L, 1);
+    PushNewValue(L, object, tag, stamp);
+  }
+  lua_remove(L, -2);
+}
+
+}  // namespace
 
 void PushScriptObject(lua_State* L, void* object, const char* typeName) {
   if (!object) {
@@ -199,58 +650,194 @@ void PushScriptObject(lua_State* L, void* object, const char* typeName) {
   }
   int tag = FindScriptTag(L, typeName);
   if (!tag) tag = RegisterScriptType(L, typeName ? typeName : "", nullptr);
-  PushScriptObjectWithTag(L, object, tag);
+  PushValue(L, object, tag, IsGameObjectTag(L, tag));
 }
 
 void PushScriptObjectWithTag(lua_State* L, void* object, int tag) {
+  PushValue(L, object, tag, object && IsGameObjectTag(L, tag));
+}
+
+void PushGameObject(lua_State* L, CBaseObject* object, const char* className) {
   if (!object) {
     lua_pushnil(L);
     return;
   }
-  PushValuesOfTag(L, tag);
-  lua_pushlightuserdata(L, object);
-  lua_rawget(L, -2);
-  if (lua_isnil(L, -1)) {
-    lua_pop(L, 1);
-    auto* value = static_cast<sScriptValue*>(lua_newuserdata(L, sizeof(sScriptValue)));
-    value->Pointer = object;
-    value->Tag = tag;
-    PushTagEntry(L, kClassTables, tag);
-    lua_setmetatable(L, -2);
-    lua_pushlightuserdata(L, object);
-    lua_pushvalue(L, -2);
-    lua_rawset(L, -4);
-  }
-  lua_remove(L, -2);
+  int tag = FindScriptTag(L, className);
+  if (!tag) tag = RegisterScriptType(L, className ? className : "", nullptr);
+  PushValue(L, object, tag, true);
 }
 
 sScriptValue* ToScriptValue(lua_State* L, int index) {
   if (lua_type(L, index) != LUA_TUSERDATA || lua_objlen(L, index) != sizeof(sScriptValue))
     return nullptr;
-  if (!lua_getmetatable(L, index)) return nullptr;
-  lua_getfield(L, -1, kTagField);
-  const bool ours = lua_isnumber(L, -1) != 0;
-  lua_pop(L, 2);
-  return ours ? static_cast<sScriptValue*>(lua_touserdata(L, index)) : nullptr;
+  return static_cast<sScriptValue*>(lua_touserdata(L, index));
 }
 
-void ForgetScriptObject(lua_State* L, const void* object, int tag) {
-  PushTagEntry(L, kMateTables, tag);
-  if (lua_istable(L, -1)) {
-    lua_pushlightuserdata(L, const_cast<void*>(object));
-    lua_pushnil(L);
-    lua_rawset(L, -3);
-  }
-  lua_pop(L, 1);
-  PushTagEntry(L, kValues, tag);
-  if (lua_istable(L, -1)) {
-    lua_pushlightuserdata(L, const_cast<void*>(object));
-    lua_rawget(L, -2);
-    if (sScriptValue* value = ToScriptValue(L, -1)) value->Pointer = nullptr;
+void ForgetScriptObject(lua_State* L, const void* object) {
+  void* key = const_cast<void*>(object);
+  lua_getfield(L, LUA_REGISTRYINDEX, kTagsOf);
+  if (!lua_istable(L, -1)) {
     lua_pop(L, 1);
-    lua_pushlightuserdata(L, const_cast<void*>(object));
+    return;
+  }
+  lua_pushlightuserdata(L, key);
+  lua_rawget(L, -2);
+  if (lua_isnumber(L, -1)) {
+    ForgetUnderTag(L, key, static_cast<int>(lua_tointeger(L, -1)));
+  } else if (lua_istable(L, -1)) {
     lua_pushnil(L);
-    lua_rawset(L, -3);
+    while (lua_next(L, -2)) {
+      lua_pop(L, 1);
+      ForgetUnderTag(L, key, static_cast<int>(lua_tointeger(L, -1)));
+    }
   }
   lua_pop(L, 1);
+  lua_pushlightuserdata(L, key);
+  lua_pushnil(L);
+  lua_rawset(L, -3);
+  lua_pop(L, 1);
+}
+
+void ScriptConstant(lua_State* L, const char* name, lua_Number value) {
+  RecordGlobalName(L, name, NAME_PLAIN);
+  tolua_constant(L, name, value);
+}
+
+void ScriptVariable(lua_State* L, const char* name, lua_CFunction get, lua_CFunction set) {
+  RecordGlobalName(L, name, NAME_VARIABLE);
+  tolua_variable(L, name, get, set);
+}
+
+void ScriptFunction(lua_State* L, const char* name, lua_CFunction function) {
+  RecordGlobalName(L, name, NAME_PLAIN);
+  tolua_function(L, name, function);
+}
+
+void BeginPackage(lua_State* L, const char* package) {
+  OpenBindingRuntime(L);
+  lua_getfield(L, LUA_REGISTRYINDEX, kPackages);
+  lua_newtable(L);
+  lua_setfield(L, -2, package);
+  lua_pop(L, 1);
+  lua_pushstring(L, package);
+  lua_setfield(L, LUA_REGISTRYINDEX, kOpenPackage);
+}
+
+void EndPackage(lua_State* L) {
+  lua_pushnil(L);
+  lua_setfield(L, LUA_REGISTRYINDEX, kOpenPackage);
+  SealReadOnlyVariables(L);
+}
+
+void ClosePackage(lua_State* L, const char* package) {
+  lua_getfield(L, LUA_REGISTRYINDEX, kPackages);
+  if (!lua_istable(L, -1)) {
+    lua_pop(L, 1);
+    return;
+  }
+  lua_getfield(L, -1, package);
+  const int count = lua_istable(L, -1) ? static_cast<int>(lua_objlen(L, -1)) : 0;
+  for (int i = 1; i <= count; i++) {
+    lua_rawgeti(L, -1, i);
+    lua_rawgeti(L, -1, 1);
+    lua_rawgeti(L, -2, 2);
+    const bool variable = lua_tointeger(L, -1) == NAME_VARIABLE;
+    lua_pop(L, 1);
+    if (variable) {
+      // A global variable lives in the access tables of the globals, which it leaves directly.
+      for (const char* access : {".get", ".set"}) {
+        lua_pushstring(L, access);
+        lua_rawget(L, LUA_GLOBALSINDEX);
+        if (lua_istable(L, -1)) {
+          lua_pushvalue(L, -2);
+          lua_pushnil(L);
+          lua_rawset(L, -3);
+        }
+        lua_pop(L, 1);
+      }
+    } else {
+      lua_pushnil(L);
+      lua_settable(L, LUA_GLOBALSINDEX);
+      lua_pushnil(L);  // stands for the name the assignment took
+    }
+    lua_pop(L, 2);
+  }
+  lua_pop(L, 1);
+  lua_pushnil(L);
+  lua_setfield(L, -2, package);
+  lua_pop(L, 1);
+}
+
+int ScriptIsUserType(lua_State* L, int lo, const char* type, int def, tolua_Error* err) {
+  if (def && lua_gettop(L) < std::abs(lo)) return 1;
+  if (lua_type(L, lo) != LUA_TUSERDATA || !lua_getmetatable(L, lo))
+    return tolua_isusertype(L, lo, type, def, err);
+  const sTypeTest test{lua_topointer(L, -1), type};
+  lua_pop(L, 1);
+  const auto found = gTypeTests.find(test);
+  if (found != gTypeTests.end() && found->second) return 1;
+  // A failed test goes through the library again, which fills in the error.
+  const int passes = tolua_isusertype(L, lo, type, def, err);
+  gTypeTests[test] = passes != 0;
+  return passes;
+}
+
+int ScriptIsBool(lua_State* L, int lo, int def, tolua_Error* err) {
+  if (def && lua_gettop(L) < std::abs(lo)) return 1;
+  const int type = lua_type(L, lo);
+  if (type == LUA_TNIL || type == LUA_TNUMBER || type == LUA_TBOOLEAN) return 1;
+  err->index = lo;
+  err->array = 0;
+  err->type = "bool";
+  return 0;
+}
+
+int ScriptToBool(lua_State* L, int narg, int def) {
+  if (lua_gettop(L) < std::abs(narg)) return def;
+  if (lua_type(L, narg) == LUA_TNUMBER) return lua_tonumber(L, narg) != 0;
+  return lua_toboolean(L, narg);
+}
+
+void ScriptPushBool(lua_State* L, int value) {
+  if (value) {
+    lua_pushnumber(L, 1);
+  } else {
+    lua_pushnil(L);
+  }
+}
+
+void ScriptPushUserType(lua_State* L, void* value, const char* type) {
+  PushScriptObject(L, value, type);
+}
+
+void* ScriptToUserType(lua_State* L, int narg, void* def) {
+  if (lua_gettop(L) < std::abs(narg)) return def;
+  switch (lua_type(L, narg)) {
+    case LUA_TLIGHTUSERDATA: return lua_touserdata(L, narg);  // the clone state's deletions
+    case LUA_TUSERDATA: {
+      if (const sScriptValue* value = ToScriptValue(L, narg)) {
+        if (value->Stamp && !IsAliveGameObject(value)) return nullptr;
+        return value->Pointer;
+      }
+      return tolua_tousertype(L, narg, def);
+    }
+    default: return tolua_tousertype(L, narg, def);
+  }
+}
+
+int ScriptRegisterGc(lua_State* L, int lo) {
+  if (const sScriptValue* value = ToScriptValue(L, lo)) {
+    if (value->Pointer) RegisterClone(L, value->Pointer, value->Tag);
+  }
+  return 1;
+}
+
+void ScriptError(lua_State* L, const char* msg, tolua_Error* err) {
+  // The library's check of a reference argument fails a nil with the expected type "value"; an
+  // assignment of nil keeps its own text.
+  if (msg[0] == '#' && msg[1] == 'f' && err && err->type && std::strcmp(err->type, "value") == 0 &&
+      lua_isnil(L, err->index))
+    msg = "#ferror (nil passed as reference)";
+  if (msg[0] == '#' && !err) luaL_error(L, "%s", msg + 2);
+  tolua_error(L, msg, err);
 }

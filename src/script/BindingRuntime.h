@@ -1,36 +1,87 @@
-// The least of the binding runtime that the host needs to hand engine objects to scripts: user
-// types with a class table and an optional base, user values that carry a pointer and a tag, and
-// the mate tables where scripts keep fields of their own on engine objects.
+// The binding runtime: the binding library's user types, class tables and argument checks, with a
+// thin layer of our own where the engine's scripts expect other behaviour.
 //
-// A class table is the global of the class's name and the metatable of its user values. Reading
-// a field of a user value looks in the value's mate table first, then in the class table and its
-// bases, so one object can be given methods of its own. Mate tables are held per pointer and tag
-// until the engine object dies (RemoveMate), not per script value: a field stored on an object
-// outlives every script value that showed it. The binding packages build on the same tables.
+// What the layer changes:
+// - A user value is one per pointer and tag (not one per pointer whose class changes as it is
+//   pushed under other types), so an object pushed under two classes shows two sets of fields.
+// - Fields a script stores on a user value go to the object's mate table, kept per pointer and
+//   tag in "tolua_tbl_mate" until the engine object dies (RemoveMate), not with the script value:
+//   a field outlives every script value that showed it, and is read before the class's members.
+// - Booleans travel as numbers: a flag argument is false for nil and 0, a flag result is 1 or
+//   nil.
+// - Values handed to scripts by value are recorded in the clone registry, which deletes them
+//   when the script value is collected; a class's "tolua_raw_delete" deletes only what the
+//   registry holds under the class's tag.
+// - A user value carrying a game object checks with the object manager's registry that the
+//   object is alive before a wrapper gets its pointer: a kept reference to a dead object reads
+//   as null, so the wrapper raises "invalid 'self'" instead of touching freed memory.
+// - A type test a wrapper has passed once for a class is answered from a table afterwards.
+// - Operators answer to "operator_add" and its siblings; a nil passed for a reference argument
+//   raises "#ferror (nil passed as reference)".
+//
+// The generated packages reach the layer through script/GeneratedBinding.h.
 #pragma once
 
-struct lua_State;
+#include <cstdint>
 
-// What a user value carries. The pointer is cleared when the engine object dies.
+struct lua_State;
+struct tolua_Error;
+class CBaseObject;
+
+// What a user value carries. The pointer is cleared when the engine object dies; a game object's
+// value also keeps the life stamp of the object it was made for (0 for other values).
 struct sScriptValue {
   void* Pointer;
   int Tag;
+  uint64_t Stamp;
 };
 
-// The runtime's registry tables; a repeated call changes nothing.
+// The binding library's tables and the layer's own; a repeated call changes nothing.
 void OpenBindingRuntime(lua_State* L);
-// Registers a user type and its class table (a global table of that name is adopted as it is)
-// and returns its tag. A base (null or "" for none) is linked when the class has none yet, and is
-// registered itself when unknown. Registering a known type again returns its tag.
+// Registers a user type with its class table (the global of that name; a script table already
+// there gives its fields to the class) and returns its tag. A base (null or "" for none) is
+// registered first when unknown and becomes the class's base. A known type keeps its tag.
 int RegisterScriptType(lua_State* L, const char* name, const char* base);
+// A package's open registers between these two: the constants, classes, global variables and
+// functions it puts among the globals are remembered in order, for its close, and its variables
+// without a setter are sealed (below).
+void BeginPackage(lua_State* L, const char* package);
+void EndPackage(lua_State* L);
+// A package's close: its constants, class tables and functions are set to nil, its global
+// variables leave the globals' access tables. User types and values already handed out stay.
+void ClosePackage(lua_State* L, const char* package);
+// Gives every bound variable without a setter (in the class tables and the globals) one that
+// keeps it from being shadowed: an object keeps the value among its own fields, a class or the
+// globals raise "read-only variable". Called after a package is opened.
+void SealReadOnlyVariables(lua_State* L);
 // The tag of a registered type, 0 when none.
 int FindScriptTag(lua_State* L, const char* name);
 // Pushes the pointer as a user value of the named type (registered on first use); nil for a null
 // pointer. The same pointer and tag give the same script value while scripts hold it.
 void PushScriptObject(lua_State* L, void* object, const char* typeName);
 void PushScriptObjectWithTag(lua_State* L, void* object, int tag);
+// A game object under its script class: its value checks the object's life on every use.
+void PushGameObject(lua_State* L, CBaseObject* object, const char* className);
 // The user value at the index, or null for any other value.
 sScriptValue* ToScriptValue(lua_State* L, int index);
-// The engine object died: its mate table under the tag goes, and a script value still showing it
-// under that tag no longer carries the pointer.
-void ForgetScriptObject(lua_State* L, const void* object, int tag);
+// The engine object died: its mate tables under every tag go, and script values still showing it
+// no longer carry the pointer. A new object at the same address starts with no fields.
+void ForgetScriptObject(lua_State* L, const void* object);
+
+// The layer under the generated wrappers (see script/GeneratedBinding.h).
+// type must outlive the program (the generated wrappers pass literals): answers are kept by it.
+int ScriptIsUserType(lua_State* L, int lo, const char* type, int def, tolua_Error* err);
+int ScriptIsBool(lua_State* L, int lo, int def, tolua_Error* err);
+void ScriptConstant(lua_State* L, const char* name, double value);
+void ScriptVariable(lua_State* L, const char* name, int (*get)(lua_State*),
+                    int (*set)(lua_State*));
+void ScriptFunction(lua_State* L, const char* name, int (*function)(lua_State*));
+int ScriptToBool(lua_State* L, int narg, int def);
+void ScriptPushBool(lua_State* L, int value);
+void ScriptPushUserType(lua_State* L, void* value, const char* type);
+void* ScriptToUserType(lua_State* L, int narg, void* def);
+int ScriptRegisterGc(lua_State* L, int lo);
+void ScriptError(lua_State* L, const char* msg, tolua_Error* err);
+void ScriptUserType(lua_State* L, const char* type);
+void ScriptClass(lua_State* L, const char* lname, const char* name, const char* base,
+                 int (*collector)(lua_State*));

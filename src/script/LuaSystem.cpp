@@ -17,6 +17,10 @@
 #include "properties/MainFeel.h"
 #include "script/BindingRuntime.h"
 #include "script/CloneRegistry.h"
+#include "script/game/GamePackage.h"
+#include "script/packages/BitLibrary.h"
+#include "script/packages/ObjectBindings.h"
+#include "script/packages/ScriptSystemExtras.h"
 #include "world/ObjectManager.h"
 
 CLuaSystem gLua;
@@ -227,11 +231,16 @@ void CLuaSystem::Start(int mode) {
   SetGlobalFunction(L, "loadfile", LoadFileAsText);
   SetGlobalFunction(L, "dofile", DoFileAsText);
 
-  // The binding runtime and the helpers that keep every engine call protected.
+  // The binding runtime, the bit library and the binding packages, each package finding the
+  // types of those before it.
   OpenBindingRuntime(L);
-  // The manager is handed to scripts at close ("GameClose"), so its class exists for scripts to
-  // extend before any package is opened.
-  RegisterScriptType(L, "CObjectManager", nullptr);
+  OpenBitLibrary(L);
+  RegisterConsoleAndMathBindings(L);
+  RegisterObjectBindings(L);
+  RegisterGameAndUIBindings(L);
+  // The editor table opens here in the editor's start mode.
+
+  // The helpers that keep every engine call protected.
   PushMethodCaller();
   MethodCallerRef = luaL_ref(L, LUA_REGISTRYINDEX);
   lua_pushcfunction(L, [](lua_State* L) -> int {
@@ -249,8 +258,6 @@ void CLuaSystem::Start(int mode) {
     return 0;
   });
   GlobalCallerRef = luaL_ref(L, LUA_REGISTRYINDEX);
-  // The binding packages join here as they are written: the bit library, the console and math
-  // packages, the objects package, the game and user-interface packages, the editor table.
 }
 
 void CLuaSystem::Close() {

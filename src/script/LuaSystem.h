@@ -14,6 +14,7 @@
 
 struct lua_State;
 class CBaseObject;
+class CLuaElement;
 
 class CLuaSystem {
  public:
@@ -43,6 +44,12 @@ class CLuaSystem {
   void CallMethodString(CBaseObject* object, const char* name, const char* text);
   // The caller pushed `count` values first; the result code comes back unreported.
   int CallMethodWithArgs(CBaseObject* object, const char* name, int count);
+  // Script events on elements, pushed under their tags: element:name(...). An element without a
+  // tag has no script class, and its events are skipped.
+  void CallElementMethod(CLuaElement* element, const char* name);
+  void CallElementMethodElement(CLuaElement* element, const char* name, CLuaElement* other);
+  void CallElementMethodObject(CLuaElement* element, const char* name, CBaseObject* object);
+  int CallElementMethodWithArgs(CLuaElement* element, const char* name, int count);
   int CallGlobal(const char* name, int count);
   // object:ApplyDamageWrp(amount, a, b, attacker, text, value of the reference); true only when
   // the script returns the number 1.
@@ -71,7 +78,8 @@ class CLuaSystem {
   // Appends every string key of the global table.
   void ListTableKeys(const char* name, std::vector<std::string>& keys);
 
-  // The engine object is gone: the script side forgets it under its script type.
+  // The engine object is gone: the clone registry lets go of it and the script side forgets its
+  // fields under every type it was shown as.
   virtual void RemoveMate(const void* object, const char* typeName);
 
   // Blocks the state has asked its allocator for since it was opened.
@@ -99,13 +107,20 @@ class CLuaSystem {
     CLuaSystem& Host;
   };
   bool IsRunning() const { return State && Enabled; }
-  // Calls object:name with `count` argument values already on the stack and reports a failure.
-  void CallPushed(void* object, const char* className, const char* name, int count);
+  // What an event is raised on: a game object or an element.
+  struct sCallTarget {
+    CBaseObject* Object;
+    CLuaElement* Element;
+  };
+  void PushTarget(const sCallTarget& target);
+  int CallTarget(const sCallTarget& target, const char* name, int count);
+  // Calls target:name with `count` argument values already on the stack and reports a failure.
+  void CallPushed(const sCallTarget& target, const char* name, int count);
   // Pushes the trampoline that looks a method up inside the protected call.
   void PushMethodCaller();
-  // Pushes object[field] (a global for a null table), read inside a protected call; false and
+  // Pushes object[field] (a global for a null object), read inside a protected call; false and
   // nothing pushed when the read failed.
-  bool PushField(void* object, const char* className, const char* field);
+  bool PushField(CBaseObject* object, const char* field);
   int PopReference();
   // The failed run's message (on the stack) goes to the error stream, then the two lines.
   void ReportFailure(const char* chunkName, int luaCode);

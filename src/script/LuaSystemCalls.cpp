@@ -11,6 +11,7 @@
 
 #include "script/BindingRuntime.h"
 #include "script/CloneRegistry.h"
+#include "script/LuaElement.h"
 #include "script/LuaSystem.h"
 #include "world/BaseObject.h"
 
@@ -34,28 +35,44 @@ int CallLookedUpMethod(lua_State* L) {
 
 void CLuaSystem::PushMethodCaller() { lua_pushcfunction(State, CallLookedUpMethod); }
 
-void CLuaSystem::CallPushed(void* object, const char* className, const char* name, int count) {
+// Pushes an event's target: a game object under its script class, whose script value checks that
+// the object lives; an element under its tag.
+void CLuaSystem::PushTarget(const sCallTarget& target) {
+  if (target.Object) {
+    PushGameObject(State, target.Object, target.Object->GetScriptClassName());
+  } else {
+    PushScriptObject(State, target.Element, target.Element->GetTag());
+  }
+}
+
+// Moves the method caller, the target and the method name below the `count` values on the stack
+// and calls; the Lua result code comes back.
+int CLuaSystem::CallTarget(const sCallTarget& target, const char* name, int count) {
   lua_rawgeti(State, LUA_REGISTRYINDEX, MethodCallerRef);
   lua_insert(State, -(count + 1));
-  PushScriptObject(State, object, className);
+  PushTarget(target);
   lua_insert(State, -(count + 1));
   lua_pushstring(State, name);
   lua_insert(State, -(count + 1));
-  const int code = lua_pcall(State, count + 2, 0, 0);
+  return lua_pcall(State, count + 2, 0, 0);
+}
+
+void CLuaSystem::CallPushed(const sCallTarget& target, const char* name, int count) {
+  const int code = CallTarget(target, name, count);
   if (code != 0) ReportFailure(name, code);
 }
 
 void CLuaSystem::CallMethod(CBaseObject* object, const char* name) {
   if (!IsRunning() || !object || !name) return;
   CBracket bracket(*this);
-  CallPushed(object, object->GetScriptClassName(), name, 0);
+  CallPushed({object, nullptr}, name, 0);
 }
 
 void CLuaSystem::CallMethodNumber(CBaseObject* object, const char* name, float number) {
   if (!IsRunning() || !object || !name) return;
   CBracket bracket(*this);
   lua_pushnumber(State, number);
-  CallPushed(object, object->GetScriptClassName(), name, 1);
+  CallPushed({object, nullptr}, name, 1);
 }
 
 void CLuaSystem::CallMethodBool(CBaseObject* object, const char* name, bool flag) {
@@ -66,21 +83,21 @@ void CLuaSystem::CallMethodBool(CBaseObject* object, const char* name, bool flag
   } else {
     lua_pushnil(State);
   }
-  CallPushed(object, object->GetScriptClassName(), name, 1);
+  CallPushed({object, nullptr}, name, 1);
 }
 
 void CLuaSystem::CallMethodObject(CBaseObject* object, const char* name, CBaseObject* other) {
   if (!IsRunning() || !object || !name) return;
   CBracket bracket(*this);
-  PushScriptObject(State, other, other ? other->GetScriptClassName() : nullptr);
-  CallPushed(object, object->GetScriptClassName(), name, 1);
+  PushGameObject(State, other, other ? other->GetScriptClassName() : nullptr);
+  CallPushed({object, nullptr}, name, 1);
 }
 
 void CLuaSystem::CallMethodString(CBaseObject* object, const char* name, const char* text) {
   if (!IsRunning() || !object || !name) return;
   CBracket bracket(*this);
   PushString(text);
-  CallPushed(object, object->GetScriptClassName(), name, 1);
+  CallPushed({object, nullptr}, name, 1);
 }
 
 int CLuaSystem::CallMethodWithArgs(CBaseObject* object, const char* name, int count) {
@@ -90,13 +107,41 @@ int CLuaSystem::CallMethodWithArgs(CBaseObject* object, const char* name, int co
     lua_pop(State, count);
     return 1;
   }
-  lua_rawgeti(State, LUA_REGISTRYINDEX, MethodCallerRef);
-  lua_insert(State, -(count + 1));
-  PushScriptObject(State, object, object->GetScriptClassName());
-  lua_insert(State, -(count + 1));
-  lua_pushstring(State, name);
-  lua_insert(State, -(count + 1));
-  const int code = lua_pcall(State, count + 2, 0, 0);
+  const int code = CallTarget({object, nullptr}, name, count);
+  if (code != 0) lua_pop(State, 1);
+  return MapLuaResult(code);
+}
+
+// An element without a tag has no script class to answer an event: the call is skipped.
+void CLuaSystem::CallElementMethod(CLuaElement* element, const char* name) {
+  if (!IsRunning() || !element || !element->GetTag() || !name) return;
+  CBracket bracket(*this);
+  CallPushed({nullptr, element}, name, 0);
+}
+
+void CLuaSystem::CallElementMethodElement(CLuaElement* element, const char* name,
+                                          CLuaElement* other) {
+  if (!IsRunning() || !element || !element->GetTag() || !name) return;
+  CBracket bracket(*this);
+  PushScriptObject(State, other, other ? other->GetTag() : nullptr);
+  CallPushed({nullptr, element}, name, 1);
+}
+
+void CLuaSystem::CallElementMethodObject(CLuaElement* element, const char* name,
+                                         CBaseObject* object) {
+  if (!IsRunning() || !element || !element->GetTag() || !name) return;
+  CBracket bracket(*this);
+  PushGameObject(State, object, object ? object->GetScriptClassName() : nullptr);
+  CallPushed({nullptr, element}, name, 1);
+}
+
+int CLuaSystem::CallElementMethodWithArgs(CLuaElement* element, const char* name, int count) {
+  if (!State) return 1;
+  if (!element || !element->GetTag() || !name) {
+    lua_pop(State, count);
+    return 1;
+  }
+  const int code = CallTarget({nullptr, element}, name, count);
   if (code != 0) lua_pop(State, 1);
   return MapLuaResult(code);
 }
@@ -122,12 +167,12 @@ bool CLuaSystem::CallApplyDamage(CBaseObject* object, uint32_t amount, float a, 
   CBracket bracket(*this);
   const int top = lua_gettop(State);
   lua_rawgeti(State, LUA_REGISTRYINDEX, MethodCallerRef);
-  PushScriptObject(State, object, object->GetScriptClassName());
+  PushGameObject(State, object, object->GetScriptClassName());
   lua_pushliteral(State, "ApplyDamageWrp");
   lua_pushnumber(State, amount);
   lua_pushnumber(State, a);
   lua_pushnumber(State, b);
-  PushScriptObject(State, attacker, attacker ? attacker->GetScriptClassName() : nullptr);
+  PushGameObject(State, attacker, attacker ? attacker->GetScriptClassName() : nullptr);
   PushString(text);
   if (reference >= 0) {
     lua_rawgeti(State, LUA_REGISTRYINDEX, reference);
@@ -185,11 +230,11 @@ void CLuaSystem::PushString(const char* text) {
   }
 }
 
-bool CLuaSystem::PushField(void* object, const char* className, const char* field) {
+bool CLuaSystem::PushField(CBaseObject* object, const char* field) {
   if (!State || !field) return false;
   lua_rawgeti(State, LUA_REGISTRYINDEX, FieldReaderRef);
-  if (className) {
-    PushScriptObject(State, object, className);
+  if (object) {
+    PushGameObject(State, object, object->GetScriptClassName());
   } else {
     lua_pushnil(State);
   }
@@ -238,49 +283,49 @@ int CLuaSystem::PopReference() {
 float CLuaSystem::GetGlobalNumber(const char* name) {
   if (!State) return 0;
   CBracket bracket(*this);
-  return PushField(nullptr, nullptr, name) ? PopNumber(State) : 0;
+  return PushField(nullptr, name) ? PopNumber(State) : 0;
 }
 
 const char* CLuaSystem::GetGlobalString(const char* name) {
   if (!State) return nullptr;
   CBracket bracket(*this);
-  return PushField(nullptr, nullptr, name) ? PopString(State) : nullptr;
+  return PushField(nullptr, name) ? PopString(State) : nullptr;
 }
 
 void* CLuaSystem::GetGlobalUserdata(const char* name) {
   if (!State) return nullptr;
   CBracket bracket(*this);
-  return PushField(nullptr, nullptr, name) ? PopUserdata(State) : nullptr;
+  return PushField(nullptr, name) ? PopUserdata(State) : nullptr;
 }
 
 int CLuaSystem::RefGlobal(const char* name) {
   if (!State) return -1;
   CBracket bracket(*this);
-  return PushField(nullptr, nullptr, name) ? PopReference() : -1;
+  return PushField(nullptr, name) ? PopReference() : -1;
 }
 
 float CLuaSystem::GetObjectNumber(CBaseObject* object, const char* field) {
   if (!State || !object) return 0;
   CBracket bracket(*this);
-  return PushField(object, object->GetScriptClassName(), field) ? PopNumber(State) : 0;
+  return PushField(object, field) ? PopNumber(State) : 0;
 }
 
 const char* CLuaSystem::GetObjectString(CBaseObject* object, const char* field) {
   if (!State || !object) return nullptr;
   CBracket bracket(*this);
-  return PushField(object, object->GetScriptClassName(), field) ? PopString(State) : nullptr;
+  return PushField(object, field) ? PopString(State) : nullptr;
 }
 
 void* CLuaSystem::GetObjectUserdata(CBaseObject* object, const char* field) {
   if (!State || !object) return nullptr;
   CBracket bracket(*this);
-  return PushField(object, object->GetScriptClassName(), field) ? PopUserdata(State) : nullptr;
+  return PushField(object, field) ? PopUserdata(State) : nullptr;
 }
 
 int CLuaSystem::RefObjectField(CBaseObject* object, const char* field) {
   if (!State || !object) return -1;
   CBracket bracket(*this);
-  return PushField(object, object->GetScriptClassName(), field) ? PopReference() : -1;
+  return PushField(object, field) ? PopReference() : -1;
 }
 
 void CLuaSystem::Unref(int reference) {
@@ -289,7 +334,7 @@ void CLuaSystem::Unref(int reference) {
 }
 
 void CLuaSystem::ListTableKeys(const char* name, std::vector<std::string>& keys) {
-  if (!State || !PushField(nullptr, nullptr, name)) return;
+  if (!State || !PushField(nullptr, name)) return;
   if (lua_istable(State, -1)) {
     lua_pushnil(State);
     while (lua_next(State, -2)) {
@@ -301,9 +346,10 @@ void CLuaSystem::ListTableKeys(const char* name, std::vector<std::string>& keys)
   lua_pop(State, 1);
 }
 
+// Every tag's entries go, not only the type's: an object pushed under an earlier script class
+// (an element whose tag changed) must not leave fields for a new object at its address.
 void CLuaSystem::RemoveMate(const void* object, const char* typeName) {
   if (!object) return;
   if (gCloneState) ForgetClone(object);
-  if (!State || !typeName) return;
-  if (const int tag = FindScriptTag(State, typeName)) ForgetScriptObject(State, object, tag);
+  if (State) ForgetScriptObject(State, object);
 }

@@ -244,9 +244,17 @@ TEST_F(LuaHostGameModeTest, TheBuiltGlobalsArchiveCarriesTheCompiledGlobalScript
   // The archive's entries are relative to the data folder: point the globals folder at ours,
   // where no script lies on disk.
   gFileSystem.SetGameMode(true);
+  TakeLines();
   gLua.PlayFile("global", 1);
   gLua.DoString("kind = type(GateTrigger) == 'table' and type(GateTrigger.OnInit)");
   EXPECT_EQ(Global("kind"), "function");
+  // The script reads the clock through the timer and game time, and builds a kind word with the
+  // bit library from the objects package's constants.
+  std::vector<std::string> texts;
+  for (const auto& line : TakeLines()) texts.push_back(line.second);
+  ASSERT_EQ(texts.size(), 4u);
+  EXPECT_EQ(texts[1].rfind("global.lua: universal clock at ", 0), 0u) << texts[1];
+  EXPECT_EQ(texts[2], "global.lua: a weapon's kind word is 0x82008 (mesh bit set)");
 }
 
 TEST_F(LuaHostTest, TheSwitchStopsRunsButNotCallsWithPushedArguments) {

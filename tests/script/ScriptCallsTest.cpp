@@ -8,6 +8,7 @@
 
 #include "ScriptFixture.h"
 #include "properties/SceneMainFeel.h"
+#include "script/BindingProbe.h"
 #include "script/CloneRegistry.h"
 #include "world/ObjectManager.h"
 #include "world/WorldFixture.h"
@@ -307,6 +308,30 @@ TEST_F(ScriptCallsTest, AnObjectThatDiesIsForgottenByScripts) {
   EXPECT_EQ(TakeLines().size(), 2u);
 }
 
+// A script value of a game object asks the manager's registry whether the object lives, so even
+// an engine path that never told the scripts cannot hand a wrapper freed memory.
+TEST_F(ScriptCallsTest, AKeptObjectTheEngineDeletedIsAnInvalidSelf) {
+  tolua_TestPackage_open(gLua.State);
+  CBaseObject* object = Make();
+  ASSERT_NE(object, nullptr);
+  std::snprintf(object->Name, sizeof object->Name, "gate");
+  gLua.PushObject(object, "CBaseObject", false);
+  lua_setglobal(gLua.State, "kept");
+  EXPECT_EQ(Eval("kept:GetName()"), "gate");
+  Manager->ScriptHost = nullptr;  // the scripts are not told
+  object->DeleteChildrenAndDetach();
+  delete object;
+  Manager->ScriptHost = &gLua;
+  ExpectRaises("kept:GetName()", "invalid 'self' in function 'GetName'");
+  // A new object, even at the same address, is not the kept value's.
+  CBaseObject* next = Make();
+  ASSERT_NE(next, nullptr);
+  ExpectRaises("kept:GetName()", "invalid 'self'");
+  gLua.PushObject(next, "CBaseObject", false);
+  lua_setglobal(gLua.State, "fresh");
+  EXPECT_EQ(Eval("fresh:GetName()"), std::string(next->Name));
+}
+
 TEST_F(ScriptCallsTest, CloseCallsTheManagersGameClose) {
   gLua.DoString("function CObjectManager:GameClose() print('closing ' .. tostring(self == gm)) end");
   gLua.PushObject(Manager, "CObjectManager", false);
@@ -339,3 +364,5 @@ TEST_F(ScriptCallsTest, EventsAllocateNothingOnceWarm) {
 }
 
 }  // namespace
+
+const char* ScriptProbeObjectName(const CBaseObject* object) { return object->Name; }

@@ -17,6 +17,7 @@
 #include "core/Console.h"
 #include "core/FileSystem.h"
 #include "properties/MainFeel.h"
+#include "script/BindingRuntime.h"
 #include "script/LuaSystem.h"
 #include "support/FeelSandbox.h"
 
@@ -98,6 +99,34 @@ class ScriptFixture : public FeelSandbox {
     std::string text = lua_isnil(L, -1) ? "nil" : lua_tostring(L, -1) ? lua_tostring(L, -1) : "?";
     lua_pop(L, 1);
     return text;
+  }
+
+  // Runs script text in the host's state; the error message, or "" when it ran.
+  std::string Run(const std::string& code) {
+    lua_State* L = gLua.State;
+    if (!L) return "no script state";
+    if (luaL_dostring(L, code.c_str()) == 0) return "";
+    std::string message = lua_tostring(L, -1) ? lua_tostring(L, -1) : "?";
+    lua_pop(L, 1);
+    return message;
+  }
+
+  // The value of a script expression as tostring shows it (nil for a call giving nothing).
+  std::string Eval(const std::string& expression) {
+    const std::string error = Run("eval_result = tostring((" + expression + "))");
+    return error.empty() ? Global("eval_result") : "error: " + error;
+  }
+
+  // Expects the script text to fail with a message holding `part`.
+  void ExpectRaises(const std::string& code, const std::string& part) {
+    const std::string error = Run(code);
+    EXPECT_NE(error.find(part), std::string::npos) << code << ": " << error;
+  }
+
+  // Makes the object the script global `global`, shown as the type.
+  void Hand(const char* global, void* object, const char* type) {
+    PushScriptObject(gLua.State, object, type);
+    lua_setglobal(gLua.State, global);
   }
 
   CConsole* Console = nullptr;

@@ -12,4 +12,12 @@ function GateTrigger:OnInit()
   self.Initialised = 1
 end
 
+-- The clock the game starts on, and the kind word of the toll-keeper's crossbow, built from the
+-- object kind bits the way the game's scripts test kinds.
+local started = gGlobalTimer:GetUniversalTime()
+print(string.format("global.lua: universal clock at %.3f s", started:TimeDifference(CGameTime.ZERO)))
+local crossbowKind = bor(TYPE_WEAPON, TYPE_ITEM, TYPE_MESH)
+print(string.format("global.lua: a weapon's kind word is 0x%X (mesh bit %s)", crossbowKind,
+                    band(crossbowKind, TYPE_MESH) ~= 0 and "set" or "clear"))
+
 print("global.lua: The Ferryman's Toll scripts loaded")

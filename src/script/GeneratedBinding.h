@@ -1,0 +1,37 @@
+// Included by every generated binding package right after the binding library's header: the
+// library's calls whose behaviour the engine's scripts do not expect go to the layer of
+// script/BindingRuntime.h instead.
+#pragma once
+
+#include <tolua++.h>
+
+#include "script/BindingRuntime.h"
+
+#define tolua_isusertype ScriptIsUserType
+#define tolua_isboolean ScriptIsBool
+#define tolua_toboolean ScriptToBool
+#define tolua_pushboolean ScriptPushBool
+#define tolua_pushusertype ScriptPushUserType
+#define tolua_tousertype ScriptToUserType
+#define tolua_register_gc ScriptRegisterGc
+#define tolua_error ScriptError
+#define tolua_usertype ScriptUserType
+#define tolua_cclass ScriptClass
+#define tolua_constant ScriptConstant
+#define tolua_variable ScriptVariable
+#define tolua_function ScriptFunction
+
+// The setter of a global that holds one of the engine's own singletons (a manager owning
+// threads, devices, lists or the world): a copy over it, or a pointer to a script's object,
+// would corrupt it or dangle, so only the engine's own object is accepted, which changes nothing.
+#define SCRIPT_ENGINE_OWNED_GLOBAL_SETTER(function, typeName, current)                      \
+  static int function(lua_State* L) {                                                   \
+    tolua_Error err;                                                                    \
+    if (!tolua_isusertype(L, 2, typeName, 0, &err) || ScriptToUserType(L, 2, nullptr) != (current)) { \
+      err.index = 2;                                                                    \
+      err.array = 0;                                                                    \
+      err.type = typeName;                                                                \
+      ScriptError(L, "#vinvalid type in variable assignment.", &err);                   \
+    }                                                                                   \
+    return 0;                                                                           \
+  }

@@ -1,0 +1,83 @@
+-- Hooks run by the binding generator before it reads a package (its -L option): the script names
+-- the engine's scripts use where the generator's own differ.
+
+-- Operators answer to operator_add and its siblings; the arithmetic and comparison events of
+-- instances reach them through the generator's dotted names, registered beside them.
+local kOperatorNames = {
+  ['.add'] = 'operator_add', ['.sub'] = 'operator_sub', ['.mul'] = 'operator_mul',
+  ['.div'] = 'operator_div', ['.lt'] = 'operator_lt', ['.le'] = 'operator_le',
+  ['.eq'] = 'operator_eq',
+}
+local kEventNames = {}
+for event, name in pairs(kOperatorNames) do kEventNames[name] = event end
+
+local makeOperator = _Operator
+function _Operator(t)
+  t.lname = kOperatorNames[t.lname] or t.lname
+  return makeOperator(t)
+end
+
+-- A constructor registers "new" (the script frees the object) and "instance" (the collector
+-- does, through the clone registry), where the generator's own name is "new_local".
+function classFunction:register(pre)
+  if not self:check_public_access() then
+    return
+  end
+  if self.name == 'new' and self.parent.flags.pure_virtual then
+    return
+  end
+  output(pre .. 'tolua_function(tolua_S,"' .. self.lname .. '",' .. self.cname .. ');')
+  local event = kEventNames[self.lname]
+  if event then
+    output(pre .. 'tolua_function(tolua_S,"' .. event .. '",' .. self.cname .. ');')
+  end
+  if self.name == 'new' then
+    output(pre .. 'tolua_function(tolua_S,"instance",' .. self.cname .. '_local);')
+    output(pre .. 'tolua_function(tolua_S,".call",' .. self.cname .. '_local);')
+  end
+end
+
+-- Seconds that become ticks only through the script's own conversion: a number to scripts.
+_basic['sScriptSeconds'] = 'number'
+
+-- A member written outside its class (tolua_outside) reports a null self under the engine
+-- operation's own name, not the helper's: "operator-" for operator_sub, else its script name.
+local kEngineOperators = {
+  operator_add = 'operator+', operator_sub = 'operator-', operator_mul = 'operator*',
+  operator_div = 'operator/', operator_lt = 'operator<', operator_le = 'operator<=',
+  operator_eq = 'operator==',
+}
+local supcode = classFunction.supcode
+function classFunction:supcode(local_constructor)
+  if not string.find(self.mod or '', 'tolua_outside') then
+    return supcode(self, local_constructor)
+  end
+  local shown = kEngineOperators[self.lname] or self.lname
+  local plain = output
+  -- The generator's Lua passes extra arguments in the table arg.
+  output = function(first, ...)
+    if type(first) == 'string' then
+      first = string.gsub(first, "in function '" .. self.name .. "'", "in function '" .. shown .. "'")
+    end
+    return plain(first, unpack(arg))
+  end
+  supcode(self, local_constructor)
+  output = plain
+end
+
+-- A constant of a package is registered with the value its "#define" line gives, so the numbers
+-- live in the package alone rather than in a C++ header beside it.
+local makeDefine = Define
+function Define(n)
+  local d = makeDefine(n)
+  local _, _, value = string.find(_curr_code or '', '^%s*#define%s+[%w_]+%s+([^%s]+)')
+  d.value = value
+  return d
+end
+function classDefine:register(pre)
+  if not self:check_public_access() then
+    return
+  end
+  pre = pre or ''
+  output(pre .. 'tolua_constant(tolua_S,"' .. self.lname .. '",' .. (self.value or self.name) .. ');')
+end
