@@ -23,6 +23,7 @@
 #include "render/ShaderLibrary.h"
 #include "script/LuaSystem.h"
 #include "ui/DialogManager.h"
+#include "ui/LEUserInterfaceScreen.h"
 #include "visuals/Efx3dVisLibrary.h"
 #include "world/ObjectManager.h"
 #include "world/TemplateManager.h"
@@ -48,7 +49,9 @@ namespace {
 class CLoadingScreenView : public IProgressView {
  public:
   void RedrawLoadingScreen() override { gGame.RenderScreenOnly(); }
-  void OnSchemeEnded() override {}
+  void OnSchemeEnded() override {
+    if (gGame.CurrentScreen) gLua.CallElementMethod(gGame.CurrentScreen, "OnEndScheme");
+  }
 };
 
 CLoadingScreenView gLoadingScreenView;
@@ -58,6 +61,7 @@ CLoadingScreenView gLoadingScreenView;
 // The path finder's rate is measured over one second.
 CGame::CGame() : PathfinderRate(CGlobalTimer::GetFrequencyTicks()) {
   CreateStatRows(StatRows, PathfinderRate);
+  gProgress.SetView(&gLoadingScreenView);
   Control = new CGameControl;
 }
 
@@ -81,7 +85,6 @@ void CGame::Init(int width, int height) {
   CConsole::print("Starting game... (CGame init)");
   VideoRestartRequested = false;
   CShaderLibrary::LoadAll();
-  gProgress.SetView(&gLoadingScreenView);
 
   if (width == 0) {
     width = gGameFeel ? int(gGameFeel->ScreenWidth) : 640;

@@ -1,10 +1,13 @@
-// A user-interface screen. So far what the application object and the user-interface layer ask
-// of the current screen; elements, scripts and drawing come with the user-interface code.
+// A user-interface screen. So far what the application object, the user-interface layer and the
+// loading bar ask of the current screen; elements and drawing come with the user-interface code.
+// Scripts see a screen under its tag, and its events go to that script class.
 #pragma once
 
-class CLEUserInterfaceScreen {
+#include "script/LuaElement.h"
+
+class CLEUserInterfaceScreen : public CLuaElement {
  public:
-  virtual ~CLEUserInterfaceScreen() = default;
+  ~CLEUserInterfaceScreen() override = default;
 
   // Window input in client pixels; true when the screen took a mouse movement.
   virtual bool OnMouseMove(int flags, int x, int y) { return false; }
@@ -19,4 +22,7 @@ class CLEUserInterfaceScreen {
   virtual bool IsStandardInputDisabled() { return false; }
   // The display size changed.
   virtual void BroadcastResolutionChanged() {}
+
+  // Drawn alone into a fresh frame while a load holds up the frame step: the loading screen.
+  bool DrawAlone = false;
 };
