@@ -6,7 +6,7 @@
 local kOperatorNames = {
   ['.add'] = 'operator_add', ['.sub'] = 'operator_sub', ['.mul'] = 'operator_mul',
   ['.div'] = 'operator_div', ['.lt'] = 'operator_lt', ['.le'] = 'operator_le',
-  ['.eq'] = 'operator_eq',
+  ['.eq'] = 'operator_eq', ['.geti'] = 'operator_get', ['.seti'] = 'operator_set',
 }
 local kEventNames = {}
 for event, name in pairs(kOperatorNames) do kEventNames[name] = event end
@@ -45,10 +45,24 @@ _basic['sScriptSeconds'] = 'number'
 local kEngineOperators = {
   operator_add = 'operator+', operator_sub = 'operator-', operator_mul = 'operator*',
   operator_div = 'operator/', operator_lt = 'operator<', operator_le = 'operator<=',
-  operator_eq = 'operator==',
+  operator_eq = 'operator==', operator_get = 'operator[]', operator_set = 'operator&[]',
 }
 local supcode = classFunction.supcode
 function classFunction:supcode(local_constructor)
+  -- A class function's instance is called on the class table or on any value of the class:
+  -- argument 1 is not tested.
+  if self.lname == 'instance' and string.find(self.mod or '', 'static') then
+    local plain = output
+    output = function(first, ...)
+      if type(first) == 'string' then
+        first = string.gsub(first, 'tolua_isusertable%(tolua_S,1,[^)]*%)', '1')
+      end
+      return plain(first, unpack(arg))
+    end
+    supcode(self, local_constructor)
+    output = plain
+    return
+  end
   if not string.find(self.mod or '', 'tolua_outside') then
     return supcode(self, local_constructor)
   end
