@@ -115,7 +115,7 @@ class CLuaSystem {
   void CallPushed(const sCallTarget& target, const char* name, int count);
   // Pushes the trampoline that looks a method up inside the protected call.
   void PushMethodCaller();
-  // Pushes object[field] (a global for a null table), read inside a protected call; false and
+  // Pushes object[field] (a global for a null object), read inside a protected call; false and
   // nothing pushed when the read failed.
   bool PushField(CBaseObject* object, const char* field);
   int PopReference();
