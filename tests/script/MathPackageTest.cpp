@@ -107,7 +107,8 @@ TEST_F(MathPackageTest, OperatorsFollowTheLeftOperand) {
   EXPECT_NE(Run("x = 2 * V2(1, 2)"), "");
   ExpectRaises("x = V2(1, 2) + 1", "error in function 'operator_add'.");
   ExpectRaises("x = V2(1, 2):operator_add(nil)", "error (nil passed as reference)");
-  ExpectRaises("x = CVector2.operator_add(nil, V2(1, 2))", "invalid 'self' in function 'operator+'");
+  ExpectRaises("x = CVector2.operator_add(nil, V2(1, 2))",
+               "invalid 'self' in function 'operator+'");
   ExpectRaises("x = CVector2.operator_sub(nil)", "invalid 'self' in function 'operator-'");
   ExpectRaises("x = CVector3.operator_mul(nil, 2)", "invalid 'self' in function 'operator*'");
   ExpectRaises("x = Vector.operator_div(nil, 2)", "invalid 'self' in function 'operator/'");
@@ -335,7 +336,8 @@ TEST_F(MathPackageTest, ValuesReadOnlyTheCornersTheyHold) {
   } lone[] = {
       {"x = V3(1, 1, 1):isInsideTriangle(V3(0, 0, 0), V3(0, 1, 0))",
        "error in function 'isInsideTriangle'."},
-      {"x = V3(1, 1, 1):isInsideTriangleXZ(V3(0, 0, 0))", "error in function 'isInsideTriangleXZ'."},
+      {"x = V3(1, 1, 1):isInsideTriangleXZ(V3(0, 0, 0))",
+       "error in function 'isInsideTriangleXZ'."},
       {"x = V4(1, 1, 1, 1):IntersectTriangleXZ(V3(0, 0, 0))",
        "error in function 'IntersectTriangleXZ'."},
       {"x = V4(1, 1, 1, 1):isInsideTriangle(V4(0, 0, 0, 1), V4(0, 1, 0, 0))",
