@@ -253,6 +253,16 @@ TEST_F(MathPackageTest, VectorMembers) {
   ASSERT_EQ(Run("v = V4(1, 2, 3, 4) v:Set(5, 6) v[3] = 2 v[2.9] = 8"), "");
   EXPECT_EQ(Eval("show(v)"), "5 6 8 2");
 
+  // A matrix the engine holds: each result component is a row's dot product with the vector;
+  // PreMul3 turns the direction by the first three rows.
+  Matrix m(1, 0, 0, 0, 0, 2, 0, 0, 0, 0, 3, 0, 10, 20, 30, 1);
+  Hand("m", &m, "const Matrix");
+  EXPECT_EQ(Eval("show(V4(1, 1, 1, 1) * m)"), "1 2 3 61");
+  ASSERT_EQ(Run("v = V4(1, 1, 1, 5) v:PreMul3(m) s = V4(1, 2, 3, 4) c = s:scale(V4(2, 2, 2, 2))"),
+            "");
+  EXPECT_EQ(Eval("show(v)"), "1 2 3 1");
+  EXPECT_EQ(Eval("show(s) .. ' ' .. tostring(rawequal(s, c))"), "2 4 6 8 false");
+
   // Two equal planes have no line: the outputs are left as they were.
   ASSERT_EQ(Run("point = V3(7, 7, 7) dir = V3(8, 8, 8)"
                 " r = V4(0, 1, 0, -1):PlanePlaneIntersection(V4(0, 1, 0, -1), point, dir)"),
