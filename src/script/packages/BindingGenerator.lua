@@ -48,35 +48,36 @@ local kEngineOperators = {
   operator_eq = 'operator==', operator_get = 'operator[]', operator_set = 'operator&[]',
 }
 local supcode = classFunction.supcode
-function classFunction:supcode(local_constructor)
-  -- A class function's instance is called on the class table or on any value of the class:
-  -- argument 1 is not tested.
-  if self.lname == 'instance' and string.find(self.mod or '', 'static') then
-    local plain = output
-    output = function(first, ...)
-      if type(first) == 'string' then
-        first = string.gsub(first, 'tolua_isusertable%(tolua_S,1,[^)]*%)', '1')
-      end
-      return plain(first, unpack(arg))
-    end
-    supcode(self, local_constructor)
-    output = plain
-    return
-  end
-  if not string.find(self.mod or '', 'tolua_outside') then
-    return supcode(self, local_constructor)
-  end
-  local shown = kEngineOperators[self.lname] or self.lname
+
+-- Writes the function's wrapper with each text the generator outputs passed through rewrite.
+local function SupcodeRewritten(self, local_constructor, rewrite)
   local plain = output
   -- The generator's Lua passes extra arguments in the table arg.
   output = function(first, ...)
     if type(first) == 'string' then
-      first = string.gsub(first, "in function '" .. self.name .. "'", "in function '" .. shown .. "'")
+      first = rewrite(first)
     end
     return plain(first, unpack(arg))
   end
   supcode(self, local_constructor)
   output = plain
+end
+
+function classFunction:supcode(local_constructor)
+  -- A class function's instance is called on the class table or on any value of the class:
+  -- argument 1 is not tested.
+  if self.lname == 'instance' and string.find(self.mod or '', 'static') then
+    return SupcodeRewritten(self, local_constructor, function(text)
+      return (string.gsub(text, 'tolua_isusertable%(tolua_S,1,[^)]*%)', '1'))
+    end)
+  end
+  if not string.find(self.mod or '', 'tolua_outside') then
+    return supcode(self, local_constructor)
+  end
+  local shown = kEngineOperators[self.lname] or self.lname
+  SupcodeRewritten(self, local_constructor, function(text)
+    return (string.gsub(text, "in function '" .. self.name .. "'", "in function '" .. shown .. "'"))
+  end)
 end
 
 -- A constant of a package is registered with the value its "#define" line gives, so the numbers
