@@ -248,13 +248,14 @@ TEST_F(LuaHostGameModeTest, TheBuiltGlobalsArchiveCarriesTheCompiledGlobalScript
   gLua.PlayFile("global", 1);
   gLua.DoString("kind = type(GateTrigger) == 'table' and type(GateTrigger.OnInit)");
   EXPECT_EQ(Global("kind"), "function");
-  // The script reads the clock through the timer and game time, and builds a kind word with the
-  // bit library from the objects package's constants.
+  // The script reads the clock through the timer and game time, builds a kind word with the bit
+  // library from the objects package's constants, and computes the ferry's crossing with vectors.
   std::vector<std::string> texts;
   for (const auto& line : TakeLines()) texts.push_back(line.second);
-  ASSERT_EQ(texts.size(), 4u);
+  ASSERT_EQ(texts.size(), 5u);
   EXPECT_EQ(texts[1].rfind("global.lua: universal clock at ", 0), 0u) << texts[1];
   EXPECT_EQ(texts[2], "global.lua: a weapon's kind word is 0x82008 (mesh bit set)");
+  EXPECT_EQ(texts[3], "global.lua: the ferry crosses 32 m, midstream at (12, 0, 20)");
 }
 
 TEST_F(LuaHostTest, TheSwitchStopsRunsButNotCallsWithPushedArguments) {

@@ -20,4 +20,11 @@ local crossbowKind = bor(TYPE_WEAPON, TYPE_ITEM, TYPE_MESH)
 print(string.format("global.lua: a weapon's kind word is 0x%X (mesh bit %s)", crossbowKind,
                     band(crossbowKind, TYPE_MESH) ~= 0 and "set" or "clear"))
 
+-- The ferry's crossing from the jetty to the far landing, computed with the engine's vectors.
+local jetty, landing = CVector3:instance(12, 0, 4), CVector3:instance(12, 0, 36)
+local crossing = landing - jetty
+local midstream = jetty + crossing * 0.5
+print(string.format("global.lua: the ferry crosses %g m, midstream at (%g, %g, %g)",
+                    crossing:length(), midstream.x, midstream.y, midstream.z))
+
 print("global.lua: The Ferryman's Toll scripts loaded")

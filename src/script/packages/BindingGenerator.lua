@@ -6,7 +6,7 @@
 local kOperatorNames = {
   ['.add'] = 'operator_add', ['.sub'] = 'operator_sub', ['.mul'] = 'operator_mul',
   ['.div'] = 'operator_div', ['.lt'] = 'operator_lt', ['.le'] = 'operator_le',
-  ['.eq'] = 'operator_eq',
+  ['.eq'] = 'operator_eq', ['.geti'] = 'operator_get', ['.seti'] = 'operator_set',
 }
 local kEventNames = {}
 for event, name in pairs(kOperatorNames) do kEventNames[name] = event end
@@ -45,24 +45,39 @@ _basic['sScriptSeconds'] = 'number'
 local kEngineOperators = {
   operator_add = 'operator+', operator_sub = 'operator-', operator_mul = 'operator*',
   operator_div = 'operator/', operator_lt = 'operator<', operator_le = 'operator<=',
-  operator_eq = 'operator==',
+  operator_eq = 'operator==', operator_get = 'operator[]', operator_set = 'operator&[]',
 }
 local supcode = classFunction.supcode
-function classFunction:supcode(local_constructor)
-  if not string.find(self.mod or '', 'tolua_outside') then
-    return supcode(self, local_constructor)
-  end
-  local shown = kEngineOperators[self.lname] or self.lname
+
+-- Writes the function's wrapper with each text the generator outputs passed through rewrite.
+local function SupcodeRewritten(self, local_constructor, rewrite)
   local plain = output
   -- The generator's Lua passes extra arguments in the table arg.
   output = function(first, ...)
     if type(first) == 'string' then
-      first = string.gsub(first, "in function '" .. self.name .. "'", "in function '" .. shown .. "'")
+      first = rewrite(first)
     end
     return plain(first, unpack(arg))
   end
   supcode(self, local_constructor)
   output = plain
+end
+
+function classFunction:supcode(local_constructor)
+  -- A class function's instance is called on the class table or on any value of the class:
+  -- argument 1 is not tested.
+  if self.lname == 'instance' and string.find(self.mod or '', 'static') then
+    return SupcodeRewritten(self, local_constructor, function(text)
+      return (string.gsub(text, 'tolua_isusertable%(tolua_S,1,[^)]*%)', '1'))
+    end)
+  end
+  if not string.find(self.mod or '', 'tolua_outside') then
+    return supcode(self, local_constructor)
+  end
+  local shown = kEngineOperators[self.lname] or self.lname
+  SupcodeRewritten(self, local_constructor, function(text)
+    return (string.gsub(text, "in function '" .. self.name .. "'", "in function '" .. shown .. "'"))
+  end)
 end
 
 -- A constant of a package is registered with the value its "#define" line gives, so the numbers

@@ -5,6 +5,7 @@
 #include "core/Console.h"
 #include "script/BindingRuntime.h"
 #include "script/CloneRegistry.h"
+#include "script/packages/MathBindings.h"
 
 namespace {
 
@@ -50,5 +51,5 @@ int RegisterConsoleAndMathBindings(lua_State* L) {
   // The console package and its gcprint open here first, the math package last.
   lua_register(L, "getregistry", GetRegistry);
   lua_register(L, "deleteclone", DeleteClone);
-  return 1;
+  return OpenMathBindings(L);
 }
