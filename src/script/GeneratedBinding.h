@@ -6,6 +6,7 @@
 #include <tolua++.h>
 
 #include "script/BindingRuntime.h"
+#include "script/CloneRegistry.h"
 
 #define tolua_isusertype ScriptIsUserType
 #define tolua_isboolean ScriptIsBool
@@ -35,3 +36,16 @@
     }                                                                                   \
     return 0;                                                                           \
   }
+
+// A script's delete (and the collector's deleter, which runs with the registry entry already
+// gone): the clone registry lets go of the value first, so a value a script deletes is not
+// deleted again when it is collected, and the script values still showing it read as null
+// ("invalid 'self'").
+template <class T>
+void ScriptDeleteValue(lua_State* L, T* value) {
+  ForgetClone(value);
+  ForgetScriptObject(L, value);
+  delete value;
+}
+#undef Mtolua_delete
+#define Mtolua_delete(value) ScriptDeleteValue(tolua_S, value)

@@ -140,6 +140,14 @@ TEST_F(BindingRuntimeTest, RawDeleteFreesOnlyWhatTheRegistryHolds) {
   EXPECT_EQ(sBindingProbe::Live, 1);
 }
 
+TEST_F(BindingRuntimeTest, AScriptsDeleteOfItsOwnValueIsItsOnlyDelete) {
+  ASSERT_EQ(Run("c = p:Copy() kept = c c:delete()"), "");
+  EXPECT_EQ(sBindingProbe::Live, 1);
+  ExpectRaises("kept:IsSet()", "invalid 'self' in function 'IsSet'");
+  Run("c = nil kept = nil collectgarbage() collectgarbage()");
+  EXPECT_EQ(sBindingProbe::Live, 1);
+}
+
 TEST_F(BindingRuntimeTest, TakeOwnershipHandsAValueToTheCollector) {
   Run("q = sBindingProbe:new() tolua.takeownership(q) q = nil collectgarbage() collectgarbage()");
   EXPECT_EQ(sBindingProbe::Live, 1);

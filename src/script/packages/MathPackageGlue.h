@@ -15,18 +15,6 @@
 #include "world/MathTypes.h"
 #include "world/OctBox.h"
 
-// delete (and the collector's deleter, which runs with the registry entry already gone): the
-// clone registry lets go of the value first, so a value a script deletes is not deleted again
-// when it is collected, and script values still showing it read as null ("invalid 'self'").
-template <class T>
-void ScriptDeleteValue(lua_State* L, T* value) {
-  ForgetClone(value);
-  ForgetScriptObject(L, value);
-  delete value;
-}
-#undef Mtolua_delete
-#define Mtolua_delete(value) ScriptDeleteValue(tolua_S, value)
-
 // instance: a new value made by the type's own constructors; no argument gives zeros.
 template <class... A>
 CVector2 ScriptNewVector2(const A&... a) {
