@@ -445,6 +445,7 @@ void BM_FlightStep(benchmark::State& state) {
   flier->SetPosition(Vector(1000, 0, 2000));
   gGlobalTimer.SetGamePause(true, CGameTime(0));
   flier->FlyOverPath(path, 0.001f, true, "Landed");
+  world.manager->GameUpdateCount++;  // the flight steps from the next world update on
   const int64_t second = CGlobalTimer::GetFrequencyTicks();
   int64_t now = 0;
   const long before = BenchAllocations();

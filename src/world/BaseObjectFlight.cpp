@@ -50,7 +50,10 @@ CFlightController::CFlightController(CBaseObject* object, CPathObject* path, CFl
       speed(speed),
       orient(orient ? 1 : 0),
       serial(NextFlightSerial++) {
-  if (gObjectManager) flagStamp = gObjectManager->Registry.GetStamp(flag);
+  if (gObjectManager) {
+    flagStamp = gObjectManager->Registry.GetStamp(flag);
+    startUpdate = gObjectManager->GameUpdateCount;
+  }
   start = WorldPosition(object);
   startTime = now;
   SetSegment();
@@ -133,6 +136,7 @@ void CFlightController::End(CBaseObject* flier) {
 }
 
 void CFlightController::Update(CBaseObject* flier, const CGameTime& time) {
+  if (gObjectManager && gObjectManager->GameUpdateCount == startUpdate) return;
   const int64_t t = std::max(time.Value, startTime);
   // On a looped path whose flags all stand at one point no segment takes any time: a lap that
   // brings the end time no further would be run for ever.

@@ -49,6 +49,11 @@ class CFlightController {
   int64_t previousStartTime = 0, startTime = 0, endTime = 0, nextEndTime = 0;
   CVector3 previousDirection{0, 0, 0}, direction{0, 0, 0}, nextDirection{0, 0, 0};
   float previousRadius = 0, radius = 0, nextRadius = 0;
+  // The world update the flight was started in (its count): a flight started during an update
+  // takes its first step in the next one. Otherwise an end call that flies again over a path
+  // ending where the object stands would end and restart the flight for ever within one walk of
+  // the Fliers list, each new flight joining the list behind the walk.
+  uint32_t startUpdate = 0;
   uint64_t flagStamp = 0;  // the flag's life stamp: the flag may be deleted during the flight
   // Tells this controller from a later one at the same address, for the step's checks after a
   // script call.

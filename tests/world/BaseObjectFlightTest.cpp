@@ -179,14 +179,21 @@ TEST_F(FlightTest, FlagScriptsThatTakeTheFlightAwayLeaveTheStepSafe) {
   EXPECT_EQ(Manager->Fliers.first, nullptr);
 }
 
-TEST_F(FlightTest, AnEndCallThatFliesAgainKeepsTheNewFlight) {
+TEST_F(FlightTest, AnEndCallThatFliesAgainKeepsTheNewFlightForTheNextFrame) {
   Flag("A", Vector(1000, 0, 1100));
   gLua.DoString("function Probe:Landed() Record('landed') Again(self) end");
   Raft->FlyOverPath(Path, 100, false, "Landed");
+  // Another flier behind it: the walk of the Fliers list goes on past the raft's new flight,
+  // which, over a path ending where the raft stands, would end and begin again for ever.
+  CBaseObject* other = Spawn(Probe, "Other");
+  other->FlyOverPath(Path, 1, false, "");
   Frame(1.5);
   EXPECT_EQ(gLife, std::vector<std::string>{"landed"});
   ASSERT_NE(Raft->flight, nullptr);
   EXPECT_TRUE(Manager->IsOnFliersList(Raft));
+  EXPECT_EQ(Manager->Fliers.last, Raft);
+  Frame(1.6);
+  EXPECT_EQ(gLife, (std::vector<std::string>{"landed", "landed"}));
 }
 
 TEST_F(FlightTest, AFlagDeletedDuringTheFlightEndsItNormally) {
