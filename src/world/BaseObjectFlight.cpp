@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "characters/VehicleObject.h"
 #include "core/Console.h"
 #include "properties/GlobalFeel.h"
 #include "script/LuaSystem.h"
@@ -11,6 +12,7 @@
 #include "world/FlightController.h"
 #include "world/ObjectManager.h"
 #include "world/PathObject.h"
+#include "world/VehicleTemplate.h"
 
 namespace {
 
@@ -169,8 +171,17 @@ void CFlightController::Update(CBaseObject* flier, const CGameTime& time) {
 
 void CFlightController::Place(CBaseObject* flier, const CVector3& position, const CVector3& along,
                               float roll) const {
-  flier->SetPosition(flier->WorldToParentSpace(Vector(position)));
-  if (orient) flier->SetRotation(Vector(0, HeadingOf(along), 0));
+  if (auto* character = dynamic_cast<CBaseCharacterObject*>(flier)) {
+    character->MoveToPosition(Vector(position), 0, nullptr);
+  } else {
+    flier->SetPosition(flier->WorldToParentSpace(Vector(position)));
+  }
+  if (!orient) return;
+  if (auto* vehicle = dynamic_cast<CVehicleObject*>(flier)) {
+    const auto* t = dynamic_cast<const CVehicleTemplate*>(vehicle->GetTemplate());
+    vehicle->currentSkew = roll * (t ? t->Max_rotation_skew : 0.0f);
+  }
+  flier->SetRotation(Vector(0, HeadingOf(along), 0));
 }
 
 void CFlightController::GetPlacement(int64_t t, CVector3& position, CVector3& along,

@@ -73,8 +73,8 @@ class CFlightController {
   void SetNextSegment();
   // Moves one segment on; false when there is no further flag (the flight ends).
   bool Shift();
-  // Moves the object to the world position, turned along the direction when orient is set. The
-  // roll is for vehicles, whose skew comes with them.
+  // Moves the object to the world position (a character by its own move), turned along the
+  // direction when orient is set; a turned vehicle also tilts by the roll.
   void Place(CBaseObject* flier, const CVector3& position, const CVector3& along,
              float roll) const;
   // Ends the flight: off the lists, the controller deleted, then the end call.

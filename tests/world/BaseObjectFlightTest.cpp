@@ -8,7 +8,9 @@
 
 #include "MathTestSupport.h"
 #include "WorldScriptFixture.h"
+#include "characters/VehicleObject.h"
 #include "world/FlightController.h"
+#include "world/VehicleTemplate.h"
 
 namespace {
 
@@ -16,6 +18,15 @@ using test_support::CProbeTemplate;
 using test_support::gLife;
 
 constexpr int64_t kSecond = 1000000000;
+
+class CTestVehicle : public CVehicleObject {
+ public:
+  void Draw(int) override {}
+  void MoveToPosition(const Vector& position, int flags, CBaseObject* platform) override {
+    gLife.push_back("move");
+    CVehicleObject::MoveToPosition(position, flags, platform);
+  }
+};
 
 class FlightTest : public test_support::WorldScriptFixture {
  protected:
@@ -204,6 +215,26 @@ TEST_F(FlightTest, AFlagDeletedDuringTheFlightEndsItNormally) {
   Frame(1.5);
   EXPECT_EQ(Raft->flight, nullptr);
   EXPECT_EQ(gLife, std::vector<std::string>{"landed"});
+}
+
+TEST_F(FlightTest, AVehicleMovesByItsOwnMoveAndTiltsInTheCorners) {
+  Flag("A", Vector(1000, 0, 1100));
+  Flag("B", Vector(1100, 0, 1100));
+  auto& ferry = Keep(new CVehicleTemplate(-1, "Ferry", nullptr));
+  ferry.Max_rotation_skew = 10;
+  auto* vehicle = new CTestVehicle;
+  vehicle->BindTemplate(&ferry);
+  Manager->GetScene()->AddChild(vehicle);
+  vehicle->SetPosition(Vector(1000, 0, 1000));
+  vehicle->FlyOverPath(Path, 100, true, "");
+  Frame(0.5);
+  EXPECT_EQ(gLife, std::vector<std::string>{"move"});
+  EXPECT_EQ(vehicle->currentSkew, 0);
+  // Two thirds of the way into a right-angle turn to the right (e = 1/3): roll -2/3.
+  Frame(0.9);
+  EXPECT_NEAR(vehicle->currentSkew, -20.0f / 3, 1e-3f);
+  EXPECT_TRUE(Near(vehicle->renderMatrix[3], Vector(1000 + 10.0f / 3, 0, 1080 + 20.0f / 3, 1),
+                   1e-2f));
 }
 
 }  // namespace
