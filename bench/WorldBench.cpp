@@ -3,7 +3,9 @@
 // headers out of an archive against reading the same entries whole, and spawning from a loaded
 // template against making and binding the bare object; a world update with 1,000 Update objects
 // and 1,000 waiting ticks against an empty one, and a due tick's target check through the
-// registry against a walk of the tree.
+// registry against a walk of the tree; moving the root of a 1,000-object tree against building
+// and multiplying the same count of matrices alone, and a path flight's step, which must not
+// allocate.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -23,7 +25,10 @@
 #include "core/PakFile.h"
 #include "properties/PropertySchema.h"
 #include "world/BaseTemplate.h"
+#include "world/FlagObject.h"
+#include "world/FlightController.h"
 #include "world/ObjectManager.h"
+#include "world/PathObject.h"
 #include "world/Scene.h"
 #include "world/TemplateManager.h"
 #include "world/TestBoxObject.h"
@@ -347,5 +352,114 @@ void BM_DueTickTargetByTreeWalk(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DueTickTargetByTreeWalk);
+
+// A tree of 1,000 objects under one top object: ten-object groups under it, in a world of its
+// own.
+constexpr int kTreeObjects = 1000;
+
+struct sTreeWorld {
+  CObjectManager* saved = gObjectManager;
+  CObjectManager* manager = new CObjectManager;
+  CBaseObject* top = nullptr;
+
+  sTreeWorld() {
+    gObjectManager = manager;
+    manager->Init();
+    top = new CBenchObject;
+    manager->GetScene()->AddChild(top);
+    CBaseObject* group = nullptr;
+    for (int i = 1; i < kTreeObjects; ++i) {
+      auto* o = new CBenchObject;
+      (i % 10 == 1 ? top : group)->AddChild(o);
+      if (i % 10 == 1) group = o;
+      o->SetPosition(Vector(float(i % 7), 1, float(i % 5)));
+      o->SetRotation(Vector(float(i % 90), float(i % 45), 0));
+    }
+    gObjectManager = saved;
+  }
+  ~sTreeWorld() {
+    gObjectManager = manager;
+    delete manager;
+    gObjectManager = saved;
+  }
+};
+
+// Moving the top object rebuilds the matrices of the whole tree and refiles every object.
+void BM_SetPositionOnTreeRoot(benchmark::State& state) {
+  static sTreeWorld world;
+  CObjectManager* saved = gObjectManager;
+  gObjectManager = world.manager;
+  float x = 4000;
+  for (auto _ : state) {
+    x = x == 4000 ? 4001 : 4000;
+    world.top->SetPosition(Vector(x, 0, 4000));
+  }
+  gObjectManager = saved;
+  state.SetItemsProcessed(state.iterations() * kTreeObjects);
+}
+BENCHMARK(BM_SetPositionOnTreeRoot);
+
+// The matrix work alone for the same count: both local matrices built and both world products.
+void BM_MatrixBuildsForTree(benchmark::State& state) {
+  std::vector<Matrix> local(kTreeObjects), inverse(kTreeObjects), world(kTreeObjects),
+      inverseWorld(kTreeObjects);
+  Matrix parent, inverseParent;
+  parent.BuildLocationMatrix(Vector(4000, 0, 4000), Vector(0, 30, 0), Vector(1, 1, 1));
+  inverseParent.BuildInverseLocationMatrix(Vector(4000, 0, 4000), Vector(0, 30, 0),
+                                           Vector(1, 1, 1));
+  float x = 4000;
+  for (auto _ : state) {
+    x = x == 4000 ? 4001 : 4000;
+    for (int i = 0; i < kTreeObjects; ++i) {
+      const Vector position(x + float(i % 7), 1, float(i % 5)), rotation(float(i % 90), 45, 0),
+          scale(1, 1, 1);
+      local[i].BuildLocationMatrix(position, rotation, scale);
+      inverse[i].BuildInverseLocationMatrix(position, rotation, scale);
+      world[i].Mult(parent, local[i]);
+      inverseWorld[i].Mult(inverse[i], inverseParent);
+    }
+    benchmark::DoNotOptimize(world.data());
+    benchmark::DoNotOptimize(inverseWorld.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kTreeObjects);
+}
+BENCHMARK(BM_MatrixBuildsForTree);
+
+// One object flying over a path of three flags with corners; the steps stay inside the flight,
+// where no flag's script is due. Nothing may be allocated.
+void BM_FlightStep(benchmark::State& state) {
+  static sTreeWorld world;
+  CObjectManager* saved = gObjectManager;
+  gObjectManager = world.manager;
+  auto* path = new CPathObject;
+  world.manager->GetScene()->AddChild(path);
+  path->SetPosition(Vector(0, 0, 0));
+  const Vector corners[] = {{2000, 0, 2000}, {8000, 0, 2000}, {8000, 0, 8000}};
+  for (const Vector& corner : corners) {
+    auto* flag = new CFlagObject;
+    path->AddChild(flag);
+    flag->SetPosition(corner);
+  }
+  auto* flier = new CBenchObject;
+  world.manager->GetScene()->AddChild(flier);
+  flier->SetPosition(Vector(1000, 0, 2000));
+  gGlobalTimer.SetGamePause(true, CGameTime(0));
+  flier->FlyOverPath(path, 0.001f, true, "Landed");
+  world.manager->GameUpdateCount++;  // the flight steps from the next world update on
+  const int64_t second = CGlobalTimer::GetFrequencyTicks();
+  int64_t now = 0;
+  const long before = BenchAllocations();
+  for (auto _ : state) {
+    now += second / 60;
+    flier->flight->Update(flier, CGameTime(now));
+  }
+  const long allocated = BenchAllocations() - before;
+  state.counters["allocations"] = double(allocated);
+  if (allocated != 0) state.SkipWithError("a flight step allocated memory");
+  delete flier;
+  delete path;
+  gObjectManager = saved;
+}
+BENCHMARK(BM_FlightStep);
 
 }  // namespace

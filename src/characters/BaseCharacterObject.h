@@ -18,6 +18,11 @@ class CBaseCharacterObject : public CMeshObject {
   // Moves the player character by the vector; a zero vector makes it stand. The movement itself
   // comes with the character code.
   virtual void ControlPlayerMovement(const Vector& movement, int a, int b, int c) {}
+  // Moves the character to a world point, onto the platform when one is given. So far it sets
+  // the position; walking, platforms and the encounter checks come with the character code.
+  virtual void MoveToPosition(const Vector& position, int flags, CBaseObject* platform) {
+    SetPosition(WorldToParentSpace(position));
+  }
 
   sListNode<CBaseCharacterObject> PlayerCharactersNode;
   sListNode<CBaseCharacterObject> CharactersNode;

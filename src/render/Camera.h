@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "properties/Item.h"
+#include "world/MathTypes.h"
 
 // A camera is an item: scene files carry its variables as a block of field lines.
 class CCamera : public CItem {
@@ -45,6 +46,12 @@ class CCamera : public CItem {
   float quakeOffsetX = 0.0f;
   float quakeOffsetY = 0.0f;
   bool frameFlag = false;  // cleared at the start of every drawn frame
+  // The view and projection that world points are projected onto the screen with (row vectors:
+  // a point times the view, then times the projection); the identity until the camera code
+  // sets them.
+  Matrix viewMatrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  Matrix projectionMatrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  Vector GetPosition() const { return Vector(camPosition[0], camPosition[1], camPosition[2]); }
 
  protected:
   // The viewport of the stored size, for a frame that begins on a context made after the

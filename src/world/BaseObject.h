@@ -24,6 +24,7 @@
 
 class CBaseTemplate;
 class CFlightController;
+class CPathObject;
 class CSoundStub;
 
 // The kind bits that templates and objects share; a class's kind combines its bits.
@@ -129,6 +130,60 @@ class CBaseObject : public CItem {
   void ListMeAndChildren(Dynarray<CBaseObject*>& list, bool unique);
   bool HasParent(const CBaseObject* object) const;
   CBaseObject* GetTopParent();
+
+  // --- Tree moves, placement, matrices, projections, teleports and path flights ---
+  // Moves the object under the new parent (the scene root when none), keeping its world
+  // placement. Moving it under itself or under one of its descendants is refused.
+  virtual void ChangeParent(CBaseObject* newParent);
+  // Puts the child directly behind the other child, or first when there is none.
+  virtual void SetChildAfter(CBaseObject* child, CBaseObject* other);
+  // Rotates the child list so that the child ends it.
+  virtual void SetLastChild(CBaseObject* child);
+  // Every child moves to this object's parent; then this object leaves its parent's list.
+  void GiveChildrenToParent();
+  // The world position of the centre of the object's own box.
+  virtual void GetLOSStart(Vector& point) const;
+  virtual void GetLOSEnd(Vector& point) const;
+  // Sets the object onto the free-space map's ground; false, and nothing moves, where it does
+  // not fit or there is no ground.
+  virtual bool PlaceItem();
+  // The setters do nothing for a Fixed object or an unchanged value. A position (in the
+  // parent's space) is kept inside the world square in world x and z; angles are wrapped into
+  // [0, 360).
+  virtual void SetPosition(const Vector& point);
+  virtual void SetRotation(const Vector& angles);
+  virtual void SetScale(const Vector& scale);
+  // The placement decomposed from a local matrix, or from a world one.
+  virtual void SetMatrix(const Matrix& local);
+  virtual void SetGlobalMatrix(const Matrix& world);
+  virtual void TeleportV(const Vector& position, const Vector& rotation, int flag);
+  // To the destination's world placement; a half turn about z is given as its mirror image.
+  virtual void Teleport(CBaseObject* destination, int flag);
+  // The sum over the axes of the current camera's distance to the world box (0 inside).
+  virtual float HalvorinDistanceFromCamera() const;
+  // The screen rectangle of the object's box, and the screen point of its position, through the
+  // current camera: x from 0 (left) to 1, y from 0 (top) to 1.
+  virtual void Get2DRect(CVector2& minimum, CVector2& maximum) const;
+  virtual void GetTargetPoint(CVector2& point) const;
+  // The own box grown by the boxes of the children whose kind shares a bit with the include
+  // mask (every child for 0) and none with the exclude mask, in the object's space.
+  virtual void GetChildrenBox(CBoundingBox& box, uint32_t include, uint32_t exclude) const;
+  // A world point in the space of the object's parent (as it is under the scene root).
+  Vector WorldToParentSpace(const Vector& world) const;
+  // The world z axis, normalised (zero stays zero), and the left direction beside it.
+  Vector GetGlobalDirVector() const;
+  Vector GetGlobalLeftVector() const;
+  // Where a point (or another object) lies around this object, seen along its z axis: the angle
+  // in (-180, 180] to *angle and the sector: 0 within the front angle, 2 and 3 the thirds of the
+  // rest on the positive and negative side, 1 behind.
+  int Get2ndObjectPositionV(const Vector& point, float frontAngle, float* angle) const;
+  int Get2ndObjectPosition(const CBaseObject* other, float frontAngle, float* angle) const;
+  // Flies the object over the path's flags from the one nearest to it at the speed (units a
+  // second), turned along its way when orient is set; the script function (none when empty) is
+  // called on the object at the end. A running flight stops first.
+  void FlyOverPath(CPathObject* path, float speed, bool orient, const char* scriptFunction);
+  void StopFlying();
+  // --- end of tree moves, placement and flights ---
 
   const Vector& GetPosition() const { return Position; }
   const Vector& GetRotation() const { return Rotation; }

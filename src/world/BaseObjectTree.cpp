@@ -6,6 +6,7 @@
 #include "terrain/Terrain.h"
 #include "world/BaseObject.h"
 #include "world/ObjectManager.h"
+#include "world/Scene.h"
 #include "world/Sector.h"
 
 namespace {
@@ -89,6 +90,74 @@ void CBaseObject::ListMeAndChildren(Dynarray<CBaseObject*>& list, bool unique) {
     }
     if (!present) list.Add(o, true);
   }
+}
+
+void CBaseObject::ChangeParent(CBaseObject* newParent) {
+  CBaseObject* parent = newParent;
+  if (!parent && gObjectManager) parent = gObjectManager->GetScene();
+  if (!parent || parent == this || parent == belongsTo) return;
+  // Under its own descendant the subtree would hang from itself, cut off from the tree.
+  if (parent->HasParent(this)) {
+    CConsole::print(1, "%s cannot move under %s: it would be its own ancestor", Name,
+                    parent->Name);
+    return;
+  }
+  // The world placement stays: the new local placement is the world one seen from the parent.
+  Matrix local;
+  local.Mult(parent->inverseRenderMatrix, renderMatrix);
+  if (belongsTo) belongsTo->RemoveChild(this);
+  prev = next = nullptr;
+  parent->AddChild(this);
+  local.DecomposeLocationMatrix(Position, Rotation, Scale);
+  UpdateLocation();
+}
+
+void CBaseObject::SetChildAfter(CBaseObject* child, CBaseObject* other) {
+  if (!child || child->belongsTo != this || child == other) return;
+  if (other && other->belongsTo != this) return;
+  if (other ? other->next == child : objfirst == child) return;
+  if (child->prev) {
+    child->prev->next = child->next;
+  } else {
+    objfirst = child->next;
+  }
+  if (child->next) {
+    child->next->prev = child->prev;
+  } else {
+    objlast = child->prev;
+  }
+  child->prev = other;
+  child->next = other ? other->next : objfirst;
+  if (child->next) child->next->prev = child;
+  if (other) {
+    other->next = child;
+  } else {
+    objfirst = child;
+  }
+  if (!child->next) objlast = child;
+  ArrangeChildren();
+}
+
+void CBaseObject::SetLastChild(CBaseObject* child) {
+  if (!child || child->belongsTo != this || objlast == child) return;
+  // The children behind it move, in their order, in front of the first one.
+  CBaseObject* successor = child->next;
+  objlast->next = objfirst;
+  objfirst->prev = objlast;
+  successor->prev = nullptr;
+  objfirst = successor;
+  child->next = nullptr;
+  objlast = child;
+  ArrangeChildren();
+}
+
+void CBaseObject::GiveChildrenToParent() {
+  for (CBaseObject* child = objfirst; child;) {
+    CBaseObject* following = child->next;
+    child->ChangeParent(belongsTo);
+    child = following;
+  }
+  if (belongsTo) belongsTo->RemoveChild(this);
 }
 
 bool CBaseObject::HasParent(const CBaseObject* object) const {

@@ -11,6 +11,10 @@ class CFlagObject : public CGroupObject {
   CFlagObject() { kind |= OBJ_FLAG; }
   ITEM_CLASS(CFlagObject)
 
+  // The next flag along the flag's path (the next flag child of the path; on a looped path the
+  // first again after the last); none at the end of an open path or outside a path.
+  CFlagObject* GetNextFlag() const;
+
   std::string Play_script;  // the script method a path flight calls on reaching the flag
   int32_t Play_script_for_flag = 0;
 

@@ -39,13 +39,18 @@ bool InsideTriangleAlongNormal(const Point& p, const Point* triangle, const CVec
   return InsideTriangle2D(p[axisU], p[axisV], u, v);
 }
 
-// An angle brought into [0, 360) by its remainder, so that huge or infinite values cannot loop.
+}  // namespace
+
 float WrapDegrees(float angle) {
+  // An angle with no remainder (infinite or NaN) has no direction to keep.
+  if (!std::isfinite(angle)) return 0.0f;
   float wrapped = std::fmod(angle, 360.0f);
   if (wrapped < 0) wrapped += 360.0f;
   if (wrapped >= 360.0f) wrapped -= 360.0f;  // a tiny negative angle rounds up to 360
   return wrapped;
 }
+
+namespace {
 
 void CorrectRotationTriple(float& x, float& y, float& z) {
   // A half turn about z is the same rotation as its mirror image about x and y.

@@ -300,6 +300,10 @@ class Matrix {
   float m[16];
 };
 
+// An angle in degrees brought into [0, 360) by its remainder, so huge values end at once; an
+// infinite or NaN angle becomes 0.
+float WrapDegrees(float angle);
+
 // The two axes (0 x, 1 y, 2 z) left when the normal's dominant axis is dropped, x winning ties
 // and then y; u is the earlier one. Triangle tests in 3D run on this plane.
 void ProjectionPlaneAxes(const CVector3& normal, int& u, int& v);

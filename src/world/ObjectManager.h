@@ -25,6 +25,7 @@
 #include "world/Targetter.h"
 #include "world/TestBoxObject.h"
 
+class CFreeSpaceMap;
 class CLuaSystem;
 class CScene;
 class CSector;
@@ -148,8 +149,9 @@ class CObjectManager {
 
   // Partners an object tells when it moves or dies. The manager owns the terrain and the
   // sector chain; the transfer list (objects carried to the next level) is the scene loader's,
-  // handed down.
+  // handed down. The free-space map, which objects ask for the ground, is handed down too.
   CTerrain* Terrain = nullptr;
+  CFreeSpaceMap* FreeSpaceMap = nullptr;
   CSector* Sectors = nullptr;
   CTimedEventManager* TimedEvents;
   CLuaSystem* ScriptHost;

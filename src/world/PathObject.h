@@ -7,12 +7,18 @@
 
 #include "world/GroupObject.h"
 
+class CFlagObject;
+
 class CPathObject : public CGroupObject {
  public:
   CPathObject() { kind |= OBJ_PATH; }
   ITEM_CLASS(CPathObject)
 
   enum : int32_t { PATH_LINEAR = 0, PATH_SPLINE = 1 };
+
+  // The flag child whose world position is nearest to the point (the first of equals); none
+  // without flags or when every flag is 2^31 squared units or farther away.
+  CFlagObject* GetClosestFlag(const Vector& point) const;
   static constexpr size_t kBlock1Size = 20;
 
   // "po_1": the words from the begin marker up to the end marker, little-endian. Reading takes a

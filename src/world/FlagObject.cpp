@@ -1,0 +1,17 @@
+#include "world/FlagObject.h"
+
+#include "world/PathObject.h"
+
+CFlagObject* CFlagObject::GetNextFlag() const {
+  const auto* path = dynamic_cast<const CPathObject*>(belongsTo);
+  if (!path) return nullptr;
+  for (CBaseObject* o = next; o; o = o->next)
+    if (auto* flag = dynamic_cast<CFlagObject*>(o)) return flag;
+  if (!path->Path_looped) return nullptr;
+  // From the start again; at worst the search comes back to this flag.
+  for (CBaseObject* o = path->objfirst; o; o = o->next) {
+    if (auto* flag = dynamic_cast<CFlagObject*>(o)) return flag;
+    if (o == this) break;
+  }
+  return nullptr;
+}
