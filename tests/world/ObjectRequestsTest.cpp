@@ -19,6 +19,7 @@ class ObjectRequestsTest : public test_support::WorldScriptFixture {
     WorldScriptFixture::SetUp();
     gLua.DoString(
         "Probe = {}"
+        " function Probe:GameStart() end"
         " function Probe:OnInit() Record(self.Name .. ' OnInit') end"
         " function Probe:OnInitLevel() Record(self.Name .. ' OnInitLevel') end"
         " function Probe:OnLevelReloaded() Record(self.Name .. ' OnLevelReloaded') end"
