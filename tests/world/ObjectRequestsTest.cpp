@@ -12,6 +12,7 @@ namespace {
 using test_support::CFakeTemplate;
 using test_support::CProbeTemplate;
 using test_support::gLife;
+using test_support::NameForScripts;
 
 class ObjectRequestsTest : public test_support::WorldScriptFixture {
  protected:
@@ -38,16 +39,6 @@ class ObjectRequestsTest : public test_support::WorldScriptFixture {
   CProbeTemplate& Probe = Keep(new CProbeTemplate("Probe"));
   CProbeTemplate& Plain = Keep(new CProbeTemplate("Plain", nullptr));
 };
-
-// The scripts see no Name field yet (the bindings come later): the probes record their names
-// through a field the test stores on them.
-void NameForScripts(CBaseObject* object) {
-  lua_State* L = gLua.State;
-  PushScriptObject(L, object, object->GetScriptClassName());
-  lua_pushstring(L, object->Name);
-  lua_setfield(L, -2, "Name");
-  lua_pop(L, 1);
-}
 
 void RecordCallback(CBaseObject* object, sThreadMessage& parameters) {
   // The callback runs before the script events: the name the scripts record is given here.
