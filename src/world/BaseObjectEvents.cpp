@@ -21,7 +21,9 @@
 namespace {
 
 // Seconds of game time, for the traces.
-double GameSeconds() { return CGameTime(CBaseObject::GetGameTicks()).TimeDifference(CGameTime::ZERO); }
+double GameSeconds() {
+  return CGameTime(CBaseObject::GetGameTicks()).TimeDifference(CGameTime::ZERO);
+}
 
 // Whether "name" (quotes included, compared in upper case as the setting is kept) occurs in the
 // Game debug setting Selected_events.

@@ -220,7 +220,8 @@ void CBaseObject::OnStatus(int64_t time, int status, int transferred) {
     blend.channels[1].active = 0;
     ResetFade(fade);
     if (manager && IsUsable()) manager->AddObjectToUsableList(this);
-    if (manager && Template && Template->Object_targetable) manager->AddObjectToTargetableList(this);
+    if (manager && Template && Template->Object_targetable)
+      manager->AddObjectToTargetableList(this);
     CurrentClass.clear();
     if (Template && !Template->Object_class.empty())
       CurrentClass = " " + Template->Object_class + " ";

@@ -51,7 +51,8 @@ class BaseObjectEventsTest : public test_support::WorldScriptFixture {
     WorldScriptFixture::SetUp();
     gLua.DoString(
         "Probe = {}"
-        " function Probe:GameStart(carried) Record(self.Name .. ' GameStart ' .. tostring(carried)) end"
+        " function Probe:GameStart(carried)"
+        "   Record(self.Name .. ' GameStart ' .. tostring(carried)) end"
         " function Probe:OnTotalDisable() Record(self.Name .. ' OnTotalDisable') end"
         " function Probe:OnTotalEnable() Record(self.Name .. ' OnTotalEnable') end"
         " function Probe:OnNotify(name) Record(self.Name .. ' OnNotify ' .. name) end"
