@@ -355,7 +355,10 @@ TEST_F(BaseObjectEventsTest, SpecialEffectsRunOnTheObjectUntilStopped) {
   torch->StopSpecialEffects();
   EXPECT_FALSE(started->Running);
   delete foreign;
-  EXPECT_FALSE(Manager->IsOnEffectsList(foreign)) << "a record leaves its list as it dies";
+  int members = 0;
+  for (CCombatEffect* e = Manager->Effects.first; e; e = e->EffectsNode.next) ++members;
+  EXPECT_EQ(members, 2) << "a record leaves its list as it dies";
+  EXPECT_EQ(Manager->Effects.last, own);
 }
 
 TEST_F(BaseObjectEventsTest, OutlinesTakeTheBranchColourWhileHierarchiesShow) {
