@@ -80,6 +80,7 @@ void CGame::Init(int width, int height) {
   MonitorActive = false;
   NoiseMultiplier = 1.0f;
   VisibilityMultiplier = 1.0f;
+  CObjectManager::NoiseMultiplier = NoiseMultiplier;
   gEfx3dVisLibrary.SwitchA = false;
   gEfx3dVisLibrary.SwitchB = false;
   CConsole::print("Starting game... (CGame init)");
@@ -227,6 +228,7 @@ bool CGame::StartGame() {
 void CGame::StopGame() {
   gProgress.Start(PS_FINISH_GAME);
   NoiseMultiplier = VisibilityMultiplier = 1.0f;
+  CObjectManager::NoiseMultiplier = NoiseMultiplier;
   const CGameTime start = Now();
   gInGameLighting = false;
   SetPauseState(true, PauseTime);

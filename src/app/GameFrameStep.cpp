@@ -163,6 +163,7 @@ void CGame::FrameStep() {
   CurrentFrameElapsedTime = stepSeconds;
   CurrentFrame++;
   CObjectManager::FrameCounter = CurrentFrame;
+  CObjectManager::NoiseMultiplier = NoiseMultiplier;
 
   if (Paused) {
     if (PauseSleeps) Sys_Sleep(50);

@@ -24,6 +24,30 @@ class CBaseCharacterObject : public CMeshObject {
     SetPosition(WorldToParentSpace(position));
   }
 
+  // Perception as objects reach it; the rest of perception comes with the character code.
+  // Records a stimulus of a kind (0 to 7) heard at the point from the source.
+  virtual void RegisterStimulus(int kind, const CVector3& point, CBaseObject* source,
+                                float value) {}
+  // The Weapon_type of the weapon in hand, 0 without one.
+  virtual int GetCurrentWeaponMode() const { return 0; }
+  // The object is being deleted: the character's own references to it go.
+  virtual void ClearReferencesTo(const CBaseObject* object) {}
+
+  // One record per stimulus kind.
+  struct sStimulusRecord {
+    CGameTime HeardTime;
+    CGameTime NotifiedTime;
+    CVector3 Position{0, 0, 0};
+    CBaseObject* Source = nullptr;
+    float Value = 0;
+  };
+  static constexpr int kStimulusKinds = 8;
+  sStimulusRecord StimulusRecords[kStimulusKinds];
+  CVector3 StartPosition{0, 0, 0};  // the position at game start: the centre of the zone
+  // The character's own hearing multiplier counts while its switch is on.
+  float HearingMultiplier = 1.0f;
+  uint8_t HearingMultiplierOn = 0;
+
   sListNode<CBaseCharacterObject> PlayerCharactersNode;
   sListNode<CBaseCharacterObject> CharactersNode;
 };

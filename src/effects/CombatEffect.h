@@ -1,5 +1,6 @@
-// An attack or an object-bound effect record. So far its id and its nodes of the Attacks and
-// Effects lists; the records come with the combat effects.
+// An attack or an object-bound effect record. So far its id, its source and target objects, its
+// nodes of the Attacks and Effects lists and what objects ask of it; the records' elements come
+// with the combat effects.
 #pragma once
 
 #include <cstdint>
@@ -7,9 +8,12 @@
 #include "core/GlobalTimer.h"
 #include "world/ObjectList.h"
 
+class CBaseObject;
+
 class CCombatEffect {
  public:
-  virtual ~CCombatEffect() = default;
+  // Leaves the Attacks and Effects lists: the world update walks them.
+  virtual ~CCombatEffect();
 
   // The world update's four walks: attacks get Update, then effects their per-frame hook, then
   // attacks UpdateElements, then running effects their update. They come with the effects.
@@ -17,9 +21,19 @@ class CCombatEffect {
   virtual void UpdateElements(const CGameTime& time) {}
   virtual void FrameHook(const CGameTime& time) {}
   virtual void UpdateRunning(const CGameTime& time) {}
+  // The object is being deleted: the record lets go of it as source or target.
+  virtual void ForgetObject(const CBaseObject* object);
+  virtual void StopAllElements() { Running = 0; }
+  // An event code sent to the effects of an object; the elements that answer come with them.
+  virtual void ReceiveEvent(int32_t code) {}
   uint8_t Running = 0;  // an object-bound effect that is running
 
   uint32_t id = 0;  // the record's own id
+  CBaseObject* Source = nullptr;
+  CBaseObject* Target = nullptr;
   sListNode<CCombatEffect> AttacksNode;
   sListNode<CCombatEffect> EffectsNode;
 };
+
+// Sends the code to every effect whose source is the object.
+void SendEventToObjectEffects(const CBaseObject* object, int32_t code);

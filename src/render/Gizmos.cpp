@@ -27,3 +27,7 @@ void DrawBoxGizmo(const Vector& min, const Vector& max) {
   GLEnd();
   GLPopMatrix();
 }
+
+void DrawLabelMarker(float x, float y, const char* text, bool collapsed) {}
+void DrawLabelMarker(float x, float y, float parentX, float parentY, const char* text,
+                     bool collapsed) {}

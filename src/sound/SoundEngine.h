@@ -27,6 +27,18 @@ class CSoundEngine : public CWorkerThread {
   void _Music_SetVolume(int volume);  // 0 to 63; values outside are clamped
   // Ends the stub's sounds and frees it; a null stub is ignored.
   void ReleaseSoundStub(CSoundStub* stub);
+  // An object's stub joins the engine's stubs. The waves of stubs come with the sound code: until
+  // then no wave plays, PlayWave answers -1 as with sound off, and the operations on play ids
+  // change nothing.
+  void AddStub(CSoundStub* stub) {}
+  int PlayWave(CSoundStub* stub, const char* fileName, bool loop, bool twoD, float volume) {
+    return -1;
+  }
+  void StopSounds(CSoundStub* stub, int playID) {}
+  void FadeSoundVolume(CSoundStub* stub, int playID, float volume, float time) {}
+  void StoreSoundVolume(CSoundStub* stub, int playID) {}
+  void RestoreSoundVolume(CSoundStub* stub, int playID, float time) {}
+  void SetSoundLooping(CSoundStub* stub, int playID, bool loop) {}
 
   HWND Window = nullptr;
   std::atomic<bool> Initialized{false};        // set by the sound thread when its device is ready

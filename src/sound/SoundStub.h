@@ -9,4 +9,8 @@ class CSoundStub {
   virtual ~CSoundStub() = default;
   // The object moved: its sounds follow.
   virtual void SetPosition(const Vector& position) {}
+  // The distance its positioned sounds reach; the sound code reads it.
+  void SetRange(float range) { Range = range; }
+
+  float Range = 0;
 };

@@ -107,14 +107,8 @@ CBaseObject::~CBaseObject() {
     manager->Registry.Unregister(this);
     if (manager->ScriptHost)
       manager->ScriptHost->RemoveMate(this, GetScriptClassName());
-    if (!manager->BeginGameRunning && manager->Terrain) manager->Terrain->RemoveObject(this);
+    LeaveWorldLists(*manager);
     if (manager->Sectors) manager->Sectors->RemoveObject(this);
-    manager->RemoveObjectFromVisibleList(this);
-    manager->RemoveObjectFromUsableList(this);
-    manager->RemoveObjectFromTargetableList(this);
-    manager->RemoveObjectFromUpdateList(this);
-    manager->RemoveObjectFromAnimatedList(this);
-    manager->RemoveObjectFromTemporaryList(this);
     if (Dynarray<CBaseObject*>* transfer = manager->TransferList) {
       int kept = 0;
       for (int i = 0; i < transfer->count; ++i)
@@ -139,17 +133,6 @@ CBaseObject::~CBaseObject() {
   }
   if (soundStub) gSoundEngine.ReleaseSoundStub(soundStub);
   soundStub = nullptr;
-}
-
-void CBaseObject::UpdateProperties() {
-  Name[kNameLength] = '\0';
-  for (char* c = Name; *c; ++c)
-    if (*c == ' ' || *c == '.' || *c == '?') *c = '_';
-  if (gObjectManager && gObjectManager->GetLayerCount() > 0) {
-    const int last = gObjectManager->GetLayerCount() - 1;
-    if (Layer < 0) Layer = 0;
-    if (Layer > last) Layer = last;
-  }
 }
 
 void CBaseObject::BindTemplate(CBaseTemplate* t) {
@@ -254,33 +237,6 @@ CBaseObject* CBaseObject::Duplicate(CBaseObject* parent) {
     if (child == lastOriginal) break;
   }
   return copy;
-}
-
-bool CBaseObject::IsUsable() const {
-  return Object_usable == 2 || (Object_usable == 0 && Template && Template->Object_usable == 1);
-}
-
-bool CBaseObject::NeedsUpdate() const {
-  if (Template && (!Template->Object_class.empty() || !Template->LUA_class.empty() ||
-                   Template->Object_targetable))
-    return true;
-  return !Object_class_modifier.empty() || !CurrentClass.empty() || IsUsable();
-}
-
-void CBaseObject::OnStatus(int64_t time, int status, int transferred) {
-  if (status == -3 && NeedsUpdate() && gObjectManager) gObjectManager->AddObjectToUpdateList(this);
-}
-
-bool CBaseObject::OnNotify(const eventtype& event, const sEValue& source, const sEValue& object) {
-  if (gObjectManager && gObjectManager->ScriptHost)
-    gObjectManager->ScriptHost->CallMethodString(this, "OnNotify",
-                                                 gEventNames.GetName(event.code));
-  return false;
-}
-
-void CBaseObject::OnDelete() {
-  if (gObjectManager && gObjectManager->ScriptHost)
-    gObjectManager->ScriptHost->CallMethod(this, "OnDelete");
 }
 
 void CBaseObject::ReplaceReference(uint32_t oldID, uint32_t newID) {

@@ -3,9 +3,8 @@
 // manager's lists and its script class.
 //
 // Objects live on the heap and belong to the object tree: a parent owns its children, the object
-// manager owns the scene root. Kinds override the virtual operations below; operations whose
-// behaviour belongs to states, drawing, script events, saving and the placement setters take
-// their places in this table as those come.
+// manager owns the scene root. Kinds override the virtual operations below; saving takes its
+// place in this table when it comes.
 #pragma once
 
 #include <cstddef>
@@ -19,11 +18,13 @@
 #include "world/BoundingBox.h"
 #include "world/EValue.h"
 #include "world/MathTypes.h"
+#include "world/ObjectBlend.h"
 #include "world/ObjectList.h"
 #include "world/OctBox.h"
 
 class CBaseTemplate;
 class CFlightController;
+class CObjectManager;
 class CPathObject;
 class CSoundStub;
 
@@ -107,14 +108,105 @@ class CBaseObject : public CItem {
   virtual void PostInit(int64_t time) { PostInitHook(); }
   virtual void PostInitHook() {}
   virtual int GetStateSize() const { return int(sizeof(CBaseObject)); }
-  // States and script events. So far what game start, deferred creation and timed events need:
-  // status -3 puts an object that needs it on the Update list, a notification and a deletion
-  // raise their script events. The rest comes with the object states.
+  // ---- Object states, visibility and drawing, script events and per-object services ----
+  // Selection: the low three bits of the mode choose 1 select, 2 deselect, 4 toggle; bit 8 takes
+  // the whole subtree along. Frozen objects, objects of frozen layers and group members never
+  // become selected.
+  virtual void Select(int mode);
+  virtual void Freeze(bool flag);
+  virtual void Hide(bool flag, bool subtree);
+  virtual void Enable(bool flag, bool subtree);
+  // Switches the object off (its sound stub goes, it leaves the Update list) or on (it joins the
+  // Update list when it needs it), the subtree first when asked, then raises "OnTotalDisable" or
+  // "OnTotalEnable". Answers whether the object was on the Update list, or true when enabling.
+  virtual bool TotalDisable(bool flag, bool subtree);
+  // Sets Object_usable (0 template default, 1 false, 2 true) and moves the object on or off the
+  // Usable and Update lists as the answers of IsUsable and NeedsUpdate change.
+  virtual void SetUsabilityFlag(int value);
   virtual bool IsUsable() const;
+  // Items always; else by Object_movable or the template's; else what the parent answers below
+  // the scene root.
+  virtual bool IsMovable() const;
   virtual bool NeedsUpdate() const;
+  // Game start calls it with -3 to 1 before the init script events and 2 after them; objects
+  // made during a game get -3. Status 0 rebuilds the game state unless the object was carried
+  // over from the previous level, and raises "GameStart".
   virtual void OnStatus(int64_t time, int status, int transferred);
+  // After a saved game was loaded: the memberships that are not saved come back.
+  virtual void ResetForActivation();
+  virtual void RemoveFromScene();
+  // Leaves the terrain's block slots (unless game start runs) and the Visible, Usable,
+  // Targetable, Update, Animated and Temporary lists.
+  void LeaveWorldLists(CObjectManager& manager);
+
+  // Visibility by pass (10 the game's main view, 11 the tile view). Pass 10 stores the squared
+  // camera distance.
+  virtual bool IsVisible(int pass);
+  // The same against a given view matrix, for the sector walk.
+  virtual bool IsVisibleIn(const Matrix& view);
+  virtual void Render(int pass, bool prepared);
+  // Draws the object under its world matrix with its id as the picking name.
+  virtual void DrawTransformed(int pass);
+  // The editor's schematic view: a labelled marker per object, joined to its parent.
+  virtual void DrawSchematic();
+  // The display colour, or the branch's hierarchy colour while the renderer shows hierarchies.
+  Vector GetOutlineColor() const;
+
+  // Script events. OnNotify traces by the Game debug setting, ends a dialog's wait for this
+  // message and raises "OnNotify" with the message's name; it answers false.
   virtual bool OnNotify(const eventtype& event, const sEValue& source, const sEValue& object);
+  void SendEvent(const char* name);
+  // Raises "OnDelete", then every reference of the world to the object lets go of it.
   virtual void OnDelete();
+  // A noise of the loudness at the point: "OnGenerateNoise", then every non-player character
+  // within reach (loudness x the hearing factor) registers it.
+  virtual void GenerateNoise(int kind, const CVector3& point, float loudness);
+
+  // Class words: CurrentClass holds " word word ". A "#" word is single-valued.
+  bool TestClass(const char* text) const;
+  void ModifyClass(const char* text);
+  void ResetClass();
+
+  // Flag bit 1 takes the descendants along; bit 2 drives the second channel and skips objects
+  // whose template never blends automatically.
+  void BlendObject(float duration, float target, int flags);
+
+  // Sounds through the object's stub; the play id is -1 when sound is off. Without a stub the
+  // operations on play ids do nothing.
+  CSoundStub* GetSoundStub();
+  int PlayWave(const char* name, bool loop, float volume);
+  int Play2D(const char* name, bool loop, float volume);
+  void StopWaves(int playID);
+  void FadeWaves(int playID, float volume, float time);
+  void StoreWavesVolume(int playID);
+  void RestoreWavesVolume(int playID, float time);
+  void SetWaveLoopingMode(int playID, bool loop);
+  void SetSoundRange(float range);
+
+  // Object-bound combat effects whose source is this object.
+  void StartSpecialEffect(const char* effect, int number, bool preciseHit);
+  void StopSpecialEffects();
+  void SendEventToSpecialEffects(const char* name);
+
+  // A delayed script call on the object, `delay` seconds from now; `number` is its repeat flag.
+  void AddTimerCall(const char* script, float delay, int number);
+  void DeleteTimerCalls(const char* script);
+  void PlayDialog(const char* dialogName, const char* ownerName);
+  void SetDebugString(const char* text);
+  const char* GetDebugString() const;
+  // Whether a character stance (0 to 3) meets a requirement (0 to 7).
+  bool IsPositionValid(int stance, int requirement) const;
+  // The current frame's game time in counter ticks, as the timed events keep it.
+  static int64_t GetGameTicks();
+
+  sObjectBlend blend;
+  // Per nesting level of the sector walk: busy counts, visit marks and marks only game start
+  // clears.
+  static constexpr int kNestingLevels = 8;
+  int32_t nestingBusy[kNestingLevels] = {};
+  int32_t nestingVisit[kNestingLevels] = {};
+  int32_t nestingStart[kNestingLevels] = {};
+  // ---- end of object states ----
 
   // The members of a grouping text: each "based-on-template" block makes an object of the named
   // template with the block's field lines, named "<this name>+<number>" from 0. An unknown

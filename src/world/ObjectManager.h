@@ -162,6 +162,13 @@ class CObjectManager {
   int32_t BeginGameRunning = 0;  // 1 while the game-start sequence runs
   int32_t BusyWord = 0;  // pending requests; the scene loader may step only while this is 0
   CTargetter Targetter;
+  // The selections that scripts read and the object under the cursor.
+  CBaseObject* SelectedObject = nullptr;
+  CBaseObject* SelectedItem = nullptr;
+  CBaseObject* HoveredObject = nullptr;
+  // The game's hearing factor: a noise of loudness L reaches L times it in world units. The
+  // application hands it down.
+  static inline float NoiseMultiplier = 0;
   // The statistics rows that time the world update's phases, and the core's frame counter that
   // paces the script collection: the application hands both down.
   static inline sStatRow* StatRows = nullptr;

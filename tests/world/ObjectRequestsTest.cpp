@@ -12,6 +12,7 @@ namespace {
 using test_support::CFakeTemplate;
 using test_support::CProbeTemplate;
 using test_support::gLife;
+using test_support::NameForScripts;
 
 class ObjectRequestsTest : public test_support::WorldScriptFixture {
  protected:
@@ -19,6 +20,7 @@ class ObjectRequestsTest : public test_support::WorldScriptFixture {
     WorldScriptFixture::SetUp();
     gLua.DoString(
         "Probe = {}"
+        " function Probe:GameStart() end"
         " function Probe:OnInit() Record(self.Name .. ' OnInit') end"
         " function Probe:OnInitLevel() Record(self.Name .. ' OnInitLevel') end"
         " function Probe:OnLevelReloaded() Record(self.Name .. ' OnLevelReloaded') end"
@@ -37,16 +39,6 @@ class ObjectRequestsTest : public test_support::WorldScriptFixture {
   CProbeTemplate& Probe = Keep(new CProbeTemplate("Probe"));
   CProbeTemplate& Plain = Keep(new CProbeTemplate("Plain", nullptr));
 };
-
-// The scripts see no Name field yet (the bindings come later): the probes record their names
-// through a field the test stores on them.
-void NameForScripts(CBaseObject* object) {
-  lua_State* L = gLua.State;
-  PushScriptObject(L, object, object->GetScriptClassName());
-  lua_pushstring(L, object->Name);
-  lua_setfield(L, -2, "Name");
-  lua_pop(L, 1);
-}
 
 void RecordCallback(CBaseObject* object, sThreadMessage& parameters) {
   // The callback runs before the script events: the name the scripts record is given here.

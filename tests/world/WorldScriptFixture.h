@@ -53,6 +53,16 @@ class CProbeTemplate : public CBaseTemplate {
   }
 };
 
+// The scripts see no Name field yet (the bindings come later): the probes record their names
+// through a field the test stores on them.
+inline void NameForScripts(CBaseObject* object) {
+  lua_State* L = gLua.State;
+  PushScriptObject(L, object, object->GetScriptClassName());
+  lua_pushstring(L, object->Name);
+  lua_setfield(L, -2, "Name");
+  lua_pop(L, 1);
+}
+
 class WorldScriptFixture : public ScriptFixture {
  protected:
   void SetUp() override {

@@ -1,0 +1,38 @@
+#include "effects/CombatEffect.h"
+
+#include "effects/SpecialEffect.h"
+#include "world/ObjectManager.h"
+
+CCombatEffect::~CCombatEffect() {
+  if (CObjectManager* manager = gObjectManager) {
+    manager->RemoveObjectFromAttacksList(this);
+    manager->RemoveObjectFromEffectsList(this);
+  }
+}
+
+void CCombatEffect::ForgetObject(const CBaseObject* object) {
+  if (Source == object) Source = nullptr;
+  if (Target == object) Target = nullptr;
+}
+
+void SendEventToObjectEffects(const CBaseObject* object, int32_t code) {
+  CObjectManager* manager = gObjectManager;
+  if (!manager || !object) return;
+  for (CCombatEffect* effect = manager->Effects.first; effect;) {
+    CCombatEffect* next = effect->EffectsNode.next;
+    if (effect->Source == object) effect->ReceiveEvent(code);
+    effect = next;
+  }
+}
+
+void CSpecialEffect::Start(CBaseObject* object, const char* effect, double duration, int number,
+                           bool preciseHit) {
+  Source = object;
+  Target = object;
+  Effect = effect ? effect : "";
+  Duration = duration;
+  Number = number;
+  PreciseHit = preciseHit;
+  Running = 1;
+  if (gObjectManager) gObjectManager->AddObjectToEffectsList(this);
+}

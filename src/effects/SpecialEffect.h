@@ -1,0 +1,26 @@
+// An object-bound combat effect: started on an object with an effect string, it runs on the
+// object manager's Effects list until stopped. So far the record and its start; the effect
+// string's elements come with the combat effects.
+#pragma once
+
+#include <string>
+
+#include "effects/CombatEffect.h"
+
+class CSpecialEffect : public CCombatEffect {
+ public:
+  // Both time stamps at the time given.
+  explicit CSpecialEffect(const CGameTime& time) : StartTime(time), LastTime(time) {}
+
+  // Runs the effect string on the object for the duration in seconds and joins the Effects
+  // list, which owns the record from then on.
+  virtual void Start(CBaseObject* object, const char* effect, double duration, int number,
+                     bool preciseHit);
+
+  CGameTime StartTime;
+  CGameTime LastTime;
+  std::string Effect;
+  double Duration = 0;
+  int Number = 0;
+  bool PreciseHit = false;
+};
