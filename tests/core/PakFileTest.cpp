@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "FileTestSupport.h"
+#include "support/ScopedEnv.h"
 #include "core/ChunkFile.h"
 #include "core/DistReport.h"
 #include "core/FileUtilities.h"
@@ -146,6 +147,8 @@ TEST_F(PakFileTest, SeekZeroReturnsToTheEntryStart) {
 TEST_F(PakFileTest, CompressedEntriesExtractIntoATemporaryFileRemovedOnClose) {
   CPakFile pak;
   Build(pak, Root / "test.pak");
+  // A user folder of the test's own: other test programs make temporaries in the shared one.
+  test_support::ScopedEnv home("DUNVARROW_HOME", (Root / "home").c_str());
   auto temporaries = [] {
     int count = 0;
     for (const auto& item : fs::directory_iterator(Sys_GetUserFolder()))
