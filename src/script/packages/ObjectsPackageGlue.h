@@ -8,7 +8,9 @@
 
 #include <cstring>
 
+#include "effects/PreciseHitWrp.h"
 #include "script/GeneratedBinding.h"
+#include "script/LuaSystem.h"
 #include "world/BaseObject.h"
 #include "world/BaseTemplate.h"
 #include "world/BoundingBox.h"
@@ -25,8 +27,21 @@ SCRIPT_ENGINE_OWNED_GLOBAL_SETTER(tolua_set_gTemplateManager_ptr, "CTemplateMana
 
 // The flag value Freeze takes: an integer held in a user value of its own.
 typedef int BOOL;
-// The precise-hit record the combat code hands to events; opaque to the object members.
-struct sPreciseHitWrp;
+
+// A hit record's own hit triangle may have been shown to scripts: it leaves the clone registry and
+// its script table goes with the record.
+inline void ReleaseRayShootInfoScriptRef(sRayShootTriangleInfo* info) {
+  ForgetClone(info);
+  gLua.RemoveMate(info, "sRayShootTriangleInfo");
+}
+template <>
+inline void ScriptDeleteValue(lua_State* L, sPreciseHitWrp* value) {
+  if (!value) return;
+  ReleaseRayShootInfoScriptRef(&value->hit);
+  ForgetClone(value);
+  ForgetScriptObject(L, value);
+  delete value;
+}
 
 inline bool ScriptIsScene(const CBaseObject* o) { return (o->kind & OBJ_SCENE) != 0; }
 
