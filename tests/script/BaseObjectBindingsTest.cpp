@@ -24,14 +24,6 @@ class BaseObjectBindingsTest : public WorldScriptFixture {
     Hand("c", Child, "CBaseObject");
     ASSERT_EQ(Run("zero = Vector:instance(0, 0, 0, 1)  o:TeleportV(zero, zero)"), "");
   }
-  // The matrix a script expression gives (matrices have no script members of their own yet).
-  const Matrix* MatrixOf(const std::string& expression) {
-    if (!Run("result_matrix = " + expression).empty()) return nullptr;
-    lua_getglobal(gLua.State, "result_matrix");
-    const sScriptValue* value = ToScriptValue(gLua.State, -1);
-    lua_pop(gLua.State, 1);
-    return value ? static_cast<const Matrix*>(value->Pointer) : nullptr;
-  }
   CBaseTemplate* Null = nullptr;
   CBaseObject* Parent = nullptr;
   CBaseObject* Child = nullptr;
@@ -108,17 +100,17 @@ TEST_F(BaseObjectBindingsTest, CoordinateConversions) {
   ASSERT_EQ(Run("o:TeleportV(Vector:instance(10, 0, 0, 1), zero)"), "");
   EXPECT_EQ(Eval("o:LocalToGlobalCoordinatesV(Vector:instance(1, 2, 3, 1)).x"), "11");
   EXPECT_EQ(Eval("o:GlobalToLocalCoordinates(Vector:instance(11, 2, 3, 1)).x"), "1");
-  const Matrix* copy = MatrixOf("o:LocalToGlobalMatrix()");
+  const Matrix* copy = ValueOf<const Matrix>("o:LocalToGlobalMatrix()");
   ASSERT_NE(copy, nullptr);
   EXPECT_NE(copy, &Parent->renderMatrix);
   EXPECT_EQ(copy->m[12], 10);
   Hand("scene", Manager->GetScene(), "CBaseObject");
   Manager->GetScene()->renderMatrix.m[12] = 3;  // a scene never moves; this shows who multiplies
   EXPECT_EQ(Eval("scene:LocalToGlobalCoordinatesV(Vector:instance(1, 2, 3, 1)).x"), "1");
-  const Matrix* product = MatrixOf("scene:LocalToGlobalMatrixM(o.renderMatrix)");
+  const Matrix* product = ValueOf<const Matrix>("scene:LocalToGlobalMatrixM(o.renderMatrix)");
   ASSERT_NE(product, nullptr);
   EXPECT_EQ(product->m[12], 13);
-  const Matrix* local = MatrixOf("o:GlobalToLocalMatrix(o.renderMatrix)");
+  const Matrix* local = ValueOf<const Matrix>("o:GlobalToLocalMatrix(o.renderMatrix)");
   ASSERT_NE(local, nullptr);
   EXPECT_NEAR(local->m[12], 0, 1e-5);
   ASSERT_EQ(Run("out = Vector:instance()  o:GetGlobalCenter(out)  out3 = CVector3:instance()"

@@ -15,6 +15,7 @@
 #include "world/BaseTemplate.h"
 #include "world/BoundingBox.h"
 #include "world/MathTypes.h"
+#include "world/MeshObject.h"
 #include "world/ObjectManager.h"
 #include "world/PathObject.h"
 #include "world/TemplateManager.h"
@@ -275,3 +276,39 @@ SCRIPT_PLACEMENT_WITHOUT_ANGLE(
     tolua_ObjectsPackage_CBaseObject_Get2ndObjectPositionV01,
     (tolua_isvaluenil(tolua_S, 2, &tolua_err) ||
      !tolua_isusertype(tolua_S, 2, "const CVector3", 0, &tolua_err)))
+
+// Mesh objects. A start of nil is the current game time; a nil shader or shadow template name
+// names nothing, so nothing changes; a material past the mesh's count is none of its own.
+inline int ScriptActivateAnimation(CMeshObject* o, const char* name, int flags,
+                                   const char* secondName, const CGameTime* start) {
+  return o->ActivateAnimation(name, flags, secondName, start ? *start : gGlobalTimer.GetTime());
+}
+inline void ScriptUseShadow(CMeshObject* o, const char* templateFile) {
+  if (templateFile) o->UseShadow(templateFile);
+}
+inline void ScriptSetShaderByRange(CMeshObject* o, const char* shader, int first, int last,
+                                   bool flag) {
+  if (shader && first <= last) o->SetShaderByRange(shader, first, last, flag);
+}
+inline void ScriptDisableMaterial(CMeshObject* o, int material, bool disable) {
+  if (material >= 0 && material < o->GetMaterialCount()) o->DisableMaterial(material, disable);
+}
+
+#define SCRIPT_MESH_LIST_GETTERS(list)                                                   \
+  SCRIPT_OBJECT_GETTER(tolua_get_CMeshObject_##list##_prev_ptr, #list "_prev",          \
+                       tolua_pushusertype(tolua_S, static_cast<CMeshObject*>(self)->list##Node.prev, \
+                                          "CMeshObject"))                                \
+  SCRIPT_OBJECT_GETTER(tolua_get_CMeshObject_##list##_next_ptr, #list "_next",          \
+                       tolua_pushusertype(tolua_S, static_cast<CMeshObject*>(self)->list##Node.next, \
+                                          "CMeshObject"))                                \
+  SCRIPT_OBJECT_GETTER(tolua_get_CMeshObject_IsOn##list##List, "IsOn" #list "List",     \
+                       tolua_pushboolean(tolua_S,                                        \
+                                         static_cast<CMeshObject*>(self)->list##Node.member != 0))
+#define TOLUA_DISABLE_tolua_get_CMeshObject_DCMeshes_prev_ptr
+#define TOLUA_DISABLE_tolua_get_CMeshObject_DCMeshes_next_ptr
+#define TOLUA_DISABLE_tolua_get_CMeshObject_IsOnDCMeshesList
+SCRIPT_MESH_LIST_GETTERS(DCMeshes)
+#define TOLUA_DISABLE_tolua_get_CMeshObject_Platforms_prev_ptr
+#define TOLUA_DISABLE_tolua_get_CMeshObject_Platforms_next_ptr
+#define TOLUA_DISABLE_tolua_get_CMeshObject_IsOnPlatformsList
+SCRIPT_MESH_LIST_GETTERS(Platforms)
