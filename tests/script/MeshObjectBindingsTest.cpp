@@ -1,6 +1,7 @@
 // CMeshObject's members as scripts see them, over a mesh object that records what reaches it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,21 @@ TEST_F(MeshObjectBindingsTest, DCBehaviourTakesIntegers) {
   ExpectRaises("m:ActivateAnimation(1, 2, 3, 4)", "error in function 'ActivateAnimation'.");
   EXPECT_EQ(Eval("m:GetMeshTriangleMaterial(3)"), "-1");
   EXPECT_EQ(Eval("m.IsOnDCMeshesList"), Mesh->DCMeshesNode.member ? "1" : "nil");
+}
+
+}  // namespace
+
+namespace {
+
+// The demo's global script: its gate and ferry calls run on real objects without a script error.
+TEST_F(MeshObjectBindingsTest, TheDemoScriptsCallsRun) {
+  const char* source = std::getenv("DUNVARROW_SOURCE");
+  ASSERT_NE(source, nullptr);
+  const std::string script = std::string(source) + "/data/globals/scripts/global.lua";
+  ASSERT_EQ(Run("dofile('" + script + "')"), "");
+  EXPECT_EQ(Run("GateTrigger.OnInit(m)  lantern = FerryToJetty(m)"), "");
+  EXPECT_EQ(Mesh->GetPosition().z, 4);
+  EXPECT_EQ(Eval("lantern ~= nil"), "true");
 }
 
 }  // namespace
