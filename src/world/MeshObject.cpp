@@ -1,6 +1,12 @@
 #include "world/MeshObject.h"
 
 #include "core/Console.h"
+#include "world/MeshTemplate.h"
+
+void CMeshObject::BindTemplate(CBaseTemplate* t) {
+  CBaseObject::BindTemplate(t);
+  if (const auto* mesh = dynamic_cast<const CMeshTemplate*>(t)) DCBehaviour = mesh->DC_behaviour;
+}
 
 int CMeshObject::GetMeshTriangleMaterial(int triangle) const {
   if (triangle < 0 || triangle >= GetMeshTriangleCount()) {

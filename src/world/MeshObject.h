@@ -27,6 +27,9 @@ class CMeshObject : public CBaseObject {
   // settings, which decide the template default, come with the mesh collisions.
   virtual bool IsObstacle() const { return Obstacle == OBSTACLE_TRUE; }
 
+  // The object takes its dynamic-collision behaviour from its template.
+  void BindTemplate(CBaseTemplate* t) override;
+
   // What the mesh objects will answer; so far an object without a mesh: no animations, no
   // materials, no triangles and no mount markers.
   virtual int ActivateAnimation(const char* name, int flags, const char* secondName,

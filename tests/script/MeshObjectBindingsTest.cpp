@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "world/MeshObject.h"
+#include "world/MeshTemplate.h"
 #include "world/WorldScriptFixture.h"
 
 namespace {
@@ -33,9 +34,12 @@ class CRecordingMesh : public CMeshObject {
   int GetMaterialCount() const override { return 2; }
 };
 
-class CMeshProbeTemplate : public CBaseTemplate {
+class CMeshProbeTemplate : public CMeshTemplate {
  public:
-  CMeshProbeTemplate() : CBaseTemplate(-1, "Crate", nullptr) { Loaded = 1; }
+  CMeshProbeTemplate() : CMeshTemplate(-1, "Crate", nullptr) {
+    Loaded = 1;
+    DC_behaviour = DC_IGNORES;
+  }
   CBaseObject* CreateObject() override {
     auto* object = new CRecordingMesh;
     object->BindTemplate(this);
@@ -87,6 +91,7 @@ TEST_F(MeshObjectBindingsTest, MountPositionsAndCopies) {
 }
 
 TEST_F(MeshObjectBindingsTest, DCBehaviourTakesIntegers) {
+  EXPECT_EQ(Eval("m.DCBehaviour"), "2");  // the template's
   EXPECT_EQ(Run("m.DCBehaviour = 7.8"), "");
   EXPECT_EQ(Mesh->DCBehaviour, 7);
   ExpectRaises("m.DCBehaviour = 'x'", "invalid type in variable assignment.");
