@@ -124,9 +124,9 @@ struct sTypeTestHash {
 std::unordered_map<sTypeTest, bool, sTypeTestHash> gTypeTests;
 
 bool IsAliveGameObject(const sScriptValue* value) {
-  return gObjectManager &&
-         gObjectManager->Registry.IsAlive(static_cast<const CBaseObject*>(value->Pointer),
-                                          value->Stamp);
+  const CBaseObject* object =
+      value->Owner ? value->Owner : static_cast<const CBaseObject*>(value->Pointer);
+  return gObjectManager && gObjectManager->Registry.IsAlive(object, value->Stamp);
 }
 
 uint64_t CurrentStamp(const void* object) {
@@ -590,12 +590,13 @@ void ForgetUnderTag(lua_State* L, void* object, int tag) {
   lua_pop(L, 1);
 }
 
-void PushNewValue(lua_State* L, void* object, int tag, uint64_t stamp) {
+void PushNewValue(lua_State* L, void* object, int tag, uint64_t stamp, const CBaseObject* owner) {
   RecordTag(L, object, tag);
   auto* value = static_cast<sScriptValue*>(lua_newuserdata(L, sizeof(sScriptValue)));
   value->Pointer = object;
   value->Tag = tag;
   value->Stamp = stamp;
+  value->Owner = owner;
   PushTagEntry(L, kClassTables, tag);
   lua_setmetatable(L, -2);
   // The object's fields, when a script stored some before, are this value's own table.
@@ -615,7 +616,8 @@ void PushNewValue(lua_State* L, void* object, int tag, uint64_t stamp) {
   lua_rawset(L, -4);
 }
 
-void PushValue(lua_State* L, void* object, int tag, bool gameObject) {
+void PushValue(lua_State* L, void* object, int tag, bool gameObject,
+               const CBaseObject* owner = nullptr) {
   if (!object) {
     lua_pushnil(L);
     return;
@@ -623,8 +625,10 @@ void PushValue(lua_State* L, void* object, int tag, bool gameObject) {
   PushOrMakeTagEntry(L, kValues, tag, "v");
   lua_pushlightuserdata(L, object);
   lua_rawget(L, -2);
-  const uint64_t stamp = gameObject ? CurrentStamp(object) : 0;
+  const uint64_t stamp = owner ? CurrentStamp(owner) : gameObject ? CurrentStamp(object) : 0;
   sScriptValue* cached = ToScriptValue(L, -1);
+  // A view is the same value only while it shows the same owner's life.
+  if (cached && (cached->Owner != owner || (owner && cached->Stamp != stamp))) cached = nullptr;
   // A value made for a dead object at the same address is not this object's; one pushed before
   // the object was known as a game object learns its stamp now.
   if (cached && cached->Pointer && stamp && cached->Stamp != stamp) {
@@ -636,7 +640,7 @@ void PushValue(lua_State* L, void* object, int tag, bool gameObject) {
   }
   if (!cached || !cached->Pointer) {
     lua_pop(L, 1);
-    PushNewValue(L, object, tag, stamp);
+    PushNewValue(L, object, tag, stamp, owner);
   }
   lua_remove(L, -2);
 }
@@ -665,6 +669,12 @@ void PushGameObject(lua_State* L, CBaseObject* object, const char* className) {
   int tag = FindScriptTag(L, className);
   if (!tag) tag = RegisterScriptType(L, className ? className : "", nullptr);
   PushValue(L, object, tag, true);
+}
+
+void PushObjectView(lua_State* L, void* field, const char* typeName, const CBaseObject* owner) {
+  int tag = FindScriptTag(L, typeName);
+  if (!tag) tag = RegisterScriptType(L, typeName ? typeName : "", nullptr);
+  PushValue(L, field, tag, false, owner && CurrentStamp(owner) ? owner : nullptr);
 }
 
 sScriptValue* ToScriptValue(lua_State* L, int index) {
@@ -770,6 +780,18 @@ void ClosePackage(lua_State* L, const char* package) {
 
 int ScriptIsUserType(lua_State* L, int lo, const char* type, int def, tolua_Error* err) {
   if (def && lua_gettop(L) < std::abs(lo)) return 1;
+  // A view whose object died is no value at all: an argument taken by reference would be read
+  // through a null pointer. As self it passes, and the wrapper raises "invalid 'self'".
+  if (lo != 1) {
+    if (const sScriptValue* value = ToScriptValue(L, lo)) {
+      if (value->Owner && !IsAliveGameObject(value)) {
+        err->index = lo;
+        err->array = 0;
+        err->type = type;
+        return 0;
+      }
+    }
+  }
   if (lua_type(L, lo) != LUA_TUSERDATA || !lua_getmetatable(L, lo))
     return tolua_isusertype(L, lo, type, def, err);
   const sTypeTest test{lua_topointer(L, -1), type};
@@ -806,7 +828,24 @@ void ScriptPushBool(lua_State* L, int value) {
   }
 }
 
+// A wrapper's result pointer: a live game object goes out under its own script class; a
+// constant value pushed by a member of a live game object is a view into that object, tied to it.
 void ScriptPushUserType(lua_State* L, void* value, const char* type) {
+  if (value && CurrentStamp(value)) {
+    int tag = FindScriptTag(L, type);
+    if (tag && IsGameObjectTag(L, tag)) {
+      auto* object = static_cast<CBaseObject*>(value);
+      PushGameObject(L, object, object->GetScriptClassName());
+      return;
+    }
+  }
+  if (value && std::strncmp(type, "const ", 6) == 0) {
+    const sScriptValue* self = ToScriptValue(L, 1);
+    if (self && self->Stamp && !self->Owner && self->Pointer != value && IsAliveGameObject(self)) {
+      PushObjectView(L, value, type, static_cast<const CBaseObject*>(self->Pointer));
+      return;
+    }
+  }
   PushScriptObject(L, value, type);
 }
 
@@ -826,7 +865,10 @@ void* ScriptToUserType(lua_State* L, int narg, void* def) {
 }
 
 int ScriptRegisterGc(lua_State* L, int lo) {
-  if (const sScriptValue* value = ToScriptValue(L, lo)) {
+  if (sScriptValue* value = ToScriptValue(L, lo)) {
+    // A copy is the script's own: it outlives whatever it was copied from.
+    value->Owner = nullptr;
+    value->Stamp = 0;
     if (value->Pointer) RegisterClone(L, value->Pointer, value->Tag);
   }
   return 1;

@@ -29,11 +29,14 @@ struct tolua_Error;
 class CBaseObject;
 
 // What a user value carries. The pointer is cleared when the engine object dies; a game object's
-// value also keeps the life stamp of the object it was made for (0 for other values).
+// value also keeps the life stamp of the object it was made for (0 for other values). A view into
+// a game object (its position, its matrices) keeps that object as its owner with the owner's
+// stamp: once the owner dies the view reads as null, never as the freed fields.
 struct sScriptValue {
   void* Pointer;
   int Tag;
   uint64_t Stamp;
+  const CBaseObject* Owner;
 };
 
 // The binding library's tables and the layer's own; a repeated call changes nothing.
@@ -62,6 +65,8 @@ void PushScriptObject(lua_State* L, void* object, const char* typeName);
 void PushScriptObjectWithTag(lua_State* L, void* object, int tag);
 // A game object under its script class: its value checks the object's life on every use.
 void PushGameObject(lua_State* L, CBaseObject* object, const char* className);
+// A view of a field inside a live game object: its value checks the owner's life on every use.
+void PushObjectView(lua_State* L, void* field, const char* typeName, const CBaseObject* owner);
 // The user value at the index, or null for any other value.
 sScriptValue* ToScriptValue(lua_State* L, int index);
 // The engine object died: its mate tables under every tag go, and script values still showing it

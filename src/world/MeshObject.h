@@ -3,6 +3,7 @@
 // mesh objects.
 #pragma once
 
+#include "core/GlobalTimer.h"
 #include "world/BaseObject.h"
 
 class CMeshObject : public CBaseObject {
@@ -25,6 +26,34 @@ class CMeshObject : public CBaseObject {
   // Whether the mesh collides statically. So far by its own setting; the template's collision
   // settings, which decide the template default, come with the mesh collisions.
   virtual bool IsObstacle() const { return Obstacle == OBSTACLE_TRUE; }
+
+  // The object takes its dynamic-collision behaviour from its template.
+  void BindTemplate(CBaseTemplate* t) override;
+
+  // What the mesh objects will answer; so far an object without a mesh: no animations, no
+  // materials, no triangles and no mount markers.
+  virtual int ActivateAnimation(const char* name, int flags, const char* secondName,
+                                const CGameTime& start) {
+    return 0;
+  }
+  virtual void ReverseAnimation(bool reverse) { reverseAnimation = reverse; }
+  virtual float GetAnimationTime(const char* name) { return 0; }
+  virtual void UseShadow(const char* templateFile) {}
+  void PauseAnimation(bool pause) { animationPaused = pause; }
+  virtual void SetShaderByRange(const char* shader, int first, int last, bool flag) {}
+  virtual void DisableMaterial(int material, bool disable) {}
+  int GetMeshTriangleMaterial(int triangle) const;
+  // A missing marker gives the location matrix (the identity for the marker's own matrix).
+  virtual Matrix GetMountPosition(int marker) { return locationMatrix; }
+  virtual Matrix GetPureMountPosition(int marker);
+  virtual CVector3 GetCenterUsingMarkers();
+  int GetMeshTriangleCount() const { return 0; }
+  int GetTotalTextureSize() const { return 0; }
+  virtual int GetMaterialCount() const { return 0; }
+
+  int32_t DCBehaviour = 0;  // 0 stops during collision, 1 kills a character, 2 ignores it
+  uint8_t reverseAnimation = 0;
+  uint8_t animationPaused = 0;
 
   sListNode<CMeshObject> DCMeshesNode;
   sListNode<CMeshObject> PlatformsNode;

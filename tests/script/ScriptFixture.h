@@ -123,6 +123,16 @@ class ScriptFixture : public FeelSandbox {
     EXPECT_NE(error.find(part), std::string::npos) << code << ": " << error;
   }
 
+  // The engine value a script expression gives, for values with no script members to read them.
+  template <class T>
+  T* ValueOf(const std::string& expression) {
+    if (!Run("result_value = " + expression).empty()) return nullptr;
+    lua_getglobal(gLua.State, "result_value");
+    const sScriptValue* value = ToScriptValue(gLua.State, -1);
+    lua_pop(gLua.State, 1);
+    return value ? static_cast<T*>(value->Pointer) : nullptr;
+  }
+
   // Makes the object the script global `global`, shown as the type.
   void Hand(const char* global, void* object, const char* type) {
     PushScriptObject(gLua.State, object, type);

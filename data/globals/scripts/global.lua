@@ -10,6 +10,18 @@ GateTrigger = GateTrigger or {}
 
 function GateTrigger:OnInit()
   self.Initialised = 1
+  -- A gate that is not locked checks for the player every second.
+  if not self:TestClass("locked") then
+    self:AddTimerCall("GateTrigger_Check", 1, TICK_REPEAT)
+  end
+end
+
+-- The ferry raft is put back at the jetty, facing across the river, with the ferryman's lantern
+-- hung at the raft's first frame marker.
+function FerryToJetty(raft)
+  raft:TeleportV(Vector:instance(12, 0, 4, 1), Vector:instance(0, 0, 0, 1))
+  local lantern = raft:GetMountPosition(SFXM_FRAME1)
+  return lantern
 end
 
 -- The clock the game starts on, and the kind word of the toll-keeper's crossbow, built from the

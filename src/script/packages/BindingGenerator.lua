@@ -47,6 +47,19 @@ local kEngineOperators = {
   operator_div = 'operator/', operator_lt = 'operator<', operator_le = 'operator<=',
   operator_eq = 'operator==', operator_get = 'operator[]', operator_set = 'operator&[]',
 }
+-- Members whose errors have always named the engine operation they reach, not the script name.
+local kSelfTexts = {
+  ['CBaseObject.Get2ndObjectPositionV'] = 'Get2ndObjectPosition',
+  ['CBaseObject.TeleportV'] = 'Teleport',
+  ['CBaseObject.GetPosition'] = 'GetPositionByReference',
+  ['CBaseObject.GetRotation'] = 'GetRotationByReference',
+  ['CBaseObject.LocalToGlobalCoordinatesV'] = 'LocalToGlobalCoordinates',
+  ['CBaseObject.LocalToGlobalCoordinates'] = 'LocalToGlobalCoordinatesByReference',
+  ['CBaseObject.LocalToGlobalCoordinates3'] = 'LocalToGlobalCoordinates3ByReference',
+  ['CBaseObject.GetGlobalCenter3'] = 'GetGlobalCenter',
+  ['CBaseObject.LocalToGlobalMatrixM'] = 'LocalToGlobalMatrix',
+  ['CBaseObject.GenerateNoiseV'] = 'GenerateNoise',
+}
 local supcode = classFunction.supcode
 
 -- Writes the function's wrapper with each text the generator outputs passed through rewrite.
@@ -74,7 +87,8 @@ function classFunction:supcode(local_constructor)
   if not string.find(self.mod or '', 'tolua_outside') then
     return supcode(self, local_constructor)
   end
-  local shown = kEngineOperators[self.lname] or self.lname
+  local owner = self.parent and self.parent.name or ''
+  local shown = kSelfTexts[owner .. '.' .. self.lname] or kEngineOperators[self.lname] or self.lname
   SupcodeRewritten(self, local_constructor, function(text)
     return (string.gsub(text, "in function '" .. self.name .. "'", "in function '" .. shown .. "'"))
   end)

@@ -1,6 +1,12 @@
 #include "script/packages/ObjectBindings.h"
 
+#include <tolua++.h>
+
+#include <cstdio>
+
 #include "script/BindingRuntime.h"
+#include "world/BaseObject.h"
+#include "world/BaseTemplate.h"
 
 int tolua_ObjectsPackage_open(lua_State* L);  // generated from ObjectsPackage.pkg
 
@@ -22,6 +28,21 @@ const char* const kObjectUserTypes[] = {
     "CPathObject",       "CFreeSpaceMap",     "CWeaponModuleObject",
 };
 
+// The template's name goes through a text buffer of the engine's size, bounded: a longer name is
+// cut, never written past the buffer.
+int GetTemplateNameWrapper(lua_State* L) {
+  tolua_Error err;
+  if (!ScriptIsUserType(L, 1, "const CBaseObject", 0, &err) || !tolua_isnoobj(L, 2, &err))
+    ScriptError(L, "#ferror in function 'CBaseObject:GetTemplateName'.", &err);
+  const auto* self = static_cast<const CBaseObject*>(ScriptToUserType(L, 1, nullptr));
+  if (!self) ScriptError(L, "invalid 'self' in function 'CBaseObject:GetTemplateName'", nullptr);
+  char text[1024] = "";
+  if (self->Template)
+    std::snprintf(text, sizeof text, "%s", self->Template->GetTemplateName().c_str());
+  lua_pushstring(L, text);
+  return 1;
+}
+
 }  // namespace
 
 int OpenObjectBindings(lua_State* L) {
@@ -35,6 +56,12 @@ int OpenObjectBindings(lua_State* L) {
 void CloseObjectBindings(lua_State* L) { ClosePackage(L, "objects"); }
 
 int RegisterObjectBindings(lua_State* L) {
-  // CBaseObject's GetTemplateName joins here with the class's members.
-  return OpenObjectBindings(L);
+  const int result = OpenObjectBindings(L);
+  tolua_module(L, nullptr, 0);
+  tolua_beginmodule(L, nullptr);
+  tolua_beginmodule(L, "CBaseObject");
+  ScriptFunction(L, "GetTemplateName", GetTemplateNameWrapper);
+  tolua_endmodule(L);
+  tolua_endmodule(L);
+  return result;
 }

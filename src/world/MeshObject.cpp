@@ -1,0 +1,27 @@
+#include "world/MeshObject.h"
+
+#include "core/Console.h"
+#include "world/MeshTemplate.h"
+
+void CMeshObject::BindTemplate(CBaseTemplate* t) {
+  CBaseObject::BindTemplate(t);
+  if (const auto* mesh = dynamic_cast<const CMeshTemplate*>(t)) DCBehaviour = mesh->DC_behaviour;
+}
+
+int CMeshObject::GetMeshTriangleMaterial(int triangle) const {
+  if (triangle < 0 || triangle >= GetMeshTriangleCount()) {
+    CConsole::print(2, "Unknown triangle! %d\n", triangle);
+    return -1;
+  }
+  return 0;
+}
+
+Matrix CMeshObject::GetPureMountPosition(int marker) {
+  return Matrix(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+}
+
+CVector3 CMeshObject::GetCenterUsingMarkers() {
+  Vector end;
+  GetLOSEnd(end);
+  return CVector3(end);
+}
