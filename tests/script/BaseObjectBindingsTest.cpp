@@ -142,7 +142,12 @@ TEST_F(BaseObjectBindingsTest, RelativePlacementBands) {
 TEST_F(BaseObjectBindingsTest, DefaultsReachTheEngine) {
   Manager->AddObjectToUpdateList(Parent);
   Manager->AddObjectToUpdateList(Child);
+  ASSERT_EQ(Run("function o:OnTotalDisable() disabled = (disabled or 0) + 1 end "
+                "function c:OnTotalDisable() childDisabled = 1 end"),
+            "");
   EXPECT_EQ(Eval("o:TotalDisable()"), "1");  // the engine's answer: it was on the list
+  EXPECT_EQ(Global("disabled"), "1");
+  EXPECT_EQ(Global("childDisabled"), "nil");
   EXPECT_FALSE(Manager->IsOnUpdateList(Parent));
   EXPECT_TRUE(Manager->IsOnUpdateList(Child));  // not down the tree
   EXPECT_EQ(Run("o:Hide(1)  o:StopWaves()  o:AddTimerCall('f', 1)  o:DeleteTimerCalls()"), "");
