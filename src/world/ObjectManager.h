@@ -179,6 +179,8 @@ class CObjectManager {
   static void StopStatRow(int row) {
     if (StatRows && StatRows[row].Watch) StatRows[row].Watch->Stop();
   }
+  // The scene's identifier, made at each save of the scene file; at most 27 characters.
+  std::string SceneID;
   int32_t ModeWord = 0;
   uint8_t StateByte = 0;  // cleared by the application object's set-up
   uint8_t DrawingEnabled = 1;
