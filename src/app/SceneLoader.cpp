@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -220,6 +221,8 @@ bool CSceneLoader::ReadSceneText(CTextReader& reader) {
         inObject = false;
         continue;
       }
+      // A second "parent" line in one block makes a second object of the same id.
+      if (manager->FindObjectByID(uint32_t(objectID))) duplicateID = true;
       made->SetID(uint32_t(objectID));
       current = made;
     } else if (inObject && std::strcmp(word, "variables") == 0) {
@@ -307,8 +310,18 @@ bool CSceneLoader::ReadSceneFile(const char* path, int kind) {
   const std::string file = std::string(path) + (gameStart ? "\\scene.scb" : "\\scene.sce");
   std::string text;
   bool ok = false;
-  if (!gFileSystem.ReadWhole(gameStart ? &gScenesPak : nullptr, file.c_str(), kMaxSceneText,
-                             text)) {
+  bool found = false;
+  if (gameStart) {
+    // The archive keeps the text compressed: it is expanded into a temporary of the user
+    // folder, read whole and removed.
+    const std::string temporary = Sys_MakeTempFile("scenezip");
+    found = !temporary.empty() && gScenesPak.ExtractEntry(file.c_str(), temporary.c_str()) &&
+            gFileSystem.ReadWhole(nullptr, temporary.c_str(), kMaxSceneText, text);
+    if (!temporary.empty()) std::remove(temporary.c_str());
+  } else {
+    found = gFileSystem.ReadWhole(nullptr, file.c_str(), kMaxSceneText, text);
+  }
+  if (!found) {
     CConsole::print(1, "Error: scene %s not found.", path);
   } else {
     CTextReader reader(text);

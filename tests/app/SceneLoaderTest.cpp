@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -214,6 +215,13 @@ TEST_F(SceneLoaderTest, DuplicateIDsAreRenumberedOnce) {
   EXPECT_TRUE(a->id == 7 || b->id == 7);
   EXPECT_NE(log.find("Found object " + std::string(a->id == 7 ? "second" : "first")),
             std::string::npos);
+
+  // Two "parent" lines in one block make two objects of one id, renumbered all the same.
+  ASSERT_TRUE(Read("scene\nobject 4\n  based-on-template Box\n  parent 0\n  parent 0\n"));
+  std::set<uint32_t> ids;
+  CSceneIterator walk(gObjectManager, GS_ALLNODES);
+  while (CBaseObject* o = walk.Next()) EXPECT_TRUE(ids.insert(o->id).second) << o->id;
+  EXPECT_EQ(ids.size(), 5u);  // the three of the first read, and both made here
 }
 
 // Lines that must create nothing, each with what is left in the world.
