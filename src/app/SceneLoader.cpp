@@ -1,5 +1,6 @@
 #include "app/SceneLoader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -8,6 +9,8 @@
 #include <ctime>
 #include <strings.h>
 
+#include "app/Game.h"
+#include "app/Startup.h"
 #include "core/Console.h"
 #include "core/FileSystem.h"
 #include "core/FileUtilities.h"
@@ -15,6 +18,8 @@
 #include "core/TextReader.h"
 #include "platform/Platform.h"
 #include "properties/FeelManager.h"
+#include "properties/MainFeel.h"
+#include "properties/SceneMainFeel.h"
 #include "properties/PropertySchema.h"
 #include "render/Camera.h"
 #include "world/BaseTemplate.h"
@@ -90,9 +95,11 @@ void WalkScene(CObjectManager* manager, Visit&& visit) {
   WalkTree(root->objfirst, visit);
 }
 
-void InstallEmptyObjectManager() {
+// The loader's transfer list is handed down to every world it makes.
+void InstallEmptyObjectManager(Dynarray<CBaseObject*>* transferList) {
   delete gObjectManager;
   gObjectManager = new CObjectManager;
+  gObjectManager->TransferList = transferList;
   gObjectManager->Init();
 }
 
@@ -188,6 +195,7 @@ bool CSceneLoader::ReadSceneText(CTextReader& reader) {
                           "version of template to all its instances.",
                           t->GetTemplateName().c_str(), name, t->Version, numbers[1]);
         }
+        if (!t->IsTemporary()) manager->SceneTemplates.Add(t, true);
       }
       // A count of 0 (a root-only scene) or a missing count line shows no progress.
       if (templateCount > 0 && gConsole)
@@ -303,7 +311,7 @@ void CSceneLoader::RenumberDuplicateIDs(CObjectManager* manager) {
 bool CSceneLoader::ReadSceneFile(const char* path, int kind) {
   BeginConsoleBlock("LOAD SCENE", path);
   ClearSceneCameras();
-  InstallEmptyObjectManager();
+  InstallEmptyObjectManager(&TransferList);
 
   // In the game's start mode the scene text is the scenes archive's entry.
   const bool gameStart = gFileSystem.IsGameMode();
@@ -331,7 +339,7 @@ bool CSceneLoader::ReadSceneFile(const char* path, int kind) {
   if (!ok) {
     CurrentScene[0] = '\0';
     gObjectManager->Destroy();
-    InstallEmptyObjectManager();
+    InstallEmptyObjectManager(&TransferList);
   }
   EndConsoleBlock();
   gObjectManager->ResetObjectIDCounter();
@@ -443,23 +451,255 @@ bool CSceneLoader::SaveScene(const char* path, int kind) {
   return saved;
 }
 
+void CSceneLoader::DeleteScene() {
+  if (gConsole) gConsole->PushStateString("DELETE SCENE");
+  UsedTemplates.Clear();
+  TemporaryTemplates.Clear();
+  const int slots = gTemplateManager ? gTemplateManager->GetCount() : 0;
+  for (int i = 0; i < slots; ++i) {
+    const CTemplatePlug* entry = gTemplateManager->GetSlot(i);
+    if (!entry || !entry->IsTemplate()) continue;
+    const auto* t = static_cast<const CBaseTemplate*>(entry);
+    if (t->Loaded && t->IsTemporary())
+      if (CBaseTemplate* loaded = gTemplateManager->GetTemplate(i))
+        TemporaryTemplates.Add(loaded, true);
+  }
+  if (gObjectManager) {
+    for (int i = 0; i < gObjectManager->SceneTemplates.count; ++i)
+      UsedTemplates.Add(gObjectManager->SceneTemplates[i], true);
+    gObjectManager->SceneTemplates.Clear();
+    gObjectManager->Destroy();
+    delete gObjectManager;
+  }
+  if (gConsole) gConsole->PopStateString();
+  gObjectManager = nullptr;
+}
+
+namespace {
+
+// Unloads the temporary templates and takes their slots out of the registry, highest slot first
+// so that the slots still to come keep their numbers.
+int RemoveTemporaryTemplates(Dynarray<CBaseTemplate*>& templates) {
+  if (!gTemplateManager) return 0;
+  std::vector<int> slots;
+  for (int i = 0; i < templates.count; ++i) slots.push_back(templates[i]->SlotIndex);
+  std::sort(slots.rbegin(), slots.rend());
+  int removed = 0;
+  for (int slot : slots) {
+    if (!gTemplateManager->UnloadTemplate(slot)) continue;
+    gTemplateManager->DeleteTemplate(slot);
+    ++removed;
+  }
+  templates.Clear();
+  return removed;
+}
+
+}  // namespace
+
+std::string PathToFlatName(const std::string& path) {
+  std::string flat = path;
+  for (char& c : flat)
+    if (c == '\\' || c == '/' || c == ':') c = '_';
+  return flat;
+}
+
+void CSceneLoader::UnloadUnusedTemplates() {
+  const int used = UsedTemplates.count;
+  int unloaded = 0;
+  if (gTemplateManager)
+    for (int i = 0; i < UsedTemplates.count; ++i)
+      if (gTemplateManager->UnloadTemplate(UsedTemplates[i]->SlotIndex)) ++unloaded;
+  const int removed = RemoveTemporaryTemplates(TemporaryTemplates);
+  CConsole::print("Template unloader: %d used, %d unloaded, %d removed, %d remain", used,
+                  unloaded + removed, removed,
+                  gTemplateManager ? gTemplateManager->CountLoadedTemplates() : 0);
+  UsedTemplates.Clear();
+}
+
+void CSceneLoader::UnloadTemporaryTemplates() {
+  const int removed = RemoveTemporaryTemplates(TemporaryTemplates);
+  CConsole::print("Temporary template unloader: %d unloaded, %d removed, %d remain", removed,
+                  removed, gTemplateManager ? gTemplateManager->CountLoadedTemplates() : 0);
+}
+
+void CSceneLoader::UpdateSceneData(bool loaded) {
+  if (loaded && gSceneMainFeel) gSceneMainFeel->UpdateProperties();
+}
+
+bool CSceneLoader::ClearScene() {
+  DeleteScene();
+  InstallEmptyObjectManager(&TransferList);
+  gObjectManager->ResetObjectIDCounter();
+  CurrentScene[0] = '\0';
+  UnloadUnusedTemplates();
+  UpdateSceneData(true);
+  return true;
+}
+
 bool CSceneLoader::LoadScene(const char* path, int kind) {
+  CConsole::print("%s", std::string(74, '-').c_str());
+  CConsole::print("--------- Loading scene %s", path);
+  CConsole::print("%s", std::string(74, '-').c_str());
+  DeleteScene();
+  if ((kind != 2 && std::strcmp(path, CurrentScene) != 0) || kind == 3)
+    UnloadTemporaryTemplates();
   const bool loaded = ReadSceneFile(path, kind);
-  if (loaded) snprintf(CurrentScene, sizeof CurrentScene, "%s", path);
+  UnloadUnusedTemplates();
+  if (kind == 0) {
+    if (loaded) {
+      snprintf(CurrentScene, sizeof CurrentScene, "%s", path);
+    } else {
+      CurrentScene[0] = '\0';
+    }
+  }
+  UpdateSceneData(loaded);
   return loaded;
 }
 
-bool CSceneLoader::SaveGame(const char* name, bool quick) {
-  CConsole::print(2, "Game '%s' not saved: saved games cannot be written yet.", name);
+std::string CSceneLoader::SaveFolder(const char* name) {
+  if (!name || !Sys_IsPlainName(name)) return std::string();
+  return Sys_GetUserFolder() + "/saves/" + name;
+}
+
+bool CSceneLoader::SaveLoadGame(bool save, const char* name) {
+  CConsole::print(2, "Game '%s' not %s: saved games cannot be %s yet.", name,
+                  save ? "saved" : "loaded", save ? "written" : "read");
   return false;
 }
 
-bool CSceneLoader::LoadGame(const char* name) {
-  CConsole::print(2, "Game '%s' not loaded: saved games cannot be read yet.", name);
-  return false;
+void CSceneLoader::SaveGame(const char* name, bool quick) {
+  // A named save must be a plain name, so it can only fill its own folder below "saves".
+  if (name[0] != '\0' && SaveFolder(name).empty()) {
+    CConsole::print(1, "Error: '%s' is not a valid save name; nothing saved.", name);
+    return;
+  }
+  gGame.SetLoadingState(1);
+  SaveCopyPending = true;
+  PauseToRestore = gGame.Paused;
+  gGame.PauseGame(true, false);
+  SaveLoadGame(true, "-(MAIN)-");
+  std::string level;
+  if (quick) {
+    level = "Quicksave";
+  } else if (gSceneMainFeel && !gSceneMainFeel->Identyfikator_nazwy_levelu.empty()) {
+    level = gSceneMainFeel->Identyfikator_nazwy_levelu;
+  } else {
+    level = PathBaseName(CurrentScene);
+    level = level.substr(0, level.rfind('.'));
+  }
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char date[64] = "", time[64] = "";
+  std::strftime(date, sizeof date, "%x", &local);
+  std::strftime(time, sizeof time, "%X", &local);
+  const std::string parameters = level + "\n" + date + "\n" + time + "\n";
+  gFileSystem.WriteAtomically((gCurrentSaveFolder + "/saveparm.txt").c_str(), parameters.data(),
+                              parameters.size());
+  FinishSave(name);
+  gGame.SetLoadingState(0);
+}
+
+void CSceneLoader::FinishSave(const char* name) {
+  // The empty name saves into the current save alone: there is no folder to copy it to.
+  if (SaveCopyPending && name && name[0] != '\0') {
+    const std::string folder = SaveFolder(name);
+    if (!folder.empty()) {
+      Sys_MakeFolders(Sys_GetUserFolder() + "/saves");
+      CopyTree(gCurrentSaveFolder.c_str(), folder.c_str());
+    }
+  }
+  SaveCopyPending = false;
+  gGame.PauseGame(PauseToRestore, false);
+}
+
+void CSceneLoader::LoadGame(const char* name) {
+  std::string folder;
+  if (name[0] != '\0') {
+    // Checked before the current save is replaced, so a wrong name loses nothing.
+    folder = SaveFolder(name);
+    if (folder.empty() || !FileExists((folder + "/-(MAIN)-.savegame").c_str())) {
+      CConsole::print(1, "Error: no saved game '%s'; nothing loaded.", name);
+      return;
+    }
+  }
+  gGame.SetLoadingState(2);
+  SaveCopyPending = false;
+  PauseToRestore = gGame.Paused;
+  gGame.PauseGame(true, false);
+  if (!folder.empty()) CopyTree(folder.c_str(), gCurrentSaveFolder.c_str());
+  TransferList.Clear();
+  if (folder.empty()) {
+    Mode = 3;
+    snprintf(Target, sizeof Target, "%s", CurrentScene);
+  } else {
+    Mode = 1;
+    snprintf(Target, sizeof Target, "%s", "-(MAIN)-");
+  }
+  EntryPoint[0] = '\0';
+  RequestPending = true;
+  NewGame = false;
+}
+
+void CSceneLoader::SwitchLevel(const char* scene, const char* entry, bool newGame) {
+  if (Mode != 0) return;
+  NewGame = newGame;
+  if (newGame) {
+    DeleteTree(gCurrentSaveFolder.c_str());
+    Sys_MakeFolders(gCurrentSaveFolder);
+  }
+  TransferList.Clear();
+  if (!newGame && gObjectManager) {
+    for (CBaseCharacterObject* c = gObjectManager->PlayerCharacters.first; c;
+         c = c->PlayerCharactersNode.next)
+      TransferList.Add(c, true);
+  }
+  snprintf(Target, sizeof Target, "%s\\%s.scene",
+           gMainFeel ? gMainFeel->GetScenesDirectory() : "", scene);
+  snprintf(EntryPoint, sizeof EntryPoint, "%s", entry);
+  Mode = newGame ? 2 : 3;
+  RequestPending = true;
 }
 
 void CSceneLoader::Step() {
+  static const char* const kModeNames[] = {nullptr, "LOAD SAVEGAME", "NEW GAME", "SWITCH LEVEL"};
+  if (Mode >= 1 && Mode <= 3) {
+    CConsole::print(4, "Scene loader mode: %s", kModeNames[Mode]);
+  } else {
+    CConsole::print(1, "Scene loader mode: INVALID");
+  }
+  gGame.SetLoadingState(2);
+  gGame.GameStarted = false;
+  const std::string flatName = PathToFlatName(CurrentScene);
+  if (Mode == 3) SaveLoadGame(true, flatName.c_str());
+  DeleteScene();
+  CConsole::print("Switching scene to %s...", Target);
+  if (Mode == 3) {
+    const std::string level = PathToFlatName(Target);
+    CConsole::print("... switching to savegame %s...", level.c_str());
+    if (!SaveLoadGame(false, level.c_str())) Mode = 2;
+  }
+  if (Mode == 1) {
+    CConsole::print("... loading savegame %s...", "-(MAIN)-");
+    if (!SaveLoadGame(false, "-(MAIN)-")) Mode = 0;
+  }
+  if (Mode == 2) {
+    CConsole::print("... loading scene %s...", Target);
+    if (!LoadScene(Target, 0)) Mode = 0;
+  }
+  if (Mode < 1 || Mode > 3) {
+    Mode = 2;
+    CConsole::print(1, "Error in switching level to %s", Target);
+    TransferList.Clear();
+    ClearScene();
+  }
+  UnloadUnusedTemplates();
+  if (Mode == 2) snprintf(CurrentScene, sizeof CurrentScene, "%s", Target);
+  if (Mode == 1 || Mode == 3) UpdateSceneData(true);
+  gObjectManager->ResetObjectIDCounter();
+  gGame.GameStarted = true;
   Mode = 0;
   StepRunning = false;
+  FinishSave(nullptr);
+  gGame.SetLoadingState(0);
 }

@@ -10,6 +10,7 @@
 #include "core/Dynarray.h"
 
 class CBaseObject;
+class CBaseTemplate;
 class CCamera;
 class CObjectManager;
 class CTextReader;
@@ -24,10 +25,22 @@ void ClearSceneCameras();
 class CSceneLoader {
  public:
   bool LoadScene(const char* path, int kind);
-  bool SaveGame(const char* name, bool quick);
-  bool LoadGame(const char* name);
+  // Requests, served by Step. Save names are plain names: a named save is the folder
+  // "saves/<name>" of the user folder; the empty name means the current save alone.
+  void SaveGame(const char* name, bool quick);
+  void LoadGame(const char* name);
+  void SwitchLevel(const char* scene, const char* entry, bool newGame);
+  void FinishSave(const char* name);
   // Serves the pending request; the frame step calls it between two frames.
   void Step();
+
+  void DeleteScene();
+  bool ClearScene();
+  void UnloadUnusedTemplates();
+  void UnloadTemporaryTemplates();
+  void UpdateSceneData(bool loaded);
+  // The folder of a named save; empty for a name that is not plain.
+  static std::string SaveFolder(const char* name);
 
   // Reads the scene folder's text into a new object manager, which becomes the global one (an
   // empty one when the read fails). True when the header was "scene" and the text was read to
@@ -42,12 +55,20 @@ class CSceneLoader {
   // The text SaveScene writes, without touching any file.
   std::string WriteSceneText(const char* path, int kind);
 
-  char CurrentScene[260] = "";  // the folder of the scene now loaded; empty when none
-  int Mode = 0;  // 0 none, 1 load a saved game, 2 new game, 3 switch level
+  char Target[260] = "";      // the scene folder or saved game the pending request loads
+  char EntryPoint[260] = "";  // where carried objects arrive after a level switch
   bool RequestPending = false;
   bool StepRunning = false;  // a step runs
+  int Mode = 0;  // 0 none, 1 load a saved game, 2 new game, 3 switch level
+  bool NewGame = true;
   // Objects carried over to the next level; an object that dies leaves it.
   Dynarray<CBaseObject*> TransferList;
+  char CurrentScene[260] = "";  // the folder of the scene now loaded; empty when none
+  bool SaveCopyPending = false;
+  bool PauseToRestore = false;
+  // The previous scene's own templates, and the temporary ones loaded when it was deleted.
+  Dynarray<CBaseTemplate*> UsedTemplates;
+  Dynarray<CBaseTemplate*> TemporaryTemplates;
 
   // What the scene text says of the terrain and the free-space map, kept for their loaders: the
   // terrain's texture names and whether the scene has a free-space map.
@@ -56,6 +77,12 @@ class CSceneLoader {
 
  private:
   void RenumberDuplicateIDs(CObjectManager* manager);
+  // The saved-game driver's part: writes (save) or reads a save of the current-save folder.
+  // Saved games come with the saved-game code; until then nothing is written or read.
+  bool SaveLoadGame(bool save, const char* name);
 };
 
 extern CSceneLoader gSceneLoader;
+
+// A level's save name: its scene path as one plain file name.
+std::string PathToFlatName(const std::string& path);

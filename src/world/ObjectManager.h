@@ -181,6 +181,8 @@ class CObjectManager {
   }
   // The scene's identifier, made at each save of the scene file; at most 27 characters.
   std::string SceneID;
+  // The templates the scene file names as its own ("using-template"), temporary ones aside.
+  Dynarray<CBaseTemplate*> SceneTemplates;
   int32_t ModeWord = 0;
   uint8_t StateByte = 0;  // cleared by the application object's set-up
   uint8_t DrawingEnabled = 1;

@@ -1,4 +1,5 @@
 #include "app/SceneLoader.h"
+#include "app/Startup.h"
 
 #include <gtest/gtest.h>
 
@@ -271,6 +272,98 @@ TEST_F(SceneLoaderTest, LayerLinesSetDefaultOrAppend) {
   EXPECT_EQ(Manager->Layers[0].frozen, 0);
   EXPECT_EQ(Manager->Layers[1].name, "Trees");
   EXPECT_EQ(Manager->Layers[1].frozen, 1);
+}
+
+// The requests, with a current save and a user folder of the test's own.
+class SceneRequestTest : public SceneLoaderTest {
+ protected:
+  void SetUp() override {
+    SceneLoaderTest::SetUp();
+    SavedCurrentSave = gCurrentSaveFolder;
+    Home = std::string(std::getenv("DUNVARROW_HOME"));
+    gCurrentSaveFolder = Home + "/request-tests/current-save";
+    DeleteTree((Home + "/request-tests").c_str());
+    DeleteTree((Home + "/saves").c_str());
+    MakePathFolders((gCurrentSaveFolder + "/x").c_str());
+    std::ofstream(gCurrentSaveFolder + "/level.savegame") << "kept";
+  }
+  void TearDown() override {
+    gCurrentSaveFolder = SavedCurrentSave;
+    SceneLoaderTest::TearDown();
+  }
+  std::string Home;
+
+ private:
+  std::string SavedCurrentSave;
+};
+
+TEST_F(SceneRequestTest, SaveNamesStayInsideTheSavesFolder) {
+  testing::internal::CaptureStderr();
+  Loader.SaveGame("", false);
+  Loader.LoadGame("nosuch");
+  Loader.LoadGame("../request-tests/current-save");
+  Loader.SaveGame("../request-tests", false);
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(Loader.Mode, 0);
+  EXPECT_FALSE(Loader.RequestPending);
+  EXPECT_EQ(ReadFile(gCurrentSaveFolder + "/level.savegame"), "kept");
+  EXPECT_FALSE(FileExists((Home + "/saves").c_str())) << "the empty name copies nothing";
+  EXPECT_NE(log.find("Error: no saved game 'nosuch'"), std::string::npos) << log;
+  EXPECT_NE(log.find("is not a valid save name"), std::string::npos) << log;
+
+  // A named save copies the current save into its own folder, and loads back from it.
+  testing::internal::CaptureStderr();
+  Loader.SaveGame("slot1", true);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(ReadFile(Home + "/saves/slot1/level.savegame"), "kept");
+  EXPECT_EQ(ReadFile(gCurrentSaveFolder + "/saveparm.txt").rfind("Quicksave\n", 0), 0u);
+  std::ofstream(Home + "/saves/slot1/-(MAIN)-.savegame") << "main";
+  std::ofstream(gCurrentSaveFolder + "/level.savegame") << "changed";
+  Loader.LoadGame("slot1");
+  EXPECT_EQ(Loader.Mode, 1);
+  EXPECT_STREQ(Loader.Target, "-(MAIN)-");
+  EXPECT_TRUE(Loader.RequestPending);
+  EXPECT_EQ(ReadFile(gCurrentSaveFolder + "/level.savegame"), "kept");
+}
+
+TEST_F(SceneRequestTest, SwitchToAnUnvisitedLevelLoadsItsScene) {
+  Loader.Mode = 3;
+  Loader.SwitchLevel("elsewhere", "", true);
+  EXPECT_EQ(Loader.Mode, 3);
+  EXPECT_STREQ(Loader.Target, "");
+  EXPECT_EQ(ReadFile(gCurrentSaveFolder + "/level.savegame"), "kept");
+
+  Loader.Mode = 0;
+  Loader.SwitchLevel("elsewhere", "dock", false);
+  EXPECT_EQ(Loader.Mode, 3);
+  EXPECT_STREQ(Loader.EntryPoint, "dock");
+  testing::internal::CaptureStderr();
+  Loader.Step();
+  const std::string log = testing::internal::GetCapturedStderr();
+  const size_t switching = log.find("... switching to savegame ");
+  const size_t loading = log.find("... loading scene ");
+  ASSERT_NE(switching, std::string::npos) << log;
+  ASSERT_NE(loading, std::string::npos) << log;
+  EXPECT_LT(switching, loading);
+  // The scene does not exist: the step ends on the empty scene.
+  EXPECT_NE(log.find("Error in switching level to "), std::string::npos);
+  EXPECT_EQ(Loader.Mode, 0);
+  ASSERT_NE(gObjectManager, nullptr);
+  EXPECT_EQ(CountObjects(), 1);
+}
+
+TEST_F(SceneRequestTest, TemplateUnloaderCountsThePreviousScene) {
+  CBaseObject* hut = Make(Box);
+  ASSERT_NE(hut, nullptr);
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(Loader.SaveScene(Folder.c_str(), 0));
+  ASSERT_TRUE(Loader.LoadScene(Folder.c_str(), 0));
+  ASSERT_TRUE(Loader.LoadScene(Folder.c_str(), 0));
+  const std::string log = testing::internal::GetCapturedStderr();
+  // The second load deletes a scene that named Null and Box, both still in use after it.
+  EXPECT_NE(log.find("Template unloader: 2 used, 0 unloaded, 0 removed, "), std::string::npos)
+      << log;
+  EXPECT_STREQ(Loader.CurrentScene, Folder.c_str());
 }
 
 }  // namespace
