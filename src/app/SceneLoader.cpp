@@ -22,6 +22,8 @@
 #include "properties/SceneMainFeel.h"
 #include "properties/PropertySchema.h"
 #include "render/Camera.h"
+#include "render/TextureManager.h"
+#include "terrain/Terrain.h"
 #include "world/BaseTemplate.h"
 #include "world/ObjectManager.h"
 #include "world/Scene.h"
@@ -125,6 +127,32 @@ void EndConsoleBlock() {
   }
 }
 
+}  // namespace
+
+void UpdateCurrentSceneSettings(CSceneMainFeel& section) {
+  SetWaterDepthFade(section.Water_alpha_scale, section.Water_alpha_bias);
+  CObjectManager* manager = gObjectManager;
+  if (!manager || !gTextureManager) return;
+  auto inSlots = [](int index) {
+    return index > 0 && index < int(gTextureManager->Slots.size());
+  };
+  if (inSlots(manager->WaterPass2Texture)) {
+    gTextureManager->Slots[manager->WaterPass2Texture].Release();
+    gTextureManager->Slots[manager->WaterPass2Texture].FreeImage();
+  }
+  manager->WaterPass2Texture = 0;
+  if (section.Water_pass2_texture[0] == '\0') return;
+  const int slot = gTextureManager->Register(section.Water_pass2_texture, 0);
+  const int loaded = gTextureManager->Load(slot, 0);
+  manager->WaterPass2Texture = loaded > 0 ? loaded : 0;
+  // Bound once, so that the texture stays loaded while the scene lasts.
+  if (inSlots(manager->WaterPass2Texture))
+    gTextureManager->Slots[manager->WaterPass2Texture].Bind();
+}
+
+namespace {
+// Set before any section is read: every "Current scene" update passes through it.
+const bool kCurrentSceneHooked = (CSceneMainFeel::UpdateHook = UpdateCurrentSceneSettings, true);
 }  // namespace
 
 void ClearSceneCameras() {

@@ -22,6 +22,10 @@ constexpr int kSceneCameraColumns = 5;
 extern CCamera* gSceneCameras[kSceneCameraRows * kSceneCameraColumns];
 void ClearSceneCameras();
 
+class CSceneMainFeel;
+// The "Current scene" section's update: the water's depth fade and its second-pass texture.
+void UpdateCurrentSceneSettings(CSceneMainFeel& section);
+
 class CSceneLoader {
  public:
   bool LoadScene(const char* path, int kind);

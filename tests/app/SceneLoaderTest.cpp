@@ -14,6 +14,8 @@
 #include "core/TextReader.h"
 #include "properties/FeelManager.h"
 #include "render/Camera.h"
+#include "render/TextureManager.h"
+#include "terrain/Terrain.h"
 #include "world/SceneIterator.h"
 #include "world/WorldFixture.h"
 
@@ -364,6 +366,37 @@ TEST_F(SceneRequestTest, TemplateUnloaderCountsThePreviousScene) {
   EXPECT_NE(log.find("Template unloader: 2 used, 0 unloaded, 0 removed, "), std::string::npos)
       << log;
   EXPECT_STREQ(Loader.CurrentScene, Folder.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// The "Current scene" section's update, through the real texture manager's slots.
+TEST_F(SceneLoaderTest, CurrentSceneSettingsReachTheWaterAndItsTexture) {
+  CTextureManager textures;
+  textures.Slots.resize(3);  // the system textures' slots
+  CTextureManager* savedTextures = gTextureManager;
+  gTextureManager = &textures;
+  Settings.Water_alpha_scale = 3;
+  Settings.Water_alpha_bias = 20;
+  snprintf(Settings.Water_pass2_texture, sizeof Settings.Water_pass2_texture, "sfx/spec.tga");
+  Settings.UpdateProperties();
+  EXPECT_FLOAT_EQ(gWaterDepthFadeScale, 3);
+  EXPECT_FLOAT_EQ(gWaterDepthFadeBias, 20);
+  const int slot = Manager->WaterPass2Texture;
+  ASSERT_GT(slot, 0);
+  ASSERT_LT(slot, int(textures.Slots.size()));
+  EXPECT_EQ(textures.Slots[slot].FileName, "sfx/spec.tga");
+  EXPECT_EQ(textures.Slots[slot].Binds, 1);
+  Settings.UpdateProperties();  // the same texture again: still one bind
+  EXPECT_EQ(textures.Slots[slot].Binds, 1);
+
+  Settings.Water_pass2_texture[0] = '\0';
+  Settings.UpdateProperties();
+  EXPECT_EQ(textures.Slots[slot].Binds, 0);
+  EXPECT_EQ(Manager->WaterPass2Texture, 0);
+  gTextureManager = savedTextures;
 }
 
 }  // namespace
