@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <strings.h>
+#include <unordered_map>
 
 #include "app/Game.h"
 #include "app/Startup.h"
@@ -174,6 +175,14 @@ bool CSceneLoader::ReadSceneText(CTextReader& reader) {
   std::string templateName;
   TerrainTextures.clear();
   FreeSpaceMapDefined = false;
+  // Ids seen so far, the first object of each: a walk of the tree per line would make reading
+  // quadratic in the object count.
+  std::unordered_map<uint32_t, CBaseObject*> byID;
+  WalkScene(manager, [&](CBaseObject* o) { byID.emplace(o->id, o); });
+  auto findByID = [&](uint32_t id) -> CBaseObject* {
+    auto found = byID.find(id);
+    return found == byID.end() ? nullptr : found->second;
+  };
 
   while (reader.ReadWord(word, sizeof word)) {
     if (std::strcmp(word, ";") == 0) {
@@ -237,7 +246,7 @@ bool CSceneLoader::ReadSceneText(CTextReader& reader) {
       inObject = true;
       if (objectID == 0) {
         current = manager->GetScene();
-      } else if (manager->FindObjectByID(uint32_t(objectID))) {
+      } else if (findByID(uint32_t(objectID))) {
         CConsole::print(2, "Warning. Object with id= '%d', already exist.", objectID);
         duplicateID = true;
       }
@@ -250,7 +259,7 @@ bool CSceneLoader::ReadSceneText(CTextReader& reader) {
       if (!ReadNumbers(reader, word, &parentID, 1)) continue;
       // The root is the only object 0: a "parent" line in its block makes no second one.
       if (objectID == 0) continue;
-      CBaseObject* parent = manager->FindObjectByID(uint32_t(parentID));
+      CBaseObject* parent = findByID(uint32_t(parentID));
       CBaseObject* made =
           parent ? manager->SpawnObjectByTemplateName(templateName.c_str(), parent) : nullptr;
       if (!made) {
@@ -258,8 +267,9 @@ bool CSceneLoader::ReadSceneText(CTextReader& reader) {
         continue;
       }
       // A second "parent" line in one block makes a second object of the same id.
-      if (manager->FindObjectByID(uint32_t(objectID))) duplicateID = true;
+      if (findByID(uint32_t(objectID))) duplicateID = true;
       made->SetID(uint32_t(objectID));
+      byID.emplace(made->id, made);
       current = made;
     } else if (inObject && std::strcmp(word, "variables") == 0) {
       if (!current) {
