@@ -13,11 +13,14 @@
 #include "app/Game.h"
 #include "app/Startup.h"
 #include "core/Console.h"
+#include "core/DistReport.h"
 #include "core/FileSystem.h"
 #include "core/FileUtilities.h"
 #include "core/PakFile.h"
 #include "core/TextReader.h"
 #include "platform/Platform.h"
+#include "properties/CategoryTable.h"
+#include "properties/EnvironmentMaterialManager.h"
 #include "properties/FeelManager.h"
 #include "properties/MainFeel.h"
 #include "properties/SceneMainFeel.h"
@@ -534,6 +537,20 @@ int RemoveTemporaryTemplates(Dynarray<CBaseTemplate*>& templates) {
 
 }  // namespace
 
+void DistReportAddSoundFile(const char* name) {
+  const char* folder = gMainFeel ? gMainFeel->GetSoundsDirectory() : "";
+  const bool rooted = name[0] == '\\' || name[0] == '/';
+  DistReportAddFile((std::string(folder) + (rooted ? "" : "\\") + name).c_str());
+}
+
+void DistReportAddSettingsFiles() {
+  DistReportAddFile(gCategoryTable.Path);
+  DistReportAddFile(gStandardSettingsPath.c_str());
+  DistReportAddFile(gMaterialManager.Path);
+  if (gTextureManager)
+    for (int slot = 0; slot < 10; ++slot) gTextureManager->ReportSourceFile(slot);
+}
+
 std::string PathToFlatName(const std::string& path) {
   std::string flat = path;
   for (char& c : flat)
@@ -586,6 +603,7 @@ bool CSceneLoader::LoadScene(const char* path, int kind) {
   if (kind == 0) {
     if (loaded) {
       snprintf(CurrentScene, sizeof CurrentScene, "%s", path);
+      DistReportAddSettingsFiles();
     } else {
       CurrentScene[0] = '\0';
     }

@@ -88,5 +88,11 @@ class CSceneLoader {
 
 extern CSceneLoader gSceneLoader;
 
+// The distribution report's entries a scene load adds (each writes only while the report is on):
+// a sound file named relative to the sounds folder, and the settings and list files with the
+// first ten texture slots' sources.
+void DistReportAddSoundFile(const char* name);
+void DistReportAddSettingsFiles();
+
 // A level's save name: its scene path as one plain file name.
 std::string PathToFlatName(const std::string& path);

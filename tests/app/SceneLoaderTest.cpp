@@ -9,10 +9,13 @@
 #include <sstream>
 #include <string>
 
+#include "core/DistReport.h"
 #include "core/FileSystem.h"
 #include "core/FileUtilities.h"
 #include "core/TextReader.h"
+#include "platform/Platform.h"
 #include "properties/FeelManager.h"
+#include "properties/MainFeel.h"
 #include "render/Camera.h"
 #include "render/TextureManager.h"
 #include "terrain/Terrain.h"
@@ -397,6 +400,40 @@ TEST_F(SceneLoaderTest, CurrentSceneSettingsReachTheWaterAndItsTexture) {
   EXPECT_EQ(textures.Slots[slot].Binds, 0);
   EXPECT_EQ(Manager->WaterPass2Texture, 0);
   gTextureManager = savedTextures;
+}
+
+}  // namespace
+
+namespace {
+
+// The report's entries, with the report switched on in a user folder of the test's own.
+TEST_F(SceneLoaderTest, DistributionReportNamesSoundsAndSettings) {
+  const std::string report = Sys_GetUserFolder() + "distreport.txt";
+  std::remove(report.c_str());
+  CTextureManager textures;
+  textures.Slots.resize(12);
+  textures.Slots[9].FileName = "textures\\ninth.tga";
+  textures.Slots[10].FileName = "textures\\tenth.tga";
+  CTextureManager* savedTextures = gTextureManager;
+  gTextureManager = &textures;
+  const bool savedSwitch = gDistReport;
+  gDistReport = true;
+  DistReportAddSoundFile("\\speech\\line1.wav");
+  DistReportAddSoundFile("music.ogg");
+  DistReportAddSettingsFiles();
+  gDistReport = false;
+  DistReportAddSoundFile("off.wav");  // the switch is off: nothing
+  gDistReport = savedSwitch;
+  gTextureManager = savedTextures;
+
+  const std::string text = ReadFile(report);
+  const char* folder = gMainFeel ? gMainFeel->GetSoundsDirectory() : "";
+  EXPECT_NE(text.find(std::string(folder) + "\\speech\\line1.wav\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(std::string(folder) + "\\music.ogg\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("textures\\ninth.tga\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("tenth"), std::string::npos) << "only slots 0 to 9";
+  EXPECT_EQ(text.find("off.wav"), std::string::npos);
+  std::remove(report.c_str());
 }
 
 }  // namespace
