@@ -12,6 +12,7 @@
 
 #include "app/Game.h"
 #include "app/Startup.h"
+#include "core/ChunkFile.h"
 #include "core/Console.h"
 #include "core/DistReport.h"
 #include "core/FileSystem.h"
@@ -579,6 +580,13 @@ void CSceneLoader::UnloadTemporaryTemplates() {
 
 void CSceneLoader::UpdateSceneData(bool loaded) {
   if (loaded && gSceneMainFeel) gSceneMainFeel->UpdateProperties();
+}
+
+void CSceneLoader::SaveLoadState(CChunkFile& file) {
+  // One byte either way; a stored byte other than 0 reads as paused.
+  uint8_t paused = PauseToRestore ? 1 : 0;
+  file.Item("lsGP", &paused, 1);
+  PauseToRestore = paused != 0;
 }
 
 bool CSceneLoader::ClearScene() {

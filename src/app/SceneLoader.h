@@ -12,6 +12,7 @@
 class CBaseObject;
 class CBaseTemplate;
 class CCamera;
+class CChunkFile;
 class CObjectManager;
 class CTextReader;
 
@@ -43,6 +44,8 @@ class CSceneLoader {
   void UnloadUnusedTemplates();
   void UnloadTemporaryTemplates();
   void UpdateSceneData(bool loaded);
+  // The loader's item of a saved game, "lsGP": the pause state a finished request restores.
+  void SaveLoadState(CChunkFile& file);
   // The folder of a named save; empty for a name that is not plain.
   static std::string SaveFolder(const char* name);
 

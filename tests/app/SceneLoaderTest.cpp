@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "core/ChunkFile.h"
 #include "core/DistReport.h"
 #include "core/FileSystem.h"
 #include "core/FileUtilities.h"
@@ -434,6 +435,26 @@ TEST_F(SceneLoaderTest, DistributionReportNamesSoundsAndSettings) {
   EXPECT_EQ(text.find("tenth"), std::string::npos) << "only slots 0 to 9";
   EXPECT_EQ(text.find("off.wav"), std::string::npos);
   std::remove(report.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SceneLoaderTest, PauseToRestoreTravelsInSavedGames) {
+  const std::string path = Folder + ".chunks";
+  MakePathFolders(path.c_str());
+  CChunkFile file;
+  Loader.PauseToRestore = true;
+  ASSERT_TRUE(file.Open(CChunkFile::MODE_WRITE, path.c_str()));
+  Loader.SaveLoadState(file);
+  ASSERT_TRUE(file.Close());
+  CSceneLoader reader;
+  ASSERT_TRUE(file.Open(CChunkFile::MODE_READ, path.c_str()));
+  reader.SaveLoadState(file);
+  EXPECT_TRUE(file.Close());
+  EXPECT_TRUE(reader.PauseToRestore);
+  std::remove(path.c_str());
 }
 
 }  // namespace
