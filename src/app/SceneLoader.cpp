@@ -86,20 +86,11 @@ void SkipFields(CTextReader& reader) {
   }
 }
 
-template <typename Visit>
-void WalkTree(CBaseObject* object, Visit&& visit) {
-  for (; object; object = object->next) {
-    visit(object);
-    WalkTree(object->objfirst, visit);
-  }
-}
-
+// Tree order without recursion: a scene file may nest objects as deep as it likes.
 template <typename Visit>
 void WalkScene(CObjectManager* manager, Visit&& visit) {
   CBaseObject* root = manager->GetScene();
-  if (!root) return;
-  visit(root);
-  WalkTree(root->objfirst, visit);
+  for (CBaseObject* o = root; o; o = NextObjectDowntree(o, root)) visit(o);
 }
 
 // The loader's transfer list is handed down to every world it makes.
