@@ -5,7 +5,7 @@
 // and 1,000 waiting ticks against an empty one, and a due tick's target check through the
 // registry against a walk of the tree; moving the root of a 1,000-object tree against building
 // and multiplying the same count of matrices alone, and a path flight's step, which must not
-// allocate.
+// allocate; reading a 10,000-object scene text against the tokenizer reading its words.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -19,10 +19,12 @@
 #include <filesystem>
 #include <string>
 
+#include "app/SceneLoader.h"
 #include "core/DistReport.h"
 #include "core/FileSystem.h"
 #include "AllocationCounter.h"
 #include "core/PakFile.h"
+#include "core/TextReader.h"
 #include "properties/PropertySchema.h"
 #include "world/BaseTemplate.h"
 #include "world/FlagObject.h"
@@ -461,5 +463,58 @@ void BM_FlightStep(benchmark::State& state) {
   gObjectManager = saved;
 }
 BENCHMARK(BM_FlightStep);
+
+// Reading a scene text of 10,000 test boxes (groups of a box under the root and nine under it)
+// into a fresh world, against the tokenizer alone reading every word of the same text.
+const std::string& GeneratedSceneText() {
+  static const std::string text = [] {
+    std::string t = "scene\nobject-count 10000\nFormat-version 2\nlayer Default 0 0\n";
+    char block[256];
+    int parent = 0;
+    for (int id = 1; id <= kObjects; ++id) {
+      const int under = (id - 1) % 10 == 0 ? 0 : parent;
+      if (under == 0) parent = id;
+      std::snprintf(block, sizeof block,
+                    "object %d\n  based-on-template TestBox\n  parent %d\n  variables\n"
+                    "    Name Box-%d\n    Position %d 0 %d 1\n    Layer 0\n  end-variables\n",
+                    id, under, id, id % 100, id / 100);
+      t += block;
+    }
+    return t;
+  }();
+  return text;
+}
+
+void BM_ReadSceneText(benchmark::State& state) {
+  BuiltinRegistry();
+  CObjectManager* saved = gObjectManager;
+  const std::string& text = GeneratedSceneText();
+  CSceneLoader loader;
+  for (auto _ : state) {
+    auto* manager = new CObjectManager;
+    manager->Init();
+    CTextReader reader(text);
+    benchmark::DoNotOptimize(loader.ReadSceneText(reader));
+    state.PauseTiming();
+    delete manager;
+    state.ResumeTiming();
+  }
+  gObjectManager = saved;
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_ReadSceneText)->Unit(benchmark::kMillisecond);
+
+void BM_ReadSceneTextWordsOnly(benchmark::State& state) {
+  const std::string& text = GeneratedSceneText();
+  char word[256];
+  for (auto _ : state) {
+    CTextReader reader(text);
+    int words = 0;
+    while (reader.ReadWord(word, sizeof word)) ++words;
+    benchmark::DoNotOptimize(words);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_ReadSceneTextWordsOnly)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -171,9 +171,9 @@ void CGame::FrameStep() {
     gObjectManager->GameUpdate(stepSeconds, t);
   }
 
-  if (GameStarted && !gSceneLoader.Stepping && gSceneLoader.RequestPending && gObjectManager &&
+  if (GameStarted && !gSceneLoader.StepRunning && gSceneLoader.RequestPending && gObjectManager &&
       gObjectManager->BusyWord == 0) {
-    gSceneLoader.Stepping = true;
+    gSceneLoader.StepRunning = true;
     gSceneLoader.RequestPending = false;
     gSceneLoader.Step();
   }

@@ -1,27 +1,101 @@
-// The scene loader. Reading scene folders and saved games comes with the scene code; so far a
-// load only says that there is nothing to load, and the game runs on an empty scene. Requests
-// (a saved game to load, a new game, a level switch) are recorded here and served between two
-// frames by Step.
+// The scene loader. It reads a scene folder's text file ("scene.sce", or the entry "scene.scb" of
+// the scenes archive in the game's start mode) into a fresh object manager and writes the loaded
+// scene back. Requests (a saved game to load, a new game, a level switch) are recorded here and
+// served between two frames by Step.
 #pragma once
+
+#include <string>
+#include <vector>
 
 #include "core/Dynarray.h"
 
 class CBaseObject;
+class CBaseTemplate;
+class CCamera;
+class CChunkFile;
+class CObjectManager;
+class CTextReader;
+
+// The scene's cameras: 4 rows of 5, indexed row x 5 + column; read and written only by the scene
+// file, emptied at the start of every read.
+constexpr int kSceneCameraRows = 4;
+constexpr int kSceneCameraColumns = 5;
+extern CCamera* gSceneCameras[kSceneCameraRows * kSceneCameraColumns];
+void ClearSceneCameras();
+
+class CSceneMainFeel;
+// The "Current scene" section's update: the water's depth fade and its second-pass texture.
+void UpdateCurrentSceneSettings(CSceneMainFeel& section);
 
 class CSceneLoader {
  public:
   bool LoadScene(const char* path, int kind);
-  bool SaveGame(const char* name, bool mainSave);
-  bool LoadGame(const char* name);
+  // Requests, served by Step. Save names are plain names: a named save is the folder
+  // "saves/<name>" of the user folder; the empty name means the current save alone.
+  void SaveGame(const char* name, bool quick);
+  void LoadGame(const char* name);
+  void SwitchLevel(const char* scene, const char* entry, bool newGame);
+  void FinishSave(const char* name);
   // Serves the pending request; the frame step calls it between two frames.
   void Step();
 
-  char CurrentScene[260] = "";  // the folder of the scene now loaded; empty when none
-  int Mode = 0;  // 0 none, 1 load a saved game, 2 new game, 3 switch level
+  void DeleteScene();
+  bool ClearScene();
+  void UnloadUnusedTemplates();
+  void UnloadTemporaryTemplates();
+  void UpdateSceneData(bool loaded);
+  // The loader's item of a saved game, "lsGP": the pause state a finished request restores.
+  void SaveLoadState(CChunkFile& file);
+  // The folder of a named save; empty for a name that is not plain.
+  static std::string SaveFolder(const char* name);
+
+  // Reads the scene folder's text into a new object manager, which becomes the global one (an
+  // empty one when the read fails). True when the header was "scene" and the text was read to
+  // its end.
+  bool ReadSceneFile(const char* path, int kind);
+  // Reads a scene text already open; the object manager to fill is the global one. False for a
+  // header other than "scene".
+  bool ReadSceneText(CTextReader& reader);
+  // Writes the loaded scene into the folder: the text under a temporary name renamed into
+  // place, after a backup of the old one. Kind 4 writes "scene.scb" in place of "scene.sce".
+  bool SaveScene(const char* path, int kind);
+  // The text SaveScene writes, without touching any file.
+  std::string WriteSceneText(const char* path, int kind);
+
+  char Target[260] = "";      // the scene folder or saved game the pending request loads
+  char EntryPoint[260] = "";  // where carried objects arrive after a level switch
   bool RequestPending = false;
-  bool Stepping = false;  // a step runs
+  bool StepRunning = false;  // a step runs
+  int Mode = 0;  // 0 none, 1 load a saved game, 2 new game, 3 switch level
+  bool NewGame = true;
   // Objects carried over to the next level; an object that dies leaves it.
   Dynarray<CBaseObject*> TransferList;
+  char CurrentScene[260] = "";  // the folder of the scene now loaded; empty when none
+  bool SaveCopyPending = false;
+  bool PauseToRestore = false;
+  // The previous scene's own templates, and the temporary ones loaded when it was deleted.
+  Dynarray<CBaseTemplate*> UsedTemplates;
+  Dynarray<CBaseTemplate*> TemporaryTemplates;
+
+  // What the scene text says of the terrain and the free-space map, kept for their loaders: the
+  // terrain's texture names and whether the scene has a free-space map.
+  std::vector<std::string> TerrainTextures;
+  bool FreeSpaceMapDefined = false;
+
+ private:
+  void RenumberDuplicateIDs(CObjectManager* manager);
+  // The saved-game driver's part: writes (save) or reads a save of the current-save folder.
+  // Saved games come with the saved-game code; until then nothing is written or read.
+  bool SaveLoadGame(bool save, const char* name);
 };
 
 extern CSceneLoader gSceneLoader;
+
+// The distribution report's entries a scene load adds (each writes only while the report is on):
+// a sound file named relative to the sounds folder, and the settings and list files with the
+// first ten texture slots' sources.
+void DistReportAddSoundFile(const char* name);
+void DistReportAddSettingsFiles();
+
+// A level's save name: its scene path as one plain file name.
+std::string PathToFlatName(const std::string& path);

@@ -21,6 +21,13 @@ class CSceneMainFeel : public CFeel {
   // same order. An item the file lacks leaves its key as it was; UpdateProperties is not run.
   virtual void Transfer(CChunkFile& file);
 
+  // The section's values reach the water and the textures, which lie above this floor: the
+  // application hands down the function that passes them on.
+  void UpdateProperties() override {
+    if (UpdateHook) UpdateHook(*this);
+  }
+  static inline void (*UpdateHook)(CSceneMainFeel& section) = nullptr;
+
   int32_t Terrain_angle_detection = 0;
   int32_t Water_level_detection = 0;
   Vector In_game_mesh_wireframe_color{0, 1, 1, 1};

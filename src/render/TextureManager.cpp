@@ -1,5 +1,7 @@
 #include "render/TextureManager.h"
 
+#include "core/DistReport.h"
+
 #include "core/Console.h"
 #include "platform/Ascii.h"
 
@@ -27,6 +29,10 @@ int CTextureManager::Register(const char* fileName, int category) {
   slot.Category = category;
   Slots.push_back(slot);
   return int(Slots.size() - 1);
+}
+
+void CTextureManager::ReportSourceFile(int slot) const {
+  if (slot >= 0 && slot < int(Slots.size())) DistReportAddFile(Slots[slot].FileName.c_str());
 }
 
 int CTextureManager::Load(int slot, int mode) {

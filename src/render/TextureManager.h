@@ -27,6 +27,9 @@ class CTextureManager {
   int Register(const char* fileName, int category);
   // Loads the slot's image when it is not loaded: the slot's index, or -1 for no such slot.
   int Load(int slot, int mode);
+  // Appends the slot's source file to the distribution report while it is on; nothing for no
+  // such slot.
+  void ReportSourceFile(int slot) const;
   // Start-up stage 1: the compressed-texture settings and the system textures' slots.
   void Init();
   // Start-up stage 4, once a GL context is current: uploads the system textures.

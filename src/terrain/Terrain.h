@@ -22,3 +22,12 @@ class CTerrain {
   // The block (x, z) of the grid; null for an empty entry and outside 0..63.
   virtual CTerrainBlock* GetBlock(int x, int z) const { return nullptr; }
 };
+
+// The water's fade with depth (alpha = depth x scale + bias), set from the scene's settings; the
+// water's drawing reads it.
+inline float gWaterDepthFadeScale = 5;
+inline float gWaterDepthFadeBias = 64;
+inline void SetWaterDepthFade(float scale, float bias) {
+  gWaterDepthFadeScale = scale;
+  gWaterDepthFadeBias = bias;
+}

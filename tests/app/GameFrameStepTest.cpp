@@ -52,6 +52,7 @@ class GameFrameStepTest : public test_support::FeelSandbox {
     gGame.SetRunning(false);
     gGame.MinimiseRequest = false;
     gGame.GLContextSlot = -1;
+    delete gObjectManager;  // the test's world, or the one a scene load put in its place
     gObjectManager = nullptr;
     gGlobalTimer.SetMode(TIMER_RUNNING);
     FeelSandbox::TearDown();
@@ -63,7 +64,8 @@ class GameFrameStepTest : public test_support::FeelSandbox {
   }
 
   FakeCounter Clock;
-  CObjectManager World;
+  // On the heap, as start-up makes it: a scene load deletes the world it replaces.
+  CObjectManager& World = *new CObjectManager;
 };
 
 TEST_F(GameFrameStepTest, LosingFocusWhilePlayingPausesAndRegainingItResumesAtThePause) {

@@ -22,11 +22,13 @@
 #include "app/Game.h"
 #include "app/InputTestSupport.h"
 #include "app/MainWindow.h"
+#include "app/SceneLoader.h"
 #include "app/Startup.h"
 #include "app/UserInterfaceLayer.h"
 #include "core/Console.h"
 #include "navigation/PathCalculator.h"
 #include "properties/FeelManager.h"
+#include "properties/SceneMainFeel.h"
 #include "render/Camera.h"
 #include "sound/SoundEngine.h"
 #include "support/SingleInstanceClient.h"
@@ -130,6 +132,35 @@ TEST_F(GameProgram, OpensTheGameWindowAndDrawsABlackFrame) {
   EXPECT_EQ(exitCode, 0);
   EXPECT_EQ(gMainCamera, nullptr);
   EXPECT_EQ(gGame.GLContextSlot, -1);
+}
+
+// The demo's first level comes from the scenes archive: its objects under their parents, its
+// layers and its "Current scene" values.
+TEST_F(GameProgram, LoadsTheFirstLevelFromTheScenesArchive) {
+  UseTheDemoSettings();
+  ASSERT_TRUE(StartProgram(nullptr, "window", SW_SHOW));
+  int exitCode = -1;
+  ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  ASSERT_NE(gObjectManager, nullptr);
+  EXPECT_NE(std::strstr(gSceneLoader.CurrentScene, "scenes\\riverside.scene"), nullptr)
+      << gSceneLoader.CurrentScene;
+  EXPECT_NE(gObjectManager->FindObjectByName("ferry_raft"), nullptr);
+  EXPECT_NE(gObjectManager->FindObjectByName("jetty_post"), nullptr);
+  CBaseObject* path = gObjectManager->FindObjectByName("ferry_path");
+  ASSERT_NE(path, nullptr);
+  EXPECT_EQ(path->objCount, 3);
+  CBaseObject* flag = gObjectManager->FindObjectByName("ferry_flag_2");
+  ASSERT_NE(flag, nullptr);
+  EXPECT_EQ(flag->belongsTo, path);
+  ASSERT_EQ(gObjectManager->GetLayerCount(), 2);
+  EXPECT_EQ(gObjectManager->Layers[1].name, "Village");
+  ASSERT_NE(gSceneMainFeel, nullptr);
+  EXPECT_FLOAT_EQ(gSceneMainFeel->Water_alpha_scale, 4);
+  EXPECT_FLOAT_EQ(gSceneMainFeel->Water_alpha_bias, 48);
+
+  std::raise(SIGINT);
+  ASSERT_TRUE(RunUntilEnd(&exitCode));
+  EXPECT_EQ(exitCode, 0);
 }
 
 TEST_F(GameProgram, ClosesDownInOrderWhenTheGameStopsRunning) {

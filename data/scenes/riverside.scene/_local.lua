@@ -1,0 +1,4 @@
+
+-- scripts for scene scenes\riverside.scene
+
+

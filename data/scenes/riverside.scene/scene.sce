@@ -1,0 +1,102 @@
+scene
+; file scenes\riverside.scene
+; version 0.5
+; date 2026-12-14 17:30
+; user ferryman
+scene-id 202600120014001700300000
+object-count 9
+Format-version 2
+template-count 0
+terrain
+	0
+end-terrain
+Freespace-map-defined
+layer Default 0 0
+layer Village 0 0
+object 0
+  based-on-template Null
+  variables
+    Name #SCENE#
+  end-variables
+object 1
+  based-on-template MooringPost
+  parent 0
+  variables
+    Name jetty_post
+    Position 3990 0 4010 1
+  end-variables
+object 2
+  based-on-template RiversideHouse
+  parent 0
+  variables
+    Name house_1
+    Position 4030 0 3980 1
+    Layer 1
+  end-variables
+object 3
+  based-on-template GateTrigger
+  parent 0
+  variables
+    Name gate_trigger
+    Position 4080 0 4000 1
+  end-variables
+object 4
+  based-on-template PointLight
+  parent 0
+  variables
+    Name torch_1
+    Position 3995 3 4012 1
+    Layer 1
+  end-variables
+object 5
+  based-on-template TestBox
+  parent 0
+  variables
+    Name ferry_raft
+    Position 3980 0 4020 1
+    Object_movable 1
+  end-variables
+object 6
+  based-on-template Path
+  parent 0
+  variables
+    Name ferry_path
+    Position 3980 0 4020 1
+  end-variables
+object 7
+  based-on-template Flag
+  parent 6
+  variables
+    Name ferry_flag_1
+    Position 0 0 0 1
+  end-variables
+object 8
+  based-on-template Flag
+  parent 6
+  variables
+    Name ferry_flag_2
+    Position -20 0 15 1
+  end-variables
+object 9
+  based-on-template Flag
+  parent 6
+  variables
+    Name ferry_flag_3
+    Position -40 0 30 1
+  end-variables
+
+
+cameras
+   camera 0 0 4
+    cameraType 4
+    camPosition 3960 12 3960 1
+    camRotation 15 45 0 1
+  end-variables
+end-cameras
+settings
+    Name Current scene
+    Water_alpha_scale 4.000000
+    Water_alpha_bias 48.000000
+  end-variables
+
+end-settings

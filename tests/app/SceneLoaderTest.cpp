@@ -1,0 +1,460 @@
+#include "app/SceneLoader.h"
+#include "app/Startup.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "core/ChunkFile.h"
+#include "core/DistReport.h"
+#include "core/FileSystem.h"
+#include "core/FileUtilities.h"
+#include "core/TextReader.h"
+#include "platform/Platform.h"
+#include "properties/FeelManager.h"
+#include "properties/MainFeel.h"
+#include "render/Camera.h"
+#include "render/TextureManager.h"
+#include "terrain/Terrain.h"
+#include "world/SceneIterator.h"
+#include "world/WorldFixture.h"
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The text without its date comment and scene identifier, the two lines that change per save.
+std::string WithoutVaryingLines(const std::string& text) {
+  std::istringstream in(text);
+  std::string line, kept;
+  while (std::getline(in, line))
+    if (line.rfind("; date ", 0) != 0 && line.rfind("scene-id ", 0) != 0) kept += line + "\n";
+  return kept;
+}
+
+class SceneLoaderTest : public test_support::WorldFixture {
+ protected:
+  void SetUp() override {
+    WorldFixture::SetUp();
+    SavedFeels = gFeelManager;
+    gFeelManager = &Feels;
+    Feels.Add(&Settings);
+    ClearSceneCameras();
+    // Scene folders on disk, as the editor reads them, not the game's archive.
+    SavedGameMode = gFileSystem.IsGameMode();
+    gFileSystem.SetGameMode(false);
+    Folder = std::string(std::getenv("DUNVARROW_HOME")) + "/scene-tests/" +
+             testing::UnitTest::GetInstance()->current_test_info()->name() + ".scene";
+    DeleteTree(Folder.c_str());
+  }
+  void TearDown() override {
+    ClearSceneCameras();
+    gFileSystem.SetGameMode(SavedGameMode);
+    Feels.Remove(&Settings);
+    gFeelManager = SavedFeels;
+    Manager = gObjectManager;  // a read replaces the world the fixture made
+    WorldFixture::TearDown();
+  }
+
+  // Reads a scene text into the fixture's world; the console lines it printed go to *log.
+  bool Read(const std::string& text, std::string* log = nullptr) {
+    CTextReader reader(text);
+    testing::internal::CaptureStderr();
+    const bool ok = Loader.ReadSceneText(reader);
+    const std::string printed = testing::internal::GetCapturedStderr();
+    if (log) *log = printed;
+    return ok;
+  }
+
+  int CountObjects() const {
+    int count = 0;
+    CSceneIterator walk(gObjectManager, GS_ALLNODES);
+    while (walk.Next()) ++count;
+    return count;
+  }
+
+  static int CountOccurrences(const std::string& text, const std::string& what) {
+    int count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+      ++count;
+    return count;
+  }
+
+  CSceneLoader Loader;
+  CFeelManager Feels;
+  std::string Folder;
+
+ private:
+  CFeelManager* SavedFeels = nullptr;
+  bool SavedGameMode = false;
+};
+
+TEST_F(SceneLoaderTest, SavedSceneReadsBackWhole) {
+  CBaseObject* hut = Make(Box);
+  ASSERT_NE(hut, nullptr);
+  snprintf(hut->Name, sizeof hut->Name, "hut");
+  hut->Position = Vector(120, 5, 340, 1);
+  CBaseObject* crate = Make(Crate, hut);
+  ASSERT_NE(crate, nullptr);
+  snprintf(crate->Name, sizeof crate->Name, "crate");
+  crate->Hidden = 1;
+  crate->Layer = 1;
+  Manager->AddLayer("Rocks");
+  Manager->SetLayerFrozen(1, true);
+  auto* camera = new CCamera(0, 0);
+  camera->cameraType = 4;
+  camera->camZoom = 42;
+  gSceneCameras[1 * kSceneCameraColumns + 2] = camera;
+  Settings.Water_alpha_scale = 7;
+  Settings.Water_alpha_bias = 12;
+  const uint32_t hutID = hut->id, crateID = crate->id;
+
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(Loader.SaveScene(Folder.c_str(), 0));
+  testing::internal::GetCapturedStderr();
+  const std::string first = ReadFile(Folder + "/scene.sce");
+  EXPECT_NE(ReadFile(Folder + "/_local.lua").find("-- scripts for scene"), std::string::npos);
+
+  Settings.Water_alpha_scale = 0;
+  Settings.Water_alpha_bias = 0;
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(Loader.ReadSceneFile(Folder.c_str(), 0));
+  testing::internal::GetCapturedStderr();
+  ASSERT_NE(gObjectManager, nullptr);
+  EXPECT_EQ(CountObjects(), 3);
+  CBaseObject* hutRead = gObjectManager->FindObjectByName("hut");
+  CBaseObject* crateRead = gObjectManager->FindObjectByName("crate");
+  ASSERT_NE(hutRead, nullptr);
+  ASSERT_NE(crateRead, nullptr);
+  EXPECT_EQ(hutRead->id, hutID);
+  EXPECT_EQ(crateRead->id, crateID);
+  EXPECT_EQ(hutRead->belongsTo, gObjectManager->GetScene());
+  EXPECT_EQ(crateRead->belongsTo, hutRead);
+  EXPECT_EQ(hutRead->Template, &Box);
+  EXPECT_EQ(crateRead->Template, &Crate);
+  EXPECT_FLOAT_EQ(hutRead->Position.x, 120);
+  EXPECT_FLOAT_EQ(hutRead->Position.z, 340);
+  EXPECT_EQ(crateRead->Hidden, 1);
+  EXPECT_EQ(crateRead->Layer, 1);
+  ASSERT_EQ(gObjectManager->GetLayerCount(), 2);
+  EXPECT_EQ(gObjectManager->Layers[1].name, "Rocks");
+  EXPECT_EQ(gObjectManager->Layers[1].frozen, 1);
+  EXPECT_EQ(gObjectManager->Layers[1].hidden, 0);
+  CCamera* cameraRead = gSceneCameras[1 * kSceneCameraColumns + 2];
+  ASSERT_NE(cameraRead, nullptr);
+  EXPECT_EQ(cameraRead->cameraType, 4);
+  EXPECT_FLOAT_EQ(cameraRead->camZoom, 42);
+  EXPECT_FLOAT_EQ(Settings.Water_alpha_scale, 7);
+  EXPECT_FLOAT_EQ(Settings.Water_alpha_bias, 12);
+  EXPECT_EQ(gObjectManager->SceneID.size(), 24u);
+
+  // A second save of what was read writes the same text but for the date and the identifier.
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(Loader.SaveScene(Folder.c_str(), 0));
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(WithoutVaryingLines(ReadFile(Folder + "/scene.sce")), WithoutVaryingLines(first));
+}
+
+TEST_F(SceneLoaderTest, RootOnlySceneReadsBackWithoutObjects) {
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(Loader.SaveScene(Folder.c_str(), 2));
+  const bool read = Loader.ReadSceneFile(Folder.c_str(), 0);
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(read) << log;
+  EXPECT_EQ(CountObjects(), 1);
+  // "object-count 0": the root's block is read without a progress share of zero objects.
+  EXPECT_NE(ReadFile(Folder + "/scene.sce").find("object-count 0\n"), std::string::npos);
+  EXPECT_EQ(ReadFile(Folder + "/scene.sce").find("scene-id"), std::string::npos);
+}
+
+TEST_F(SceneLoaderTest, MissingOrForeignFileLeavesAnEmptyWorld) {
+  Make(Box);
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(Loader.ReadSceneFile(Folder.c_str(), 0));
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("Error: scene " + Folder + " not found."), std::string::npos) << log;
+  EXPECT_EQ(CountObjects(), 1);
+
+  MakePathFolders((Folder + "/scene.sce").c_str());
+  std::ofstream(Folder + "/scene.sce") << "scenery\nobject 3\n";
+  snprintf(Loader.CurrentScene, sizeof Loader.CurrentScene, "somewhere");
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(Loader.ReadSceneFile(Folder.c_str(), 0));
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(CountObjects(), 1);
+  EXPECT_STREQ(Loader.CurrentScene, "");
+}
+
+TEST_F(SceneLoaderTest, HeaderAloneIsAnEmptyScene) {
+  std::string log;
+  EXPECT_TRUE(Read("scene", &log));
+  EXPECT_EQ(CountObjects(), 1);
+  EXPECT_EQ(log.find("Loading objects..."), std::string::npos);
+  EXPECT_FALSE(Read("Scene\n"));
+  EXPECT_FALSE(Read(""));
+}
+
+TEST_F(SceneLoaderTest, DuplicateIDsAreRenumberedOnce) {
+  const char* block = "object 7\n  based-on-template Box\n  parent 0\n  variables\n"
+                      "    Name %s\n  end-variables\n";
+  char first[200], second[200];
+  snprintf(first, sizeof first, block, "first");
+  snprintf(second, sizeof second, block, "second");
+  std::string log;
+  ASSERT_TRUE(Read(std::string("scene\n") + first + second, &log));
+  EXPECT_EQ(CountOccurrences(log, "Warning. Object with id= '7', already exist."), 1) << log;
+  EXPECT_EQ(CountOccurrences(log, "with duplicated ID"), 1) << log;
+  EXPECT_EQ(CountObjects(), 3);
+  CBaseObject* a = gObjectManager->FindObjectByName("first");
+  CBaseObject* b = gObjectManager->FindObjectByName("second");
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_NE(a->id, b->id);
+  EXPECT_TRUE(a->id == 7 || b->id == 7);
+  EXPECT_NE(log.find("Found object " + std::string(a->id == 7 ? "second" : "first")),
+            std::string::npos);
+
+  // Two "parent" lines in one block make two objects of one id, renumbered all the same.
+  ASSERT_TRUE(Read("scene\nobject 4\n  based-on-template Box\n  parent 0\n  parent 0\n"));
+  std::set<uint32_t> ids;
+  CSceneIterator walk(gObjectManager, GS_ALLNODES);
+  while (CBaseObject* o = walk.Next()) EXPECT_TRUE(ids.insert(o->id).second) << o->id;
+  EXPECT_EQ(ids.size(), 5u);  // the three of the first read, and both made here
+}
+
+// Lines that must create nothing, each with what is left in the world.
+TEST_F(SceneLoaderTest, DamagedLinesCreateNothing) {
+  struct Case {
+    const char* text;
+    int objects;
+  } cases[] = {
+      // The root's block cannot make a second object 0.
+      {"scene\nobject 0\n  based-on-template Box\n  parent 0\n  variables\n  end-variables\n", 1},
+      // Unreadable ids and parents skip their lines.
+      {"scene\nobject seven\n  based-on-template Box\n  parent 0\n", 1},
+      {"scene\nobject 5\n  based-on-template Box\n  parent x\n  variables\n  end-variables\n", 1},
+      // An unknown template or parent makes nothing.
+      {"scene\nobject 5\n  based-on-template Nothing\n  parent 0\n", 1},
+      {"scene\nobject 5\n  based-on-template Box\n  parent 99\n", 1},
+      // Object keywords outside a block are skipped.
+      {"scene\nbased-on-template Box\nparent 0\n", 1},
+      {"scene\nobject 5\n  based-on-template Box\n  parent 0\n", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    delete gObjectManager;
+    Manager = new CObjectManager;
+    Manager->Init();
+    EXPECT_TRUE(Read(c.text));
+    EXPECT_EQ(CountObjects(), c.objects);
+    EXPECT_EQ(gObjectManager->FindObjectByID(0), gObjectManager->GetScene());
+  }
+}
+
+TEST_F(SceneLoaderTest, CameraCellsAreCheckedOneByOne) {
+  // Row 1, column -3 would be entry 2 of the table as row x 5 + column.
+  ASSERT_TRUE(Read("scene\ncameras\n   camera 1 -3 4\n    camZoom 9\n  end-variables\n"
+                   "   camera 0 5 4\n  end-variables\n   camera 3 4 9\n    camZoom 3\n"
+                   "  end-variables\n   camera 2 1 nine\nend-cameras\n"));
+  for (CCamera* camera : gSceneCameras) EXPECT_EQ(camera, nullptr);
+  ASSERT_TRUE(Read("scene\ncameras\n   camera 3 4 5\n    camZoom 9\n  end-variables\n"));
+  ASSERT_NE(gSceneCameras[19], nullptr);
+  EXPECT_FLOAT_EQ(gSceneCameras[19]->camZoom, 9);
+}
+
+TEST_F(SceneLoaderTest, LayerLinesSetDefaultOrAppend) {
+  ASSERT_TRUE(Read("scene\nlayer Default 1 0\nlayer Trees 0 1\nlayer Broken x 1\n"));
+  ASSERT_EQ(Manager->GetLayerCount(), 2);
+  EXPECT_EQ(Manager->Layers[0].hidden, 1);
+  EXPECT_EQ(Manager->Layers[0].frozen, 0);
+  EXPECT_EQ(Manager->Layers[1].name, "Trees");
+  EXPECT_EQ(Manager->Layers[1].frozen, 1);
+}
+
+// The requests, with a current save and a user folder of the test's own.
+class SceneRequestTest : public SceneLoaderTest {
+ protected:
+  void SetUp() override {
+    SceneLoaderTest::SetUp();
+    SavedCurrentSave = gCurrentSaveFolder;
+    Home = std::string(std::getenv("DUNVARROW_HOME"));
+    gCurrentSaveFolder = Home + "/request-tests/current-save";
+    DeleteTree((Home + "/request-tests").c_str());
+    DeleteTree((Home + "/saves").c_str());
+    MakePathFolders((gCurrentSaveFolder + "/x").c_str());
+    std::ofstream(gCurrentSaveFolder + "/level.savegame") << "kept";
+  }
+  void TearDown() override {
+    gCurrentSaveFolder = SavedCurrentSave;
+    SceneLoaderTest::TearDown();
+  }
+  std::string Home;
+
+ private:
+  std::string SavedCurrentSave;
+};
+
+TEST_F(SceneRequestTest, SaveNamesStayInsideTheSavesFolder) {
+  testing::internal::CaptureStderr();
+  Loader.SaveGame("", false);
+  Loader.LoadGame("nosuch");
+  Loader.LoadGame("../request-tests/current-save");
+  Loader.SaveGame("../request-tests", false);
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(Loader.Mode, 0);
+  EXPECT_FALSE(Loader.RequestPending);
+  EXPECT_EQ(ReadFile(gCurrentSaveFolder + "/level.savegame"), "kept");
+  EXPECT_FALSE(FileExists((Home + "/saves").c_str())) << "the empty name copies nothing";
+  EXPECT_NE(log.find("Error: no saved game 'nosuch'"), std::string::npos) << log;
+  EXPECT_NE(log.find("is not a valid save name"), std::string::npos) << log;
+
+  // A named save copies the current save into its own folder, and loads back from it.
+  testing::internal::CaptureStderr();
+  Loader.SaveGame("slot1", true);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(ReadFile(Home + "/saves/slot1/level.savegame"), "kept");
+  EXPECT_EQ(ReadFile(gCurrentSaveFolder + "/saveparm.txt").rfind("Quicksave\n", 0), 0u);
+  std::ofstream(Home + "/saves/slot1/-(MAIN)-.savegame") << "main";
+  std::ofstream(gCurrentSaveFolder + "/level.savegame") << "changed";
+  Loader.LoadGame("slot1");
+  EXPECT_EQ(Loader.Mode, 1);
+  EXPECT_STREQ(Loader.Target, "-(MAIN)-");
+  EXPECT_TRUE(Loader.RequestPending);
+  EXPECT_EQ(ReadFile(gCurrentSaveFolder + "/level.savegame"), "kept");
+}
+
+TEST_F(SceneRequestTest, SwitchToAnUnvisitedLevelLoadsItsScene) {
+  Loader.Mode = 3;
+  Loader.SwitchLevel("elsewhere", "", true);
+  EXPECT_EQ(Loader.Mode, 3);
+  EXPECT_STREQ(Loader.Target, "");
+  EXPECT_EQ(ReadFile(gCurrentSaveFolder + "/level.savegame"), "kept");
+
+  Loader.Mode = 0;
+  Loader.SwitchLevel("elsewhere", "dock", false);
+  EXPECT_EQ(Loader.Mode, 3);
+  EXPECT_STREQ(Loader.EntryPoint, "dock");
+  testing::internal::CaptureStderr();
+  Loader.Step();
+  const std::string log = testing::internal::GetCapturedStderr();
+  const size_t switching = log.find("... switching to savegame ");
+  const size_t loading = log.find("... loading scene ");
+  ASSERT_NE(switching, std::string::npos) << log;
+  ASSERT_NE(loading, std::string::npos) << log;
+  EXPECT_LT(switching, loading);
+  // The scene does not exist: the step ends on the empty scene.
+  EXPECT_NE(log.find("Error in switching level to "), std::string::npos);
+  EXPECT_EQ(Loader.Mode, 0);
+  ASSERT_NE(gObjectManager, nullptr);
+  EXPECT_EQ(CountObjects(), 1);
+}
+
+TEST_F(SceneRequestTest, TemplateUnloaderCountsThePreviousScene) {
+  CBaseObject* hut = Make(Box);
+  ASSERT_NE(hut, nullptr);
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(Loader.SaveScene(Folder.c_str(), 0));
+  ASSERT_TRUE(Loader.LoadScene(Folder.c_str(), 0));
+  ASSERT_TRUE(Loader.LoadScene(Folder.c_str(), 0));
+  const std::string log = testing::internal::GetCapturedStderr();
+  // The second load deletes a scene that named Null and Box, both still in use after it.
+  EXPECT_NE(log.find("Template unloader: 2 used, 0 unloaded, 0 removed, "), std::string::npos)
+      << log;
+  EXPECT_STREQ(Loader.CurrentScene, Folder.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// The "Current scene" section's update, through the real texture manager's slots.
+TEST_F(SceneLoaderTest, CurrentSceneSettingsReachTheWaterAndItsTexture) {
+  CTextureManager textures;
+  textures.Slots.resize(3);  // the system textures' slots
+  CTextureManager* savedTextures = gTextureManager;
+  gTextureManager = &textures;
+  Settings.Water_alpha_scale = 3;
+  Settings.Water_alpha_bias = 20;
+  snprintf(Settings.Water_pass2_texture, sizeof Settings.Water_pass2_texture, "sfx/spec.tga");
+  Settings.UpdateProperties();
+  EXPECT_FLOAT_EQ(gWaterDepthFadeScale, 3);
+  EXPECT_FLOAT_EQ(gWaterDepthFadeBias, 20);
+  const int slot = Manager->WaterPass2Texture;
+  ASSERT_GT(slot, 0);
+  ASSERT_LT(slot, int(textures.Slots.size()));
+  EXPECT_EQ(textures.Slots[slot].FileName, "sfx/spec.tga");
+  EXPECT_EQ(textures.Slots[slot].Binds, 1);
+  Settings.UpdateProperties();  // the same texture again: still one bind
+  EXPECT_EQ(textures.Slots[slot].Binds, 1);
+
+  Settings.Water_pass2_texture[0] = '\0';
+  Settings.UpdateProperties();
+  EXPECT_EQ(textures.Slots[slot].Binds, 0);
+  EXPECT_EQ(Manager->WaterPass2Texture, 0);
+  gTextureManager = savedTextures;
+}
+
+}  // namespace
+
+namespace {
+
+// The report's entries, with the report switched on in a user folder of the test's own.
+TEST_F(SceneLoaderTest, DistributionReportNamesSoundsAndSettings) {
+  const std::string report = Sys_GetUserFolder() + "distreport.txt";
+  std::remove(report.c_str());
+  CTextureManager textures;
+  textures.Slots.resize(12);
+  textures.Slots[9].FileName = "textures\\ninth.tga";
+  textures.Slots[10].FileName = "textures\\tenth.tga";
+  CTextureManager* savedTextures = gTextureManager;
+  gTextureManager = &textures;
+  const bool savedSwitch = gDistReport;
+  gDistReport = true;
+  DistReportAddSoundFile("\\speech\\line1.wav");
+  DistReportAddSoundFile("music.ogg");
+  DistReportAddSettingsFiles();
+  gDistReport = false;
+  DistReportAddSoundFile("off.wav");  // the switch is off: nothing
+  gDistReport = savedSwitch;
+  gTextureManager = savedTextures;
+
+  const std::string text = ReadFile(report);
+  const char* folder = gMainFeel ? gMainFeel->GetSoundsDirectory() : "";
+  EXPECT_NE(text.find(std::string(folder) + "\\speech\\line1.wav\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(std::string(folder) + "\\music.ogg\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("textures\\ninth.tga\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("tenth"), std::string::npos) << "only slots 0 to 9";
+  EXPECT_EQ(text.find("off.wav"), std::string::npos);
+  std::remove(report.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SceneLoaderTest, PauseToRestoreTravelsInSavedGames) {
+  const std::string path = Folder + ".chunks";
+  MakePathFolders(path.c_str());
+  CChunkFile file;
+  Loader.PauseToRestore = true;
+  ASSERT_TRUE(file.Open(CChunkFile::MODE_WRITE, path.c_str()));
+  Loader.SaveLoadState(file);
+  ASSERT_TRUE(file.Close());
+  CSceneLoader reader;
+  ASSERT_TRUE(file.Open(CChunkFile::MODE_READ, path.c_str()));
+  reader.SaveLoadState(file);
+  EXPECT_TRUE(file.Close());
+  EXPECT_TRUE(reader.PauseToRestore);
+  std::remove(path.c_str());
+}
+
+}  // namespace
