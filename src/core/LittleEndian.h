@@ -59,13 +59,36 @@ inline bool WriteU32(std::FILE* file, uint32_t value) {
   return std::fwrite(bytes, 1, 4, file) == 4;
 }
 
+// The position of a reader or writer in a buffer of known size: a step that would pass the end
+// fails and makes every later step fail too, so a caller may check once at the end.
+class CFieldCursor {
+ public:
+  bool Ok() const { return Good; }
+  size_t Tell() const { return Position; }
+
+ protected:
+  explicit CFieldCursor(size_t size) : Size(size) {}
+  bool Take(size_t n) {
+    if (!Good || n > Size - Position) {
+      Good = false;
+      return false;
+    }
+    Position += n;
+    return true;
+  }
+
+  size_t Size;
+  size_t Position = 0;
+  bool Good = true;
+};
+
 // Reads fields from a buffer without ever passing its end: a read that does not fit fails,
 // leaves its destination alone and makes every later read fail too, so a parser can read a
 // whole record and check once.
-class CFieldReader {
+class CFieldReader : public CFieldCursor {
  public:
   CFieldReader(const void* data, size_t size)
-      : Data(static_cast<const uint8_t*>(data)), Size(size) {}
+      : CFieldCursor(size), Data(static_cast<const uint8_t*>(data)) {}
 
   bool U32(uint32_t* value) {
     if (!Take(4)) return false;
@@ -96,31 +119,17 @@ class CFieldReader {
   // Hands out a view of the next n bytes (null when they are not all there).
   const uint8_t* Bytes(size_t n) { return Take(n) ? Data + Position - n : nullptr; }
 
-  bool Ok() const { return Good; }
   size_t Remaining() const { return Size - Position; }
-  size_t Tell() const { return Position; }
 
  private:
-  bool Take(size_t n) {
-    if (!Good || n > Size - Position) {
-      Good = false;
-      return false;
-    }
-    Position += n;
-    return true;
-  }
-
   const uint8_t* Data;
-  size_t Size;
-  size_t Position = 0;
-  bool Good = true;
 };
 
 // Writes fields into a buffer without ever passing its end, the counterpart of CFieldReader: a
 // write that does not fit fails and makes every later write fail too.
-class CFieldWriter {
+class CFieldWriter : public CFieldCursor {
  public:
-  CFieldWriter(void* data, size_t size) : Data(static_cast<uint8_t*>(data)), Size(size) {}
+  CFieldWriter(void* data, size_t size) : CFieldCursor(size), Data(static_cast<uint8_t*>(data)) {}
 
   bool U32(uint32_t value) {
     if (!Take(4)) return false;
@@ -145,21 +154,7 @@ class CFieldWriter {
     return true;
   }
 
-  bool Ok() const { return Good; }
-  size_t Tell() const { return Position; }
 
  private:
-  bool Take(size_t n) {
-    if (!Good || n > Size - Position) {
-      Good = false;
-      return false;
-    }
-    Position += n;
-    return true;
-  }
-
   uint8_t* Data;
-  size_t Size;
-  size_t Position = 0;
-  bool Good = true;
 };
