@@ -31,6 +31,7 @@ class CScene;
 class CSector;
 class CTerrain;
 class CTimedEventManager;
+struct sTimedScriptEvent;
 
 // Completes an object made by a deferred creation or duplication with the requester's values.
 typedef void (*ObjectRequestCallback)(CBaseObject* object, sThreadMessage& parameters);
@@ -156,6 +157,15 @@ class CObjectManager {
   CTimedEventManager* TimedEvents;
   CLuaSystem* ScriptHost;
   Dynarray<CBaseObject*>* TransferList = nullptr;
+  // The rest of what the scene loader hands down for the game start: the ticks kept across a level
+  // switch (appended to the timed events, then emptied), the destination point carried objects go
+  // to (empty for none), whether an arrival anywhere is accepted with the offset, and the folder of
+  // the scene now loaded (its local script and its level save).
+  Dynarray<sTimedScriptEvent*>* CarriedTimedEvents = nullptr;
+  std::string EntryPoint;
+  bool UseEntryPosition = false;
+  CVector3 EntryPosition;
+  std::string CurrentScene;
 
   CObjectRegistry Registry;
 
