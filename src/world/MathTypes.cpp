@@ -137,6 +137,16 @@ float Ratio(float numerator, float denominator) {
 
 }  // namespace
 
+float Determinant3Values(float a0, float a1, float a2, float a3, float a4, float a5, float a6,
+                         float a7, float a8) {
+  return a0 * a4 * a8 + a1 * a5 * a6 + a2 * a3 * a7 - a0 * a5 * a7 - a1 * a3 * a8 - a2 * a4 * a6;
+}
+
+float Determinant3(const float rows[3][3]) {
+  return Determinant3Values(rows[0][0], rows[0][1], rows[0][2], rows[1][0], rows[1][1],
+                            rows[1][2], rows[2][0], rows[2][1], rows[2][2]);
+}
+
 void ProjectionPlaneAxes(const CVector3& normal, int& u, int& v) {
   const float ax = std::fabs(normal.x), ay = std::fabs(normal.y), az = std::fabs(normal.z);
   u = 0;

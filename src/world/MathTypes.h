@@ -304,6 +304,11 @@ class Matrix {
 // infinite or NaN angle becomes 0.
 float WrapDegrees(float angle);
 
+// 3 by 3 determinants by the rule of Sarrus: of nine values row by row, and of three rows.
+float Determinant3Values(float a0, float a1, float a2, float a3, float a4, float a5, float a6,
+                         float a7, float a8);
+float Determinant3(const float rows[3][3]);
+
 // The two axes (0 x, 1 y, 2 z) left when the normal's dominant axis is dropped, x winning ties
 // and then y; u is the earlier one. Triangle tests in 3D run on this plane.
 void ProjectionPlaneAxes(const CVector3& normal, int& u, int& v);

@@ -183,6 +183,9 @@ class CObjectManager {
   // paces the script collection: the application hands both down.
   static inline sStatRow* StatRows = nullptr;
   static inline uint32_t FrameCounter = 0;
+  // Starts recording (mode 1) or replaying (mode 2) the game at the end of the game start; the
+  // application hands it down, and none means no recorder.
+  static inline void (*StartGameRecorder)(int recorderMode, const CGameTime& start) = nullptr;
   static void StartStatRow(int row) {
     if (StatRows && StatRows[row].Watch) StatRows[row].Watch->Start();
   }

@@ -235,3 +235,16 @@ TEST(MatrixBuild, InverseLocationUndoesTheLocation) {
 }
 
 }  // namespace
+
+TEST(Determinant3, SarrusAgreesWithTheMatrixDeterminantAndTheRowForm) {
+  // A mirroring rotation-and-scale block: its determinant is -(2 * 3 * 4) = -24.
+  const float rows[3][3] = {{0, 2, 0}, {-3, 0, 0}, {0, 0, -4}};
+  EXPECT_FLOAT_EQ(Determinant3(rows), -24.f);
+  EXPECT_FLOAT_EQ(Determinant3Values(0, 2, 0, -3, 0, 0, 0, 0, -4), -24.f);
+  // Every one of the six terms counts with its sign.
+  EXPECT_FLOAT_EQ(Determinant3Values(1, 2, 3, 4, 5, 6, 7, 8, 10), -3.f);
+  Matrix m = IdentityMatrix();
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) m.m[4 * r + c] = rows[r][c];
+  EXPECT_FLOAT_EQ(m.Det(), Determinant3(rows));
+}
