@@ -12,27 +12,38 @@
 
 #include "app/Game.h"
 #include "app/Startup.h"
+#include "app/UserInterfaceLayer.h"
 #include "core/ChunkFile.h"
 #include "core/Console.h"
 #include "core/DistReport.h"
 #include "core/FileSystem.h"
 #include "core/FileUtilities.h"
 #include "core/PakFile.h"
+#include "core/ProgressScheme.h"
 #include "core/TextReader.h"
 #include "platform/Platform.h"
 #include "properties/CategoryTable.h"
 #include "properties/EnvironmentMaterialManager.h"
 #include "properties/FeelManager.h"
+#include "properties/GlobalFeel.h"
 #include "properties/MainFeel.h"
 #include "properties/SceneMainFeel.h"
 #include "properties/PropertySchema.h"
 #include "render/Camera.h"
+#include "render/Frame.h"
+#include "render/GLContext.h"
+#include "render/ShaderLibrary.h"
 #include "render/TextureManager.h"
+#include "navigation/PathCalculator.h"
+#include "script/LuaSystem.h"
+#include "sound/SoundEngine.h"
 #include "terrain/Terrain.h"
+#include "ui/DialogManager.h"
 #include "world/BaseTemplate.h"
 #include "world/ObjectManager.h"
 #include "world/Scene.h"
 #include "world/TemplateManager.h"
+#include "world/TimedEventManager.h"
 
 CSceneLoader gSceneLoader;
 CCamera* gSceneCameras[kSceneCameraRows * kSceneCameraColumns] = {};
@@ -46,7 +57,6 @@ constexpr size_t kSkippedLine = 255;
 constexpr long kMaxSceneText = 256L * 1024 * 1024;
 // The terrain's texture list of a scene text; a larger count is a broken file.
 constexpr int kMaxTerrainTextures = 4096;
-constexpr int kLastCameraType = 6;
 
 void SkipRestOfLine(CTextReader& reader) {
   std::string rest;
@@ -297,12 +307,10 @@ bool CSceneLoader::ReadSceneText(CTextReader& reader) {
     } else if (std::strcmp(word, "camera") == 0) {
       int numbers[3];
       if (!ReadNumbers(reader, word, numbers, 3)) continue;
-      const int row = numbers[0], column = numbers[1], type = numbers[2];
-      if (type < 1 || type > kLastCameraType) continue;  // no camera: the block is skipped
-      auto* camera = new CCamera(0, 0);
-      camera->cameraType = type;
+      const int row = numbers[0], column = numbers[1];
+      CCamera* camera = CCamera::Create(numbers[2]);
+      if (!camera) continue;  // no such kind: its block is read as ordinary words
       CPropertySchema::ReadFields(camera, reader);
-      camera->cameraType = type;
       // Row and column are checked one by one: row x 5 + column alone may land in the table.
       const bool inTable = row >= 0 && row < kSceneCameraRows && column >= 0 &&
                            column < kSceneCameraColumns;
@@ -342,7 +350,20 @@ void CSceneLoader::RenumberDuplicateIDs(CObjectManager* manager) {
 }
 
 bool CSceneLoader::ReadSceneFile(const char* path, int kind) {
+  const CGameTime start = gGlobalTimer.GetUniversalTime();
   BeginConsoleBlock("LOAD SCENE", path);
+  // The scene's own templates lie in three folders of the scene; in restore mode those of the
+  // scene now loaded.
+  std::string base = path;
+  if (kind == 3) {
+    CConsole::print("Loading autosave in restore mode");
+    base = CurrentScene;
+  }
+  CConsole::print("Loading XSI/XS/OBJLST templates");
+  if (gTemplateManager)
+    for (const char* folder : {"\\xsi", "\\xs_templates", "\\objlst_templates"})
+      gTemplateManager->RegisterTemplate((base + folder).c_str(), true);
+  if (gConsole) gConsole->BeginProgress("Loading scene");
   ClearSceneCameras();
   InstallEmptyObjectManager(&TransferList);
 
@@ -369,12 +390,26 @@ bool CSceneLoader::ReadSceneFile(const char* path, int kind) {
     ok = ReadSceneText(reader);
     CConsole::print("Closing scene file %s", file.c_str());
   }
-  if (!ok) {
-    CurrentScene[0] = '\0';
+  if (ok) {
+    // Only the ticks of objects that travel to this scene outlive the scene they were set in.
+    gTimedEventManager.PurgeForLevelChange();
+    CConsole::print("Initializing data");
+    if (CTerrain* terrain = gObjectManager->Terrain) {
+      for (int i = 0; i < 64; ++i) {
+        for (int j = 0; j < 64; ++j) {
+          terrain->UpdateBlockHeightBounds(i, j);
+          terrain->UpdateSlotObjectBounds(i, j);
+        }
+      }
+    }
+  } else {
+    SetCurrentScene("");
     gObjectManager->Destroy();
     InstallEmptyObjectManager(&TransferList);
   }
+  CConsole::print("Scene loaded in %.2f s", gGlobalTimer.GetUniversalTime().TimeDifference(start));
   EndConsoleBlock();
+  if (gConsole) gConsole->EndProgress();
   gObjectManager->ResetObjectIDCounter();
   return ok;
 }
@@ -473,8 +508,7 @@ bool CSceneLoader::SaveScene(const char* path, int kind) {
         const std::string script = "\n-- scripts for scene " + std::string(path) + "\n\n\n";
         gFileSystem.WriteAtomically(local.c_str(), script.data(), script.size());
       }
-      if (kind == 0 || kind == 1 || kind == 4)
-        snprintf(CurrentScene, sizeof CurrentScene, "%s", path);
+      if (kind == 0 || kind == 1 || kind == 4) SetCurrentScene(path);
       CConsole::print("Scene saved successfully");
     } else {
       CConsole::print(1, "Error: scene %s could not be written.", file.c_str());
@@ -482,6 +516,24 @@ bool CSceneLoader::SaveScene(const char* path, int kind) {
   }
   EndConsoleBlock();
   return saved;
+}
+
+namespace {
+
+CGameTime Now() { return gGlobalTimer.GetUniversalTime(); }
+
+// A timing line: the label, " = ", the seconds since the noted time and " sec.".
+void TimingLine(const char* label, const CGameTime& since) {
+  CConsole::print("%s = %.3f sec.", label, Now().TimeDifference(since));
+}
+
+}  // namespace
+
+void CSceneLoader::SetCurrentScene(const char* path) {
+  const std::string folder = path;  // the path may be CurrentScene itself
+  snprintf(CurrentScene, sizeof CurrentScene, "%s", folder.c_str());
+  // Scripts and lightmaps find the scene's folder through the settings layer.
+  SetCurrentSceneFolder(CurrentScene);
 }
 
 void CSceneLoader::DeleteScene() {
@@ -501,8 +553,10 @@ void CSceneLoader::DeleteScene() {
     for (int i = 0; i < gObjectManager->SceneTemplates.count; ++i)
       UsedTemplates.Add(gObjectManager->SceneTemplates[i], true);
     gObjectManager->SceneTemplates.Clear();
+    const CGameTime t = Now();
     gObjectManager->Destroy();
     delete gObjectManager;
+    TimingLine("Object manager deleted in ", t);
   }
   if (gConsole) gConsole->PopStateString();
   gObjectManager = nullptr;
@@ -543,6 +597,42 @@ void DistReportAddSettingsFiles() {
     for (int slot = 0; slot < 10; ++slot) gTextureManager->ReportSourceFile(slot);
 }
 
+void DistReportAddUserInterfaceFiles() {
+  static const char* const kInterfaceTextures[] = {"font.tga", "cursor.tga",
+                                                   "console_background.tga"};
+  static const char* const kStringFiles[] = {"nameStrings.gamestr", "systemStrings.gamestr",
+                                             "iteminfos.gamestr", "quests.gamestr",
+                                             "monsters.gamestr"};
+  CTextureManager* textures = gTextureManager;
+  auto prepare = [textures](const char* name, int category) {
+    if (textures && name && name[0]) textures->PrecompressTexture(name, category);
+  };
+  for (const char* name : kInterfaceTextures) {
+    prepare(name, 8);
+    prepare(name, 12);
+  }
+  if (textures) DistReportAddFile((textures->GetCategoryFolder(8) + "_system.ttf").c_str());
+  const std::string globals = gMainFeel ? gMainFeel->GetGlobalsDirectory() : "";
+  for (const char* name : {"uicodepage.bin", "countcodepage.bin", "materialontextures.txt",
+                           "default.codepage"})
+    DistReportAddFile((globals + "\\" + name).c_str());
+  CShaderLibrary::LoadAll();
+  for (const char* name : kStringFiles) DistReportAddFile((globals + "\\" + name).c_str());
+  const std::string texturesFolder = gMainFeel ? gMainFeel->GetTexturesDirectory() : "";
+  for (int n = 0; n < 8; ++n) {
+    char name[40];
+    snprintf(name, sizeof name, "commercial_screen_%d.tga", n);
+    if (FileExists((texturesFolder + "\\UI_large\\" + name).c_str())) prepare(name, 9);
+  }
+  if (gGlobalFeel) {
+    prepare(gGlobalFeel->Frozen_effect_texture, 0);
+    prepare(gGlobalFeel->Set_on_fire_effect_texture, 0);
+    prepare(gGlobalFeel->Frozen_effect_ice_texture, 0);
+    prepare(gGlobalFeel->Glow_texture, 0);
+  }
+  for (const char* name : {"Replay.tga", "Record1.tga", "Record2.tga"}) prepare(name, 8);
+}
+
 std::string PathToFlatName(const std::string& path) {
   std::string flat = path;
   for (char& c : flat)
@@ -551,6 +641,7 @@ std::string PathToFlatName(const std::string& path) {
 }
 
 void CSceneLoader::UnloadUnusedTemplates() {
+  const CGameTime t = Now();
   const int used = UsedTemplates.count;
   int unloaded = 0;
   if (gTemplateManager)
@@ -561,6 +652,7 @@ void CSceneLoader::UnloadUnusedTemplates() {
                   unloaded + removed, removed,
                   gTemplateManager ? gTemplateManager->CountLoadedTemplates() : 0);
   UsedTemplates.Clear();
+  TimingLine("Unloading templates", t);
 }
 
 void CSceneLoader::UnloadTemporaryTemplates() {
@@ -570,7 +662,22 @@ void CSceneLoader::UnloadTemporaryTemplates() {
 }
 
 void CSceneLoader::UpdateSceneData(bool loaded) {
+  if (gConsole) gConsole->AutoShow(true);
+  gProgress.StartBlock(PB_TERRAIN_INIT_TEX, 0);
+  CGameTime t = Now();
+  if (gObjectManager && gObjectManager->Terrain) gObjectManager->Terrain->InitBlocksForClient();
+  TimingLine("terrain init tex", t);
   if (loaded && gSceneMainFeel) gSceneMainFeel->UpdateProperties();
+  t = Now();
+  if (gObjectManager) gObjectManager->LoadLightmapPaks();
+  TimingLine("load lightmaps ", t);
+  t = Now();
+  if (gObjectManager) gObjectManager->SceneLoadedHook();
+  TimingLine("load vertex ltmps", t);
+  if (gConsole) {
+    gConsole->EndProgress();
+    gConsole->AutoShow(false);
+  }
 }
 
 void CSceneLoader::SaveLoadState(CChunkFile& file) {
@@ -580,13 +687,18 @@ void CSceneLoader::SaveLoadState(CChunkFile& file) {
   PauseToRestore = paused != 0;
 }
 
-bool CSceneLoader::ClearScene() {
+void CSceneLoader::SetUpEmptyScene() {
   DeleteScene();
   InstallEmptyObjectManager(&TransferList);
   gObjectManager->ResetObjectIDCounter();
-  CurrentScene[0] = '\0';
+  SetCurrentScene("");
   UnloadUnusedTemplates();
   UpdateSceneData(true);
+}
+
+bool CSceneLoader::ClearScene() {
+  gTimedEventManager.PurgeForLevelChange();
+  SetUpEmptyScene();
   return true;
 }
 
@@ -594,20 +706,50 @@ bool CSceneLoader::LoadScene(const char* path, int kind) {
   CConsole::print("%s", std::string(74, '-').c_str());
   CConsole::print("--------- Loading scene %s", path);
   CConsole::print("%s", std::string(74, '-').c_str());
+  CGameTime t = Now();
   DeleteScene();
+  TimingLine("delete objmgr", t);
+  t = Now();
   if ((kind != 2 && std::strcmp(path, CurrentScene) != 0) || kind == 3)
     UnloadTemporaryTemplates();
+  TimingLine("unload temp tpls", t);
+  t = Now();
   const bool loaded = ReadSceneFile(path, kind);
+  TimingLine("load scene file", t);
+  t = Now();
   UnloadUnusedTemplates();
-  if (kind == 0) {
-    if (loaded) {
-      snprintf(CurrentScene, sizeof CurrentScene, "%s", path);
-      DistReportAddSettingsFiles();
-    } else {
-      CurrentScene[0] = '\0';
-    }
+  TimingLine("unload unused tpls", t);
+  if (gFileSystem.IsGameMode()) {
+    CConsole::print("----- Scene loaded. Current template information: -----");
+    if (gTemplateManager) gTemplateManager->ReportStatistics();
+    CConsole::print("%s", std::string(55, '-').c_str());
   }
+  if (kind == 0 && loaded) {
+    SetCurrentScene(path);
+    if (gDistReport) {
+      gLua.ListCompiledScripts();
+      // The sounds of these dialog files are reported once dialog files can be read; nothing
+      // names any yet.
+      DialogFiles.clear();
+    }
+    if (gConsole) gConsole->PushStateString("PREPROCESS-1");
+    t = Now();
+    if (gTemplateManager) {
+      gTemplateManager->PrepareAllTemplates(false);
+      gTemplateManager->PrepareAllTemplates(false);
+    }
+    if (gConsole) gConsole->PopStateString();
+    if (const char* lightmaps = GetSceneLightmapsDirectory())
+      DistReportAddFile((std::string(lightmaps) + "\\lightmaps_texture.pak").c_str());
+    DistReportAddUserInterfaceFiles();
+    DistReportAddSettingsFiles();
+    TimingLine("parse sfx", t);
+  } else if (kind == 0) {
+    SetCurrentScene("");
+  }
+  t = Now();
   UpdateSceneData(loaded);
+  TimingLine("update data", t);
   return loaded;
 }
 
@@ -628,6 +770,9 @@ void CSceneLoader::SaveGame(const char* name, bool quick) {
     CConsole::print(1, "Error: '%s' is not a valid save name; nothing saved.", name);
     return;
   }
+  // The last frame drawn stays on screen while the game is written.
+  GLSwapBuffers();
+  gProgress.Start(PS_SAVE_GAME);
   gGame.SetLoadingState(1);
   SaveCopyPending = true;
   PauseToRestore = gGame.Paused;
@@ -652,7 +797,9 @@ void CSceneLoader::SaveGame(const char* name, bool quick) {
   gFileSystem.WriteAtomically((gCurrentSaveFolder + "/saveparm.txt").c_str(), parameters.data(),
                               parameters.size());
   FinishSave(name);
+  gProgress.End();
   gGame.SetLoadingState(0);
+  if (GLGetCurrentContext()) GLBeginFrame();
 }
 
 void CSceneLoader::FinishSave(const char* name) {
@@ -678,13 +825,19 @@ void CSceneLoader::LoadGame(const char* name) {
       return;
     }
   }
+  gLoadingScreenEnabled = false;
+  gProgress.Start(PS_LOAD_SAVEGAME);
   gGame.SetLoadingState(2);
   SaveCopyPending = false;
   PauseToRestore = gGame.Paused;
   gGame.PauseGame(true, false);
   if (!folder.empty()) CopyTree(folder.c_str(), gCurrentSaveFolder.c_str());
   TransferList.Clear();
+  static const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  static const float kAway[4] = {-1000, -1000, -1000, 1};
+  gSoundEngine.SetListener(kIdentity, kAway);
   if (folder.empty()) {
+    // The current level is saved and comes back from its own level save.
     Mode = 3;
     snprintf(Target, sizeof Target, "%s", CurrentScene);
   } else {
@@ -694,6 +847,7 @@ void CSceneLoader::LoadGame(const char* name) {
   EntryPoint[0] = '\0';
   RequestPending = true;
   NewGame = false;
+  gLoadingScreenEnabled = true;
 }
 
 void CSceneLoader::SwitchLevel(const char* scene, const char* entry, bool newGame) {
@@ -705,29 +859,179 @@ void CSceneLoader::SwitchLevel(const char* scene, const char* entry, bool newGam
   }
   TransferList.Clear();
   if (!newGame && gObjectManager) {
+    for (CBaseObject* o = gObjectManager->Update.first; o; o = o->UpdateNode.next)
+      gLua.CallMethodString(o, "OnSwitchLevel", scene);
     for (CBaseCharacterObject* c = gObjectManager->PlayerCharacters.first; c;
-         c = c->PlayerCharactersNode.next)
-      TransferList.Add(c, true);
+         c = c->PlayerCharactersNode.next) {
+      bool listed = false;
+      for (CBaseObject* o : TransferList) listed = listed || o == c;
+      if (!listed) TransferList.Add(c, true);
+    }
+    // Each carried object remembers the level it first came from.
+    Dynarray<CBaseObject*> carried;
+    for (CBaseObject* o : TransferList) o->ListMeAndChildren(carried, true);
+    for (CBaseObject* o : carried)
+      if (o->OriginalSceneName.empty()) o->OriginalSceneName = CurrentScene;
   }
   snprintf(Target, sizeof Target, "%s\\%s.scene",
            gMainFeel ? gMainFeel->GetScenesDirectory() : "", scene);
   snprintf(EntryPoint, sizeof EntryPoint, "%s", entry);
+  gLoadingScreenEnabled = false;
   Mode = newGame ? 2 : 3;
   RequestPending = true;
+  gProgress.Start(newGame ? PS_LOAD_SAVEGAME : PS_SWITCH_TO_SAVEGAME);
+  gLoadingScreenEnabled = true;
+}
+
+namespace {
+
+// A carried object leaves every list of the world it leaves, so that it can join the lists of
+// the next one: a membership left standing would keep it out of them.
+void LeaveEveryList(CObjectManager& manager, CBaseObject* o) {
+  manager.RemoveObjectFromUsableList(o);
+  manager.RemoveObjectFromTargetableList(o);
+  manager.RemoveObjectFromUpdateList(o);
+  manager.RemoveObjectFromVisibleList(o);
+  manager.RemoveObjectFromFliersList(o);
+  manager.RemoveObjectFromAnimatedList(o);
+  manager.RemoveObjectFromTemporaryList(o);
+  manager.RemoveObjectFromNoticeableList(o);
+  manager.RemoveObjectFromFadedList(o);
+  if (auto* c = dynamic_cast<CBaseCharacterObject*>(o)) {
+    manager.RemoveObjectFromPlayerCharactersList(c);
+    manager.RemoveObjectFromCharactersList(c);
+  }
+  if (auto* box = dynamic_cast<CTestBoxObject*>(o)) {
+    manager.RemoveObjectFromTestBoxesList(box);
+    manager.RemoveObjectFromMoveableTestBoxesList(box);
+  }
+  if (auto* light = dynamic_cast<CLightObject*>(o)) manager.RemoveObjectFromLightsList(light);
+  if (auto* flag = dynamic_cast<CFlagObject*>(o)) manager.RemoveObjectFromFlagsList(flag);
+  if (auto* item = dynamic_cast<CItemObject*>(o)) manager.RemoveObjectFromItemsList(item);
+  if (auto* path = dynamic_cast<CPathObject*>(o)) manager.RemoveObjectFromPathsList(path);
+  if (auto* mesh = dynamic_cast<CMeshObject*>(o)) {
+    manager.RemoveObjectFromDCMeshesList(mesh);
+    manager.RemoveObjectFromPlatformsList(mesh);
+  }
+}
+
+bool HasAncestorIn(const CBaseObject* o, const Dynarray<CBaseObject*>& list) {
+  for (const CBaseObject* parent = o->belongsTo; parent; parent = parent->belongsTo)
+    for (const CBaseObject* listed : list)
+      if (listed == parent) return true;
+  return false;
+}
+
+}  // namespace
+
+void CSceneLoader::DropCarriedTimedEvents() {
+  for (sTimedScriptEvent* tick : CarriedTimedEvents) delete tick;
+  CarriedTimedEvents.Clear();
+}
+
+void CSceneLoader::DeleteCarriedObjects() {
+  // Deleted while a world stands, so that they leave the script side.
+  if (!gObjectManager) InstallEmptyObjectManager(&TransferList);
+  Dynarray<CBaseObject*> loose;
+  for (CBaseObject* o : TransferList)
+    if (!o->belongsTo) loose.Add(o, true);
+  TransferList.Clear();
+  for (CBaseObject* o : loose) {
+    o->DeleteChildrenAndDetach();
+    delete o;
+  }
+  // Their ticks wait here, not in the world, and would outlive them.
+  DropCarriedTimedEvents();
 }
 
 void CSceneLoader::Step() {
+  // 1. What is served.
   static const char* const kModeNames[] = {nullptr, "LOAD SAVEGAME", "NEW GAME", "SWITCH LEVEL"};
   if (Mode >= 1 && Mode <= 3) {
     CConsole::print(4, "Scene loader mode: %s", kModeNames[Mode]);
   } else {
     CConsole::print(1, "Scene loader mode: INVALID");
   }
+
+  // 2. The game stops: the clock holds at the current frame.
   gGame.SetLoadingState(2);
+  gGame.SetPauseState(true, gGame.CurrentFrameTime);
+  gGlobalTimer.SetLastFrameTime(gGame.CurrentFrameTime);
+  PauseToRestore = false;
+  gUserInterfaceLayer.GameRunning = false;
+
+  gProgress.StartBlock(PB_GAME_REINIT, 0);
+  gGame.Reset();
+  gDialogManager.ClearRunningDialog();
+  if (gObjectManager) gObjectManager->TransferList = &TransferList;
+
+  gProgress.StartBlock(PB_SOUNDENGINE_MARK);
+  gSoundEngine.Pause();
+  gSoundEngine.FreeAllWaves();
+  gSoundEngine.MarkAllSounds();
+
+  // The path finder reads the world: nothing is touched while it still holds requests.
+  while (!gPathCalculator.IsRequestListEmpty()) Sys_Sleep(1);
+
+  // 6. The level being left keeps its state in its level save.
+  if (Mode == 3) SaveLoadGame(true, PathToFlatName(CurrentScene).c_str());
   gGame.GameStarted = false;
-  const std::string flatName = PathToFlatName(CurrentScene);
-  if (Mode == 3) SaveLoadGame(true, flatName.c_str());
+  if (Mode == 3) {
+    gProgress.StartBlock(PB_PLAY_SWITCHLEVEL);
+    gLua.DoString("gObjectManager:OnSwitchLevel()");
+  }
+  if (gObjectManager) gObjectManager->ClearVisibleList();
+
+  // 10. Only the carried objects' ticks survive a level switch.
+  if (Mode == 0 || Mode == 1) {
+    gTimedEventManager.Clear();
+    DropCarriedTimedEvents();
+  } else {
+    gTimedEventManager.PurgeForLevelChange();
+  }
+
+  // 11. Only the top-level entries are detached: the others travel with them.
+  {
+    int kept = 0;
+    for (int i = 0; i < TransferList.count; ++i)
+      if (!HasAncestorIn(TransferList[i], TransferList)) TransferList[kept++] = TransferList[i];
+    TransferList.count = kept;
+  }
+  gProgress.StartBlock(PB_LUA_VALIDATE);
+  CGameTime t = Now();
+  gLua.ValidateScriptReferences();
+  TimingLine("lua validation ", t);
+
+  // 13. The carried objects leave the tree and the world's lists.
+  Dynarray<CBaseObject*> transferSet;
+  for (CBaseObject* o : TransferList) {
+    if (o->belongsTo) o->belongsTo->RemoveChild(o);
+    o->belongsTo = o->prev = o->next = nullptr;
+    o->ListMeAndChildren(transferSet, true);
+  }
+  CConsole::print("** Switching scene - following objects will be transferred:");
+  for (CBaseObject* o : transferSet) {
+    o->RemoveFromScene();
+    if (gObjectManager) LeaveEveryList(*gObjectManager, o);
+    CConsole::print("** -- %s", o->Name);
+  }
+  if (gObjectManager) {
+    CBaseObject* root = gObjectManager->GetScene();
+    while (CBaseObject* o = gObjectManager->Temporary.first) {
+      gObjectManager->RemoveObjectFromTemporaryList(o);
+      if (o == root) continue;
+      o->GiveChildrenToParent();
+      delete o;
+    }
+  }
+  // 16. The remaining ticks are the carried objects'; the loader holds them across the change.
+  for (sTimedScriptEvent* tick : gTimedEventManager.Ticks) CarriedTimedEvents.Add(tick, true);
+  gTimedEventManager.Ticks.Clear();
+
+  gProgress.StartBlock(PB_DEL_OBJMGR);
   DeleteScene();
+
+  // 18. The new world: the level's own save, else its scene; or the main save.
   CConsole::print("Switching scene to %s...", Target);
   if (Mode == 3) {
     const std::string level = PathToFlatName(Target);
@@ -740,21 +1044,90 @@ void CSceneLoader::Step() {
   }
   if (Mode == 2) {
     CConsole::print("... loading scene %s...", Target);
+    gProgress.Change(PS_SWITCH_TO_SCENE);
     if (!LoadScene(Target, 0)) Mode = 0;
   }
   if (Mode < 1 || Mode > 3) {
     Mode = 2;
     CConsole::print(1, "Error in switching level to %s", Target);
-    TransferList.Clear();
-    ClearScene();
+    DeleteCarriedObjects();
+    gTimedEventManager.PurgeForLevelChange();
+    SetUpEmptyScene();
   }
+
+  gProgress.StartBlock(PB_UNLOAD_UNUSED_TPLS);
+  t = Now();
   UnloadUnusedTemplates();
-  if (Mode == 2) snprintf(CurrentScene, sizeof CurrentScene, "%s", Target);
+  TimingLine("unload tpls", t);
+  if (Mode == 2) SetCurrentScene(Target);
   if (Mode == 1 || Mode == 3) UpdateSceneData(true);
+  if (Mode == 2) {
+    delete gMainCamera;
+    gMainCamera = new TPPGameCamera(0, 0);
+  }
+  t = Now();
   gObjectManager->ResetObjectIDCounter();
+  TimingLine("om renum", t);
+  gLua.CheckNontransferableMates(transferSet);
+
+  // 28. The game clock starts again where it stopped.
+  const CGameTime start = gGlobalTimer.GetTime();
+  gGlobalTimer.SetTime(start);
+  gGame.CurrentFrameTime = start;
+  gGame.PreviousFrameTime = start;
+  gGame.CurrentSystemTime = Now();
+  gGame.CurrentFrameElapsedTime = 0;
+  gGame.CurrentFrame = 0;
+
+  // 29. What the game start takes from the loader. The carried objects join the new world's
+  // registry, so that lookups of live objects find them.
+  CObjectManager& manager = *gObjectManager;
+  for (CBaseObject* o : transferSet) manager.Registry.Register(o, o->id);
+  manager.TransferList = &TransferList;
+  manager.CarriedTimedEvents = &CarriedTimedEvents;
+  manager.EntryPoint = EntryPoint;
+  manager.UseEntryPosition = UseEntryPosition;
+  manager.EntryPosition = CVector3(EntryPosition);
+  manager.CurrentScene = CurrentScene;
+  SetCurrentSceneFolder(CurrentScene);
+  const bool started = BeginGameCall ? BeginGameCall(manager, start, Mode)
+                                     : manager.BeginGame(start, Mode);
+  if (!started) {
+    CConsole::print(1, "Error in switching level (starting game failed)");
+    gTimedEventManager.PurgeForLevelChange();
+    DeleteCarriedObjects();
+    SetUpEmptyScene();
+  }
   gGame.GameStarted = true;
   Mode = 0;
   StepRunning = false;
-  FinishSave(nullptr);
+  gObjectManager->ClearTemporaryList();
+
+  gProgress.StartBlock(PB_RESUME_SE);
+  MarkTemplateSounds();
+  t = Now();
+  gSoundEngine.DeleteMarkedSounds();
+  TimingLine("delete marked sounds", t);
+  t = Now();
+  gSoundEngine.Resume();
+  TimingLine("sound engine resume", t);
+
+  t = Now();
+  gObjectManager->BeginGameForObjects(gGame.CurrentFrameTime);
+  gProgress.StartBlock(PB_GAME_CBEGINGAME);
+  gGame.UpdateCamera(0);
+  TimingLine("cbegingame", t);
+  if (started) FinishSave(nullptr);
   gGame.SetLoadingState(0);
+  gUserInterfaceLayer.GameRunning = true;
+  gProgress.End();
+}
+
+void CSceneLoader::MarkTemplateSounds() {
+  const CGameTime t = Now();
+  if (!gTemplateManager) return;
+  gTemplateManager->PrepareAllTemplates(true);
+  TimingLine("Mark sfx sounds", t);
+  int cursor = 0;
+  while (CBaseTemplate* tmpl = gTemplateManager->NextLoadedTemplate(&cursor)) tmpl->UnmarkSounds();
 }

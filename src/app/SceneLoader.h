@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "core/Dynarray.h"
+#include "core/GlobalTimer.h"
+#include "world/MathTypes.h"
 
 class CBaseObject;
 class CBaseTemplate;
@@ -15,6 +17,7 @@ class CCamera;
 class CChunkFile;
 class CObjectManager;
 class CTextReader;
+struct sTimedScriptEvent;
 
 // The scene's cameras: 4 rows of 5, indexed row x 5 + column; read and written only by the scene
 // file, emptied at the start of every read.
@@ -38,6 +41,8 @@ class CSceneLoader {
   void FinishSave(const char* name);
   // Serves the pending request; the frame step calls it between two frames.
   void Step();
+  // The sounds the loaded templates use are kept when the others are released.
+  void MarkTemplateSounds();
 
   void DeleteScene();
   bool ClearScene();
@@ -61,16 +66,28 @@ class CSceneLoader {
   bool SaveScene(const char* path, int kind);
   // The text SaveScene writes, without touching any file.
   std::string WriteSceneText(const char* path, int kind);
+  // Removes the files of the scene's "objlst_templates" folder that no loaded template owns,
+  // and the registry slots they named.
+  void DeleteUnusedObjlstFiles(const char* path);
 
   char Target[260] = "";      // the scene folder or saved game the pending request loads
   char EntryPoint[260] = "";  // where carried objects arrive after a level switch
+  // Handed with EntryPosition to the game start: carried objects may arrive at any object of
+  // the entry point's name, offset by the position. Nothing sets it yet.
+  bool UseEntryPosition = false;
+  Vector EntryPosition{0, 0, 0, 1};
   bool RequestPending = false;
   bool StepRunning = false;  // a step runs
   int Mode = 0;  // 0 none, 1 load a saved game, 2 new game, 3 switch level
   bool NewGame = true;
   // Objects carried over to the next level; an object that dies leaves it.
   Dynarray<CBaseObject*> TransferList;
+  // The carried objects' delayed events, held while the world is replaced; the game start
+  // takes them over. The loader owns the ticks only while they wait here.
+  Dynarray<sTimedScriptEvent*> CarriedTimedEvents;
   char CurrentScene[260] = "";  // the folder of the scene now loaded; empty when none
+  // Dialog files whose sounds go into the distribution report at the next scene load.
+  std::vector<std::string> DialogFiles;
   bool SaveCopyPending = false;
   bool PauseToRestore = false;
   // The previous scene's own templates, and the temporary ones loaded when it was deleted.
@@ -82,7 +99,19 @@ class CSceneLoader {
   std::vector<std::string> TerrainTextures;
   bool FreeSpaceMapDefined = false;
 
+  // The game start of the step's new world: the object manager's, or a test's stand-in.
+  static inline bool (*BeginGameCall)(CObjectManager& manager, const CGameTime& t,
+                                      int mode) = nullptr;
+
  private:
+  void SetCurrentScene(const char* path);
+  // Deletes the ticks still held for carried objects.
+  void DropCarriedTimedEvents();
+  // A level change that failed: the carried objects that are in no world are deleted with
+  // their children and their ticks, and the transfer list is emptied.
+  void DeleteCarriedObjects();
+  // An empty world in place of the scene, with no scene folder.
+  void SetUpEmptyScene();
   void RenumberDuplicateIDs(CObjectManager* manager);
   // The saved-game driver's part: writes (save) or reads a save of the current-save folder.
   // Saved games come with the saved-game code; until then nothing is written or read.
@@ -96,6 +125,7 @@ extern CSceneLoader gSceneLoader;
 // first ten texture slots' sources.
 void DistReportAddSoundFile(const char* name);
 void DistReportAddSettingsFiles();
+void DistReportAddUserInterfaceFiles();
 
 // A level's save name: its scene path as one plain file name.
 std::string PathToFlatName(const std::string& path);

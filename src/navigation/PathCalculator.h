@@ -11,6 +11,8 @@ class CPathCalculator : public CWorkerThread {
 
   // Withdraws every pending path request.
   void CancelAllRequests();
+  // Whether no path request waits in the queue; requests come with the path-finding code.
+  bool IsRequestListEmpty() const { return true; }
 };
 
 extern CPathCalculator gPathCalculator;

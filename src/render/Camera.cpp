@@ -1,6 +1,7 @@
 #include "render/Camera.h"
 
 #include "render/Frame.h"
+#include "render/SchematicCamera.h"
 #include "render/GLContext.h"
 #include "render/RenderState.h"
 
@@ -15,6 +16,17 @@ bool IsTexturedMode(int32_t renderMode) {
 }
 
 }  // namespace
+
+CCamera* CCamera::Create(int type) {
+  switch (type) {
+    case 1: return new OrthoCamera(0, 0);
+    case 2: return new AlignedCamera(0, 0);
+    case 3: return new SchematicCamera(0, 0);
+    case 4: return new PerspectiveCamera(0, 0);
+    case 5: return new GameCamera(0, 0);
+    default: return nullptr;
+  }
+}
 
 CCamera::CCamera(int width, int height)
     : width(width), height(height), aspect(height != 0 ? float(width) / float(height) : 1.0f) {}

@@ -17,6 +17,9 @@ class CCamera : public CItem {
 
   CCamera(int width, int height);
   ~CCamera() override;
+  // A camera of the type a scene file names: 1 orthogonal, 2 aligned, 3 schematic, 4
+  // perspective, 5 game camera; none for any other type.
+  static CCamera* Create(int type);
 
   // Loads the camera's projection and view into the GL; the base has neither.
   virtual void ApplyProjection() {}

@@ -30,6 +30,11 @@ class CTextureManager {
   // Appends the slot's source file to the distribution report while it is on; nothing for no
   // such slot.
   void ReportSourceFile(int slot) const;
+  // Compresses the texture of the category when its compressed file is older, and reports its
+  // files; compression comes with the textures.
+  void PrecompressTexture(const char* fileName, int category) {}
+  // The folder of a texture category; categories come with the textures.
+  std::string GetCategoryFolder(int category) const { return std::string(); }
   // Start-up stage 1: the compressed-texture settings and the system textures' slots.
   void Init();
   // Start-up stage 4, once a GL context is current: uploads the system textures.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Dynarray.h"
 #include "core/Stopwatch.h"
 
 struct lua_State;
@@ -33,6 +34,11 @@ class CLuaSystem {
   void ReportMemory();
   static void ReportLuaError(const char* chunkName, int code);
   void ListCompiledScripts();
+  // A level change: script references to objects that do not travel are cleared, and objects
+  // left behind that still own a script table are listed. Both come with the script state of
+  // saved games; an object's death already clears it from the script side.
+  void ValidateScriptReferences() {}
+  void CheckNontransferableMates(const Dynarray<CBaseObject*>& transferred) {}
   // The statistics row's stopwatch that measures time in scripts; the application hands it down.
   void SetStopwatch(CStopwatch* watch) { Watch = watch; }
 

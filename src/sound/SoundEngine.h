@@ -39,6 +39,14 @@ class CSoundEngine : public CWorkerThread {
   void StoreSoundVolume(CSoundStub* stub, int playID) {}
   void RestoreSoundVolume(CSoundStub* stub, int playID, float time) {}
   void SetSoundLooping(CSoundStub* stub, int playID, bool loop) {}
+  // A scene change: the animation sounds pause and every loaded wave is marked for deletion;
+  // the new scene's templates take the waves they use off the marks, the rest are released,
+  // and the sounds resume. Waves come with the sound code: until then there is nothing to mark.
+  void Pause() {}
+  void Resume() {}
+  void FreeAllWaves() {}
+  void MarkAllSounds() {}
+  void DeleteMarkedSounds() {}
 
   HWND Window = nullptr;
   std::atomic<bool> Initialized{false};        // set by the sound thread when its device is ready

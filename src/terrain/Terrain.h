@@ -21,6 +21,11 @@ class CTerrain {
   virtual void ClearBlockSlots() {}
   // The block (x, z) of the grid; null for an empty entry and outside 0..63.
   virtual CTerrainBlock* GetBlock(int x, int z) const { return nullptr; }
+  // After a scene load: the blocks' textures for drawing, and each block's height bounds and
+  // the bounds of the objects filed in its slot.
+  virtual void InitBlocksForClient() {}
+  virtual void UpdateBlockHeightBounds(int x, int z) {}
+  virtual void UpdateSlotObjectBounds(int x, int z) {}
 };
 
 // The water's fade with depth (alpha = depth x scale + bias), set from the scene's settings; the

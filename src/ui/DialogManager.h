@@ -11,6 +11,9 @@ class CDialogManager {
  public:
   void Reset();   // clears the running dialog state (game start)
   void Unload();  // game stop
+  // Drops the running dialog without its end sequence (a scene change); dialogs come with the
+  // user-interface code.
+  void ClearRunningDialog() {}
   // The per-frame update of the running dialog, last in the world update.
   void Update(const CGameTime& time) {}
   // Starts the first dialog of the owner whose trigger mask and conditions match; none when the

@@ -57,6 +57,9 @@ class CBaseTemplate : public CTemplatePlug {
   virtual void UpdateTemplate() {}
   virtual const char* GetObjectClassName() const { return "CBaseObject"; }
   virtual bool IsTemporary() const { return false; }
+  // Takes the waves of the template's sound keys off the sound engine's deletion marks; sound
+  // keys come with the mesh templates' animations.
+  virtual void UnmarkSounds() {}
 
   // The display name: the internal name for a template without a file, else the file's base
   // name.

@@ -147,6 +147,10 @@ class CObjectManager {
   bool IsLayerHidden(int index) const;
   bool IsLayerFrozen(int index) const;
   int GetLayerCount() const { return Layers.count; }
+  // After a scene load: the scene's lightmap archives, and a hook with nothing to do. Lightmaps
+  // come with the terrain's lightmap code.
+  void LoadLightmapPaks() {}
+  void SceneLoadedHook() {}
 
   // Partners an object tells when it moves or dies. The manager owns the terrain and the
   // sector chain; the transfer list (objects carried to the next level) is the scene loader's,

@@ -130,6 +130,14 @@ void CTemplateManager::UpdateAllTemplates() {
   while (CBaseTemplate* t = NextLoadedTemplate(&cursor)) t->UpdateTemplate();
 }
 
+void CTemplateManager::PrepareAllTemplates(bool force) {
+  // Preparing precaches the effect strings of the Globals section and of each template; they
+  // come with the combat effects, and until then a template is only marked prepared.
+  int cursor = 0;
+  while (CBaseTemplate* t = NextLoadedTemplate(&cursor))
+    if (force || !t->Prepared) t->Prepared = 1;
+}
+
 int CTemplateManager::CountLoadedTemplates() const {
   int loaded = 0;
   int cursor = 0;

@@ -71,6 +71,8 @@ class CTemplateManager {
   int CountLoadedTemplates() const;
   // From the cursor's slot on, the next real, loaded template; the cursor is left behind it.
   CBaseTemplate* NextLoadedTemplate(int* cursor) const;
+  // Prepares every loaded template not prepared yet (every one when forced).
+  void PrepareAllTemplates(bool force);
   void ReportLoadingDone();
   void ReportStatistics() const;
 

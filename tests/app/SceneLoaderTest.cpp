@@ -1,4 +1,5 @@
 #include "app/SceneLoader.h"
+#include "app/Game.h"
 #include "app/Startup.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "core/ChunkFile.h"
+#include "core/ProgressScheme.h"
 #include "core/DistReport.h"
 #include "core/FileSystem.h"
 #include "core/FileUtilities.h"
@@ -110,8 +112,8 @@ TEST_F(SceneLoaderTest, SavedSceneReadsBackWhole) {
   crate->Layer = 1;
   Manager->AddLayer("Rocks");
   Manager->SetLayerFrozen(1, true);
-  auto* camera = new CCamera(0, 0);
-  camera->cameraType = 4;
+  CCamera* camera = CCamera::Create(4);
+  ASSERT_NE(camera, nullptr);
   camera->camZoom = 42;
   gSceneCameras[1 * kSceneCameraColumns + 2] = camera;
   Settings.Water_alpha_scale = 7;
@@ -356,6 +358,218 @@ TEST_F(SceneRequestTest, SwitchToAnUnvisitedLevelLoadsItsScene) {
   EXPECT_EQ(Loader.Mode, 0);
   ASSERT_NE(gObjectManager, nullptr);
   EXPECT_EQ(CountObjects(), 1);
+}
+
+// Whether the texts appear in the log in the given order.
+testing::AssertionResult InOrder(const std::string& log, const std::vector<std::string>& texts) {
+  size_t at = 0;
+  for (const std::string& text : texts) {
+    const size_t found = log.find(text, at);
+    if (found == std::string::npos)
+      return testing::AssertionFailure() << "\"" << text << "\" missing or out of order in:\n"
+                                         << log;
+    at = found + text.size();
+  }
+  return testing::AssertionSuccess();
+}
+
+// What the game start of a step saw when it was called.
+struct sGameStartSeen {
+  int calls = 0;
+  int mode = -1;
+  Dynarray<CBaseObject*>* transferList = nullptr;
+  Dynarray<sTimedScriptEvent*>* carried = nullptr;
+  std::vector<CBaseObject*> carriedTargets;
+  std::string entryPoint;
+  bool useEntryPosition = true;
+  CVector3 entryPosition;
+  std::string currentScene;
+  bool gamePlaying = true;
+  std::vector<bool> registered;  // the transferred objects, in the new world's registry
+  std::vector<CBaseObject*> transferred;
+  bool result = true;
+};
+sGameStartSeen gSeen;
+
+bool RecordGameStart(CObjectManager& manager, const CGameTime&, int mode) {
+  gSeen.calls++;
+  gSeen.mode = mode;
+  gSeen.transferList = manager.TransferList;
+  gSeen.carried = manager.CarriedTimedEvents;
+  if (gSeen.carried)
+    for (sTimedScriptEvent* tick : *gSeen.carried) gSeen.carriedTargets.push_back(tick->target);
+  gSeen.entryPoint = manager.EntryPoint;
+  gSeen.useEntryPosition = manager.UseEntryPosition;
+  gSeen.entryPosition = manager.EntryPosition;
+  gSeen.currentScene = manager.CurrentScene;
+  gSeen.gamePlaying = gFileSystem.IsGamePlaying();
+  for (CBaseObject* o : gSeen.transferred) gSeen.registered.push_back(manager.Registry.IsAlive(o));
+  return gSeen.result;
+}
+
+// An object that tells when it is deleted.
+class CWatchedObject : public test_support::CTestObject {
+ public:
+  explicit CWatchedObject(bool* gone) : Gone(gone) {}
+  ~CWatchedObject() override { *Gone = true; }
+
+ private:
+  bool* Gone;
+};
+
+// A level switch served by the step, against a recording game start: the running game, a
+// carried object with a child and a delayed call each, and an object that stays with its own.
+class SceneStepTest : public SceneRequestTest {
+ protected:
+  void SetUp() override {
+    SceneRequestTest::SetUp();
+    gSeen = sGameStartSeen{};
+    CSceneLoader::BeginGameCall = RecordGameStart;
+    SavedCamera = gMainCamera;
+    gMainCamera = nullptr;
+    gGame.SetRunning(true);
+    gGame.SetPauseState(false, gGame.CurrentFrameTime);
+    gTimedEventManager.Clear();
+    Carried = Manager->AddObjectToScene(new CWatchedObject(&CarriedGone), nullptr);
+    snprintf(Carried->Name, sizeof Carried->Name, "carried");
+    Child = Make(Crate, Carried);
+    snprintf(Child->Name, sizeof Child->Name, "child");
+    Staying = Make(Box);
+    snprintf(Staying->Name, sizeof Staying->Name, "staying");
+    const CGameTime due = gGlobalTimer.GetTime() + CGameTime(1000000000);
+    for (CBaseObject* o : {Carried, Child, Staying})
+      gTimedEventManager.AddDelayedCall(o, due, "Tick()", 0, 1.0f);
+    snprintf(Loader.CurrentScene, sizeof Loader.CurrentScene, "old-level");
+    gSeen.transferred = {Carried, Child};
+  }
+  void TearDown() override {
+    CSceneLoader::BeginGameCall = nullptr;
+    // The recording start places nothing: what it was handed is the test's to free.
+    for (sTimedScriptEvent* tick : Loader.CarriedTimedEvents) delete tick;
+    Loader.CarriedTimedEvents.Clear();
+    if (!CarriedGone) delete Carried;
+    Loader.TransferList.Clear();
+    gTimedEventManager.Clear();
+    delete gMainCamera;
+    gMainCamera = SavedCamera;
+    gGame.SetPauseState(true, gGame.CurrentFrameTime);
+    gGame.SetRunning(false);
+    gProgress.SetReporting(false);
+    if (gProgress.IsActive()) gProgress.End();
+    SceneRequestTest::TearDown();
+  }
+
+  // Asks for a switch to the folder, with the carried object and its child listed, and serves
+  // it; the console lines come back.
+  std::string SwitchTo(const std::string& folder) {
+    Loader.SwitchLevel("ignored", "dock", false);
+    snprintf(Loader.Target, sizeof Loader.Target, "%s", folder.c_str());
+    Loader.TransferList.Add(Child, true);  // a child listed before its parent is still only
+    Loader.TransferList.Add(Carried, true);  // carried along with it
+    Loader.EntryPosition = Vector(1, 2, 3, 1);
+    gProgress.SetReporting(true);
+    testing::internal::CaptureStderr();
+    Loader.StepRunning = true;
+    Loader.RequestPending = false;
+    Loader.Step();
+    return testing::internal::GetCapturedStderr();
+  }
+
+  bool CarriedGone = false;
+  CBaseObject* Carried = nullptr;
+  CBaseObject* Child = nullptr;
+  CBaseObject* Staying = nullptr;
+
+ private:
+  CCamera* SavedCamera = nullptr;
+};
+
+TEST_F(SceneStepTest, LevelSwitchRunsInOrderAndHandsTheCarriedObjectsDown) {
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(Loader.SaveScene(Folder.c_str(), 2));  // an empty level to switch to
+  testing::internal::GetCapturedStderr();
+  const std::string log = SwitchTo(Folder);
+  EXPECT_TRUE(InOrder(
+      log, {"Scene loader mode: SWITCH LEVEL", "block_id = GAME_REINIT",
+            "block_id = SOUNDENGINE_MARK", "block_id = PLAY_SWITCHLEVEL",
+            "Removing non-switching ticks - 2 left", "block_id = LUA_VALIDATE",
+            "lua validation  = ", "** Switching scene - following objects will be transferred:",
+            "** -- carried", "** -- child", "block_id = DEL_OBJMGR", "Switching scene to ",
+            "... switching to savegame " + PathToFlatName(Folder) + "...",
+            "... loading scene " + Folder + "...",
+            "scheme_id = SWITCH_TO_SCENE", "block_id = UNLOAD_UNUSED_TPLS", "unload tpls = ",
+            "om renum = ", "block_id = RESUME_SE", "Mark sfx sounds = ",
+            "delete marked sounds = ", "sound engine resume = ", "block_id = GAME_CBEGINGAME",
+            "cbegingame = ", "** END scheme = SWITCH_TO_SCENE"}));
+  EXPECT_EQ(CountOccurrences(log, "** -- "), 2) << "a listed child is carried once";
+
+  ASSERT_EQ(gSeen.calls, 1);
+  EXPECT_EQ(gSeen.mode, 2) << "an unvisited level starts as a new game";
+  EXPECT_FALSE(gSeen.gamePlaying) << "the new level is read while the game is paused";
+  EXPECT_EQ(gSeen.transferList, &Loader.TransferList);
+  EXPECT_EQ(gSeen.carried, &Loader.CarriedTimedEvents);
+  EXPECT_EQ(gSeen.carriedTargets, (std::vector<CBaseObject*>{Carried, Child}));
+  EXPECT_EQ(gSeen.entryPoint, "dock");
+  EXPECT_FALSE(gSeen.useEntryPosition);
+  EXPECT_FLOAT_EQ(gSeen.entryPosition.z, 3);
+  EXPECT_EQ(gSeen.currentScene, Folder);
+  EXPECT_EQ(gSeen.registered, (std::vector<bool>{true, true}));
+  ASSERT_EQ(Loader.TransferList.count, 1);
+  EXPECT_EQ(Loader.TransferList[0], Carried);
+  EXPECT_EQ(Carried->belongsTo, nullptr);
+  EXPECT_EQ(Child->belongsTo, Carried);
+  EXPECT_FALSE(CarriedGone);
+
+  EXPECT_EQ(Loader.Mode, 0);
+  EXPECT_FALSE(Loader.StepRunning);
+  EXPECT_TRUE(gGame.GameStarted);
+  EXPECT_FALSE(gGame.Paused) << "the pause state before the request comes back";
+  EXPECT_STREQ(Loader.CurrentScene, Folder.c_str());
+  ASSERT_NE(gMainCamera, nullptr);
+  EXPECT_NE(dynamic_cast<TPPGameCamera*>(gMainCamera), nullptr);
+}
+
+// Both ways a step can fail end on an empty scene, with the carried objects and their ticks
+// gone and no request left.
+TEST_F(SceneStepTest, FailuresEndOnAnEmptySceneWithoutTheCarriedObjects) {
+  struct Case {
+    bool sceneExists;
+    bool startSucceeds;
+    const char* message;
+    bool keepsTarget;  // the empty scene started in place of the level takes its name
+  } cases[] = {{false, true, "Error in switching level to ", true},
+               {true, false, "Error in switching level (starting game failed)", false}};
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(Loader.SaveScene(Folder.c_str(), 2));
+  testing::internal::GetCapturedStderr();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    if (&c != &cases[0]) {
+      delete gMainCamera;
+      gMainCamera = nullptr;
+      Manager = gObjectManager;
+      CarriedGone = false;
+      Carried = Manager->AddObjectToScene(new CWatchedObject(&CarriedGone), nullptr);
+      Child = Make(Crate, Carried);
+      gTimedEventManager.AddDelayedCall(Child, gGlobalTimer.GetTime(), "Tick()", 0, 1.0f);
+      gGame.SetPauseState(false, gGame.CurrentFrameTime);
+      gSeen.transferred = {Carried, Child};
+    }
+    gSeen.result = c.startSucceeds;
+    const std::string target = c.sceneExists ? Folder : Folder + ".missing";
+    const std::string log = SwitchTo(target);
+    EXPECT_NE(log.find(c.message), std::string::npos) << log;
+    EXPECT_TRUE(CarriedGone);
+    EXPECT_EQ(Loader.TransferList.count, 0);
+    EXPECT_EQ(Loader.CarriedTimedEvents.count, 0);
+    EXPECT_EQ(gTimedEventManager.Ticks.count, 0);
+    EXPECT_EQ(CountObjects(), 1);
+    EXPECT_EQ(Loader.CurrentScene, c.keepsTarget ? target : "");
+    EXPECT_EQ(Loader.Mode, 0);
+    EXPECT_TRUE(gGame.GameStarted);
+    // A start that failed leaves the game paused.
+    EXPECT_EQ(gGame.Paused, !c.startSucceeds);
+  }
 }
 
 TEST_F(SceneRequestTest, TemplateUnloaderCountsThePreviousScene) {
