@@ -492,32 +492,6 @@ std::string CSceneLoader::WriteSceneText(const char* path, int kind) {
   return text;
 }
 
-bool CSceneLoader::SaveScene(const char* path, int kind) {
-  BeginConsoleBlock("SAVE SCENE", path);
-  bool saved = false;
-  if (path[0] != '\0' && gObjectManager) {
-    const std::string file = std::string(path) + (kind == 4 ? "\\scene.scb" : "\\scene.sce");
-    MakePathFolders(file.c_str());
-    if (FileExists(file.c_str())) BackupFile(gFileSystem.GetDataRoot().c_str(), file.c_str());
-    const std::string text = WriteSceneText(path, kind);
-    saved = gFileSystem.WriteAtomically(file.c_str(), text.data(), text.size());
-    CConsole::print("Closing scene file %s", file.c_str());
-    if (saved) {
-      const std::string local = std::string(path) + "\\_local.lua";
-      if (!FileExists(local.c_str())) {
-        const std::string script = "\n-- scripts for scene " + std::string(path) + "\n\n\n";
-        gFileSystem.WriteAtomically(local.c_str(), script.data(), script.size());
-      }
-      if (kind == 0 || kind == 1 || kind == 4) SetCurrentScene(path);
-      CConsole::print("Scene saved successfully");
-    } else {
-      CConsole::print(1, "Error: scene %s could not be written.", file.c_str());
-    }
-  }
-  EndConsoleBlock();
-  return saved;
-}
-
 namespace {
 
 CGameTime Now() { return gGlobalTimer.GetUniversalTime(); }
@@ -527,7 +501,115 @@ void TimingLine(const char* label, const CGameTime& since) {
   CConsole::print("%s = %.3f sec.", label, Now().TimeDifference(since));
 }
 
+std::string WithoutExtension(const std::string& name) {
+  const size_t dot = name.rfind('.');
+  return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+// The files (not folders) of a data folder, by name.
+std::vector<std::string> ListFiles(const std::string& folder) {
+  const std::string real = Sys_ResolvePath(folder);
+  std::vector<std::string> names, files;
+  if (real.empty() || !Sys_ListFolder(real, &names)) return files;
+  for (const std::string& name : names) {
+    SysFileInfo info;
+    if (Sys_GetFileInfo(real + "/" + name, &info, false) && !info.isFolder && !info.isLink)
+      files.push_back(name);
+  }
+  return files;
+}
+
+// A scene's side files go with it when it is saved elsewhere: its lightmaps (unless asked not
+// to), its XS files and its scripts. Nothing without a scene loaded, nothing onto itself.
+void CopySceneSideFiles(const std::string& from, const std::string& to, bool lightmaps) {
+  const bool copies =
+      !from.empty() && CanonicalFolder(Sys_ResolvePath(from)) != CanonicalFolder(Sys_ResolvePath(to));
+  auto copyFolder = [&](const char* name) {
+    const std::string source = from + "\\" + name;
+    if (copies && FileExists(source.c_str())) CopyTree(source.c_str(), (to + "\\" + name).c_str());
+  };
+  CConsole::print("Copying lightmaps");
+  if (lightmaps) copyFolder("Lightmaps");
+  CConsole::print("Copying XS files");
+  copyFolder("xs_files");
+  CConsole::print("Copying scripts");
+  if (!copies) return;
+  for (const std::string& name : ListFiles(from)) {
+    if (name.size() < 4 || strcasecmp(name.c_str() + name.size() - 4, ".lua") != 0) continue;
+    CopyFile((from + "\\" + name).c_str(), (to + "\\" + name).c_str());
+  }
+}
+
 }  // namespace
+
+void CSceneLoader::DeleteUnusedObjlstFiles(const char* path) {
+  const CGameTime t = Now();
+  std::unordered_map<std::string, int> slotsByName;
+  const int slots = gTemplateManager ? gTemplateManager->GetCount() : 0;
+  for (int i = 0; i < slots; ++i) {
+    const CTemplatePlug* entry = gTemplateManager->GetSlot(i);
+    if (!entry) continue;
+    const std::string name = IsNullTemplatePath(entry->FilePath)
+                                 ? std::string(entry->Name)
+                                 : WithoutExtension(PathBaseName(entry->FilePath));
+    slotsByName[name] = i;
+  }
+  const std::string folder = std::string(path) + "\\objlst_templates";
+  std::vector<int> unused;
+  for (const std::string& name : ListFiles(folder)) {
+    auto found = slotsByName.find(WithoutExtension(name));
+    const CTemplatePlug* entry =
+        found == slotsByName.end() ? nullptr : gTemplateManager->GetSlot(found->second);
+    if (entry && entry->IsTemplate() && static_cast<const CBaseTemplate*>(entry)->Loaded) continue;
+    const std::string file = folder + "\\" + name;
+    CConsole::print(3, "Removing unused file %s", file.c_str());
+    Sys_RemoveFile(Sys_ResolvePath(file));
+    if (found != slotsByName.end()) unused.push_back(found->second);
+  }
+  std::sort(unused.rbegin(), unused.rend());
+  unused.erase(std::unique(unused.begin(), unused.end()), unused.end());
+  for (int slot : unused) gTemplateManager->DeleteTemplate(slot);
+  TimingLine("Deleting unused objlst files", t);
+}
+
+bool CSceneLoader::SaveScene(const char* path, int kind) {
+  BeginConsoleBlock("SAVE SCENE", path);
+  bool saved = false;
+  if (path[0] != '\0' && gObjectManager) {
+    const std::string file = std::string(path) + (kind == 4 ? "\\scene.scb" : "\\scene.sce");
+    MakePathFolders(file.c_str());
+    if (FileExists(file.c_str())) BackupFile(gFileSystem.GetDataRoot().c_str(), file.c_str());
+    // The scene's template folders are written anew from the templates in use.
+    DeleteTree((std::string(path) + "\\xsi").c_str());
+    DeleteTree((std::string(path) + "\\xs_templates").c_str());
+    CConsole::print("Saving terrain");
+    CConsole::print("Saving freespace map");
+    CConsole::print("Saving objects");
+    const std::string text = WriteSceneText(path, kind);
+    saved = gFileSystem.WriteAtomically(file.c_str(), text.data(), text.size());
+    CConsole::print("Closing scene file %s", file.c_str());
+    if (saved) {
+      CopySceneSideFiles(CurrentScene, path, kind != 3);
+      const std::string local = std::string(path) + "\\_local.lua";
+      if (!FileExists(local.c_str())) {
+        const std::string script = "\n-- scripts for scene " + std::string(path) + "\n\n\n";
+        gFileSystem.WriteAtomically(local.c_str(), script.data(), script.size());
+      }
+      if (kind == 0 || kind == 1 || kind == 4) SetCurrentScene(path);
+      if (kind == 0 || kind == 1) {
+        // The scene's temporary templates (sub-objects of imported models and optimised object
+        // lists) are written here once mesh templates carry their model kinds; none exist yet.
+        CConsole::print("Saving XSI/XS/OBJLST templates");
+        DeleteUnusedObjlstFiles(path);
+      }
+      CConsole::print("Scene saved successfully");
+    } else {
+      CConsole::print(1, "Error: scene %s could not be written.", file.c_str());
+    }
+  }
+  EndConsoleBlock();
+  return saved;
+}
 
 void CSceneLoader::SetCurrentScene(const char* path) {
   const std::string folder = path;  // the path may be CurrentScene itself

@@ -196,6 +196,51 @@ TEST_F(SceneLoaderTest, MissingOrForeignFileLeavesAnEmptyWorld) {
   EXPECT_STREQ(Loader.CurrentScene, "");
 }
 
+TEST_F(SceneLoaderTest, SavingElsewhereCarriesTheSideFilesAndDropsUnusedObjectLists) {
+  auto put = [](const std::string& path, const char* text) {
+    MakePathFolders(path.c_str());
+    std::ofstream(path) << text;
+  };
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(Loader.SaveScene(Folder.c_str(), 0));
+  testing::internal::GetCapturedStderr();
+  put(Folder + "/Lightmaps/hut.tga", "light");
+  put(Folder + "/xs_files/hut.xs", "xs");
+  put(Folder + "/village.lua", "-- village");
+  put(Folder + "/notes.txt", "not a script");
+  const std::string target = Folder + "-copy";
+  DeleteTree(target.c_str());
+  put(target + "/objlst_templates/Box.tmpdata", "in use");
+  put(target + "/objlst_templates/stale.tmpdata", "no template");
+  put(target + "/objlst_templates/Ghost.tmpdata", "registered, not loaded");
+  put(target + "/xsi/old/part.tmpdata", "written anew");
+  Templates.PutTemplate(new CTemplatePlug(OBJ_MESH, "Ghost", 1, "meshes\\Ghost.tmpdata"), -1);
+
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(Loader.SaveScene(target.c_str(), 0));
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(ReadFile(target + "/Lightmaps/hut.tga"), "light");
+  EXPECT_EQ(ReadFile(target + "/xs_files/hut.xs"), "xs");
+  EXPECT_EQ(ReadFile(target + "/village.lua"), "-- village");
+  EXPECT_FALSE(FileExists((target + "/notes.txt").c_str()));
+  EXPECT_FALSE(FileExists((target + "/xsi").c_str()));
+  EXPECT_TRUE(FileExists((target + "/objlst_templates/Box.tmpdata").c_str()));
+  EXPECT_FALSE(FileExists((target + "/objlst_templates/stale.tmpdata").c_str()));
+  EXPECT_FALSE(FileExists((target + "/objlst_templates/Ghost.tmpdata").c_str()));
+  EXPECT_EQ(Templates.FindTemplateByInternalName("Ghost"), -1);
+  EXPECT_NE(log.find("Removing unused file "), std::string::npos) << log;
+  EXPECT_STREQ(Loader.CurrentScene, target.c_str());
+
+  // Kind 3 leaves the lightmaps behind.
+  const std::string third = Folder + "-third";
+  DeleteTree(third.c_str());
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(Loader.SaveScene(third.c_str(), 3));
+  testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(FileExists((third + "/Lightmaps").c_str()));
+  EXPECT_EQ(ReadFile(third + "/village.lua"), "-- village");
+}
+
 TEST_F(SceneLoaderTest, HeaderAloneIsAnEmptyScene) {
   std::string log;
   EXPECT_TRUE(Read("scene", &log));
