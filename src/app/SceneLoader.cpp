@@ -58,6 +58,13 @@ constexpr long kMaxSceneText = 256L * 1024 * 1024;
 // The terrain's texture list of a scene text; a larger count is a broken file.
 constexpr int kMaxTerrainTextures = 4096;
 
+CGameTime Now() { return gGlobalTimer.GetUniversalTime(); }
+
+// A timing line: the label, " = ", the seconds since the noted time and " sec.".
+void TimingLine(const char* label, const CGameTime& since) {
+  CConsole::print("%s = %.3f sec.", label, Now().TimeDifference(since));
+}
+
 void SkipRestOfLine(CTextReader& reader) {
   std::string rest;
   reader.ReadRestOfLine(rest, kSkippedLine);
@@ -174,6 +181,14 @@ bool CSceneLoader::ReadSceneText(CTextReader& reader) {
   if (!reader.ReadWord(word, sizeof word) || std::strcmp(word, "scene") != 0) return false;
 
   int templateCount = -1, objectCount = -1, templateCounter = 0, objectBlocks = 0;
+  TemplateSeconds = 0;
+  // Loading templates on demand is the slow part of a read: its time is summed apart.
+  auto loadTemplateTimed = [this](int slot) {
+    const CGameTime t = Now();
+    CBaseTemplate* loaded = gTemplateManager->GetTemplate(slot);
+    TemplateSeconds += Now().TimeDifference(t);
+    return loaded;
+  };
   bool inObject = false, duplicateID = false;
   int objectID = 0;
   CBaseObject* current = nullptr;
@@ -200,11 +215,14 @@ bool CSceneLoader::ReadSceneText(CTextReader& reader) {
       if (ReadNumbers(reader, word, &objectCount, 1) && templateCount == -1)
         templateCount = objectCount;
     } else if (std::strcmp(word, "template-count") == 0) {
-      ReadNumbers(reader, word, &templateCount, 1);
+      if (ReadNumbers(reader, word, &templateCount, 1))
+        gProgress.StartBlock(PB_TEMPLATES, templateCount);
     } else if (std::strcmp(word, "Format-version") == 0) {
       int version = 0;
       ReadNumbers(reader, word, &version, 1);
     } else if (std::strcmp(word, "terrain") == 0) {
+      // The texture list is kept for the terrain, which reads "terrain.data" with it.
+      const CGameTime t = Now();
       int count = 0;
       if (!ReadNumbers(reader, word, &count, 1)) continue;
       if (count < 0 || count > kMaxTerrainTextures) {
@@ -213,7 +231,9 @@ bool CSceneLoader::ReadSceneText(CTextReader& reader) {
       }
       for (int i = 0; i < count && reader.ReadWord(word, sizeof word); ++i)
         TerrainTextures.push_back(word);
+      TimingLine("Terrain loaded", t);
     } else if (std::strcmp(word, "using-template") == 0) {
+      gProgress.NextElement();
       inObject = false;
       char name[kWordSize], lastModified[kWordSize];
       int numbers[2];
@@ -224,7 +244,7 @@ bool CSceneLoader::ReadSceneText(CTextReader& reader) {
       if (slot < 0) {
         CConsole::print(1, "ERROR: Cannot load template (file not found). Internal name: %s",
                         name);
-      } else if (CBaseTemplate* t = gTemplateManager->GetTemplate(slot)) {
+      } else if (CBaseTemplate* t = loadTemplateTimed(slot)) {
         if (t->GetFlags() != uint32_t(numbers[0])) {
           CConsole::print(2,
                           "Warning: New version of template %s (internal name: %s) is of "
@@ -256,7 +276,10 @@ bool CSceneLoader::ReadSceneText(CTextReader& reader) {
         duplicateID = true;
       }
     } else if (std::strcmp(word, "Freespace-map-defined") == 0) {
+      // Kept for the free-space map, which reads "freespacemap.data".
+      const CGameTime t = Now();
       FreeSpaceMapDefined = true;
+      TimingLine("FSM loaded", t);
     } else if (inObject && std::strcmp(word, "based-on-template") == 0) {
       if (reader.ReadWord(word, sizeof word)) templateName = word;
     } else if (inObject && std::strcmp(word, "parent") == 0) {
@@ -282,7 +305,11 @@ bool CSceneLoader::ReadSceneText(CTextReader& reader) {
         continue;
       }
       CPropertySchema::ReadFields(current, reader);
-      if (objectBlocks == 0) CConsole::print("Loading objects...");
+      if (objectBlocks == 0) {
+        CConsole::print("Loading objects...");
+        gProgress.StartBlock(PB_OBJECTS, objectCount);
+      }
+      gProgress.NextElement();
       ++objectBlocks;
       if (objectCount > 0 && gConsole)
         gConsole->ShowProgress(25.0f + 25.0f * float(objectBlocks) / float(objectCount));
@@ -389,6 +416,7 @@ bool CSceneLoader::ReadSceneFile(const char* path, int kind) {
     CTextReader reader(text);
     ok = ReadSceneText(reader);
     CConsole::print("Closing scene file %s", file.c_str());
+    CConsole::print("Templates loaded in: %.8f", TemplateSeconds);
   }
   if (ok) {
     // Only the ticks of objects that travel to this scene outlive the scene they were set in.
@@ -493,13 +521,6 @@ std::string CSceneLoader::WriteSceneText(const char* path, int kind) {
 }
 
 namespace {
-
-CGameTime Now() { return gGlobalTimer.GetUniversalTime(); }
-
-// A timing line: the label, " = ", the seconds since the noted time and " sec.".
-void TimingLine(const char* label, const CGameTime& since) {
-  CConsole::print("%s = %.3f sec.", label, Now().TimeDifference(since));
-}
 
 std::string WithoutExtension(const std::string& name) {
   const size_t dot = name.rfind('.');

@@ -98,6 +98,7 @@ class CSceneLoader {
   // terrain's texture names and whether the scene has a free-space map.
   std::vector<std::string> TerrainTextures;
   bool FreeSpaceMapDefined = false;
+  double TemplateSeconds = 0;  // the last read's time loading templates
 
   // The game start of the step's new world: the object manager's, or a test's stand-in.
   static inline bool (*BeginGameCall)(CObjectManager& manager, const CGameTime& t,

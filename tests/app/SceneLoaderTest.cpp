@@ -241,6 +241,27 @@ TEST_F(SceneLoaderTest, SavingElsewhereCarriesTheSideFilesAndDropsUnusedObjectLi
   EXPECT_EQ(ReadFile(third + "/village.lua"), "-- village");
 }
 
+// The scene's own template folders are registered before its text is read, so its objects can
+// be made of them.
+TEST_F(SceneLoaderTest, TemplateFoldersOfTheSceneAreRegistered) {
+  const std::string templateFile = Folder + "/xs_templates/Rock.tmpdata";
+  MakePathFolders(templateFile.c_str());
+  std::ofstream(templateFile) << "template\n    Type 2\n    Name Rock\n    Version 1\n"
+                                 "    Format_version 3\nend-variables\n";
+  std::ofstream(Folder + "/scene.sce") << "scene\nobject 3\n  based-on-template Rock\n"
+                                          "  parent 0\n  variables\n    Name rock\n"
+                                          "  end-variables\n";
+  std::string log;
+  testing::internal::CaptureStderr();
+  const bool read = Loader.ReadSceneFile(Folder.c_str(), 0);
+  log = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(read) << log;
+  EXPECT_GE(Templates.FindTemplateByInternalName("Rock"), 0);
+  CBaseObject* rock = gObjectManager->FindObjectByName("rock");
+  ASSERT_NE(rock, nullptr) << log;
+  EXPECT_EQ(rock->id, 3u);
+}
+
 TEST_F(SceneLoaderTest, HeaderAloneIsAnEmptyScene) {
   std::string log;
   EXPECT_TRUE(Read("scene", &log));
@@ -572,6 +593,31 @@ TEST_F(SceneStepTest, LevelSwitchRunsInOrderAndHandsTheCarriedObjectsDown) {
   EXPECT_STREQ(Loader.CurrentScene, Folder.c_str());
   ASSERT_NE(gMainCamera, nullptr);
   EXPECT_NE(dynamic_cast<TPPGameCamera*>(gMainCamera), nullptr);
+}
+
+// A load without a save name keeps the current level: it is saved and comes back from its own
+// level save, with nothing carried along.
+TEST_F(SceneStepTest, LoadWithoutANameReturnsToTheCurrentLevel) {
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(Loader.SaveScene(Folder.c_str(), 0));
+  testing::internal::GetCapturedStderr();
+  Loader.TransferList.Add(Carried, true);
+  Loader.LoadGame("");
+  EXPECT_EQ(Loader.Mode, 3);
+  EXPECT_STREQ(Loader.Target, Folder.c_str());
+  EXPECT_EQ(Loader.TransferList.count, 0);
+  EXPECT_EQ(gProgress.GetScheme(), PS_LOAD_SAVEGAME);
+  testing::internal::CaptureStderr();
+  Loader.StepRunning = true;
+  Loader.Step();
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("... switching to savegame " + PathToFlatName(Folder) + "..."),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("** -- "), std::string::npos) << "nothing travels";
+  EXPECT_EQ(gSeen.carriedTargets.size(), 0u) << "no tick travels";
+  EXPECT_STREQ(Loader.CurrentScene, Folder.c_str());
+  EXPECT_EQ(Loader.Mode, 0);
 }
 
 // Both ways a step can fail end on an empty scene, with the carried objects and their ticks
