@@ -746,6 +746,26 @@ TEST_F(SceneLoaderTest, DistributionReportNamesSoundsAndSettings) {
 
 namespace {
 
+// A scene load names the scene's lightmap archive and the interface's files in the report.
+TEST_F(SceneLoaderTest, SceneLoadReportsItsLightmapsAndInterfaceFiles) {
+  const std::string report = Sys_GetUserFolder() + "distreport.txt";
+  std::remove(report.c_str());
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(Loader.SaveScene(Folder.c_str(), 2));
+  const bool savedSwitch = gDistReport;
+  gDistReport = true;
+  const bool loaded = Loader.LoadScene(Folder.c_str(), 0);
+  gDistReport = savedSwitch;
+  testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(loaded);
+  const std::string text = ReadFile(report);
+  EXPECT_NE(text.find("Lightmaps\\lightmaps_texture.pak\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(Folder), std::string::npos) << text;
+  EXPECT_NE(text.find("uicodepage.bin\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("monsters.gamestr\n"), std::string::npos) << text;
+  std::remove(report.c_str());
+}
+
 TEST_F(SceneLoaderTest, PauseToRestoreTravelsInSavedGames) {
   const std::string path = Folder + ".chunks";
   MakePathFolders(path.c_str());
