@@ -221,7 +221,9 @@ void CGame::FrameStep() {
     char name[40];
     std::snprintf(name, sizeof name, "savegame-%d", SaveSlot);
     gSceneLoader.LoadGame(name);
-    gUserInterfaceLayer.GameRunning = false;
+    // Until the step serves the load; a save that does not exist asks for nothing, and the game
+    // goes on.
+    if (gSceneLoader.RequestPending) gUserInterfaceLayer.GameRunning = false;
   } else {
     GLMakeCurrent(GLContextSlot);
     if (gMainCamera && gMainCamera->quakeActive) {

@@ -310,7 +310,7 @@ TEST_F(GameDrawingTest, ANewGameRequestWaitsForTheMusicFadeThenRestartsOrLoads) 
     if (load) {
       Frame(0.02);  // the load runs in place of drawing
       EXPECT_FALSE(gGame.LoadRequested);
-      EXPECT_FALSE(gUserInterfaceLayer.GameRunning);
+      EXPECT_TRUE(gUserInterfaceLayer.GameRunning) << "there is no save to load: the game goes on";
     }
   }
 }
