@@ -20,6 +20,7 @@
 #include "properties/FeelManager.h"
 #include "properties/MainFeel.h"
 #include "render/Camera.h"
+#include "render/SchematicCamera.h"
 #include "render/TextureManager.h"
 #include "terrain/Terrain.h"
 #include "world/SceneIterator.h"
@@ -337,6 +338,28 @@ TEST_F(SceneLoaderTest, CameraCellsAreCheckedOneByOne) {
   ASSERT_TRUE(Read("scene\ncameras\n   camera 3 4 5\n    camZoom 9\n  end-variables\n"));
   ASSERT_NE(gSceneCameras[19], nullptr);
   EXPECT_FLOAT_EQ(gSceneCameras[19]->camZoom, 9);
+}
+
+// A camera line's type names the kind made: 1 to 5; 0 and 6 make none.
+TEST_F(SceneLoaderTest, CameraLinesMakeTheirKinds) {
+  std::string text = "scene\ncameras\n";
+  for (int type = 0; type <= 6; ++type)
+    text += "   camera 1 " + std::to_string(type % 5) + " " + std::to_string(type) +
+            "\n  end-variables\n";
+  ClearSceneCameras();
+  ASSERT_TRUE(Read(text));
+  CCamera* const* row = &gSceneCameras[kSceneCameraColumns];
+  EXPECT_NE(dynamic_cast<OrthoCamera*>(row[1]), nullptr);
+  EXPECT_NE(dynamic_cast<AlignedCamera*>(row[2]), nullptr);
+  EXPECT_NE(dynamic_cast<SchematicCamera*>(row[3]), nullptr);
+  EXPECT_NE(dynamic_cast<PerspectiveCamera*>(row[4]), nullptr);
+  EXPECT_NE(dynamic_cast<GameCamera*>(row[0]), nullptr) << "type 5 in column 0";
+  for (int column = 0; column < kSceneCameraColumns; ++column) {
+    ASSERT_NE(row[column], nullptr);
+    EXPECT_EQ(row[column]->cameraType, column == 0 ? 5 : column);
+  }
+  EXPECT_EQ(CCamera::Create(0), nullptr);
+  EXPECT_EQ(CCamera::Create(6), nullptr);
 }
 
 TEST_F(SceneLoaderTest, LayerLinesSetDefaultOrAppend) {
