@@ -1154,6 +1154,7 @@ void CSceneLoader::Step() {
     Mode = 2;
     CConsole::print(1, "Error in switching level to %s", Target);
     DeleteCarriedObjects();
+    transferSet.Clear();  // nothing travels any more
     gTimedEventManager.PurgeForLevelChange();
     SetUpEmptyScene();
   }
