@@ -543,8 +543,8 @@ std::vector<std::string> ListFiles(const std::string& folder) {
 // A scene's side files go with it when it is saved elsewhere: its lightmaps (unless asked not
 // to), its XS files and its scripts. Nothing without a scene loaded, nothing onto itself.
 void CopySceneSideFiles(const std::string& from, const std::string& to, bool lightmaps) {
-  const bool copies =
-      !from.empty() && CanonicalFolder(Sys_ResolvePath(from)) != CanonicalFolder(Sys_ResolvePath(to));
+  const bool copies = !from.empty() && CanonicalFolder(Sys_ResolvePath(from)) !=
+                                           CanonicalFolder(Sys_ResolvePath(to));
   auto copyFolder = [&](const char* name) {
     const std::string source = from + "\\" + name;
     if (copies && FileExists(source.c_str())) CopyTree(source.c_str(), (to + "\\" + name).c_str());
@@ -1048,7 +1048,6 @@ void CSceneLoader::DeleteCarriedObjects() {
 }
 
 void CSceneLoader::Step() {
-  // 1. What is served.
   static const char* const kModeNames[] = {nullptr, "LOAD SAVEGAME", "NEW GAME", "SWITCH LEVEL"};
   if (Mode >= 1 && Mode <= 3) {
     CConsole::print(4, "Scene loader mode: %s", kModeNames[Mode]);
@@ -1056,7 +1055,8 @@ void CSceneLoader::Step() {
     CConsole::print(1, "Scene loader mode: INVALID");
   }
 
-  // 2. The game stops: the clock holds at the current frame.
+  // The game stops: the clock holds at the current frame, and what the change reads from the
+  // archives is loading, not play.
   gGame.SetLoadingState(2);
   gGame.SetPauseState(true, gGame.CurrentFrameTime);
   gGlobalTimer.SetLastFrameTime(gGame.CurrentFrameTime);
@@ -1076,7 +1076,7 @@ void CSceneLoader::Step() {
   // The path finder reads the world: nothing is touched while it still holds requests.
   while (!gPathCalculator.IsRequestListEmpty()) Sys_Sleep(1);
 
-  // 6. The level being left keeps its state in its level save.
+  // The level being left keeps its state in its level save.
   if (Mode == 3) SaveLoadGame(true, PathToFlatName(CurrentScene).c_str());
   gGame.GameStarted = false;
   if (Mode == 3) {
@@ -1085,7 +1085,7 @@ void CSceneLoader::Step() {
   }
   if (gObjectManager) gObjectManager->ClearVisibleList();
 
-  // 10. Only the carried objects' ticks survive a level switch.
+  // Only the carried objects' ticks survive a level switch.
   if (Mode == 0 || Mode == 1) {
     gTimedEventManager.Clear();
     DropCarriedTimedEvents();
@@ -1093,7 +1093,7 @@ void CSceneLoader::Step() {
     gTimedEventManager.PurgeForLevelChange();
   }
 
-  // 11. Only the top-level entries are detached: the others travel with them.
+  // Only the top-level entries are detached: the others travel with them.
   {
     int kept = 0;
     for (int i = 0; i < TransferList.count; ++i)
@@ -1105,7 +1105,7 @@ void CSceneLoader::Step() {
   gLua.ValidateScriptReferences();
   TimingLine("lua validation ", t);
 
-  // 13. The carried objects leave the tree and the world's lists.
+  // The carried objects leave the tree and the world's lists.
   Dynarray<CBaseObject*> transferSet;
   for (CBaseObject* o : TransferList) {
     if (o->belongsTo) o->belongsTo->RemoveChild(o);
@@ -1127,14 +1127,14 @@ void CSceneLoader::Step() {
       delete o;
     }
   }
-  // 16. The remaining ticks are the carried objects'; the loader holds them across the change.
+  // The remaining ticks are the carried objects'; the loader holds them across the change.
   for (sTimedScriptEvent* tick : gTimedEventManager.Ticks) CarriedTimedEvents.Add(tick, true);
   gTimedEventManager.Ticks.Clear();
 
   gProgress.StartBlock(PB_DEL_OBJMGR);
   DeleteScene();
 
-  // 18. The new world: the level's own save, else its scene; or the main save.
+  // The new world: the level's own save, else its scene; or the main save.
   CConsole::print("Switching scene to %s...", Target);
   if (Mode == 3) {
     const std::string level = PathToFlatName(Target);
@@ -1174,7 +1174,7 @@ void CSceneLoader::Step() {
   TimingLine("om renum", t);
   gLua.CheckNontransferableMates(transferSet);
 
-  // 28. The game clock starts again where it stopped.
+  // The game clock starts again where it stopped.
   const CGameTime start = gGlobalTimer.GetTime();
   gGlobalTimer.SetTime(start);
   gGame.CurrentFrameTime = start;
@@ -1183,7 +1183,7 @@ void CSceneLoader::Step() {
   gGame.CurrentFrameElapsedTime = 0;
   gGame.CurrentFrame = 0;
 
-  // 29. What the game start takes from the loader. The carried objects join the new world's
+  // What the game start takes from the loader. The carried objects join the new world's
   // registry, so that lookups of live objects find them.
   CObjectManager& manager = *gObjectManager;
   for (CBaseObject* o : transferSet) manager.Registry.Register(o, o->id);

@@ -22,6 +22,7 @@
 #include "render/Camera.h"
 #include "render/SchematicCamera.h"
 #include "render/TextureManager.h"
+#include "support/ScopedEnv.h"
 #include "terrain/Terrain.h"
 #include "world/SceneIterator.h"
 #include "world/WorldFixture.h"
@@ -378,9 +379,9 @@ class SceneRequestTest : public SceneLoaderTest {
     SceneLoaderTest::SetUp();
     SavedCurrentSave = gCurrentSaveFolder;
     Home = std::string(std::getenv("DUNVARROW_HOME"));
-    gCurrentSaveFolder = Home + "/request-tests/current-save";
-    DeleteTree((Home + "/request-tests").c_str());
-    DeleteTree((Home + "/saves").c_str());
+    // Test programs run side by side on one user folder: each test has a current save of its own.
+    gCurrentSaveFolder = Folder + "-current-save";
+    DeleteTree(gCurrentSaveFolder.c_str());
     MakePathFolders((gCurrentSaveFolder + "/x").c_str());
     std::ofstream(gCurrentSaveFolder + "/level.savegame") << "kept";
   }
@@ -395,11 +396,12 @@ class SceneRequestTest : public SceneLoaderTest {
 };
 
 TEST_F(SceneRequestTest, SaveNamesStayInsideTheSavesFolder) {
+  DeleteTree((Home + "/saves").c_str());
   testing::internal::CaptureStderr();
   Loader.SaveGame("", false);
   Loader.LoadGame("nosuch");
-  Loader.LoadGame("../request-tests/current-save");
-  Loader.SaveGame("../request-tests", false);
+  Loader.LoadGame("../scene-tests");
+  Loader.SaveGame("../scene-tests", false);
   const std::string log = testing::internal::GetCapturedStderr();
   EXPECT_EQ(Loader.Mode, 0);
   EXPECT_FALSE(Loader.RequestPending);
@@ -737,6 +739,7 @@ namespace {
 
 // The report's entries, with the report switched on in a user folder of the test's own.
 TEST_F(SceneLoaderTest, DistributionReportNamesSoundsAndSettings) {
+  const test_support::ScopedEnv home("DUNVARROW_HOME", (Folder + "-home").c_str());
   const std::string report = Sys_GetUserFolder() + "distreport.txt";
   std::remove(report.c_str());
   CTextureManager textures;
@@ -771,10 +774,13 @@ namespace {
 
 // A scene load names the scene's lightmap archive and the interface's files in the report.
 TEST_F(SceneLoaderTest, SceneLoadReportsItsLightmapsAndInterfaceFiles) {
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(Loader.SaveScene(Folder.c_str(), 2));
+  testing::internal::GetCapturedStderr();
+  const test_support::ScopedEnv home("DUNVARROW_HOME", (Folder + "-home").c_str());
   const std::string report = Sys_GetUserFolder() + "distreport.txt";
   std::remove(report.c_str());
   testing::internal::CaptureStderr();
-  ASSERT_TRUE(Loader.SaveScene(Folder.c_str(), 2));
   const bool savedSwitch = gDistReport;
   gDistReport = true;
   const bool loaded = Loader.LoadScene(Folder.c_str(), 0);
