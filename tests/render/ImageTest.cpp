@@ -335,7 +335,8 @@ TEST_F(ImageTest, TextureHeadersAreCheckedBeforeTheData) {
       {"size short of the chain", header("S3TC", "DXT1", 8, 8, 48, 24), 48, false, false},
       {"data missing", header("S3TC", "DXT1", 8, 8, 56, 24), 55, false, false},
       {"zero width", header("S3TC", "DXT1", 0, 8, 0, 24), 0, false, false},
-      {"huge width", header("S3TC", "DXT1", 1u << 20, 4, 8, 24), 8, false, false},
+      {"too wide", header("S3TC", "DXT1", 32768, 4, uint32_t(DxtChainSize(32768, 4, 1)), 24),
+       size_t(DxtChainSize(32768, 4, 1)), false, false},
       {"other magic", header("DDS ", "DXT1", 4, 4, 8, 24), 8, false, false},
   };
   for (const auto& c : cases) {
@@ -533,7 +534,10 @@ TEST_F(ImageTest, SoftimagePicturesDecodeTheirPackets) {
   for (const auto& c : broken) {
     testing::internal::CaptureStderr();
     EXPECT_FALSE(ParseSoftimagePic(c.file.data(), c.file.size(), "test")) << c.name;
-    testing::internal::GetCapturedStderr();
+    const std::string log = testing::internal::GetCapturedStderr();
+    if (std::string(c.name) == "taller than the file") {
+      EXPECT_NE(log.find("is 3x9000 pixels"), std::string::npos) << "refused before reading";
+    }
   }
 }
 
