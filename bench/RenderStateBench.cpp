@@ -3,28 +3,14 @@
 // in turn) on the offscreen driver, both in one run so that they compare.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-
-#include "platform/Platform.h"
 #include "render/RenderState.h"
-#include "support/GLTestWindow.h"
+#include "support/GLBenchContext.h"
 
 namespace {
 
 const int kCalls = 10000;
 
-// One window with a current context for every benchmark of the run.
-bool EnsureContext() {
-  static bool ready = [] {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("DUNVARROW_NO_DIALOGS", "1", 0);
-    test_support::RegisterGLTestWindowClass("RenderStateBench");
-    HWND window = Sys_CreateWindowEx(0, "RenderStateBench", "bench", WS_CAPTION | WS_SYSMENU, 0,
-                                     0, 64, 64, nullptr, nullptr, nullptr);
-    return window && test_support::GLTestWindowSlots()[window] >= 0;
-  }();
-  return ready;
-}
+bool EnsureContext() { return test_support::EnsureBenchGLContext(); }
 
 struct sQuad {
   sTexturedColorVertex v[4];

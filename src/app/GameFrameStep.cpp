@@ -28,6 +28,7 @@
 #include "render/InGameConsole.h"
 #include "render/NRAEffects.h"
 #include "render/RenderState.h"
+#include "render/RenderStatistics.h"
 #include "sound/SoundEngine.h"
 #include "world/ObjectManager.h"
 
@@ -148,8 +149,9 @@ void CGame::FrameStep() {
   RefreshStatRows(StatRows, PathfinderRate);
   if (PreviousStepTicks != 0 && rowsNow > PreviousStepTicks)
     StatRows[STAT_ROW_FPS].Value = float(1.0 / rowsNow.TimeDifference(PreviousStepTicks));
-  StatRows[STAT_ROW_TRIANGLES].Value = float(gRenderStats.Triangles);
-  StatRows[STAT_ROW_TERRAIN_TRIANGLES].Value = float(gRenderStats.TerrainTriangles);
+  const int32_t* counters = gRenderStatistics.Counters;
+  StatRows[STAT_ROW_TRIANGLES].Value = float(counters[RENDER_COUNTER_TRIANGLES]);
+  StatRows[STAT_ROW_TERRAIN_TRIANGLES].Value = float(counters[RENDER_COUNTER_TERRAIN_TRIANGLES]);
   PreviousStepTicks = rowsNow;
   StartRow(*this, STAT_ROW_CLIENT);
 
@@ -239,10 +241,9 @@ void CGame::FrameStep() {
     if (gMainCamera) gMainCamera->SetViewportSize(displayWidth, displayHeight);
 
     gUserInterfaceLayer.LensFlareCount = 0;
-    for (int32_t& counter : gRenderStats.Counters) counter = 0;
     if (gMainCamera) gMainCamera->frameFlag = false;
-    gRenderStats.TextureStatistics = gUserInterfaceLayer.IsGraphShown(STAT_ROW_TEXTURES) ||
-                                     gUserInterfaceLayer.IsGraphShown(STAT_ROW_TEXTURE_COUNT);
+    gRenderStatistics.Measure = gUserInterfaceLayer.IsGraphShown(STAT_ROW_TEXTURES) ||
+                                gUserInterfaceLayer.IsGraphShown(STAT_ROW_TEXTURE_COUNT);
 
     if (gMainCamera) gMainCamera->BeginFrame();
     Render();
@@ -254,8 +255,8 @@ void CGame::FrameStep() {
   }
 
   StopRow(*this, STAT_ROW_RENDERING);
-  StatRows[STAT_ROW_TEXTURES].Value = float(gRenderStats.TextureBytes / 1024);
-  StatRows[STAT_ROW_TEXTURE_COUNT].Value = float(gRenderStats.TextureCount);
+  StatRows[STAT_ROW_TEXTURES].Value = float(gRenderStatistics.MeasuredBytes / 1024);
+  StatRows[STAT_ROW_TEXTURE_COUNT].Value = float(gRenderStatistics.MeasuredTextures);
   StartRow(*this, STAT_ROW_INPUT);
 
   const bool realTime = gGameFeel && gGameFeel->realTimePacing;

@@ -16,7 +16,8 @@ bool IsContext(HGLRC context) {
 
 }  // namespace
 
-HGLRC Sys_GLCreateContext(HDC dc, int colorBits, int alphaBits, int depthBits, int stencilBits) {
+HGLRC Sys_GLCreateContext(HDC dc, int colorBits, int alphaBits, int depthBits, int stencilBits,
+                          bool shareWithCurrent) {
   SysWindow* window = platform::LiveWindow(dc);
   if (!window) {
     Sys_Log(1, "Cannot create a GL context without a window");
@@ -38,7 +39,10 @@ HGLRC Sys_GLCreateContext(HDC dc, int colorBits, int alphaBits, int depthBits, i
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depthBits > 0 ? depthBits : 24);
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, std::max(stencilBits, 0));
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  const bool sharing = shareWithCurrent && SDL_GL_GetCurrentContext() != nullptr;
+  SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, sharing ? 1 : 0);
   SDL_GLContext sdlContext = SDL_GL_CreateContext(window->sdl);
+  SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
   if (!sdlContext) {
     Sys_Log(1, "Cannot create the GL context: %s", SDL_GetError());
     return nullptr;

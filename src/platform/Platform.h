@@ -535,8 +535,28 @@ std::string Sys_GetLastErrorText();
 // ---------------------------------------------------------------------------------------------
 // OpenGL binding (the WGL part). Bits of 0 take the defaults: RGB 8/8/8, depth 24.
 
-HGLRC Sys_GLCreateContext(HDC dc, int colorBits, int alphaBits, int depthBits, int stencilBits);
+// With shareWithCurrent, the new context shares display lists and textures with the context
+// current at the call (the GL binding can only join a context to a share group when it is made).
+HGLRC Sys_GLCreateContext(HDC dc, int colorBits, int alphaBits, int depthBits, int stencilBits,
+                          bool shareWithCurrent = false);
 bool Sys_GLMakeCurrent(HDC dc, HGLRC context);  // both null: no context current
 bool Sys_GLDeleteContext(HGLRC context);
 bool Sys_GLSwapBuffers(HDC dc);
 void* Sys_GLGetProcAddress(const char* name);
+
+// ---------------------------------------------------------------------------------------------
+// Picture codecs: JPEG decoding and the S3TC block formats.
+
+// Decodes a JPEG file (a real path) into 24-bit R G B rows, top row first. A side above maxSide
+// is refused before anything is allocated; a file that ends early fails too. False with an error
+// logged on any failure.
+bool Sys_DecodeJpegFile(const std::string& path, int maxSide, int* width, int* height,
+                        std::vector<uint8_t>* rgb);
+
+// S3TC block formats: 1 DXT1, 3 DXT3, 5 DXT5.
+enum : int { SYS_DXT1 = 1, SYS_DXT3 = 3, SYS_DXT5 = 5 };
+// Compresses one picture of width x height R G B A pixels (top row first) into its blocks:
+// ((width + 3) / 4) x ((height + 3) / 4) blocks of 8 bytes (DXT1) or 16.
+void Sys_CompressDxt(const uint8_t* rgba, int width, int height, int format, uint8_t* blocks);
+// Decodes such blocks into width x height R G B A pixels as the S3TC formats define them.
+void Sys_DecompressDxt(const uint8_t* blocks, int width, int height, int format, uint8_t* rgba);

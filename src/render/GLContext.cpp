@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "render/GLTable.h"
+#include "render/Gizmos.h"
 
 sGLContext gGLContexts[MAX_GL_CONTEXTS];
 int gGLCurrentSlot = SLOT_NOT_YET_CURRENT;
@@ -212,19 +213,25 @@ int GLCreateContext(HWND window, HDC deviceContext, int stencilBits, int alphaBi
 
   // Look for a free slot before the context exists, so that a full table neither leaks a GL
   // context nor leaves the binding's current context changed behind the slot cache.
-  bool slotFree = false;
-  for (const sGLContext& slot : gGLContexts) slotFree = slotFree || !slot.inUse;
-  if (!slotFree) {
+  int freeSlot = -1;
+  for (int i = MAX_GL_CONTEXTS - 1; i >= 0; --i) {
+    if (!gGLContexts[i].inUse) freeSlot = i;
+  }
+  if (freeSlot < 0) {
     Sys_Log(1, "GLCreateContext: all %d OpenGL context slots are in use", MAX_GL_CONTEXTS);
     return -1;
   }
+  // A context of another slot shares slot 0's display lists and textures. The binding joins a
+  // context to a share group only as it is made, with the group's context current.
+  const bool share = freeSlot != 0 && gGLContexts[0].inUse && gGLContexts[0].glContext;
+  if (share) GLMakeCurrent(0);
 
   // The binding chooses and sets the pixel format together with the context, so the one failure
   // it can report is that of the context creation. There is no warning for a format without
   // hardware acceleration: the binding cannot tell one, and a software renderer is a supported
   // target here, not a sign of a broken installation.
   HGLRC glContext =
-      Sys_GLCreateContext(deviceContext, colorBits, alphaBits, depthBits, stencilBits);
+      Sys_GLCreateContext(deviceContext, colorBits, alphaBits, depthBits, stencilBits, share);
   // Creating a context may make it current in the binding; the cache no longer knows.
   gGLCurrentSlot = SLOT_NOT_YET_CURRENT;
   if (!glContext) {
@@ -251,6 +258,7 @@ int GLCreateContext(HWND window, HDC deviceContext, int stencilBits, int alphaBi
   }
 
   GLSetDefaultState();
+  GLBuildDebugLists(deviceContext);
   return gGLCurrentSlot;
 }
 

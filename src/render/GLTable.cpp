@@ -7,6 +7,7 @@ const sGLTable kDirect = {
     DUNVARROW_GL_ENTRIES(DUNVARROW_GL_ADDRESS)
 #undef DUNVARROW_GL_ADDRESS
     &::gluOrtho2D,
+    &::gluBuild2DMipmaps,
 };
 
 }  // namespace

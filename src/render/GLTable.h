@@ -9,18 +9,20 @@
 #include <GL/glu.h>
 
 // X(name) for each entry gl<name>.
-#define DUNVARROW_GL_ENTRIES(X)                                                                   \
-  X(AlphaFunc) X(AreTexturesResident) X(Begin) X(BlendFunc) X(CallList) X(Clear) X(ClearColor)    \
-  X(ClipPlane) X(Color3f) X(Color3fv) X(Color4f) X(Color4fv) X(ColorMask) X(ColorPointer)         \
-  X(CullFace) X(DeleteLists) X(DepthFunc) X(DepthMask) X(Disable) X(DisableClientState)           \
-  X(DrawArrays) X(DrawBuffer) X(DrawElements) X(Enable) X(EnableClientState) X(End) X(EndList)    \
-  X(Finish) X(Fogf) X(Fogfv) X(Fogi) X(FrontFace) X(GenLists) X(GetDoublev) X(GetError)           \
-  X(GetFloatv) X(GetIntegerv) X(GetString) X(GetTexLevelParameteriv) X(Hint) X(IsList)            \
-  X(LightModelfv) X(LightModeli) X(Lightf) X(Lightfv) X(LoadIdentity) X(LoadMatrixf)              \
-  X(LoadName) X(Materialf) X(Materialfv) X(MatrixMode) X(MultMatrixf) X(NewList) X(Normal3fv)     \
-  X(NormalPointer) X(Ortho) X(PointSize) X(PolygonMode) X(PolygonOffset) X(PopMatrix)             \
-  X(PushAttrib) X(PushMatrix) X(ReadPixels) X(Rotatef) X(Scalef) X(Scissor) X(StencilFunc)        \
-  X(StencilMask) X(StencilOp) X(TexCoord2f) X(TexCoord2fv) X(TexCoordPointer) X(Translatef)       \
+#define DUNVARROW_GL_ENTRIES(X)                                                                    \
+  X(AlphaFunc) X(AreTexturesResident) X(Begin) X(BindTexture) X(BlendFunc) X(CallList) X(Clear)    \
+  X(ClearColor) X(ClipPlane) X(Color3f) X(Color3fv) X(Color4f) X(Color4fv) X(ColorMask)            \
+  X(ColorPointer) X(CullFace) X(DeleteLists) X(DeleteTextures) X(DepthFunc) X(DepthMask)           \
+  X(Disable) X(DisableClientState) X(DrawArrays) X(DrawBuffer) X(DrawElements) X(Enable)           \
+  X(EnableClientState) X(End) X(EndList) X(Finish) X(Fogf) X(Fogfv) X(Fogi) X(FrontFace)           \
+  X(GenLists) X(GenTextures) X(GetDoublev) X(GetError) X(GetFloatv) X(GetIntegerv) X(GetString)    \
+  X(GetTexLevelParameteriv) X(Hint) X(IsList) X(IsTexture) X(LightModelfv) X(LineWidth)            \
+  X(LightModeli) X(Lightf) X(Lightfv) X(LoadIdentity) X(LoadMatrixf) X(LoadName) X(Materialf)      \
+  X(Materialfv) X(MatrixMode) X(MultMatrixf) X(NewList) X(Normal3fv) X(NormalPointer) X(Ortho)     \
+  X(PixelStorei) X(PixelTransferf) X(PointSize) X(PolygonMode) X(PolygonOffset) X(PopMatrix)       \
+  X(PushAttrib) X(PushMatrix) X(ReadBuffer) X(ReadPixels) X(Rotatef) X(Scalef) X(Scissor)          \
+  X(StencilFunc) X(StencilMask) X(StencilOp) X(TexCoord2f) X(TexCoord2fv) X(TexCoordPointer)       \
+  X(TexEnvfv) X(TexEnvi) X(TexEnviv) X(TexGeni) X(TexImage2D) X(TexParameteri) X(Translatef)       \
   X(Vertex2f) X(Vertex3f) X(Vertex3fv) X(Vertex4f) X(VertexPointer) X(Viewport)
 
 struct sGLTable {
@@ -28,6 +30,7 @@ struct sGLTable {
   DUNVARROW_GL_ENTRIES(DUNVARROW_GL_MEMBER)
 #undef DUNVARROW_GL_MEMBER
   decltype(&::gluOrtho2D) Ortho2D;
+  decltype(&::gluBuild2DMipmaps) Build2DMipmaps;
 };
 
 extern sGLTable gGL;

@@ -1,17 +1,69 @@
-// Editor and debug shapes drawn into the current context.
-//
-// So far only the box the bounding boxes draw; the debug display lists and the other gizmos come
-// with the renderer's debug drawing.
+// Editor and debug shapes drawn into the current context: the debug display lists, built once
+// for the first context and shared by the others, the small drawing functions ("gizmos") that
+// place them with a scale and a colour, the bitmap-font debug text and the schematic view's
+// label markers. Every gizmo adds a fixed count to the render statistics' triangle counter.
+// Main thread only.
 #pragma once
 
+#include <GL/gl.h>
+
+#include "platform/Platform.h"
 #include "world/MathTypes.h"
 
-// The twelve edges of the box between two corners, as lines in the current colour.
-void DrawBoxGizmo(const Vector& min, const Vector& max);
+enum eDebugList : int {
+  DEBUG_LIST_WIRE_SPHERE,
+  DEBUG_LIST_SOLID_SPHERE,
+  DEBUG_LIST_POINT,
+  DEBUG_LIST_LINE_GRID,
+  DEBUG_LIST_PICKING_GRID,
+  DEBUG_LIST_AXIS_CROSS,
+  DEBUG_LIST_CIRCLES,
+  DEBUG_LIST_LAMP,
+  DEBUG_LIST_CONE,
+  DEBUG_LIST_BOX,
+  DEBUG_LIST_FLAG,
+  DEBUG_LIST_CROSS,
+  DEBUG_LIST_CAMERA,
+  DEBUG_LIST_COUNT,
+};
 
-// The schematic view's markers at (x, y) with their labels, the second form joined by a line to
-// the parent's marker; `collapsed` marks a folded branch. The schematic view's drawing comes with
-// the editor's views: until then they draw nothing.
-void DrawLabelMarker(float x, float y, const char* text, bool collapsed);
-void DrawLabelMarker(float x, float y, float parentX, float parentY, const char* text,
-                     bool collapsed);
+extern GLuint gDebugLists[DEBUG_LIST_COUNT];
+
+// Builds every debug list when the current context is slot 0 (or none is current); a context in
+// another slot was made sharing slot 0's lists and builds nothing.
+void GLBuildDebugLists(HDC deviceContext);
+
+// The texture-manager slot of the debug font (three rows of 32 cells for the codes 32 to 127).
+void SetDebugFontTexture(int slot);
+
+void DrawBoxGizmo(const Vector& min, const Vector& max);
+void DrawFlagGizmo(const float* rgb);
+void DrawCameraObjectGizmo(const float* rgb);
+void DrawCrossGizmo(const float* rgba);
+void DrawSphereGizmo(const float* rgb, float scale);
+void DrawSolidSphere(float scale);
+void DrawVectorGizmo(const Vector& v);
+void DrawAxisGizmo(float innerScale, float outerScale, const float* rgb);
+void DrawSpotGizmo(float nearLength, float farLength, float coneAngle, const float* rgb);
+void DrawEmitterGizmo();
+// The orientation indicator in the bottom-left 50 x 50 pixels.
+void DrawAxisIndicator(float angleX, float angleY);
+void DrawLine3D(const Vector& a, const Vector& b);
+// Lists nothing in the engine draws, kept for the tools.
+void DrawPointList();
+void DrawGridList(const Vector& position, float scale);
+void DrawPickGridList(const Vector& position, float scale);
+
+// Writes at most 127 characters from (x, y) rightwards at depth z, each size high, stopping after
+// the character that takes the width past maxWidth; returns the width drawn.
+float DrawDebugText(const char* text, float x, float y, float z, float size, float maxWidth);
+
+// The schematic view's marker at (x, y) with its label, with corner brackets when asked; the
+// second form at depth 0 joined by a line to the target's marker.
+void DrawLabelMarker(float x, float y, const char* text, bool withBracket);
+void DrawLabelMarker2(float x, float y, float targetX, float targetY, const char* text,
+                      bool withBracket);
+inline void DrawLabelMarker(float x, float y, float targetX, float targetY, const char* text,
+                            bool withBracket) {
+  DrawLabelMarker2(x, y, targetX, targetY, text, withBracket);
+}

@@ -8,7 +8,6 @@
 #include "render/VertexMemory.h"
 
 sRenderState gRenderState = {};
-sRenderStats gRenderStats = {};
 bool gInGameLighting = false;
 
 namespace {

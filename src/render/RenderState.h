@@ -1,7 +1,6 @@
 // The GL state wrappers: the thin ones that forward one call, the ones that decide something
 // (blend presets, fog kinds, stereo eyes, the 2D overlay mode, the vertex-array draw by layout),
-// the recorded render state and the GL light slots of one draw; and the per-frame render
-// statistics that the frame step reads and resets. Main thread only.
+// the recorded render state and the GL light slots of one draw. Main thread only.
 #pragma once
 
 #include <GL/gl.h>
@@ -165,20 +164,6 @@ void GLAddDefaultLight();
 void GLDisableUnusedLights();
 void GLSetLightModelAmbient(const float* color);  // plus the stored ambient colour
 void GLSetShininess(float shininess);             // clamped to 0..128
-
-// ---------------------------------------------------------------------------------------------
-// Statistics
-
-struct sRenderStats {
-  int32_t Triangles;         // of the last frame
-  int32_t TerrainTriangles;  // of the last frame
-  int32_t TextureBytes;
-  int32_t TextureCount;
-  int32_t Counters[3];       // reset each frame
-  bool TextureStatistics;    // count texture bytes this frame
-};
-
-extern sRenderStats gRenderStats;
 
 // The light lists' in-game lighting: set while a game runs.
 extern bool gInGameLighting;

@@ -1,9 +1,13 @@
 #include "render/TextureManager.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "core/DistReport.h"
 
 #include "core/Console.h"
 #include "platform/Ascii.h"
+#include "properties/MainFeel.h"
 
 CTextureManager* gTextureManager = nullptr;
 
@@ -37,4 +41,29 @@ void CTextureManager::ReportSourceFile(int slot) const {
 
 int CTextureManager::Load(int slot, int mode) {
   return slot >= 0 && slot < int(Slots.size()) ? slot : -1;
+}
+
+std::string GetCompressedTexturePath(const char* path) {
+  std::string out = path;
+  if (gMainFeel) {
+    // The getters share buffers: each folder is copied at once.
+    const std::string pairs[2][2] = {
+        {gMainFeel->GetTexturesDirectory(), gMainFeel->GetCompressedTexturesDirectory()},
+        {gMainFeel->GetTerrainTexturesDirectory(),
+         gMainFeel->GetCompressedTerrainTexturesDirectory()}};
+    for (const auto& pair : pairs) {
+      const std::string& folder = pair[0];
+      if (folder.empty()) continue;
+      const size_t length = std::min(folder.size(), std::strlen(path));
+      if (std::strncmp(path, folder.c_str(), length) != 0) continue;
+      const char* rest = path + length;
+      if (*rest == '\\' || *rest == '/') ++rest;
+      out = pair[1];
+      if (!out.empty() && out.back() != '/' && out.back() != '\\') out += '\\';
+      out += rest;
+      break;
+    }
+  }
+  out.erase(out.size() >= 4 ? out.size() - 4 : 0);
+  return out + ".texture";
 }

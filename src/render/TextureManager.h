@@ -16,6 +16,7 @@ struct CTextureSlot {
   }
   void FreeImage() {}
   int Binds = 0;
+  unsigned GLName = 0;  // the uploaded texture's GL name; 0 while none
 };
 
 class CTextureManager {
@@ -40,8 +41,18 @@ class CTextureManager {
   // Start-up stage 4, once a GL context is current: uploads the system textures.
   void BindSystemTextures();
 
+  // The slot's GL name (0 for no such slot or none uploaded yet).
+  unsigned GetGLName(int slot) const {
+    return slot >= 0 && slot < int(Slots.size()) ? Slots[size_t(slot)].GLName : 0;
+  }
+
   std::vector<CTextureSlot> Slots;
   bool MaterialsChanged = false;  // the texture-material table must be written again
 };
 
-extern CTextureManager* gTextureManager;  // null until the texture manager has started
+extern CTextureManager* gTextureManager;
+
+// The ".texture" cache file of a source picture: a path below the textures folder (or the terrain
+// textures folder) moves below its compressed counterpart, and the last four characters become
+// ".texture".
+std::string GetCompressedTexturePath(const char* path);  // null until the texture manager has started

@@ -26,6 +26,8 @@ class GLCallRecorder {
 #undef DUNVARROW_GL_HOOK
     Hook<&sGLTable::Ortho2D>::Name = "Ortho2D";
     gGL.Ortho2D = &Hook<&sGLTable::Ortho2D>::Call;
+    Hook<&sGLTable::Build2DMipmaps>::Name = "Build2DMipmaps";
+    gGL.Build2DMipmaps = &Hook<&sGLTable::Build2DMipmaps>::Call;
   }
 
   ~GLCallRecorder() {
