@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "app/Game.h"
+#include "app/GameRecorder.h"
+#include "app/GammaRamp.h"
 #include "core/ProgressScheme.h"
 #include "app/SceneLoader.h"
 #include "core/Console.h"
@@ -98,6 +100,9 @@ void Stage0(int startMode, HINSTANCE instance) {
   gGamePackageHooks.SceneLoader = &gSceneLoader;
   gGamePackageHooks.EngineMode = &gEngineMode;
   gGamePackageHooks.ProgramFolder = gProgramFolder.c_str();
+  gGamePackageHooks.GetGamma = getGamma;
+  gGamePackageHooks.SetGamma = setGamma;
+  CObjectManager::StartGameRecorder = StartGameRecorder;
   gStandardSettingsPath =
       gProgramFolder + (startMode == 2 ? "standard_game.feel" : "standard.feel");
   gCurrentSaveFolder = Sys_GetUserFolder() + "current-save";

@@ -16,6 +16,8 @@ struct CTextureSlot {
   }
   void FreeImage() {}
   int Binds = 0;
+  int Width = 0;  // the loaded image's size; 0 while no image is loaded
+  int Height = 0;
 };
 
 class CTextureManager {
@@ -34,6 +36,8 @@ class CTextureManager {
   void Init();
   // Start-up stage 4, once a GL context is current: uploads the system textures.
   void BindSystemTextures();
+  // Reloads every loaded texture (the texture settings changed); nothing is loaded yet.
+  void ReloadAllTextures() {}
 
   std::vector<CTextureSlot> Slots;
   bool MaterialsChanged = false;  // the texture-material table must be written again

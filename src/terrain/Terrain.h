@@ -10,6 +10,8 @@ class CBoundingBox;
 class CTerrainBlock {
  public:
   virtual ~CTerrainBlock() = default;
+  // Optimises the block's vertex data and sets up its shaders (after the video settings changed).
+  virtual void OptimizeAndSetupShaders() {}
 };
 
 class CTerrain {
