@@ -139,9 +139,9 @@ bool CGame::ReplayInputFrame() {
   std::memcpy(PrevMouseButtons, MouseButtons, sizeof MouseButtons);
   uint8_t count[4];
   if (!ReadBytes(UserInputFile, count, 4)) return false;
-  // A recorder writes each of the 256 keyboard bytes at most once.
+  // A negative count is a broken record: reading on would take its pairs for the rest.
   const int32_t changed = LoadI32(count);
-  if (changed < 0 || changed > 256) return false;
+  if (changed < 0) return false;
   for (int32_t n = 0; n < changed; n++) {
     uint8_t pair[5];
     if (!ReadBytes(UserInputFile, pair, 5)) return false;
