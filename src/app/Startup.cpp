@@ -43,6 +43,8 @@ float gCosTable[360];
 void (*gStartupSleep)(uint32_t ms) = Sys_Sleep;
 void (*gEngineThreadObserver)(const CWorkerThread* thread, bool started) = nullptr;
 
+int tolua_ApplicationPackage_open(lua_State* L);  // generated from ApplicationPackage.pkg
+
 namespace {
 
 void CloseList(std::FILE*& list) {
@@ -102,6 +104,7 @@ void Stage0(int startMode, HINSTANCE instance) {
   gGamePackageHooks.ProgramFolder = gProgramFolder.c_str();
   gGamePackageHooks.GetGamma = getGamma;
   gGamePackageHooks.SetGamma = setGamma;
+  gGamePackageHooks.OpenApplicationBindings = tolua_ApplicationPackage_open;
   CObjectManager::StartGameRecorder = StartGameRecorder;
   gStandardSettingsPath =
       gProgramFolder + (startMode == 2 ? "standard_game.feel" : "standard.feel");

@@ -12,6 +12,10 @@
 #include "app/Game.h"
 #include "app/GammaRamp.h"
 #include "app/Startup.h"
+#include "script/LuaSystem.h"
+#include "script/game/GamePackage.h"
+
+#include <lua.hpp>
 #include "properties/GameFeel.h"
 #include "properties/MainFeel.h"
 #include "render/Camera.h"
@@ -242,6 +246,44 @@ TEST_F(GameDisplayTest, TheDialogCameraSwitchLocksAndFreesTheCamera) {
   EXPECT_EQ(gGame.ControlMode, 0);
   EXPECT_TRUE(gGame.Control->IsFreeMode());
   gMainCamera = saved;
+}
+
+}  // namespace
+
+// The generated application package, opened inside the game package.
+int tolua_ApplicationPackage_open(lua_State* L);
+
+namespace {
+
+TEST_F(GameDisplayTest, ScriptsReachTheApplicationObjectsMembersAndMethods) {
+  gGamePackageHooks.Game = &gGame;
+  gGamePackageHooks.OpenApplicationBindings = tolua_ApplicationPackage_open;
+  gLua.Start(0);
+  ASSERT_NE(gLua.State, nullptr);
+  gGame.CurrentFrame = 41;
+  gGame.InputBlocked = false;
+  const char* script =
+      "frame = gGame.CurrentFrame\n"
+      "gGame:BlockInput(1)\n"
+      "blocked = gGame:IsInputBlocked()\n"
+      "gGame.displayWidth = 1024\n"
+      "gGame:RenderToBackBufferAndMakeScreenshot('..\\\\x.tga')\n"
+      "dir = gGame:GetCameraDirection()\n"
+      "gGame.CurrentFrame = 3\n";
+  ASSERT_EQ(luaL_dostring(gLua.State, script), 0) << lua_tostring(gLua.State, -1);
+  lua_State* L = gLua.State;
+  lua_getglobal(L, "frame");
+  EXPECT_EQ(lua_tointeger(L, -1), 41);
+  lua_getglobal(L, "blocked");
+  EXPECT_EQ(lua_tointeger(L, -1), 1);
+  lua_pop(L, 2);
+  EXPECT_EQ(gGame.CurrentFrame, 41u) << "CurrentFrame is read-only";
+  EXPECT_TRUE(gGame.InputBlocked);
+  EXPECT_EQ(gGame.displayWidth, 1024);
+  EXPECT_TRUE(gScreenshotRequests.empty());
+  gLua.Close();
+  gGame.InputBlocked = false;
+  gGamePackageHooks.OpenApplicationBindings = nullptr;
 }
 
 }  // namespace
