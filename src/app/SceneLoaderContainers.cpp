@@ -61,7 +61,7 @@ void BeginConsole(const char* state, const char* progress, const char* path) {
     gConsole->AutoShow(true);
     if (progress) gConsole->BeginProgress(progress);
   }
-  CConsole::print("");
+  CConsole::print("%s", "");
   if (gConsole) gConsole->PushStateString(state);
   CConsole::print("Opening container file %s", path);
 }
