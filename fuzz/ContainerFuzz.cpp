@@ -46,16 +46,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   auto* manager = new CObjectManager;
   manager->Init();
-  CTerrain terrain;
-  terrain.SlotSelected[0][0] = 1;
-  manager->Terrain = &terrain;
+  manager->Terrain->SlotSelected[0][0] = 1;
   CSceneLoader loader;
   for (int kind = 0; kind <= 3; ++kind) loader.LoadContainer("fuzz.objcnt", kind);
   std::set<uint32_t> ids;
   CSceneIterator walk(manager, GS_ALLNODES);
   while (CBaseObject* o = walk.Next())
     if (!ids.insert(o->id).second) std::abort();
-  manager->Terrain = nullptr;
   delete manager;
   return 0;
 }

@@ -29,8 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     });
     return folder;
   }();
+  // Half the runs start with a whole header and first frame time, so the frames are read too.
+  std::string bytes(reinterpret_cast<const char*>(data), size);
+  if (size > 0 && data[0] & 1) bytes = std::string(kUserInputHeaderBytes + 8, '\0') + bytes;
   if (std::FILE* file = std::fopen(UserInputFilePath().c_str(), "wb")) {
-    if (size > 0) std::fwrite(data, 1, size, file);
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
     std::fclose(file);
   }
   gGameFeel->Play_mode = 3;  // replay
@@ -39,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Each frame takes at least 4 + 8 bytes of the file: a replay longer than that has not ended.
   size_t frames = 0;
   while (gGame.IsReplayingFrames() && gGame.ReplayInputFrame() && gGame.ReadReplayFrameTime())
-    if (++frames > size / 12 + 1) std::abort();
+    if (++frames > bytes.size() / 12 + 1) std::abort();
   gGame.CloseInputRecording();
   return 0;
 }

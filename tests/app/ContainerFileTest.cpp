@@ -47,10 +47,10 @@ class ContainerFileTest : public test_support::WorldFixture {
     fs::create_directories(Home);
     HomeEnv = std::make_unique<test_support::ScopedEnv>("DUNVARROW_HOME", Home.c_str());
     gObjectManager = Manager;
+    delete Manager->Terrain;  // the world owns its terrain
     Manager->Terrain = &Terrain;
   }
   void TearDown() override {
-    Manager->Terrain = nullptr;
     HomeEnv.reset();
     fs::remove_all(Home);
     WorldFixture::TearDown();
@@ -74,7 +74,7 @@ class ContainerFileTest : public test_support::WorldFixture {
 
   fs::path Home;
   std::unique_ptr<test_support::ScopedEnv> HomeEnv;
-  GridTerrain Terrain;
+  GridTerrain& Terrain = *new GridTerrain;
   CSceneLoader Loader;
 };
 
