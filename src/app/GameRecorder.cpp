@@ -1,5 +1,6 @@
 #include "app/GameRecorder.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "app/SceneLoader.h"
