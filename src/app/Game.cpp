@@ -136,14 +136,7 @@ void CGame::Init(int width, int height) {
   }
   PlayStartTicks = Now();
 
-  // Replay reads the recorded frame times; the input records themselves come with the input
-  // recorder.
-  if (UserInputFile) std::fclose(UserInputFile);
-  UserInputFile = nullptr;
-  if (gGameFeel && gGameFeel->inputRecordMode == 2) {
-    UserInputFile = std::fopen((Sys_GetUserFolder() + "userinput.rec").c_str(), "rb");
-    if (!UserInputFile) CConsole::print(1, "Cannot open userinput.rec for replay");
-  }
+  OpenInputRecording(t);
 
   std::memset(MouseButtons, 0, sizeof MouseButtons);
   std::memset(PrevMouseButtons, 0, sizeof PrevMouseButtons);

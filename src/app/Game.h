@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "core/Dynarray.h"
 #include "core/GlobalTimer.h"
@@ -46,6 +47,24 @@ class CGame {
   void SetRunning(bool running);
   void UpdateCamera(int ignored);
 
+  // Display services: screenshots, the scripts' render-and-save, changed video settings.
+  void MakeScreenShot(bool frame);
+  void RenderToBackBufferAndMakeScreenshot(const char* name, int width, int height);
+  void ApplyVideoSettings(int flags);  // 1 geometry, 4 textures, 8 lightmaps; then the display
+
+  // Script methods: user-interface sounds, the camera, the screen switch and the dialog hooks.
+  void PlayUISound(const char* name);
+  Vector GetCameraDirection() const;  // (0, 1, 1, 0) without a main camera
+  CLEUserInterfaceScreen* GetCurrentScreen() const { return CurrentScreen; }
+  // Makes the screen current; unless quiet, the screen left and the one shown are told.
+  void AddInterfaceScreen(CLEUserInterfaceScreen* screen, bool quiet);
+  // Reads the dialog file of that name in the dialogs folder, unless it is the one read already.
+  void SetDialogFile(const char* name);
+  void SetDialogFlag(const char* name, bool value);
+  void PlayDialog(const char* owner, const char* dialog);
+  bool IsInsideClientArea(int x, int y) const;
+  void SetControlMode(int mode);
+
   // Input (the window procedure calls the handlers between frame steps).
   void PollInput();
   void ApplyPlayerControls();
@@ -62,6 +81,15 @@ class CGame {
   void OnMiddleButtonDown(int flags, int x, int y);
   void OnMiddleButtonUp(int flags, int x, int y);
   void OnMouseWheel(int flags, float notches);
+
+  // Input recording and replay ("userinput.rec" in the user folder). Opening writes or reads the
+  // header by the play mode; a replay that cannot start falls back to the standard play mode.
+  void OpenInputRecording(const CGameTime& t);
+  void CloseInputRecording();
+  bool RecordInputFrame(const CGameTime& t);  // appends this frame's input record
+  bool ReplayInputFrame();     // false: the replay is over (end of file or a broken record)
+  bool ReadReplayFrameTime();  // the next frame's time; false at the end of the file
+  bool IsReplayingFrames() const;  // replay mode, and the end-of-replay time not yet read
 
   CGameTime FrameStartTicks = 0;
   CGameControl* Control = nullptr;  // never null after construction
@@ -111,6 +139,10 @@ class CGame {
   int32_t TgaSeriesCounter = 0;
   CGameTime ResetGameTime = 0;
   int32_t ScreenshotsPending = 0;
+  // The screenshot writer the display services call: the renderer's, unless a test records the
+  // requests in its place.
+  static bool (*SaveScreenshotCall)(const char* folder, const char* fileName, int width,
+                                    int height);
   int32_t MouseX = 0;
   int32_t MouseY = 0;
   int32_t LoadingState = 0;  // 0 playing, 4 start-up, 2 game start or load, 1 saving, 3 shutdown
@@ -156,7 +188,7 @@ class CGame {
 
   bool AppInactive = false;
   bool SavedPauseOnDeactivate = false;  // the pause state to restore on reactivation
-  std::FILE* UserInputFile = nullptr;   // the replayed frame times; open only in replay mode
+  std::FILE* UserInputFile = nullptr;   // "userinput.rec" while input is recorded or replayed
   void MonitorInput();
   bool IgnoresMouseMessages() const;
   CLEUserInterfaceScreen* ButtonScreen() const;
@@ -168,6 +200,24 @@ class CGame {
 };
 
 extern CGame gGame;
+
+// "userinput.rec": a 28-byte header (the start time and the five random seeds), then per frame
+// 451 bytes and 5 more per changed keyboard byte.
+constexpr size_t kUserInputHeaderBytes = 28;
+constexpr size_t kInputFrameBytes = 451;
+constexpr size_t kMaxInputFrameBytes = kInputFrameBytes + 5 * 256;
+std::string UserInputFilePath();
+
+// The dialog manager's camera switch: into a dialog the camera is locked and the player stands;
+// back, the camera is free again from where it stood.
+void DialogCameraSwitch(bool toDialog, int ignored);
+
+// The folder screenshots go to: the Directories section's Screenshots_directory inside the user
+// folder (a drive path maps into it too), created when missing.
+std::string ScreenshotsFolder();
+// Whether a name from data or a script stays inside the folder it is joined to: relative, with
+// no ".." step and no drive.
+bool IsNameKeptInsideFolder(const char* name);
 
 // Free-space-map tiles that line-of-sight tests touched, collected for the debug display while
 // the Game debug key Display_LOS_boxes is set; each drawn frame shows and empties the list.

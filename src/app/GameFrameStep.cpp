@@ -3,7 +3,6 @@
 #include "app/Game.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -14,7 +13,6 @@
 #include "app/UserInterfaceLayer.h"
 #include "characters/BaseCharacterObject.h"
 #include "core/Console.h"
-#include "core/LittleEndian.h"
 #include "mesh/FrameArena.h"
 #include "platform/Platform.h"
 #include "properties/GameDebugFeel.h"
@@ -185,6 +183,11 @@ void CGame::FrameStep() {
 
   const int recordMode = gGameFeel ? gGameFeel->inputRecordMode : 0;
   if (gUserInterfaceLayer.GameRunning && recordMode != 2) PollInput();
+  if (gUserInterfaceLayer.GameRunning && recordMode == 1) RecordInputFrame(t);
+  if (gUserInterfaceLayer.GameRunning && IsReplayingFrames() && !ReplayInputFrame()) {
+    SetRunning(false);
+    return;
+  }
 
   if (!CInGameConsole::IsOpen()) {
     if (ControlMode == 0) {
@@ -266,19 +269,12 @@ void CGame::FrameStep() {
       if (realTime) WaitForPeriodEnd(*this, period);
       gGlobalTimer.SetTime(t + period);
     }
-  } else if (ReplayNextTime.TimeDifference(CGameTime::ZERO) < double(FLT_MAX)) {
+  } else if (IsReplayingFrames()) {
     if (realTime) WaitForPeriodEnd(*this, PacingPeriod(gGameFeel->Replay_framerate));
-    ReplayNextTime = 0;
-    uint64_t ticks = 0;
-    if (!UserInputFile || !ReadU64(UserInputFile, &ticks)) {
+    if (!ReadReplayFrameTime()) {
       SetRunning(false);
       return;
     }
-    ReplayNextTime = int64_t(ticks);
-    if (ReplayNextTime.TimeDifference(CGameTime::ZERO) >= double(FLT_MAX))
-      CConsole::print(4, "Replay time = %f sec.", Now().TimeDifference(PlayStartTicks));
-    else
-      gGlobalTimer.SetTime(ReplayNextTime);
   }
   LastFrameEndTicks = Now();
 
@@ -336,4 +332,5 @@ void CGame::Render() {
     LosBoxes.Clear();
   }
   StopRow(*this, 27);
+  MakeScreenShot(true);
 }

@@ -2,9 +2,23 @@
 #include "app/Game.h"
 
 #include <cstdio>
+#include <cstring>
 
+#include "app/Startup.h"
 #include "core/Console.h"
+#include "core/FileUtilities.h"
+#include "platform/Ascii.h"
+#include "platform/Platform.h"
+#include "properties/GameDebugFeel.h"
 #include "properties/GameFeel.h"
+#include "properties/MainFeel.h"
+#include "render/Camera.h"
+#include "render/Frame.h"
+#include "render/TextureManager.h"
+#include "terrain/Terrain.h"
+#include "world/ObjectManager.h"
+#include "world/SceneIterator.h"
+#include "world/TemplateManager.h"
 #include "properties/RenderingFeel.h"
 #include "render/GLContext.h"
 #include "render/NRAEffects.h"
@@ -17,6 +31,8 @@ namespace {
 const int kAgpMegabytes = 32;
 
 }  // namespace
+
+bool (*CGame::SaveScreenshotCall)(const char*, const char*, int, int) = SaveScreenshot;
 
 void CGame::AllocateVideoMemory() {
   CConsole::print("Starting game... (initializing video memory)");
@@ -42,8 +58,7 @@ void CGame::ReleaseVideoMemory() {
   VarFree();
   ReleaseDirectInput();
   GLSetAmbient(Vector(0, 0, 0, 1));
-  if (UserInputFile) std::fclose(UserInputFile);
-  UserInputFile = nullptr;
+  CloseInputRecording();
   if (gGameFeel && gGameFeel->fixedFrameStep) gGlobalTimer.SetMode(TIMER_RUNNING);
   gGlobalTimer.ResetTimeMultiplier(gGlobalTimer.GetScaledUniversalTime());
   delete[] MonitorFunction;
@@ -52,3 +67,99 @@ void CGame::ReleaseVideoMemory() {
 
 // No screen draws itself yet, so a load shows the last frame until it ends.
 void CGame::RenderScreenOnly() {}
+
+namespace {
+
+// A name from data or a script that must stay inside the folder it is joined to: relative, no
+// ".." step, no drive.
+bool IsNameInsideFolder(const char* name) {
+  if (!name || !name[0] || name[0] == '/' || name[0] == '\\') return false;
+  if (std::strchr(name, ':') || HasParentStep(name)) return false;
+  return true;
+}
+
+}  // namespace
+
+bool IsNameKeptInsideFolder(const char* name) { return IsNameInsideFolder(name); }
+
+std::string ScreenshotsFolder() {
+  const char* folder = gMainFeel ? gMainFeel->Screenshots_directory : "";
+  std::string real;
+  if (folder[0] && folder[1] == ':' && !HasParentStep(folder)) {
+    real = Sys_ResolvePath(folder);  // a drive maps into the user folder
+  } else if (IsNameInsideFolder(folder)) {
+    real = Sys_ResolvePath(Sys_GetUserFolder() + folder);
+  }
+  if (real.empty()) real = Sys_GetUserFolder() + "screenshots";
+  MakePathFolders((real + "/").c_str());
+  return real;
+}
+
+void CGame::MakeScreenShot(bool frame) {
+  if (SaveRequested && !frame) {
+    const std::string path = gCurrentSaveFolder + "/saveScreen.tga";
+    SaveScreenshotCall(nullptr, path.c_str(), 128, 96);
+  }
+  if (!frame) return;
+  if (ScreenshotsPending != 0) {
+    ScreenshotsPending--;
+    SaveScreenshotCall(ScreenshotsFolder().c_str(), nullptr, 0, 0);
+  }
+  if (gGameFeel && gGameFeel->writeFrameImages)
+    SaveScreenshotCall(ScreenshotsFolder().c_str(), nullptr, 0, 0);
+}
+
+void CGame::RenderToBackBufferAndMakeScreenshot(const char* name, int width, int height) {
+  // The name comes from a script and a file beside it is deleted: it stays in the user folder.
+  if (name && !IsNameInsideFolder(name)) {
+    CConsole::print(1, "RenderToBackBufferAndMakeScreenshot: \"%s\" is not a name inside the "
+                       "user folder; nothing is written",
+                    name);
+    return;
+  }
+  if (width <= 0 || height <= 0) {
+    width = displayWidth;
+    height = displayHeight;
+  }
+  CurrentFrame++;
+  GLMakeCurrent(GLContextSlot);
+  if (gMainCamera) gMainCamera->SetViewportSize(displayWidth, displayHeight);
+  Render();
+  if (!name) {
+    SaveScreenshotCall(ScreenshotsFolder().c_str(), nullptr, width, height);
+    return;
+  }
+  const std::string path = Sys_ResolvePath(Sys_GetUserFolder() + name);
+  const size_t length = std::strlen(name);
+  if (length > 4 && EqualsNoCase(name + length - 4, ".tga"))
+    Sys_RemoveFile(path.substr(0, path.size() - 4) + ".texture");
+  SaveScreenshotCall(nullptr, path.c_str(), width, height);
+}
+
+void CGame::ApplyVideoSettings(int flags) {
+  if ((flags & 4) && gTextureManager) gTextureManager->ReloadAllTextures();
+  if ((flags & 8) && gObjectManager) gObjectManager->LoadLightmapPaks();
+  if ((flags & 1) && gObjectManager && gObjectManager->ModeWord != 1) {
+    if (gTemplateManager) gTemplateManager->UpdateAllTemplates();
+    VarBeginFrame();
+    CSceneIterator objects(GS_ALLNODES);
+    while (CBaseObject* object = objects.Next()) object->RebuildGeometry();
+    if (CTerrain* terrain = gObjectManager->Terrain) {
+      for (int i = 0; i < 64; i++)
+        for (int j = 0; j < 64; j++)
+          if (CTerrainBlock* block = terrain->GetBlock(i, j)) block->OptimizeAndSetupShaders();
+    }
+    if (gGameDebugFeel && gGameDebugFeel->Report_mesh_memory_stats)
+      CConsole::print(3, "AGP data size: %d\n", int(VarGetUsed()));
+    VarEndFrame();
+  }
+  if (!gGameFeel) return;
+  const bool want32 = gGameFeel->Is16bitOr32bit != 0;
+  if (displayWidth != int(gGameFeel->ScreenWidth) || displayHeight != int(gGameFeel->ScreenHeight) ||
+      Is32Bit != want32) {
+    VideoRestartRequested = true;
+    RequestedWidth = int(gGameFeel->ScreenWidth);
+    RequestedHeight = int(gGameFeel->ScreenHeight);
+    Requested32Bit = want32;
+  }
+}

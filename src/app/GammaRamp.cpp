@@ -39,3 +39,10 @@ void CGammaRamp::Restore() {
   else
     CConsole::print(1, "SetDeviceGammaRamp failed.");
 }
+
+float getGamma() { return gGameFeel ? gGameFeel->Gamma_correction : 1.0f; }
+
+void setGamma(float gamma) {
+  if (gGameFeel) gGameFeel->Gamma_correction = gamma;
+  gGammaRamp.Apply();
+}

@@ -65,10 +65,14 @@ void TimingLine(const char* label, const CGameTime& since) {
   CConsole::print("%s = %.3f sec.", label, Now().TimeDifference(since));
 }
 
+}  // namespace
+
 void SkipRestOfLine(CTextReader& reader) {
   std::string rest;
   reader.ReadRestOfLine(rest, kSkippedLine);
 }
+
+namespace {
 
 // "%d" of the whole next word; false (and nothing set) for a missing word or one that is not
 // wholly a number in the int range.
@@ -84,6 +88,8 @@ bool ReadNumber(CTextReader& reader, int& value) {
   return true;
 }
 
+}  // namespace
+
 // A number line that cannot be read is skipped whole, so nothing unset is used.
 bool ReadNumbers(CTextReader& reader, const char* keyword, int* values, int count) {
   for (int i = 0; i < count; ++i) {
@@ -96,12 +102,27 @@ bool ReadNumbers(CTextReader& reader, const char* keyword, int* values, int coun
   return true;
 }
 
-// Skips an item block word by word up to its "end-variables".
 void SkipFields(CTextReader& reader) {
   char word[kWordSize];
   while (reader.ReadWord(word, sizeof word) && std::strcmp(word, "end-variables") != 0) {
   }
 }
+
+void AppendObjectBlock(std::string& text, const CBaseObject* o, int parentID) {
+  char line[80];
+  snprintf(line, sizeof line, "object %d\n", int(o->id));
+  text += line;
+  if (o->Template) text += std::string("  based-on-template ") + o->Template->Name + "\n";
+  if (o->belongsTo) {
+    snprintf(line, sizeof line, "  parent %d\n", parentID);
+    text += line;
+  }
+  text += "  variables\n";
+  o->GetSchema()->WriteFields(o, text);
+  text += "  end-variables\n";
+}
+
+namespace {
 
 // Tree order without recursion: a scene file may nest objects as deep as it likes.
 template <typename Visit>
@@ -491,17 +512,7 @@ std::string CSceneLoader::WriteSceneText(const char* path, int kind) {
   }
   WalkScene(manager, [&](CBaseObject* o) {
     // Group members and what effects make are made again from their owners.
-    if (o->groupMember) return;
-    snprintf(line, sizeof line, "object %d\n", int(o->id));
-    text += line;
-    if (o->Template) text += std::string("  based-on-template ") + o->Template->Name + "\n";
-    if (o->belongsTo) {
-      snprintf(line, sizeof line, "  parent %d\n", int(o->belongsTo->id));
-      text += line;
-    }
-    text += "  variables\n";
-    o->GetSchema()->WriteFields(o, text);
-    text += "  end-variables\n";
+    if (!o->groupMember) AppendObjectBlock(text, o, o->belongsTo ? int(o->belongsTo->id) : 0);
   });
   text += "\n\ncameras\n";
   for (int row = 0; row < kSceneCameraRows; ++row) {

@@ -61,6 +61,12 @@ class CSceneLoader {
   // Reads a scene text already open; the object manager to fill is the global one. False for a
   // header other than "scene".
   bool ReadSceneText(CTextReader& reader);
+  // Container files (in the user folder): the selected objects and terrain blocks written out,
+  // and read back by kind: 0 objects, 1 mark the covered blocks, 2 check the fit, 3 objects and
+  // blocks placed at the selection. Load answers true when the file was read to its end.
+  bool ExportContainer(const char* path);
+  bool LoadContainer(const char* path, int kind);
+
   // Writes the loaded scene into the folder: the text under a temporary name renamed into
   // place, after a backup of the old one. Kind 4 writes "scene.scb" in place of "scene.sce".
   bool SaveScene(const char* path, int kind);
@@ -120,6 +126,21 @@ class CSceneLoader {
 };
 
 extern CSceneLoader gSceneLoader;
+
+// The scene text's pieces that container files share. A number line that cannot be read is
+// skipped whole with an error, so nothing unset is used; an item block is skipped up to its
+// "end-variables"; an object block is written with its template, its parent line (for an object
+// with a parent) and its fields.
+void SkipRestOfLine(CTextReader& reader);
+bool ReadNumbers(CTextReader& reader, const char* keyword, int* values, int count);
+void SkipFields(CTextReader& reader);
+void AppendObjectBlock(std::string& text, const CBaseObject* o, int parentID);
+
+class Vector;
+// A container's location matrix (16 numbers, the fourth row the position) as the object's
+// position, scale (z negative for a mirroring matrix) and rotation in degrees.
+void LocationMatrixToTransform(const float m[16], Vector& position, Vector& scale,
+                               Vector& rotation);
 
 // The distribution report's entries a scene load adds (each writes only while the report is on):
 // a sound file named relative to the sounds folder, and the settings and list files with the

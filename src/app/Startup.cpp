@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "app/Game.h"
+#include "app/GameRecorder.h"
+#include "app/GammaRamp.h"
 #include "core/ProgressScheme.h"
 #include "app/SceneLoader.h"
 #include "core/Console.h"
@@ -40,6 +42,8 @@ float gSinTable[360];
 float gCosTable[360];
 void (*gStartupSleep)(uint32_t ms) = Sys_Sleep;
 void (*gEngineThreadObserver)(const CWorkerThread* thread, bool started) = nullptr;
+
+int tolua_ApplicationPackage_open(lua_State* L);  // generated from ApplicationPackage.pkg
 
 namespace {
 
@@ -98,6 +102,10 @@ void Stage0(int startMode, HINSTANCE instance) {
   gGamePackageHooks.SceneLoader = &gSceneLoader;
   gGamePackageHooks.EngineMode = &gEngineMode;
   gGamePackageHooks.ProgramFolder = gProgramFolder.c_str();
+  gGamePackageHooks.GetGamma = getGamma;
+  gGamePackageHooks.SetGamma = setGamma;
+  gGamePackageHooks.OpenApplicationBindings = tolua_ApplicationPackage_open;
+  CObjectManager::StartGameRecorder = StartGameRecorder;
   gStandardSettingsPath =
       gProgramFolder + (startMode == 2 ? "standard_game.feel" : "standard.feel");
   gCurrentSaveFolder = Sys_GetUserFolder() + "current-save";

@@ -55,6 +55,10 @@ class CCamera : public CItem {
   Matrix viewMatrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   Matrix projectionMatrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   Vector GetPosition() const { return Vector(camPosition[0], camPosition[1], camPosition[2]); }
+  // The way the camera looks, in world space: the view's forward axis (minus its third column).
+  Vector GetDirection() const {
+    return Vector(-viewMatrix.m[2], -viewMatrix.m[6], -viewMatrix.m[10], 0);
+  }
 
  protected:
   // The viewport of the stored size, for a frame that begins on a context made after the

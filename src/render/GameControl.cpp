@@ -8,6 +8,14 @@ void CGameControl::Reset() {
 void CGameControl::ClearDeltas() { Input = sInput{}; }
 void CGameControl::UpdateCamera() { CameraUpdates++; }
 void CGameControl::UseFreeCamera() { Mode = 0; }
+void CGameControl::UseFreeCamera(const float* position, const float* rotation, float zoom) {
+  Mode = 0;
+  for (int i = 0; i < 3; i++) {
+    StoredPosition[i] = position[i];
+    StoredRotation[i] = rotation[i];
+  }
+  StoredZoom = zoom;
+}
 void CGameControl::ApplyCamera(int first, int second) {}
 void CGameControl::ResetCameraToPlayer() {}
 

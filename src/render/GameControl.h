@@ -13,6 +13,9 @@ class CGameControl {
   void ClearDeltas();   // once per frame step: zeroes the input record
   void UpdateCamera();  // the per-frame camera update
   void UseFreeCamera();
+  // Free camera from a stored place: position and rotation (three floats each) and zoom.
+  void UseFreeCamera(const float* position, const float* rotation, float zoom);
+  void UseLockedCamera() { Mode = 1; }
   void ApplyCamera(int first, int second);
   void ResetCameraToPlayer();
 
@@ -44,5 +47,9 @@ class CGameControl {
   float MouseWheelZoomSensitivity = 1;
   bool AllowXRotation = true;  // vertical mouse travel turns the camera
   bool AllowYRotation = true;  // horizontal mouse travel turns the camera
+  // Where the camera stood when a cutscene dialog took it over.
+  float StoredPosition[3] = {};
+  float StoredRotation[3] = {};
+  float StoredZoom = 0;
   unsigned CameraUpdates = 0;   // camera updates run since construction
 };

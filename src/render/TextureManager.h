@@ -17,6 +17,8 @@ struct CTextureSlot {
   void FreeImage() {}
   int Binds = 0;
   unsigned GLName = 0;  // the uploaded texture's GL name; 0 while none
+  int Width = 0;  // the loaded image's size; 0 while no image is loaded
+  int Height = 0;
 };
 
 class CTextureManager {
@@ -40,6 +42,8 @@ class CTextureManager {
   void Init();
   // Start-up stage 4, once a GL context is current: uploads the system textures.
   void BindSystemTextures();
+  // Reloads every loaded texture (the texture settings changed); nothing is loaded yet.
+  void ReloadAllTextures() {}
 
   // The slot's GL name (0 for no such slot or none uploaded yet).
   unsigned GetGLName(int slot) const {

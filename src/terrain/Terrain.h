@@ -2,14 +2,28 @@
 // they move or die; the blocks, their heights, water and drawing come with the terrain.
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 class CBaseObject;
 class CBoundingBox;
+class CTextReader;
 
 // One block of the grid. So far only what the scene iterator hands out; the block's cells,
 // heights and drawing come with the terrain.
 class CTerrainBlock {
  public:
   virtual ~CTerrainBlock() = default;
+  // Optimises the block's vertex data and sets up its shaders (after the video settings changed).
+  virtual void OptimizeAndSetupShaders() {}
+  // The block's own text in container files, and reading it back with the container's format
+  // version and the table from its texture numbers to the scene's. The block's cells come with
+  // the terrain: until then its text is empty.
+  virtual void WriteText(std::string& text) const {}
+  virtual bool ReadText(CTextReader& reader, int formatVersion, const std::vector<int>& textures) {
+    return true;
+  }
 };
 
 class CTerrain {
@@ -24,8 +38,21 @@ class CTerrain {
   // After a scene load: the blocks' textures for drawing, and each block's height bounds and
   // the bounds of the objects filed in its slot.
   virtual void InitBlocksForClient() {}
+  // Makes an empty block in the slot; false outside the grid or when the slot is taken.
+  virtual bool CreateBlock(int x, int z) { return false; }
   virtual void UpdateBlockHeightBounds(int x, int z) {}
   virtual void UpdateSlotObjectBounds(int x, int z) {}
+
+  // The texture list of a scene or container text ("\t<count>", then a name per line) and the
+  // table from the text's texture numbers to the scene's; false for a count that is not a
+  // number or is out of range. Container files write the list, then every selected block.
+  bool ReadTextureList(CTextReader& reader, std::vector<int>& table);
+  void WriteTextBlocks(std::string& text) const;
+
+  static constexpr int kGridSize = 64;
+  // The editor's selection mark of each block slot.
+  uint8_t SlotSelected[kGridSize][kGridSize] = {};
+  std::vector<std::string> TextureNames;
 };
 
 // The water's fade with depth (alpha = depth x scale + bias), set from the scene's settings; the

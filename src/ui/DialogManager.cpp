@@ -1,6 +1,20 @@
 #include "ui/DialogManager.h"
 
+#include "core/Console.h"
+#include "core/FileSystem.h"
+
 CDialogManager gDialogManager;
 
 void CDialogManager::Reset() {}
 void CDialogManager::Unload() {}
+
+void CDialogManager::Clear() {
+  DialogFiles.clear();
+  Flags.clear();
+}
+
+void CDialogManager::SerializeFile(int mode, const char* path) {
+  if (mode != 1) return;
+  CDataFile file;
+  if (!gFileSystem.Open(file, nullptr, path)) CConsole::print(1, "Cannot open dialog file %s", path);
+}

@@ -2,6 +2,9 @@
 // the user-interface code.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "core/GlobalTimer.h"
 #include "mesh/EventNames.h"
 
@@ -20,6 +23,22 @@ class CDialogManager {
   // owner has no dialogs, as until the dialogs come.
   void StartDialog(const char* ownerName, CBaseObject* owner, int triggerMask,
                    const char* dialogName, const CGameTime& time) {}
+
+  // Drops every owner, dialog and flag, and the list of dialog files.
+  void Clear();
+  // Reads a dialog file (mode 1) into the manager. Dialog files come with the dialogs: until then
+  // a file adds nothing, and a missing one is reported.
+  void SerializeFile(int mode, const char* path);
+
+  // The dialog files read, in order; a saved game stores the list while DialogFilesFlag is set.
+  std::vector<std::string> DialogFiles;
+  bool DialogFilesFlag = false;
+  // The dialogs' flags: the first entry of a name (ignoring case) is the one set.
+  struct sDialogFlag {
+    bool Value;
+    std::string Name;
+  };
+  std::vector<sDialogFlag> Flags;
 
   // A dialog waiting for an object to receive an event: the object's notification of exactly
   // that event ends the wait.

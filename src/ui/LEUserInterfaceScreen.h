@@ -20,6 +20,9 @@ class CLEUserInterfaceScreen : public CLuaElement {
   virtual bool ProcessInput() { return false; }
   // Whether the standard keys and the mouse look are switched off.
   virtual bool IsStandardInputDisabled() { return false; }
+  // The screen switch: the screen left is told of the one shown, and that one of the one left.
+  virtual void OnBecomeActive(CLEUserInterfaceScreen* previous) {}
+  virtual void OnBecomeInactive(CLEUserInterfaceScreen* next) {}
   // The display size changed.
   virtual void BroadcastResolutionChanged() {}
 

@@ -107,6 +107,8 @@ class CBaseObject : public CItem {
   virtual void UpdateLocation();
   virtual void PostInit(int64_t time) { PostInitHook(); }
   virtual void PostInitHook() {}
+  // Rebuilds the object's vertex data after the video settings changed; kinds with geometry do.
+  virtual void RebuildGeometry() {}
   virtual int GetStateSize() const { return int(sizeof(CBaseObject)); }
   // ---- Object states, visibility and drawing, script events and per-object services ----
   // Selection: the low three bits of the mode choose 1 select, 2 deselect, 4 toggle; bit 8 takes

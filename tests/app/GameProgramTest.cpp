@@ -16,6 +16,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <vector>
 #include <string>
 
 #include "app/Debug.h"
@@ -34,6 +36,7 @@
 #include "support/SingleInstanceClient.h"
 #include "support/TestFolder.h"
 #include "world/ObjectManager.h"
+#include "world/Scene.h"
 
 namespace {
 
@@ -346,3 +349,77 @@ TEST_F(GameProgram, ASecondGameOnTheSameUserFolderEndsAndLeavesTheFirstOnesSaveA
 }
 
 }  // namespace
+
+// The demo recorded and replayed: a session of keys played in the record mode (play mode 2) is
+// replayed in play mode 3 with the same keyboard state in every frame, and the world ends where
+// the recorded session left it.
+class DemoReplay : public GameProgram {
+ protected:
+  void UsePlayMode(int mode) {
+    std::ifstream in(GameFolder / "standard_game.feel");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t at = text.find("Play_mode ");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, text.find('\n', at) - at, "Play_mode " + std::to_string(mode));
+    std::ofstream(Home / "standard_game.feel") << text;
+  }
+
+  static std::map<std::string, std::string> WorldState() {
+    std::map<std::string, std::string> state;
+    if (!gObjectManager) return state;
+    CBaseObject* root = gObjectManager->GetScene();
+    for (CBaseObject* o = root; o; o = NextObjectDowntree(o, root)) {
+      char text[160];
+      std::snprintf(text, sizeof text, "%.4f %.4f %.4f", o->Position.x, o->Position.y,
+                    o->Position.z);
+      state[std::string(o->Name) + "#" + std::to_string(o->id)] = text;
+    }
+    return state;
+  }
+};
+
+TEST_F(DemoReplay, AReplayedSessionRepeatsTheKeysAndEndsInTheSameWorld) {
+  std::filesystem::current_path(GameFolder);
+  UsePlayMode(2);
+  ASSERT_TRUE(StartProgram(nullptr, "window", SW_SHOW));
+  int exitCode = -1;
+  ASSERT_TRUE(RunMainLoopPass(&exitCode));  // serves the start request
+  const SDL_Scancode script[] = {SDL_SCANCODE_W, SDL_SCANCODE_A, SDL_SCANCODE_D};
+  std::vector<std::vector<uint8_t>> recordedKeys;
+  std::vector<std::map<std::string, std::string>> recordedWorlds;
+  for (int frame = 0; frame < 24; frame++) {
+    if (frame % 4 == 0) test_support::InputWindow::Key(script[(frame / 4) % 3], true);
+    if (frame % 4 == 2) test_support::InputWindow::Key(script[(frame / 4) % 3], false);
+    ASSERT_TRUE(RunMainLoopPass(&exitCode));
+    recordedKeys.emplace_back(gGame.Keys, gGame.Keys + 256);
+    recordedWorlds.push_back(WorldState());
+  }
+  const uint32_t recordedFrames = gGame.CurrentFrame;
+  gGame.SetRunning(false);
+  ASSERT_TRUE(RunUntilEnd(&exitCode));
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(std::filesystem::file_size(Home / "userinput.rec"),
+            kUserInputHeaderBytes + recordedFrames * kInputFrameBytes + 5 * 6 * 2)
+      << "six presses and six releases";
+
+  UsePlayMode(3);
+  ASSERT_TRUE(StartProgram(nullptr, "window", SW_SHOW));
+  ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  std::vector<std::vector<uint8_t>> replayedKeys;
+  std::vector<std::map<std::string, std::string>> replayedWorlds;
+  for (int pass = 0; pass < 100 && gGame.Running; pass++) {
+    ASSERT_TRUE(RunMainLoopPass(&exitCode));
+    replayedKeys.emplace_back(gGame.Keys, gGame.Keys + 256);
+    // The pass whose frame runs out of the file also closes the game down.
+    if (gGame.Running) replayedWorlds.push_back(WorldState());
+  }
+  EXPECT_FALSE(gGame.Running) << "the replay ends with its file";
+  ASSERT_EQ(replayedKeys.size(), recordedKeys.size());
+  for (size_t i = 0; i < recordedKeys.size(); i++)
+    EXPECT_EQ(replayedKeys[i], recordedKeys[i]) << "frame " << i;
+  ASSERT_EQ(replayedWorlds.size(), recordedWorlds.size() - 1);
+  EXPECT_FALSE(replayedWorlds.back().empty());
+  for (size_t i = 0; i < replayedWorlds.size(); i++)
+    EXPECT_EQ(replayedWorlds[i], recordedWorlds[i]) << "frame " << i;
+  ASSERT_TRUE(RunUntilEnd(&exitCode));
+}

@@ -61,6 +61,7 @@ int OpenGameBindings(lua_State* L) {
   lua_pushcfunction(L, ScriptTimeInstance);
   lua_setfield(L, -2, ".call");
   lua_pop(L, 1);
+  if (gGamePackageHooks.OpenApplicationBindings) gGamePackageHooks.OpenApplicationBindings(L);
   EndPackage(L);
   return 1;
 }

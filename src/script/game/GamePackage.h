@@ -17,6 +17,8 @@ struct sGamePackageHooks {
   float (*LoadSaveProgress)() = nullptr;
   float (*GetGamma)() = nullptr;
   void (*SetGamma)(float gamma) = nullptr;
+  // The application's own members of its classes, opened inside the game package.
+  int (*OpenApplicationBindings)(lua_State* L) = nullptr;
 };
 extern sGamePackageHooks gGamePackageHooks;
 

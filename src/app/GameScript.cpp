@@ -1,0 +1,100 @@
+// What scripts call on the application object beyond the frame step: user-interface sounds, the
+// camera's direction, the screen switch, the dialog hooks and a few small operations.
+#include <cstdio>
+#include <cstring>
+
+#include "app/Game.h"
+#include "characters/BaseCharacterObject.h"
+#include "core/Console.h"
+#include "platform/Ascii.h"
+#include "properties/MainFeel.h"
+#include "render/Camera.h"
+#include "render/GameControl.h"
+#include "sound/SoundEngine.h"
+#include "ui/DialogManager.h"
+#include "ui/LEUserInterfaceScreen.h"
+#include "world/ObjectManager.h"
+
+void CGame::PlayUISound(const char* name) {
+  if (name) gSoundEngine.PlayWave(nullptr, name, false, true, 1.0f);
+}
+
+Vector CGame::GetCameraDirection() const {
+  return gMainCamera ? gMainCamera->GetDirection() : Vector(0, 1, 1, 0);
+}
+
+void CGame::AddInterfaceScreen(CLEUserInterfaceScreen* screen, bool quiet) {
+  if (screen == CurrentScreen) return;
+  CLEUserInterfaceScreen* previous = CurrentScreen;
+  CurrentScreen = screen;
+  if (quiet) return;
+  if (previous) previous->OnBecomeInactive(screen);
+  if (screen) screen->OnBecomeActive(previous);
+}
+
+void CGame::SetDialogFile(const char* name) {
+  // The name comes from a script: it names a file of the dialogs folder, never one outside it.
+  if (!IsNameKeptInsideFolder(name)) {
+    CConsole::print(1, "SetDialogFile: \"%s\" is not a dialog of the dialogs folder",
+                    name ? name : "(null)");
+    return;
+  }
+  char path[600];
+  std::snprintf(path, sizeof path, "%s\\%s.dialog",
+                gMainFeel ? gMainFeel->GetDialogsDirectory() : "", name);
+  gDialogManager.DialogFilesFlag = true;
+  for (const std::string& file : gDialogManager.DialogFiles)
+    if (file == path) return;
+  gDialogManager.Clear();
+  gDialogManager.DialogFiles.push_back(path);
+  gDialogManager.SerializeFile(1, path);
+}
+
+void CGame::SetDialogFlag(const char* name, bool value) {
+  if (!name) return;
+  for (CDialogManager::sDialogFlag& flag : gDialogManager.Flags) {
+    if (EqualsNoCase(flag.Name, name)) {
+      flag.Value = value;
+      return;
+    }
+  }
+}
+
+void CGame::PlayDialog(const char* owner, const char* dialog) {
+  CBaseObject* object = gObjectManager && owner ? gObjectManager->FindObjectByName(owner) : nullptr;
+  if (object) gDialogManager.StartDialog(owner, object, 4, dialog, CurrentFrameTime);
+}
+
+void DialogCameraSwitch(bool toDialog, int ignored) {
+  CGameControl& control = *gGame.Control;
+  if (toDialog) {
+    control.UseLockedCamera();
+    control.ApplyCamera(0, 1);
+    std::memset(gGame.KeyReleaseSeen, 0, sizeof gGame.KeyReleaseSeen);
+    gGame.ControlMode = 1;
+    if (CBaseCharacterObject* player =
+            gObjectManager ? gObjectManager->PlayerCharacters.first : nullptr)
+      player->ControlPlayerMovement(Vector(0, 0, 0, 0), 0, 0, 0);
+    if (gMainCamera) {
+      for (int i = 0; i < 3; i++) {
+        control.StoredPosition[i] = gMainCamera->camPosition[i];
+        control.StoredRotation[i] = gMainCamera->camRotation[i];
+      }
+      control.StoredZoom = gMainCamera->camZoom;
+    }
+  } else {
+    control.UseFreeCamera(control.StoredPosition, control.StoredRotation, control.StoredZoom);
+    control.ApplyCamera(0, 1);
+    std::memset(gGame.KeyReleaseSeen, 0, sizeof gGame.KeyReleaseSeen);
+    gGame.ControlMode = 0;
+  }
+}
+
+bool CGame::IsInsideClientArea(int x, int y) const {
+  return x >= 4 && y >= 4 && x < displayWidth - 4 && y < displayHeight - 4;
+}
+
+void CGame::SetControlMode(int mode) {
+  std::memset(KeyReleaseSeen, 0, sizeof KeyReleaseSeen);
+  ControlMode = mode;
+}
