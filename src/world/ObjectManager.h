@@ -105,8 +105,6 @@ class CObjectManager {
   void RenderPass(int view, int passKind);
 
   CScene* GetScene() const { return Scene; }
-  // Opens the scene's lightmap paks; they come with the lightmaps.
-  void LoadLightmapPaks() {}
 
   // Lookups in tree order (a parent before its children, children in their order, the root
   // first); names compare exactly, case included.
