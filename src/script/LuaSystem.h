@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Dynarray.h"
 #include "core/Stopwatch.h"
 
 struct lua_State;
@@ -81,6 +82,13 @@ class CLuaSystem {
   // The engine object is gone: the clone registry lets go of it and the script side forgets its
   // fields under every type it was shown as.
   virtual void RemoveMate(const void* object, const char* typeName);
+
+  // Script state across saved games and level switches. Lists the objects outside the array that
+  // still own a script table; then restores the globals saved beside a saved game (base path
+  // without ".lb"). They come with saved games: until then nothing is listed or read, and the
+  // load answers false.
+  virtual void CheckNontransferableMates(const Dynarray<CBaseObject*>& transferred) {}
+  virtual bool LoadLuaBinary(const char* basePath) { return false; }
 
   // Blocks the state has asked its allocator for since it was opened.
   uint64_t GetAllocationCount() const { return Allocations; }

@@ -19,6 +19,15 @@ class CTerrain {
   virtual void RefileObject(CBaseObject* object, const CBoundingBox& worldBox) {}
   virtual void RemoveObject(CBaseObject* object) {}
   virtual void ClearBlockSlots() {}
+  // Game start: the first object array of every block slot is freed (kind as the start's), both
+  // arrays are emptied, every object and light filed again, and the bounds recomputed; then each
+  // block is prepared for the game. The slots come with the terrain.
+  virtual void FreeSlotArrays(int kind) {}
+  virtual void AddObjectToBlocks(CBaseObject* object) {}
+  virtual void AddLightToBlocks(CBaseObject* light) {}
+  virtual void UpdateBlockHeightBounds(int i, int j) {}
+  virtual void UpdateSlotObjectBounds(int i, int j) {}
+  virtual void BeginGame() {}
   // The block (x, z) of the grid; null for an empty entry and outside 0..63.
   virtual CTerrainBlock* GetBlock(int x, int z) const { return nullptr; }
 };

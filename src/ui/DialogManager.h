@@ -18,6 +18,11 @@ class CDialogManager {
   void StartDialog(const char* ownerName, CBaseObject* owner, int triggerMask,
                    const char* dialogName, const CGameTime& time) {}
 
+  // A character changed into another object: the dialogs' participants follow it.
+  void ReplaceParticipant(CBaseObject* old, CBaseObject* replacement) {
+    if (AwaitedObject == old) AwaitedObject = replacement;
+  }
+
   // A dialog waiting for an object to receive an event: the object's notification of exactly
   // that event ends the wait.
   CBaseObject* AwaitedObject = nullptr;

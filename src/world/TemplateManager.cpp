@@ -130,6 +130,11 @@ void CTemplateManager::UpdateAllTemplates() {
   while (CBaseTemplate* t = NextLoadedTemplate(&cursor)) t->UpdateTemplate();
 }
 
+void CTemplateManager::PrepareAllTemplates() {
+  int cursor = 0;
+  while (CBaseTemplate* t = NextLoadedTemplate(&cursor)) t->Prepared = 1;
+}
+
 int CTemplateManager::CountLoadedTemplates() const {
   int loaded = 0;
   int cursor = 0;

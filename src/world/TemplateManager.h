@@ -68,6 +68,9 @@ class CTemplateManager {
   void DeleteTemplate(int index);
 
   void UpdateAllTemplates();
+  // Game start: every loaded template precaches its effect strings once (marked Prepared); the
+  // precaching itself comes with the combat effects.
+  void PrepareAllTemplates();
   int CountLoadedTemplates() const;
   // From the cursor's slot on, the next real, loaded template; the cursor is left behind it.
   CBaseTemplate* NextLoadedTemplate(int* cursor) const;
