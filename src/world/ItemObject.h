@@ -10,6 +10,8 @@ class CItemObject : public CMeshObject {
  public:
   CItemObject() { kind |= OBJ_ITEM; }
   ITEM_CLASS(CItemObject)
+  // Leaves the manager's list of its kind: the lists are walked after it is gone.
+  ~CItemObject() override;
 
   // The property block, in schema order; the saved block "io_1" starts at its marker.
   std::string Forced_initializer;  // fixes the choices of the template's item initializer

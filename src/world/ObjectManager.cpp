@@ -18,6 +18,25 @@
 
 CObjectManager* gObjectManager = nullptr;
 
+CLightObject::~CLightObject() {
+  if (gObjectManager) gObjectManager->RemoveObjectFromLightsList(this);
+}
+CPathObject::~CPathObject() {
+  if (gObjectManager) gObjectManager->RemoveObjectFromPathsList(this);
+}
+CFlagObject::~CFlagObject() {
+  if (gObjectManager) gObjectManager->RemoveObjectFromFlagsList(this);
+}
+CItemObject::~CItemObject() {
+  if (gObjectManager) gObjectManager->RemoveObjectFromItemsList(this);
+}
+CTestBoxObject::~CTestBoxObject() {
+  if (gObjectManager) {
+    gObjectManager->RemoveObjectFromTestBoxesList(this);
+    gObjectManager->RemoveObjectFromMoveableTestBoxesList(this);
+  }
+}
+
 CObjectManager::CObjectManager()
     : Terrain(new CTerrain), TimedEvents(&gTimedEventManager), ScriptHost(&gLua) {
   AddLayer("Default");

@@ -169,7 +169,6 @@ bool CObjectManager::BeginGame(const CGameTime& t, int loaderMode) {
     }
   }
   {
-    gProgress.StartBlock(PB_BUILD_SECTORS);
     CTimedStep step("build sectors");
     CompileSectors();
   }
@@ -494,6 +493,12 @@ void CObjectManager::RemoveEditorObjects() {
                   Scene ? Scene->CountAllDowntree() : 0);
 }
 
+void CObjectManager::CompileSectors() {
+  int boxes = 0;
+  for (CTestBoxObject* b = TestBoxes.first; b; b = b->TestBoxesNode.next) ++boxes;
+  gProgress.StartBlock(PB_BUILD_SECTORS, boxes);
+}
+
 void CObjectManager::UpdateLocationsDetached() {
   CObjectManager* kept = gObjectManager;
   gObjectManager = nullptr;
@@ -507,21 +512,34 @@ void CObjectManager::RenumberTransferredObjects(const Dynarray<CBaseObject*>& ob
   if (n == 0) return;
   uint64_t largest = 0;
   for (const CBaseObject* o : objects) largest = std::max<uint64_t>(largest, o->id);
+  if (uint64_t(NextObjectID) + 2 * n >= kNoObjectID) RenumberObjectIDs();
   const uint64_t counter = NextObjectID;
+  if (counter + 2 * n >= kNoObjectID) {
+    CConsole::print(1, "Transferring: no free object ids for %u objects; their ids are kept",
+                    unsigned(n));
+    return;
+  }
   // The first pass parks the objects above every id in use, so no id is held twice at any
   // moment; the second gives them the ids that follow the scene's. Sums are taken in 64 bits:
   // near the top of the id range they would wrap into ids in use.
-  const uint64_t base = std::max(n + 1 + largest, counter + n + 1);
-  if (base + n >= kNoObjectID || counter + n >= kNoObjectID) {
-    // No room above the ids in use: the scene's ids are compacted first.
-    RenumberObjectIDs();
-    if (uint64_t(NextObjectID) + 2 * n + 1 + largest >= kNoObjectID) {
-      CConsole::print(1, "Transferring: no free object ids for %u objects; ids kept",
+  uint64_t base = std::max(n + 1 + largest, counter + n + 1);
+  if (base + n >= kNoObjectID) {
+    // No room above the carried ids: a window above the scene's that none of them holds.
+    base = counter + n;
+    for (bool clear = false; !clear;) {
+      clear = true;
+      for (const CBaseObject* o : objects) {
+        if (o->id >= base && o->id < base + n) {
+          base = uint64_t(o->id) + 1;
+          clear = false;
+        }
+      }
+    }
+    if (base + n >= kNoObjectID) {
+      CConsole::print(1, "Transferring: no free object ids for %u objects; their ids are kept",
                       unsigned(n));
       return;
     }
-    RenumberTransferredObjects(objects);
-    return;
   }
   auto change = [&objects](CBaseObject* o, uint32_t id) {
     const uint32_t old = o->id;

@@ -13,6 +13,8 @@ class CTestBoxObject : public CBaseObject {
  public:
   CTestBoxObject() { kind |= OBJ_TEST_BOX; }
   ITEM_CLASS(CTestBoxObject)
+  // Leaves the manager's list of its kind: the lists are walked after it is gone.
+  ~CTestBoxObject() override;
   void Draw(int pass) override {}
 
   static constexpr size_t kBlock1Size = 44;
