@@ -5,6 +5,8 @@
 #include "core/GlobalTimer.h"
 #include "world/MeshObject.h"
 
+class CTestBoxObject;
+
 class CBaseCharacterObject : public CMeshObject {
  public:
   CBaseCharacterObject() { kind |= OBJ_CHARACTER; }
@@ -62,6 +64,7 @@ class CBaseCharacterObject : public CMeshObject {
 
   static constexpr int MM_CHANGE_END = 22;
   uint8_t Dead = 0;
+  CTestBoxObject* HeldTestBox = nullptr;  // the test box the character holds (its zone), if any
   CBaseObject* Platform = nullptr;  // what the character stands on and rides
   CBaseObject* CurrentWeapon = nullptr;
   int32_t ChangeAnimationsOff = 0;  // the value a change request hands over

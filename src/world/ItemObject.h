@@ -17,6 +17,8 @@ class CItemObject : public CMeshObject {
   std::string Forced_initializer;  // fixes the choices of the template's item initializer
   int32_t s_itemobject_blk1_begin = 0;
   float Item_count = 1.0f;  // the units the item stands for
+  // Bit 0 withheld (not shown), bit 1 carried by a character; the item code sets them.
+  uint32_t flags = 0;
 
   sListNode<CItemObject> ItemsNode;
 };

@@ -142,6 +142,15 @@ class CObjectManager {
   // carries it out with ProcessChangeRequest. A full table drops it silently.
   void QueueChangeRequest(CBaseCharacterObject* character, CBaseTemplate* t, int32_t value);
   static void ProcessChangeRequest(CBaseObject* replacement, sThreadMessage& parameters);
+  // Searches by class word from an object: mode 0 the nearest, 1 the farthest, 2 one at random.
+  // Characters (not the from object, not dead) also take 3 nearest and 4 random among those
+  // inside the test box the from character holds, 5 and 6 the same inside the given box. A
+  // path's distance is that of its nearest flag; items must be neither withheld nor carried.
+  CBaseCharacterObject* FindCharacterByClass(const char* classWord, int mode, CBaseObject* from,
+                                             CTestBoxObject* box);
+  CPathObject* FindPathByClass(const char* classWord, int mode, CBaseObject* from);
+  CItemObject* FindItemByClass(const char* classWord, int mode, CBaseObject* from);
+  CFlagObject* FindFlagByClass(const char* classWord, int mode, CBaseObject* from);
   // The path whose class list holds the word and one of whose flags lies nearest the object.
   CPathObject* GetNearestPath(CBaseObject* object, const char* classWord);
   // The scene's pak files, opened for binary writing (truncated) in its "Pak-Files" folder.

@@ -3,10 +3,13 @@
 //
 // Start-up calls and script events of new objects may delete objects, the new ones included:
 // the steps hold each object with its life stamp and pass over one that died.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
 #include "core/Console.h"
+#include "core/Random.h"
 #include "core/FileSystem.h"
 #include "core/FileUtilities.h"
 #include "properties/EditFeel.h"
@@ -32,7 +35,110 @@ bool IsOneInstance(const CBaseTemplate* t) {
   return t->Unique == CBaseTemplate::UNIQUE_ONE_INSTANCE;
 }
 
+double SquaredDistance(const Vector& a, const Vector& b) {
+  const double dx = double(a.x) - b.x, dy = double(a.y) - b.y, dz = double(a.z) - b.z;
+  return dx * dx + dy * dy + dz * dz;
+}
+
+// The searches by class word: over the list from `first`, candidates that carry the word and pass
+// `accept`, measured by `distance` (squared) from the from object's world position.
+enum : int { SEARCH_NEAREST = 0, SEARCH_FARTHEST = 1, SEARCH_RANDOM = 2 };
+constexpr double kFarAway = 2147483648.0;
+
+template <class T, class Next, class Accept, class Distance>
+T* SearchByClass(T* first, Next next, const char* classWord, int mode, Accept accept,
+                 Distance distance) {
+  auto candidate = [&](T* o) { return o->TestClass(classWord) && accept(o); };
+  if (mode == SEARCH_RANDOM) {
+    int n = 0;
+    for (T* o = first; o; o = next(o)) n += candidate(o) ? 1 : 0;
+    if (n == 0) return nullptr;
+    int k = RandomInt(2, n);
+    for (T* o = first; o; o = next(o))
+      if (candidate(o) && k-- == 0) return o;
+    return nullptr;
+  }
+  if (mode != SEARCH_NEAREST && mode != SEARCH_FARTHEST) return nullptr;
+  T* found = nullptr;
+  double best = mode == SEARCH_NEAREST ? kFarAway : 0;
+  for (T* o = first; o; o = next(o)) {
+    if (!candidate(o)) continue;
+    const double d = distance(o);
+    if (mode == SEARCH_NEAREST ? d < best : d > best) {
+      best = d;
+      found = o;
+    }
+  }
+  return found;
+}
+
+// The squared distance from the point to the nearest flag child of the path.
+double NearestFlagDistance(const CPathObject* path, const Vector& point) {
+  double best = kFarAway;
+  for (const CBaseObject* flag = path->objfirst; flag; flag = flag->next)
+    if (flag->kind & OBJ_FLAG) best = std::min(best, SquaredDistance(flag->renderMatrix[3], point));
+  return best;
+}
+
 }  // namespace
+
+bool CTestBoxObject::IsInside(const CBaseObject* object) const {
+  if (!object) return false;
+  const Vector local = inverseRenderMatrix * Vector(object->renderMatrix[3]);
+  return std::fabs(local.x) < Size.x * 0.5f && std::fabs(local.y) < Size.y * 0.5f &&
+         std::fabs(local.z) < Size.z * 0.5f;
+}
+
+CBaseCharacterObject* CObjectManager::FindCharacterByClass(const char* classWord, int mode,
+                                                           CBaseObject* from,
+                                                           CTestBoxObject* box) {
+  if (!from) return nullptr;
+  const Vector& p = from->renderMatrix[3];
+  if (mode == 3 || mode == 4) {
+    auto* holder = dynamic_cast<CBaseCharacterObject*>(from);
+    box = holder ? holder->HeldTestBox : nullptr;
+  }
+  if (mode >= 3 && mode <= 6) {
+    if (!box) return nullptr;
+    mode = (mode == 3 || mode == 5) ? SEARCH_NEAREST : SEARCH_RANDOM;
+  } else {
+    box = nullptr;
+  }
+  return SearchByClass(
+      Characters.first, [](CBaseCharacterObject* c) { return c->CharactersNode.next; }, classWord,
+      mode,
+      [&](CBaseCharacterObject* c) {
+        return c != from && !c->Dead && (!box || box->IsInside(c));
+      },
+      [&](CBaseCharacterObject* c) { return SquaredDistance(c->renderMatrix[3], p); });
+}
+
+CPathObject* CObjectManager::FindPathByClass(const char* classWord, int mode, CBaseObject* from) {
+  if (!from) return nullptr;
+  const Vector& p = from->renderMatrix[3];
+  return SearchByClass(
+      Paths.first, [](CPathObject* o) { return o->PathsNode.next; }, classWord, mode,
+      [](CPathObject*) { return true; },
+      [&](CPathObject* o) { return NearestFlagDistance(o, p); });
+}
+
+CItemObject* CObjectManager::FindItemByClass(const char* classWord, int mode, CBaseObject* from) {
+  if (!from) return nullptr;
+  const Vector& p = from->renderMatrix[3];
+  return SearchByClass(
+      Items.first, [](CItemObject* o) { return o->ItemsNode.next; }, classWord, mode,
+      [](CItemObject* o) { return (o->flags & 3) == 0; },
+      [&](CItemObject* o) { return SquaredDistance(o->renderMatrix[3], p); });
+}
+
+CFlagObject* CObjectManager::FindFlagByClass(const char* classWord, int mode, CBaseObject* from) {
+  if (!from) return nullptr;
+  const Vector& p = from->renderMatrix[3];
+  return SearchByClass(
+      Flags.first, [](CFlagObject* o) { return o->FlagsNode.next; }, classWord, mode,
+      [](CFlagObject*) { return true; },
+      [&](CFlagObject* o) { return SquaredDistance(o->renderMatrix[3], p); });
+}
 
 CBaseObject* CObjectManager::CreateObject(const char* templateFileName, CBaseObject* parent,
                                           const CVector3& position) {
@@ -218,9 +324,7 @@ CPathObject* CObjectManager::GetNearestPath(CBaseObject* object, const char* cla
     if (!path->TestClass(classWord)) continue;
     for (CBaseObject* flag = path->objfirst; flag; flag = flag->next) {
       if (!(flag->kind & OBJ_FLAG)) continue;
-      const Vector& f = flag->renderMatrix[3];
-      const double dx = double(f.x) - p.x, dy = double(f.y) - p.y, dz = double(f.z) - p.z;
-      const double d = dx * dx + dy * dy + dz * dz;
+      const double d = SquaredDistance(flag->renderMatrix[3], p);
       if (d < best) {
         best = d;
         nearest = path;

@@ -10,7 +10,9 @@
 #include "properties/EditFeel.h"
 #include "properties/GameDebugFeel.h"
 #include "world/FlagObject.h"
+#include "world/ItemObject.h"
 #include "world/PathObject.h"
+#include "world/TestBoxObject.h"
 
 namespace {
 
@@ -26,6 +28,11 @@ class CHolder : public CBaseObject {
     if (HeldID == oldID) HeldID = newID;
   }
   uint32_t HeldID = kNoObjectID;
+};
+
+class CTestItem : public CItemObject {
+ public:
+  void Draw(int) override {}
 };
 
 // Makes objects of T from a template file of its own, found by the file's base name.
@@ -328,6 +335,58 @@ TEST_F(ObjectCreationTest, TheNearestPathIsTheFirstWithTheNearestFlag) {
   EXPECT_NE(Manager->GetNearestPath(walker, "ferry"), twelve);
   EXPECT_NE(Manager->GetNearestPath(walker, "ferry"), tenToo);
   EXPECT_EQ(Manager->GetNearestPath(walker, "canal"), nullptr);
+}
+
+TEST_F(ObjectCreationTest, SearchesByClassWordPickByDistanceAndCondition) {
+  CFileTemplate<CTestItem>& ItemT =
+      Keep(new CFileTemplate<CTestItem>("ItemT", "templates\\item.tmpdata"));
+  CFileTemplate<CTestBoxObject>& BoxT =
+      Keep(new CFileTemplate<CTestBoxObject>("BoxT", "templates\\box.tmpdata"));
+  auto place = [](CBaseObject* o, float x) {
+    o->SetPosition(Vector{x, 0, 100, 1});
+    return o;
+  };
+  CBaseObject* from = place(Manager->SpawnObjectByTemplate(&Stone, nullptr), 100);
+  std::vector<CFlagObject*> flags;
+  for (float x : {130.0f, 110.0f, 160.0f, 105.0f}) {
+    auto* f = static_cast<CFlagObject*>(place(Manager->SpawnObjectByTemplate(&FlagT, nullptr), x));
+    f->ModifyClass(x == 105.0f ? "bridge" : "mark");
+    Manager->AddObjectToFlagsList(f);
+    flags.push_back(f);
+  }
+  EXPECT_EQ(Manager->FindFlagByClass("mark", 0, from), flags[1]);
+  EXPECT_EQ(Manager->FindFlagByClass("mark", 1, from), flags[2]);
+  EXPECT_EQ(Manager->FindFlagByClass("mark", 7, from), nullptr);
+  EXPECT_EQ(Manager->FindFlagByClass("canal", 2, from), nullptr);
+  for (int i = 0; i < 20; ++i) {
+    CFlagObject* drawn = Manager->FindFlagByClass("mark", 2, from);
+    EXPECT_TRUE(drawn == flags[0] || drawn == flags[1] || drawn == flags[2]);
+  }
+
+  auto* near = static_cast<CItemObject*>(place(Manager->SpawnObjectByTemplate(&ItemT, nullptr), 101));
+  auto* far = static_cast<CItemObject*>(place(Manager->SpawnObjectByTemplate(&ItemT, nullptr), 150));
+  Manager->AddObjectToItemsList(near);
+  Manager->AddObjectToItemsList(far);
+  near->flags = 2;  // carried: not lying there to be found
+  EXPECT_EQ(Manager->FindItemByClass("", 0, from), far);
+
+  auto character = [&](float x) {
+    auto* c = static_cast<CProbeCharacter*>(place(Manager->SpawnObjectByTemplate(&Guard, nullptr), x));
+    Manager->AddObjectToCharactersList(c);
+    return c;
+  };
+  CProbeCharacter* seeker = character(100);
+  CProbeCharacter* dead = character(102);
+  dead->Dead = 1;
+  CProbeCharacter* inside = character(120);
+  CProbeCharacter* outside = character(104);
+  auto* zone = static_cast<CTestBoxObject*>(place(Manager->SpawnObjectByTemplate(&BoxT, nullptr), 120));
+  EXPECT_EQ(Manager->FindCharacterByClass("", 0, seeker, nullptr), outside);
+  EXPECT_EQ(Manager->FindCharacterByClass("", 5, seeker, zone), inside);
+  EXPECT_EQ(Manager->FindCharacterByClass("", 6, seeker, zone), inside);
+  EXPECT_EQ(Manager->FindCharacterByClass("", 3, seeker, zone), nullptr);  // holds no box
+  seeker->HeldTestBox = zone;
+  EXPECT_EQ(Manager->FindCharacterByClass("", 3, seeker, nullptr), inside);
 }
 
 }  // namespace
