@@ -45,9 +45,11 @@ double SquaredDistance(const Vector& a, const Vector& b) {
 enum : int { SEARCH_NEAREST = 0, SEARCH_FARTHEST = 1, SEARCH_RANDOM = 2 };
 constexpr double kFarAway = 2147483648.0;
 
-template <class T, class Next, class Accept, class Distance>
-T* SearchByClass(T* first, Next next, const char* classWord, int mode, Accept accept,
+template <class T, sListNode<T> T::*Node, class Accept, class Distance>
+T* SearchByClass(const CObjectList<T, Node>& list, const char* classWord, int mode, Accept accept,
                  Distance distance) {
+  T* const first = list.first;
+  auto next = [](T* o) { return (o->*Node).next; };
   auto candidate = [&](T* o) { return o->TestClass(classWord) && accept(o); };
   if (mode == SEARCH_RANDOM) {
     int n = 0;
@@ -105,39 +107,33 @@ CBaseCharacterObject* CObjectManager::FindCharacterByClass(const char* classWord
     box = nullptr;
   }
   return SearchByClass(
-      Characters.first, [](CBaseCharacterObject* c) { return c->CharactersNode.next; }, classWord,
-      mode,
+      Characters, classWord, mode,
       [&](CBaseCharacterObject* c) {
         return c != from && !c->Dead && (!box || box->IsInside(c));
       },
       [&](CBaseCharacterObject* c) { return SquaredDistance(c->renderMatrix[3], p); });
 }
 
+// Paths measure to their nearest flag; items lying in the world are neither withheld nor carried.
 CPathObject* CObjectManager::FindPathByClass(const char* classWord, int mode, CBaseObject* from) {
   if (!from) return nullptr;
   const Vector& p = from->renderMatrix[3];
-  return SearchByClass(
-      Paths.first, [](CPathObject* o) { return o->PathsNode.next; }, classWord, mode,
-      [](CPathObject*) { return true; },
-      [&](CPathObject* o) { return NearestFlagDistance(o, p); });
+  return SearchByClass(Paths, classWord, mode, [](CPathObject*) { return true; },
+                       [&](CPathObject* o) { return NearestFlagDistance(o, p); });
 }
 
 CItemObject* CObjectManager::FindItemByClass(const char* classWord, int mode, CBaseObject* from) {
   if (!from) return nullptr;
   const Vector& p = from->renderMatrix[3];
-  return SearchByClass(
-      Items.first, [](CItemObject* o) { return o->ItemsNode.next; }, classWord, mode,
-      [](CItemObject* o) { return (o->flags & 3) == 0; },
-      [&](CItemObject* o) { return SquaredDistance(o->renderMatrix[3], p); });
+  return SearchByClass(Items, classWord, mode, [](CItemObject* o) { return (o->flags & 3) == 0; },
+                       [&](CItemObject* o) { return SquaredDistance(o->renderMatrix[3], p); });
 }
 
 CFlagObject* CObjectManager::FindFlagByClass(const char* classWord, int mode, CBaseObject* from) {
   if (!from) return nullptr;
   const Vector& p = from->renderMatrix[3];
-  return SearchByClass(
-      Flags.first, [](CFlagObject* o) { return o->FlagsNode.next; }, classWord, mode,
-      [](CFlagObject*) { return true; },
-      [&](CFlagObject* o) { return SquaredDistance(o->renderMatrix[3], p); });
+  return SearchByClass(Flags, classWord, mode, [](CFlagObject*) { return true; },
+                       [&](CFlagObject* o) { return SquaredDistance(o->renderMatrix[3], p); });
 }
 
 CBaseObject* CObjectManager::CreateObject(const char* templateFileName, CBaseObject* parent,
