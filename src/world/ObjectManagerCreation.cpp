@@ -331,12 +331,12 @@ CPathObject* CObjectManager::GetNearestPath(CBaseObject* object, const char* cla
 }
 
 std::FILE* CObjectManager::OpenScenePakForWriting(const char* path) {
-  const std::string folder = GetScenePakDirectory();
-  if (folder.empty()) {
+  // Without a scene there is no pak folder: the path would name a file at the data root.
+  if (GetCurrentSceneFolder()[0] == '\0') {
     CConsole::print(1, "Cannot open pak file %s", path);
     return nullptr;
   }
-  MakePathFolders((folder + "\\x").c_str());
+  MakePathFolders(path);
   std::FILE* file = OpenDataFile(path, "wb");
   if (!file) CConsole::print(1, "Cannot open pak file %s", path);
   return file;

@@ -337,6 +337,32 @@ TEST_F(ObjectCreationTest, TheNearestPathIsTheFirstWithTheNearestFlag) {
   EXPECT_EQ(Manager->GetNearestPath(walker, "canal"), nullptr);
 }
 
+TEST_F(ObjectCreationTest, TheScenePakFilesOpenForWritingInTheirFolder) {
+  const std::filesystem::path pakFolder = Data() / "scenes" / "town" / "Pak-Files";
+  ASSERT_FALSE(std::filesystem::exists(pakFolder));  // the openers make it
+  std::FILE* first = Manager->OpenSceneColorsPakForWriting();
+  ASSERT_NE(first, nullptr);
+  std::fputs("older and longer contents", first);
+  std::fclose(first);
+  for (std::FILE* file : {Manager->OpenSceneTgaPakForWriting(),
+                          Manager->OpenSceneTexturePakForWriting(),
+                          Manager->OpenSceneColorsPakForWriting()}) {
+    ASSERT_NE(file, nullptr);
+    std::fputs("pak", file);
+    std::fclose(file);
+  }
+  for (const char* name : {"tga.pak", "texture.pak", "colors.pak"})
+    EXPECT_EQ(FeelSandbox::ReadFile(pakFolder / name), "pak") << name;
+
+  SetCurrentSceneFolder("");
+  TakeLines();
+  EXPECT_EQ(Manager->OpenSceneTgaPakForWriting(), nullptr);
+  const auto lines = TakeLines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].first, 1);
+  EXPECT_EQ(lines[0].second.rfind("Cannot open pak file", 0), 0u);
+}
+
 TEST_F(ObjectCreationTest, SearchesByClassWordPickByDistanceAndCondition) {
   CFileTemplate<CTestItem>& ItemT =
       Keep(new CFileTemplate<CTestItem>("ItemT", "templates\\item.tmpdata"));
