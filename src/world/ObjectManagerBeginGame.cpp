@@ -174,12 +174,15 @@ bool CObjectManager::BeginGame(const CGameTime& t, int loaderMode) {
   }
 
   Dynarray<CBaseObject*> transferred;
+  // Scripts run between here and the statuses and may delete carried objects: they are held.
+  Dynarray<sHeldObject> carried;
   {
     gProgress.StartBlock(PB_VARIOUS_INITS);
     CTimedStep step("various inits");
     BusyWord = 0;
     SelectedObject = SelectedItem = HoveredObject = nullptr;
     CollectTransferredObjects(transferred);
+    for (CBaseObject* o : transferred) carried.Add(sHeldObject{o, Registry.GetStamp(o)}, true);
     if (ScriptHost) ScriptHost->CheckNontransferableMates(transferred);
     ClearVisibleList();
     if (kind != START_FIRST && CarriedTimedEvents && TimedEvents) {
@@ -271,7 +274,11 @@ bool CObjectManager::BeginGame(const CGameTime& t, int loaderMode) {
       ScriptHost->LoadLuaBinary(saveBase.c_str());
   }
 
-  auto isTransferred = [&transferred](const CBaseObject* o) { return Contains(transferred, o); };
+  auto isTransferred = [this, &carried](const CBaseObject* o) {
+    for (const sHeldObject& h : carried)
+      if (h.object == o) return Registry.IsAlive(o, h.stamp);
+    return false;
+  };
   // Status 0 and 1: every Update member at a first start or a new game (flagged when carried
   // over), only the carried ones at a level switch, none for a loaded game.
   auto activeStatus = [&](int status, bool announce) {
@@ -293,7 +300,8 @@ bool CObjectManager::BeginGame(const CGameTime& t, int loaderMode) {
     for (CBaseObject* o = Update.first; o; o = o->UpdateNode.next) ++members;
     gProgress.StartBlock(PB_BEGIN_GAME_PASS_0, members);
     CTimedStep step("obj init 0");
-    for (CBaseObject* o : transferred) CConsole::print("-> %s\n", o->Name);
+    for (const sHeldObject& h : carried)
+      if (Registry.IsAlive(h.object, h.stamp)) CConsole::print("-> %s\n", h.object->Name);
     activeStatus(0, true);
   }
   {
