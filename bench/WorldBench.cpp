@@ -5,7 +5,9 @@
 // and 1,000 waiting ticks against an empty one, and a due tick's target check through the
 // registry against a walk of the tree; moving the root of a 1,000-object tree against building
 // and multiplying the same count of matrices alone, and a path flight's step, which must not
-// allocate; reading a 10,000-object scene text against the tokenizer reading its words.
+// allocate; reading a 10,000-object scene text against the tokenizer reading its words; the game
+// start's two passes over a 10,000-object scene against a plain walk calling an empty virtual
+// per object.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -20,6 +22,7 @@
 #include <string>
 
 #include "app/SceneLoader.h"
+#include "core/Console.h"
 #include "core/DistReport.h"
 #include "core/FileSystem.h"
 #include "AllocationCounter.h"
@@ -516,5 +519,55 @@ void BM_ReadSceneTextWordsOnly(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 BENCHMARK(BM_ReadSceneTextWordsOnly)->Unit(benchmark::kMillisecond);
+
+// The game start runs on a world of its own, without scripts: what is measured is the world's
+// walks. Its step lines would flood the output, so the console is silent meanwhile, as in the
+// game's start mode.
+sBenchWorld& StartWorld() {
+  static sBenchWorld* world = [] {
+    CObjectManager* saved = gObjectManager;
+    auto* w = new sBenchWorld;
+    w->saved = saved;
+    w->manager.ScriptHost = nullptr;
+    return w;
+  }();
+  gObjectManager = &world->manager;
+  return *world;
+}
+
+template <class Step>
+void RunQuietly(benchmark::State& state, Step step) {
+  sBenchWorld& w = StartWorld();
+  const int mode = CConsole::GetStartMode();
+  const sConsoleOptions options = CConsole::GetOptions();
+  sConsoleOptions quiet = options;
+  quiet.saveToFile = false;
+  CConsole::SetOptions(quiet);
+  CConsole::SetStartMode(2);
+  for (auto _ : state) step(w.manager);
+  CConsole::SetStartMode(mode);
+  CConsole::SetOptions(options);
+  gObjectManager = w.saved;
+  state.SetItemsProcessed(state.iterations() * (kObjects + 1));
+}
+
+void BM_BeginGame(benchmark::State& state) {
+  RunQuietly(state, [](CObjectManager& m) { benchmark::DoNotOptimize(m.BeginGame(1000, 2)); });
+}
+BENCHMARK(BM_BeginGame)->Unit(benchmark::kMillisecond);
+
+void BM_BeginGameForObjects(benchmark::State& state) {
+  RunQuietly(state, [](CObjectManager& m) { m.BeginGameForObjects(1000); });
+}
+BENCHMARK(BM_BeginGameForObjects)->Unit(benchmark::kMillisecond);
+
+void BM_WalkCallingEmptyVirtual(benchmark::State& state) {
+  RunQuietly(state, [](CObjectManager& m) {
+    CBaseObject* root = m.GetScene();
+    for (CBaseObject* o = root; o; o = NextObjectDowntree(o, root)) o->Animate(0, 0, 0);
+    benchmark::ClobberMemory();
+  });
+}
+BENCHMARK(BM_WalkCallingEmptyVirtual)->Unit(benchmark::kMillisecond);
 
 }  // namespace

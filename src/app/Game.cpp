@@ -186,6 +186,8 @@ bool CGame::StartGame() {
   CConsole::print("Starting game...");
   gLua.SetStopwatch(StatRows[STAT_ROW_LUA].Watch);
   CObjectManager::StatRows = StatRows;
+  CObjectManager::GameControl = Control;
+  CObjectManager::CurrentSaveFolder = gCurrentSaveFolder;
   gTimedEventManager.SetFrameTime(t);
   gDialogManager.Reset();
   if (!KeyBindings) {

@@ -1,6 +1,37 @@
 #include "core/ThreadMessage.h"
 
+#include <atomic>
 #include <cstring>
+
+namespace {
+
+constexpr uint32_t kNoMessageObject = 0xFFFFFFFFu;
+std::atomic<IMessageObjectResolver*> gMessageObjectResolver{nullptr};
+
+}  // namespace
+
+void sThreadMessage::SetObjectResolver(IMessageObjectResolver* resolver) {
+  gMessageObjectResolver.store(resolver);
+}
+
+IMessageObjectResolver* sThreadMessage::GetObjectResolver() {
+  return gMessageObjectResolver.load();
+}
+
+bool sThreadMessage::PutObject(const CBaseObject* object) {
+  IMessageObjectResolver* resolver = gMessageObjectResolver.load();
+  const uint32_t id =
+      object && resolver ? resolver->GetMessageObjectID(object) : kNoMessageObject;
+  return PutUInt(id);
+}
+
+void sThreadMessage::GetObject(CBaseObject*& object) {
+  // Past the end the reader would see id 0, the scene root's: nothing read is no object.
+  uint32_t id = kNoMessageObject;
+  if (!Take(&id, sizeof id)) id = kNoMessageObject;
+  IMessageObjectResolver* resolver = gMessageObjectResolver.load();
+  object = id != kNoMessageObject && resolver ? resolver->FindMessageObject(id) : nullptr;
+}
 
 void sThreadMessage::Reset() {
   Length = 0;

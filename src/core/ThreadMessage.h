@@ -9,7 +9,22 @@
 
 #include <cstdint>
 
+class CBaseObject;
 class CReplyEvent;
+
+// How world objects travel in messages: as ids. The core knows no object; the world hands down
+// the two lookups. Both run on whichever thread builds or reads a message, so they must answer
+// under a lock of their own and never walk the object tree.
+class IMessageObjectResolver {
+ public:
+  // The id of a live object; 0xFFFFFFFF (no object) for null or an object that is not alive.
+  virtual uint32_t GetMessageObjectID(const CBaseObject* object) = 0;
+  // The live object of an id, or null.
+  virtual CBaseObject* FindMessageObject(uint32_t id) = 0;
+
+ protected:
+  ~IMessageObjectResolver() = default;
+};
 
 struct sThreadMessage {
   enum : uint32_t { kPayloadSize = 512 };
@@ -36,6 +51,10 @@ struct sThreadMessage {
   bool PutInt64(int64_t value);
   bool PutPointer(const void* pointer);
   bool PutText(const char* text);  // null is sent as the empty text
+  // An object reference: its id in 4 bytes, -1 for none (also for an object no longer alive, or
+  // while no resolver is installed).
+  bool PutObject(const CBaseObject* object);
+  bool PutObject2(const CBaseObject* object) { return PutObject(object); }
 
   // Reading, in the order of appending. Reading past what was written gives 0 (or the empty text)
   // and leaves the read position at the end.
@@ -47,6 +66,14 @@ struct sThreadMessage {
   int64_t GetInt64();
   void* GetPointer();
   const char* GetText();  // points into the payload; valid while the message is
+  // Takes an object reference: the live object of the id read, null for -1, for an id no live
+  // object carries, or past the end.
+  void GetObject(CBaseObject*& object);
+  void GetObject2(CBaseObject*& object) { GetObject(object); }
+
+  // The world's lookups; null (the default) makes every object travel as none.
+  static void SetObjectResolver(IMessageObjectResolver* resolver);
+  static IMessageObjectResolver* GetObjectResolver();
 
   bool IsRefused() const { return Refused; }
 

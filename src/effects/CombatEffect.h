@@ -23,6 +23,11 @@ class CCombatEffect {
   virtual void UpdateRunning(const CGameTime& time) {}
   // The object is being deleted: the record lets go of it as source or target.
   virtual void ForgetObject(const CBaseObject* object);
+  // A character changed into another object: the record follows it as source or target.
+  virtual void ReplaceObject(CBaseObject* old, CBaseObject* replacement) {
+    if (Source == old) Source = replacement;
+    if (Target == old) Target = replacement;
+  }
   virtual void StopAllElements() { Running = 0; }
   // An event code sent to the effects of an object; the elements that answer come with them.
   virtual void ReceiveEvent(int32_t code) {}

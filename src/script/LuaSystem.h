@@ -34,11 +34,9 @@ class CLuaSystem {
   void ReportMemory();
   static void ReportLuaError(const char* chunkName, int code);
   void ListCompiledScripts();
-  // A level change: script references to objects that do not travel are cleared, and objects
-  // left behind that still own a script table are listed. Both come with the script state of
-  // saved games; an object's death already clears it from the script side.
+  // A level change: script references to objects that do not travel are cleared. It comes with
+  // the script state of saved games; an object's death already clears it from the script side.
   void ValidateScriptReferences() {}
-  void CheckNontransferableMates(const Dynarray<CBaseObject*>& transferred) {}
   // The statistics row's stopwatch that measures time in scripts; the application hands it down.
   void SetStopwatch(CStopwatch* watch) { Watch = watch; }
 
@@ -87,6 +85,13 @@ class CLuaSystem {
   // The engine object is gone: the clone registry lets go of it and the script side forgets its
   // fields under every type it was shown as.
   virtual void RemoveMate(const void* object, const char* typeName);
+
+  // Script state across saved games and level switches. Lists the objects outside the array that
+  // still own a script table; then restores the globals saved beside a saved game (base path
+  // without ".lb"). They come with saved games: until then nothing is listed or read, and the
+  // load answers false.
+  virtual void CheckNontransferableMates(const Dynarray<CBaseObject*>& transferred) {}
+  virtual bool LoadLuaBinary(const char* basePath) { return false; }
 
   // Blocks the state has asked its allocator for since it was opened.
   uint64_t GetAllocationCount() const { return Allocations; }

@@ -33,6 +33,15 @@ class CTerrain {
   virtual void RefileObject(CBaseObject* object, const CBoundingBox& worldBox) {}
   virtual void RemoveObject(CBaseObject* object) {}
   virtual void ClearBlockSlots() {}
+  // Game start: the first object array of every block slot is freed (kind as the start's), both
+  // arrays are emptied, every object and light filed again, and the bounds recomputed; then each
+  // block is prepared for the game. The slots come with the terrain.
+  virtual void FreeSlotArrays(int kind) {}
+  virtual void AddObjectToBlocks(CBaseObject* object) {}
+  virtual void AddLightToBlocks(CBaseObject* light) {}
+  virtual void UpdateBlockHeightBounds(int i, int j) {}
+  virtual void UpdateSlotObjectBounds(int i, int j) {}
+  virtual void BeginGame() {}
   // The block (x, z) of the grid; null for an empty entry and outside 0..63.
   virtual CTerrainBlock* GetBlock(int x, int z) const { return nullptr; }
   // After a scene load: the blocks' textures for drawing, and each block's height bounds and
@@ -40,8 +49,6 @@ class CTerrain {
   virtual void InitBlocksForClient() {}
   // Makes an empty block in the slot; false outside the grid or when the slot is taken.
   virtual bool CreateBlock(int x, int z) { return false; }
-  virtual void UpdateBlockHeightBounds(int x, int z) {}
-  virtual void UpdateSlotObjectBounds(int x, int z) {}
 
   // The texture list of a scene or container text ("\t<count>", then a name per line) and the
   // table from the text's texture numbers to the scene's; false for a count that is not a

@@ -39,6 +39,10 @@ class CDialogManager {
     std::string Name;
   };
   std::vector<sDialogFlag> Flags;
+  // A character changed into another object: the dialogs' participants follow it.
+  void ReplaceParticipant(CBaseObject* old, CBaseObject* replacement) {
+    if (AwaitedObject == old) AwaitedObject = replacement;
+  }
 
   // A dialog waiting for an object to receive an event: the object's notification of exactly
   // that event ends the wait.

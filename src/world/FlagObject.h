@@ -10,6 +10,8 @@ class CFlagObject : public CGroupObject {
  public:
   CFlagObject() { kind |= OBJ_FLAG; }
   ITEM_CLASS(CFlagObject)
+  // Leaves the manager's list of its kind: the lists are walked after it is gone.
+  ~CFlagObject() override;
 
   // The next flag along the flag's path (the next flag child of the path; on a looped path the
   // first again after the last); none at the end of an open path or outside a path.

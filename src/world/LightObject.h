@@ -8,6 +8,8 @@ class CLightObject : public CBaseObject {
  public:
   CLightObject() { kind |= OBJ_LIGHT; }
   ITEM_CLASS(CLightObject)
+  // Leaves the manager's list of its kind: the lists are walked after it is gone.
+  ~CLightObject() override;
   void Draw(int pass) override {}
 
   static constexpr int kFlareTextureLength = 60;

@@ -18,10 +18,30 @@
 
 CObjectManager* gObjectManager = nullptr;
 
+CLightObject::~CLightObject() {
+  if (gObjectManager) gObjectManager->RemoveObjectFromLightsList(this);
+}
+CPathObject::~CPathObject() {
+  if (gObjectManager) gObjectManager->RemoveObjectFromPathsList(this);
+}
+CFlagObject::~CFlagObject() {
+  if (gObjectManager) gObjectManager->RemoveObjectFromFlagsList(this);
+}
+CItemObject::~CItemObject() {
+  if (gObjectManager) gObjectManager->RemoveObjectFromItemsList(this);
+}
+CTestBoxObject::~CTestBoxObject() {
+  if (gObjectManager) {
+    gObjectManager->RemoveObjectFromTestBoxesList(this);
+    gObjectManager->RemoveObjectFromMoveableTestBoxesList(this);
+  }
+}
+
 CObjectManager::CObjectManager()
     : Terrain(new CTerrain), TimedEvents(&gTimedEventManager), ScriptHost(&gLua) {
   AddLayer("Default");
   gObjectManager = this;
+  CObjectRegistry::MakeCurrent(&Registry);
 }
 
 CObjectManager::~CObjectManager() {
@@ -33,6 +53,7 @@ CObjectManager::~CObjectManager() {
   }
   delete Terrain;
   Terrain = nullptr;
+  CObjectRegistry::Release(&Registry);
 }
 
 void CObjectManager::Init() {
@@ -74,9 +95,6 @@ void CObjectManager::Destroy() {
   PrintTimingLine("Removing scene objects", t);
 }
 
-// An empty scene has nothing to start and starts.
-bool CObjectManager::BeginGame(const CGameTime& t, int loaderMode) { return true; }
-void CObjectManager::BeginGameForObjects(const CGameTime& t) {}
 void CObjectManager::RenderPass(int view, int passKind) {}
 
 CBaseObject* CObjectManager::FindObjectByID(uint32_t id) const {
@@ -193,19 +211,6 @@ CBaseObject* CObjectManager::AddObjectToScene(CBaseObject* object, CBaseObject* 
       settings->Initial_Y_position_on_Schematic_View -= 30.0f;
     }
   }
-  return object;
-}
-
-CBaseObject* CObjectManager::CreateObjectFromTemplateIndex(int slot, CBaseObject* parent,
-                                                           bool editorMode) {
-  CBaseTemplate* t = gTemplateManager ? gTemplateManager->GetTemplate(slot) : nullptr;
-  if (!t) return nullptr;
-  if (t->Unique == CBaseTemplate::UNIQUE_ONE_INSTANCE && t->UseCount > 0) return nullptr;
-  CBaseObject* object = t->CreateObject();
-  if (!object) return nullptr;
-  AddObjectToScene(object, parent);
-  object->Layer = CurrentLayer;
-  object->CreateGroupMembers();
   return object;
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "characters/BaseCharacterObject.h"
@@ -26,6 +27,7 @@
 #include "world/TestBoxObject.h"
 
 class CFreeSpaceMap;
+class CGameControl;
 class CLuaSystem;
 class CScene;
 class CSector;
@@ -48,6 +50,12 @@ struct sObjectRequest {
   uint64_t resultStamp = 0;
   ObjectRequestCallback callback = nullptr;
   sThreadMessage parameters;  // the requester's copy, read from the start by the callback
+};
+
+// An object held across calls that may delete it: alive while the registry still gives its stamp.
+struct sHeldObject {
+  CBaseObject* object;
+  uint64_t stamp;
 };
 
 // One named layer of the editor.
@@ -100,9 +108,71 @@ class CObjectManager {
   void ProcessRequests(const CGameTime& time);
   static constexpr int kRequestCount = 256;
   const sObjectRequest& GetRequest(int index) const { return Requests[index]; }
+  // The game start on a freshly read scene, by the start kind: 0 first start, 1 saved game
+  // loaded, 2 new game, 3 level switch. Numbered, timed steps; answers true.
   bool BeginGame(const CGameTime& t, int loaderMode);
+  // The second, object-wide pass: every object's PostInit, the terrain, templates and one world
+  // update with step 0.
   void BeginGameForObjects(const CGameTime& t);
+  // Takes away what only the editor needs: baked lights, wall paths and the optimiser's sources.
+  void RemoveEditorObjects();
+  // Brings the objects of the transfer list (and their subtrees) into this scene: fresh ids after
+  // the scene's, replacements of their counterparts, and the player characters placed on the
+  // destination point (relative: anywhere, moved by the offset). An empty name places nothing.
+  void TransferObjects(const char* destination, bool relative, const CVector3& offset);
+  // The transferred object takes the place of the existing one, which joins the list to delete.
+  void ReplaceTransferredObject(CBaseObject* transferred, CBaseObject* existing,
+                                Dynarray<CBaseObject*>& toDelete);
+  // Builds the sector chain from the scene's sector boxes. So far its progress block; the chain
+  // comes with sector compilation.
+  void CompileSectors();
+  // The root's placement refresh with the manager's own structures left alone.
+  void UpdateLocationsDetached();
   void RenderPass(int view, int passKind);
+
+  // In-game creation (scripts, characters, combat): the object gets the start a loaded scene
+  // gives its objects. The position arguments are the script API's and are not used.
+  CBaseObject* CreateObject(const char* templateFileName, CBaseObject* parent,
+                            const CVector3& position);
+  CBaseObject* DuplicateObject(CBaseObject* source, const CVector3& position);
+  // Deletes the object and its subtree at once, after their delete events. The scene root is
+  // refused.
+  void DeleteObject(CBaseObject* object);
+  // Files the change of the character into an object of the template; the request processor
+  // carries it out with ProcessChangeRequest. A full table drops it silently.
+  void QueueChangeRequest(CBaseCharacterObject* character, CBaseTemplate* t, int32_t value);
+  static void ProcessChangeRequest(CBaseObject* replacement, sThreadMessage& parameters);
+  // Searches by class word from an object: mode 0 the nearest, 1 the farthest, 2 one at random.
+  // Characters (not the from object, not dead) also take 3 nearest and 4 random among those
+  // inside the test box the from character holds, 5 and 6 the same inside the given box. A
+  // path's distance is that of its nearest flag; items must be neither withheld nor carried.
+  CBaseCharacterObject* FindCharacterByClass(const char* classWord, int mode, CBaseObject* from,
+                                             CTestBoxObject* box);
+  CPathObject* FindPathByClass(const char* classWord, int mode, CBaseObject* from);
+  CItemObject* FindItemByClass(const char* classWord, int mode, CBaseObject* from);
+  CFlagObject* FindFlagByClass(const char* classWord, int mode, CBaseObject* from);
+  // The path whose class list holds the word and one of whose flags lies nearest the object.
+  CPathObject* GetNearestPath(CBaseObject* object, const char* classWord);
+  // The scene's pak files, opened for binary writing (truncated) in its "Pak-Files" folder.
+  std::FILE* OpenSceneTgaPakForWriting();
+  std::FILE* OpenSceneTexturePakForWriting();
+  std::FILE* OpenSceneColorsPakForWriting();
+
+  // Appends the entry to the doubly linked list given by its head and tail and the entry's
+  // links; oldTailNext is the old tail's next link (unused for an empty list).
+  template <class T>
+  static void AppendToList(T* entry, T*& head, T*& tail, T*& entryPrevious, T*& entryNext,
+                           T** oldTailNext) {
+    if (!head || !tail) {
+      head = tail = entry;
+      entryPrevious = nullptr;
+    } else {
+      if (oldTailNext) *oldTailNext = entry;
+      entryPrevious = tail;
+      tail = entry;
+    }
+    entryNext = nullptr;
+  }
 
   CScene* GetScene() const { return Scene; }
 
@@ -128,9 +198,14 @@ class CObjectManager {
   // Attaches a new object under the parent (the root when none) and lays it out in the
   // schematic view.
   CBaseObject* AddObjectToScene(CBaseObject* object, CBaseObject* parent);
-  // Makes an object of the template in the slot under the parent; none for an unknown slot, for
-  // a template that makes none, and for a second object of a one-instance template.
+  // Makes an object of the template in the slot as the parent's last child (the root's when
+  // none) with the next schematic position and the current layer; none for an unknown slot, for
+  // a template that makes none, and for a second object of a one-instance template. In editor
+  // mode the Editor settings decide whether the selection is cleared first and the new object
+  // selected.
   CBaseObject* CreateObjectFromTemplateIndex(int slot, CBaseObject* parent, bool editorMode);
+  CBaseObject* CreateObjectFromTemplateName(const char* internalName, CBaseObject* parent,
+                                            bool editorMode);
 
   // Spawning: an object of a template hung into the tree under the parent (the root when none),
   // without any start-up call; those are the caller's. Null for no template, a one-instance
@@ -190,6 +265,14 @@ class CObjectManager {
   // Starts recording (mode 1) or replaying (mode 2) the game at the end of the game start; the
   // application hands it down, and none means no recorder.
   static inline void (*StartGameRecorder)(int recorderMode, const CGameTime& start) = nullptr;
+  // The camera controller that turns the camera behind the player at the game start; the
+  // application hands it down.
+  static inline CGameControl* GameControl = nullptr;
+  // The folder of the current save, where the level saves lie; the application hands it down.
+  static inline std::string CurrentSaveFolder;
+  // The game's start stamp: the game time and the counter frequency when BeginGame began.
+  CGameTime GameStartTime;
+  double GameStartFrequency = 0;
   static void StartStatRow(int row) {
     if (StatRows && StatRows[row].Watch) StatRows[row].Watch->Start();
   }
@@ -240,8 +323,26 @@ class CObjectManager {
   bool CreateRequested(sObjectRequest& entry, const CGameTime& time);
   bool DuplicateRequested(sObjectRequest& entry, const CGameTime& time);
   void DeleteRequested(sObjectRequest& entry);
+  // The delete events of the direct children and of the object, then the deletion of what is
+  // still alive; the events' scripts may delete any of them first.
+  void DeleteWithEvents(CBaseObject* object, uint64_t stamp);
   void PostInitCreated(sObjectRequest& entry, const CGameTime& time);
   bool IsTemplateUsedInTree(const CBaseTemplate* t) const;
+  // The start-up of new objects: the staged statuses, the requester's callback with the first
+  // object, the init script events and status 2. With `gated`, the first object gets anything
+  // after status -3 only when it is on the Update list.
+  void StartNewObjects(Dynarray<sHeldObject>& objects, ObjectRequestCallback callback,
+                       sThreadMessage* parameters, const CGameTime& time, bool gated);
+  // The object and its subtree, each with its life stamp.
+  Dynarray<sHeldObject> HoldSubtree(CBaseObject* object);
+  // The transferred objects (the transfer list's with their subtrees), joined to this manager.
+  void CollectTransferredObjects(Dynarray<CBaseObject*>& objects);
+  void RenumberTransferredObjects(const Dynarray<CBaseObject*>& objects);
+  void PlaceTransferredCharacters(const Dynarray<CBaseObject*>& objects,
+                                  CBaseObject* destination, bool relative,
+                                  const CVector3& offset);
+  // Opens a file of the scene's pak folder for writing, after making the folder.
+  std::FILE* OpenScenePakForWriting(const char* path);
   void UpdateFliers(const CGameTime& time);
   void CollectScriptGarbage();
   void UpdateCharacters(const CGameTime& time);

@@ -14,11 +14,6 @@
 
 namespace {
 
-struct sLivingObject {
-  CBaseObject* object;
-  uint64_t stamp;
-};
-
 void CopyParameters(sObjectRequest& entry, const sThreadMessage* parameters) {
   if (parameters) {
     entry.parameters = *parameters;
@@ -111,41 +106,39 @@ bool CObjectManager::IsTemplateUsedInTree(const CBaseTemplate* t) const {
   return false;
 }
 
-namespace {
+Dynarray<sHeldObject> CObjectManager::HoldSubtree(CBaseObject* object) {
+  Dynarray<CBaseObject*> tree;
+  object->ListMeAndChildren(tree, false);
+  Dynarray<sHeldObject> held;
+  for (CBaseObject* o : tree) held.Add(sHeldObject{o, Registry.GetStamp(o)}, true);
+  return held;
+}
 
-// The start-up of new objects: the staged statuses, the requester's callback with the first
-// object, the init script events and status 2. With `gated`, the first object gets anything
-// after status -3 only when it is on the Update list.
-void StartNewObjects(CObjectManager& manager, Dynarray<sLivingObject>& objects,
-                     sObjectRequest& entry, const CGameTime& time, bool gated) {
-  auto alive = [&manager](const sLivingObject& o) {
-    return manager.Registry.IsAlive(o.object, o.stamp);
-  };
-  auto updated = [&](const sLivingObject& o) {
-    return alive(o) && manager.IsOnUpdateList(o.object);
-  };
-  for (const sLivingObject& o : objects)
+void CObjectManager::StartNewObjects(Dynarray<sHeldObject>& objects,
+                                     ObjectRequestCallback callback, sThreadMessage* parameters,
+                                     const CGameTime& time, bool gated) {
+  auto alive = [this](const sHeldObject& o) { return Registry.IsAlive(o.object, o.stamp); };
+  auto updated = [&](const sHeldObject& o) { return alive(o) && IsOnUpdateList(o.object); };
+  for (const sHeldObject& o : objects)
     if (alive(o)) o.object->OnStatus(time.Value, -3, 0);
   if (gated && !updated(objects[0])) return;
   for (int status = -2; status <= 1; ++status) {
-    for (const sLivingObject& o : objects)
+    for (const sHeldObject& o : objects)
       if (updated(o)) o.object->OnStatus(time.Value, status, 0);
   }
-  if (entry.callback && alive(objects[0])) entry.callback(objects[0].object, entry.parameters);
+  if (callback && parameters && alive(objects[0])) callback(objects[0].object, *parameters);
   static const char* const kInitEvents[] = {"OnInit", "OnInitLevel", "OnLevelReloaded"};
-  for (const sLivingObject& o : objects) {
+  for (const sHeldObject& o : objects) {
     for (const char* event : kInitEvents) {
       if (!updated(o)) break;
       CObjectManager::StartStatRow(STAT_ROW_LUA1);
-      if (manager.ScriptHost) manager.ScriptHost->CallMethod(o.object, event);
+      if (ScriptHost) ScriptHost->CallMethod(o.object, event);
       CObjectManager::StopStatRow(STAT_ROW_LUA1);
     }
   }
-  for (const sLivingObject& o : objects)
+  for (const sHeldObject& o : objects)
     if (updated(o)) o.object->OnStatus(time.Value, 2, 0);
 }
-
-}  // namespace
 
 bool CObjectManager::CreateRequested(sObjectRequest& entry, const CGameTime& time) {
   CBaseTemplate* t = gTemplateManager ? gTemplateManager->GetTemplate(entry.templateSlot) : nullptr;
@@ -156,11 +149,8 @@ bool CObjectManager::CreateRequested(sObjectRequest& entry, const CGameTime& tim
   AddObjectToScene(object, nullptr);
   object->UpdateProperties();
   object->CreateGroupMembers();
-  Dynarray<CBaseObject*> tree;
-  object->ListMeAndChildren(tree, false);
-  Dynarray<sLivingObject> objects;
-  for (CBaseObject* o : tree) objects.Add(sLivingObject{o, Registry.GetStamp(o)});
-  StartNewObjects(*this, objects, entry, time, false);
+  Dynarray<sHeldObject> objects = HoldSubtree(object);
+  StartNewObjects(objects, entry.callback, &entry.parameters, time, false);
   entry.result = object;
   entry.resultStamp = objects[0].stamp;
   entry.kind = sObjectRequest::CREATED;
@@ -183,9 +173,9 @@ bool CObjectManager::DuplicateRequested(sObjectRequest& entry, const CGameTime& 
   CopyItemProperties(copy, source);
   copy->UpdateLocation();
   copy->UpdateProperties();
-  Dynarray<sLivingObject> objects;
-  objects.Add(sLivingObject{copy, Registry.GetStamp(copy)});
-  StartNewObjects(*this, objects, entry, time, true);
+  Dynarray<sHeldObject> objects;
+  objects.Add(sHeldObject{copy, Registry.GetStamp(copy)});
+  StartNewObjects(objects, entry.callback, &entry.parameters, time, true);
   entry.result = copy;
   entry.resultStamp = objects[0].stamp;
   entry.kind = sObjectRequest::CREATED;
@@ -193,8 +183,10 @@ bool CObjectManager::DuplicateRequested(sObjectRequest& entry, const CGameTime& 
 }
 
 void CObjectManager::DeleteRequested(sObjectRequest& entry) {
-  CBaseObject* object = entry.subject;
-  const uint64_t stamp = entry.subjectStamp;
+  DeleteWithEvents(entry.subject, entry.subjectStamp);
+}
+
+void CObjectManager::DeleteWithEvents(CBaseObject* object, uint64_t stamp) {
   // The delete events run scripts, which may delete the object or its children themselves.
   for (CBaseObject* child = Registry.IsAlive(object, stamp) ? object->objfirst : nullptr; child;) {
     const uint64_t childStamp = Registry.GetStamp(child);

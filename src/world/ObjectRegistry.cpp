@@ -1,5 +1,62 @@
 #include "world/ObjectRegistry.h"
 
+#include "core/ThreadMessage.h"
+#include "world/BaseObject.h"
+
+namespace {
+
+// Message readers run on threads of their own while the main thread replaces the object manager:
+// the current registry is read and swapped under one lock, and a lookup holds it to the end, so
+// a registry is never released while a reader is inside it.
+class CMessageObjectResolver : public IMessageObjectResolver {
+ public:
+  uint32_t GetMessageObjectID(const CBaseObject* object) override {
+    std::lock_guard<std::mutex> hold(Lock);
+    uint32_t id = kNoObjectID;
+    if (!Current || !object || !Current->GetID(object, id)) return kNoObjectID;
+    return id;
+  }
+  CBaseObject* FindMessageObject(uint32_t id) override {
+    std::lock_guard<std::mutex> hold(Lock);
+    return Current ? const_cast<CBaseObject*>(Current->FindByID(id)) : nullptr;
+  }
+  void Install(CObjectRegistry* registry) {
+    std::lock_guard<std::mutex> hold(Lock);
+    Current = registry;
+  }
+  void Release(CObjectRegistry* registry) {
+    std::lock_guard<std::mutex> hold(Lock);
+    if (Current == registry) Current = nullptr;
+  }
+
+ private:
+  std::mutex Lock;
+  CObjectRegistry* Current = nullptr;
+};
+
+// Never destroyed: a reader thread may still ask it while static objects go away at exit.
+CMessageObjectResolver& Resolver() {
+  static CMessageObjectResolver* resolver = new CMessageObjectResolver;
+  return *resolver;
+}
+
+}  // namespace
+
+void CObjectRegistry::MakeCurrent(CObjectRegistry* registry) {
+  Resolver().Install(registry);
+  sThreadMessage::SetObjectResolver(&Resolver());
+}
+
+void CObjectRegistry::Release(CObjectRegistry* registry) { Resolver().Release(registry); }
+
+bool CObjectRegistry::GetID(const CBaseObject* object, uint32_t& id) const {
+  std::lock_guard<std::mutex> hold(Lock);
+  auto found = Objects.find(object);
+  if (found == Objects.end()) return false;
+  id = found->second.id;
+  return true;
+}
+
 uint64_t CObjectRegistry::Register(const CBaseObject* object, uint32_t id) {
   std::lock_guard<std::mutex> hold(Lock);
   auto found = Objects.find(object);

@@ -31,6 +31,14 @@ class CObjectRegistry {
   // The live object of that id registered first, or null; its stamp goes to *stamp when given.
   const CBaseObject* FindByID(uint32_t id, uint64_t* stamp = nullptr) const;
   size_t Count() const;
+  // The id the registry knows for a live object; false when it is not alive.
+  bool GetID(const CBaseObject* object, uint32_t& id) const;
+
+  // The registry that thread messages resolve object ids through: the current object manager's.
+  // Installed by the manager that becomes current; Release forgets it only while it is the
+  // current one, so a manager that outlives its successor does not unhook the successor's.
+  static void MakeCurrent(CObjectRegistry* registry);
+  static void Release(CObjectRegistry* registry);
 
  private:
   struct sEntry {

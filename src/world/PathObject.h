@@ -13,6 +13,8 @@ class CPathObject : public CGroupObject {
  public:
   CPathObject() { kind |= OBJ_PATH; }
   ITEM_CLASS(CPathObject)
+  // Leaves the manager's list of its kind: the lists are walked after it is gone.
+  ~CPathObject() override;
 
   enum : int32_t { PATH_LINEAR = 0, PATH_SPLINE = 1 };
 

@@ -13,7 +13,12 @@ class CTestBoxObject : public CBaseObject {
  public:
   CTestBoxObject() { kind |= OBJ_TEST_BOX; }
   ITEM_CLASS(CTestBoxObject)
+  // Leaves the manager's list of its kind: the lists are walked after it is gone.
+  ~CTestBoxObject() override;
   void Draw(int pass) override {}
+  // Whether the object's world position lies strictly inside the box. So far the box's own
+  // shape; spheres and integrated child boxes come with the trigger volumes.
+  virtual bool IsInside(const CBaseObject* object) const;
 
   static constexpr size_t kBlock1Size = 44;
 

@@ -29,7 +29,9 @@
 #include "app/UserInterfaceLayer.h"
 #include "core/Console.h"
 #include "navigation/PathCalculator.h"
+#include "characters/BaseCharacterObject.h"
 #include "properties/FeelManager.h"
+#include "properties/MainFeel.h"
 #include "properties/SceneMainFeel.h"
 #include "render/Camera.h"
 #include "sound/SoundEngine.h"
@@ -160,6 +162,81 @@ TEST_F(GameProgram, LoadsTheFirstLevelFromTheScenesArchive) {
   ASSERT_NE(gSceneMainFeel, nullptr);
   EXPECT_FLOAT_EQ(gSceneMainFeel->Water_alpha_scale, 4);
   EXPECT_FLOAT_EQ(gSceneMainFeel->Water_alpha_bias, 48);
+
+  std::raise(SIGINT);
+  ASSERT_TRUE(RunUntilEnd(&exitCode));
+  EXPECT_EQ(exitCode, 0);
+}
+
+// A player character that the test carries between the levels.
+class CTraveller : public CBaseCharacterObject {
+ public:
+  void Draw(int) override {}
+};
+
+// Whether a console line since `from` holds the text.
+bool ConsoleShows(int from, const char* text) {
+  gConsole->SendCode(27);  // every line posted so far is in
+  for (int i = from; i < gConsole->GetLineCount(); ++i)
+    if (std::strstr(gConsole->GetLine(i), text)) return true;
+  return false;
+}
+
+// The level switch riverside -> toll house -> riverside as the scene loader serves it while
+// levels are not saved (each level read from its scene folder, started as a new game), with a
+// player character carried along to each level's arrival point.
+TEST_F(GameProgram, APlayerCharacterTravelsToTheTollHouseAndBack) {
+  UseTheDemoSettings();
+  ASSERT_TRUE(StartProgram(nullptr, "window", SW_SHOW));
+  int exitCode = -1;
+  ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  ASSERT_NE(gObjectManager, nullptr);
+  ASSERT_NE(gConsole, nullptr);
+  EXPECT_TRUE(ConsoleShows(0, "Playing INIT scripts"));
+  EXPECT_TRUE(ConsoleShows(0, "global.lua: the ferry crosses"));
+
+  auto* player = new CTraveller;
+  std::snprintf(player->Name, sizeof player->Name, "traveller");
+  gObjectManager->AddObjectToScene(player, nullptr);
+  gObjectManager->AddObjectToPlayerCharactersList(player);
+  const std::string scenes = gMainFeel->GetScenesDirectory();
+  struct {
+    const char* scene;
+    const char* entry;
+    float x, z;  // the entry point's world place
+    const char* local;  // a line of the level's own script, or none
+  } const legs[] = {{"tollhouse", "arrival", 5020, 5010,
+                     "tollhouse: the toll collector is waiting behind the counter"},
+                    {"riverside", "ferry_flag_1", 3980, 4020, nullptr}};
+  for (const auto& leg : legs) {
+    SCOPED_TRACE(leg.scene);
+    const int from = gConsole->GetLineCount();
+    // Carried across: out of the old level's tree before the old level goes.
+    player->belongsTo->RemoveChild(player);
+    gSceneLoader.TransferList.Clear();
+    gSceneLoader.TransferList.Add(player, true);
+    const std::string path = scenes + "\\" + leg.scene + ".scene";
+    ASSERT_TRUE(gSceneLoader.LoadScene(path.c_str(), 0));
+    gObjectManager->EntryPoint = leg.entry;
+    gObjectManager->CurrentScene = path;
+    const CGameTime t = gGlobalTimer.GetTime();
+    EXPECT_TRUE(gObjectManager->BeginGame(t, 2));
+    gObjectManager->BeginGameForObjects(t);
+    gSceneLoader.TransferList.Clear();
+
+    EXPECT_EQ(player->belongsTo, static_cast<CBaseObject*>(gObjectManager->GetScene()));
+    EXPECT_EQ(gObjectManager->PlayerCharacters.first, player);
+    EXPECT_TRUE(gObjectManager->IsObjectPointerValid(player));
+    EXPECT_NEAR(player->renderMatrix[3].x, leg.x, 1e-2);
+    EXPECT_NEAR(player->renderMatrix[3].z, leg.z, 1e-2);
+    EXPECT_TRUE(ConsoleShows(from, "[single player]"));
+    EXPECT_TRUE(ConsoleShows(from, "Playing INIT scripts"));
+    EXPECT_TRUE(ConsoleShows(from, "global.lua: a weapon's kind word"));
+    if (leg.local) {
+      EXPECT_TRUE(ConsoleShows(from, leg.local));
+    }
+    ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  }
 
   std::raise(SIGINT);
   ASSERT_TRUE(RunUntilEnd(&exitCode));

@@ -5,6 +5,12 @@ function CObjectManager:GameClose()
   print("global.lua: game closing")
 end
 
+-- Every object answers the engine's start-up events; the demo's classes override what they use.
+function CBaseObject:GameStart() end
+function CBaseObject:OnInit() end
+function CBaseObject:OnInitLevel() end
+function CBaseObject:OnLevelReloaded() end
+
 -- The script class the demo's gate trigger template names.
 GateTrigger = GateTrigger or {}
 

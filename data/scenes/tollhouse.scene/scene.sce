@@ -1,0 +1,79 @@
+scene
+; file scenes\tollhouse.scene
+; version 0.5
+; date 2026-12-14 19:00
+; user ferryman
+scene-id 202600120014001900000000
+object-count 6
+Format-version 2
+template-count 0
+terrain
+	0
+end-terrain
+Freespace-map-defined
+layer Default 0 0
+layer Interior 0 0
+object 0
+  based-on-template Null
+  variables
+    Name #SCENE#
+  end-variables
+object 1
+  based-on-template Flag
+  parent 0
+  variables
+    Name arrival
+    Position 5020 0 5010 1
+    Rotation 0 180 0 1
+  end-variables
+object 2
+  based-on-template GateTrigger
+  parent 0
+  variables
+    Name riverside_door
+    Position 5000 0 4990 1
+  end-variables
+object 3
+  based-on-template PointLight
+  parent 0
+  variables
+    Name window_light
+    Position 5030 6 5040 1
+    Layer 1
+  end-variables
+object 4
+  based-on-template TestBox
+  parent 0
+  variables
+    Name lift
+    Position 5040 0 5030 1
+    Object_movable 1
+  end-variables
+object 5
+  based-on-template Path
+  parent 0
+  variables
+    Name lift_path
+    Position 5040 0 5030 1
+  end-variables
+object 6
+  based-on-template Flag
+  parent 5
+  variables
+    Name lift_top
+    Position 0 12 0 1
+  end-variables
+
+
+cameras
+   camera 0 0 4
+    cameraType 4
+    camPosition 4990 10 4990 1
+    camRotation 10 45 0 1
+  end-variables
+end-cameras
+settings
+    Name Current scene
+  end-variables
+
+end-settings
