@@ -16,6 +16,7 @@
 #include "world/OctBox.h"
 
 class CBaseCharacterObject;
+class CChunkFile;
 class CGameControl;
 class CKeyBindings;
 class CLEUserInterfaceScreen;
@@ -45,6 +46,8 @@ class CGame {
   void SetPauseState(bool paused, const CGameTime& pauseTime);
   void SetRunning(bool running);
   void UpdateCamera(int ignored);
+  // The saved game's items of the application ("GAME"), written or read as the file's mode is.
+  void SaveLoadState(CChunkFile& file);
 
   // Input (the window procedure calls the handlers between frame steps).
   void PollInput();

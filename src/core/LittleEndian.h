@@ -34,6 +34,10 @@ inline void StoreU32(uint8_t* p, uint32_t v) {
   p[3] = uint8_t(v >> 24);
 }
 inline void StoreI32(uint8_t* p, int32_t v) { StoreU32(p, uint32_t(v)); }
+inline void StoreU64(uint8_t* p, uint64_t v) {
+  StoreU32(p, uint32_t(v));
+  StoreU32(p + 4, uint32_t(v >> 32));
+}
 inline void StoreF32(uint8_t* p, float v) {
   uint32_t bits;
   std::memcpy(&bits, &v, 4);

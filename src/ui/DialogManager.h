@@ -6,6 +6,7 @@
 #include "mesh/EventNames.h"
 
 class CBaseObject;
+class CChunkFile;
 
 class CDialogManager {
  public:
@@ -17,6 +18,13 @@ class CDialogManager {
   // owner has no dialogs, as until the dialogs come.
   void StartDialog(const char* ownerName, CBaseObject* owner, int triggerMask,
                    const char* dialogName, const CGameTime& time) {}
+
+  // The saved game's dialog chunks "Fils", "DSta" and "GlFl", directly inside "SAVE". The
+  // dialogs' state comes with the dialogs; until then the chunks are written empty and a read
+  // restores nothing.
+  void SerializeState(CChunkFile& file);
+  // Set when the game names its dialog files, and by the saved-game driver before the transfer.
+  bool DialogFilesFlag = false;
 
   // A dialog waiting for an object to receive an event: the object's notification of exactly
   // that event ends the wait.
