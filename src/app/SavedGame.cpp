@@ -53,9 +53,9 @@ double Seconds(const CGameTime& t) { return double(t.Value) / 1e9; }
 // The scene path as the save keeps it: the part after the scenes folder's text.
 void TransferScene(CChunkFile& file, bool* refused) {
   CSceneLoader& loader = gSceneLoader;
-  const char* scenes = gMainFeel ? gMainFeel->GetScenesDirectory() : "";
+  const std::string scenes = gMainFeel ? gMainFeel->GetScenesDirectory() : "";
   if (file.GetMode() == CChunkFile::MODE_WRITE) {
-    file.ItemRelativePath("SCEN", loader.CurrentScene, sizeof loader.CurrentScene, scenes);
+    file.ItemRelativePath("SCEN", loader.CurrentScene, sizeof loader.CurrentScene, scenes.c_str());
     return;
   }
   const std::string before = loader.CurrentScene;
@@ -67,8 +67,8 @@ void TransferScene(CChunkFile& file, bool* refused) {
     // with a separator could name any folder.
     const bool below = (stored[0] == '\\' || stored[0] == '/') && !HasParentStep(stored) &&
                        !std::strchr(stored, ':');
-    if (!below || std::snprintf(loader.CurrentScene, sizeof loader.CurrentScene, "%s%s", scenes,
-                                stored) >= int(sizeof loader.CurrentScene)) {
+    if (!below || std::snprintf(loader.CurrentScene, sizeof loader.CurrentScene, "%s%s",
+                                scenes.c_str(), stored) >= int(sizeof loader.CurrentScene)) {
       CConsole::print(1, "Error: saved game names the scene \"%s\" outside the scenes folder.",
                       stored);
       loader.CurrentScene[0] = '\0';
