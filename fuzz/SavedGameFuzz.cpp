@@ -1,6 +1,5 @@
 // A saved game comes from the user folder, where anything may have put any bytes: loading one must
 // refuse or read it without a fault, whatever it holds (plain or compressed).
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -22,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool ready = [] {
     QuietConsole();
     BuildAllPropertySchemas();
-    gCurrentSaveFolder = "/tmp/dunvarrow-fuzz-save-" + std::to_string(getpid());
+    gCurrentSaveFolder = Sys_GetUserFolder() + "fuzz-save";
     Sys_MakeFolders(gCurrentSaveFolder);
     gTemplateManager = new CTemplateManager;
     gTemplateManager->RegisterBuiltinTemplates();
