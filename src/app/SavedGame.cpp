@@ -227,7 +227,8 @@ eSavedGameFormat RecogniseSavedGame(const unsigned char* head, long size) {
 }
 
 std::string SavedGamePath(const char* name) {
-  if (!name || !Sys_IsPlainName(name)) return std::string();
+  // Before start-up has formed the folder there is nowhere to save: never the file system's root.
+  if (!name || !Sys_IsPlainName(name) || gCurrentSaveFolder.empty()) return std::string();
   return gCurrentSaveFolder + "/" + name + ".savegame";
 }
 

@@ -22,7 +22,7 @@ class CChunkFile;
 bool SaveLoadGame(int mode, CGameTime& pauseTime, const char* name);
 
 // The saved game's path for a name: "<current-save folder>/<name>.savegame"; empty for a name
-// that is not a plain name.
+// that is not a plain name, or before the current-save folder is known.
 std::string SavedGamePath(const char* name);
 
 // What a file holds, by its content: a compressed save has the gzip magic at bytes 8 and 9, a
