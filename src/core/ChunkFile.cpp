@@ -79,6 +79,8 @@ bool CChunkFile::Open(int mode, const char* path) {
   if (Mode != MODE_CLOSED) Close();
   Depth = -1;
   Overflow = 0;
+  Out.clear();
+  WriteAt = 0;
   WriteFailed = false;
   LastItemStored = false;
   DamagedFile = false;
@@ -150,6 +152,7 @@ bool CChunkFile::Close() {
                       Depth + 1 + Overflow);
       ok = false;
     }
+    FlushOut();
     if (Pending) {
       ok = Sys_EndAtomicWrite(Pending, ok && !WriteFailed);
       Pending = nullptr;
@@ -171,10 +174,18 @@ bool CChunkFile::Close() {
 // ---------------------------------------------------------------------------------------------
 // Stream access: file positions, or uncompressed positions of a compressed file.
 
-long CChunkFile::Position() { return Gz ? GzTell(Gz) : std::ftell(File); }
+long CChunkFile::Position() {
+  if (Mode == MODE_WRITE) return long(WriteAt);
+  return Gz ? GzTell(Gz) : std::ftell(File);
+}
 
 bool CChunkFile::SeekPosition(long position) {
   if (Gz) return GzSeek(Gz, position, SEEK_SET) == position;
+  if (Mode == MODE_WRITE) {
+    if (position < 0 || size_t(position) > Out.size()) return false;
+    WriteAt = size_t(position);
+    return true;
+  }
   return std::fseek(File, position, SEEK_SET) == 0;
 }
 
@@ -192,8 +203,20 @@ long CChunkFile::ReadBytes(void* buffer, long count) {
   return long(std::fread(buffer, 1, size_t(count), File));
 }
 
+// Writing fills memory: closing a chunk puts its size in place without a seek of the stream,
+// and Close hands the whole file to the stream at once.
 bool CChunkFile::WriteBytes(const void* buffer, size_t count) {
-  if (count > 0 && std::fwrite(buffer, 1, count, File) != count) WriteFailed = true;
+  if (count == 0 || WriteFailed) return !WriteFailed;
+  if (WriteAt + count > Out.size()) Out.resize(WriteAt + count);
+  std::memcpy(Out.data() + WriteAt, buffer, count);
+  WriteAt += count;
+  return true;
+}
+
+bool CChunkFile::FlushOut() {
+  if (!Out.empty() && std::fwrite(Out.data(), 1, Out.size(), File) != Out.size()) WriteFailed = true;
+  std::vector<uint8_t>().swap(Out);
+  WriteAt = 0;
   return !WriteFailed;
 }
 
@@ -288,7 +311,7 @@ CChunkFile& CChunkFile::Process(const sChunkOp& op) {
         TagBytes(op.tag, header);
         StoreU32(header + 4, kOpenSize);
         WriteBytes(header, 8);
-        Stack[++Depth] = {std::ftell(File) - 4, false, 0};
+        Stack[++Depth] = {long(WriteAt) - 4, false, 0};
         break;
       case 1: {
         if (Overflow > 0) {
@@ -300,12 +323,13 @@ CChunkFile& CChunkFile::Process(const sChunkOp& op) {
           WriteFailed = true;
           break;
         }
-        long now = std::ftell(File);
-        long sizeField = Stack[Depth--].position;
-        long length = now - sizeField - 4;
-        if (length < 0 || length >= long(kOpenSize) || std::fseek(File, sizeField, SEEK_SET) != 0 ||
-            !WriteU32(File, uint32_t(length)) || std::fseek(File, now, SEEK_SET) != 0)
+        const long sizeField = Stack[Depth--].position;
+        const long length = long(WriteAt) - sizeField - 4;
+        if (length < 0 || length >= long(kOpenSize)) {
           WriteFailed = true;
+        } else {
+          StoreU32(Out.data() + sizeField, uint32_t(length));
+        }
         break;
       }
       case 2:

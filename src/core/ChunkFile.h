@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "core/Dynarray.h"
 #include "core/FileSystem.h"
@@ -230,6 +231,7 @@ class CChunkFile {
   bool SeekPosition(long position);
   long ReadBytes(void* buffer, long count);
   bool WriteBytes(const void* buffer, size_t count);
+  bool FlushOut();
   void ReadItem(const sChunkOp& op);
   bool Damaged(const char* what, const char* tag);
   bool DamagedLine(const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -246,6 +248,8 @@ class CChunkFile {
   CDataFile Data;  // what a read opens
   std::FILE* File = nullptr;  // Data's stream, or the temporary file a write fills
   SysAtomicFile* Pending = nullptr;  // a plain write, until Close puts it in place
+  std::vector<uint8_t> Out;  // what a write produced so far; Close hands it to the stream
+  size_t WriteAt = 0;        // the write position in it
   sStackEntry Stack[kMaxDepth];
   long HeaderSize = 0;
   int Mode = MODE_CLOSED;
