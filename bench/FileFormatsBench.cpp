@@ -1,6 +1,7 @@
 // Reading the engine's binary formats: a compressed member straight through, and a chunk file
 // read in the order its transfer routine wrote it (the fast path) and in reverse (every item a
-// search of its chunk).
+// search of its chunk); a saved game of 10,000 objects, each the target of a timed event that
+// carries it, saved and loaded (plain) against a raw read of the same file's bytes.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -8,9 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "app/SavedGame.h"
+#include "app/Startup.h"
 #include "core/ChunkFile.h"
+#include "core/Console.h"
 #include "core/GzStream.h"
 #include "platform/Platform.h"
+#include "properties/GameDebugFeel.h"
+#include "properties/PropertySchema.h"
+#include "world/ObjectManager.h"
+#include "world/Scene.h"
+#include "world/TemplateManager.h"
+#include "world/TimedEventManager.h"
 
 namespace {
 
@@ -76,5 +86,113 @@ void BM_ChunkRead(benchmark::State& state) {
   std::remove(path.c_str());
 }
 BENCHMARK(BM_ChunkRead)->Arg(0)->Arg(1);
+
+class CSaveBenchObject : public CBaseObject {
+ public:
+  void Draw(int) override {}
+};
+
+constexpr int kSavedObjects = 10000;
+
+// A world of 10,000 objects under the root, each the target of a tick that carries it and a
+// number, saved plain; the console kept quiet. The registry and settings live for the run; each
+// benchmark makes its world and puts the globals back afterwards.
+struct sSavedWorld {
+  CTemplateManager templates;
+  CGameDebugFeel debug;
+  CGameTime pause;
+
+  sSavedWorld() {
+    sConsoleOptions options;
+    options.saveToFile = false;
+    CConsole::SetOptions(options);
+    CConsole::SetStartMode(2);
+    BuildAllPropertySchemas();
+    debug.Use_uncompressed_savegame_format = 1;
+  }
+};
+
+class CSavedWorldScope {
+ public:
+  CSavedWorldScope() : World(Get()) {
+    gTemplateManager = &World.templates;
+    if (World.templates.GetCount() == 0) World.templates.RegisterBuiltinTemplates();
+    gGameDebugFeel = &World.debug;
+    gCurrentSaveFolder = ScratchPath("saves");
+    gObjectManager = nullptr;
+    (new CObjectManager)->Init();
+    const eventtype event{GetEventCode("BENCH-EVENT"), 0};
+    gTimedEventManager.Clear();
+    for (int i = 0; i < kSavedObjects; ++i) {
+      auto* o = new CSaveBenchObject;
+      gObjectManager->GetScene()->AddChild(o);
+      gTimedEventManager.AddEvent(o, CGameTime(i), event, sEValue::FromObject(o, nullptr),
+                                  sEValue::FromNumber(float(i)), 0, 0);
+    }
+  }
+  // The world is this scope's own, or the one a load made in its place.
+  ~CSavedWorldScope() {
+    gTimedEventManager.Clear();
+    delete gObjectManager;
+    std::remove(SavedGamePath("bench").c_str());
+    gObjectManager = Manager;
+    gTemplateManager = Templates;
+    gGameDebugFeel = Debug;
+    gCurrentSaveFolder = Folder;
+  }
+  bool Save() { return SaveLoadGame(0, World.pause, "bench"); }
+  bool Load() { return SaveLoadGame(1, World.pause, "bench"); }
+
+ private:
+  static sSavedWorld& Get() {
+    static sSavedWorld* world = new sSavedWorld;
+    return *world;
+  }
+  CObjectManager* Manager = gObjectManager;
+  CTemplateManager* Templates = gTemplateManager;
+  CGameDebugFeel* Debug = gGameDebugFeel;
+  std::string Folder = gCurrentSaveFolder;
+  sSavedWorld& World;
+};
+
+void BM_SavedGameSave(benchmark::State& state) {
+  CSavedWorldScope world;
+  for (auto _ : state) benchmark::DoNotOptimize(world.Save());
+  state.SetItemsProcessed(int64_t(state.iterations()) * kSavedObjects);
+}
+BENCHMARK(BM_SavedGameSave)->Unit(benchmark::kMillisecond);
+
+void BM_SavedGameLoad(benchmark::State& state) {
+  CSavedWorldScope world;
+  world.Save();
+  for (auto _ : state) {
+    state.PauseTiming();
+    gTimedEventManager.Clear();
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(world.Load());
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * kSavedObjects);
+}
+BENCHMARK(BM_SavedGameLoad)->Unit(benchmark::kMillisecond);
+
+// The floor of a load: the same file's bytes read raw through the chunk file.
+void BM_SavedGameRawRead(benchmark::State& state) {
+  CSavedWorldScope world;
+  world.Save();
+  std::vector<uint8_t> bytes;
+  for (auto _ : state) {
+    CChunkFile file;
+    file.Open(CChunkFile::MODE_READ, SavedGamePath("bench").c_str());
+    file.BeginChunk("SAVE");
+    bytes.resize(size_t(file.BytesLeft()));
+    file.ReadRaw(bytes.data(), int(bytes.size()));
+    file.EndChunk("SAVE");
+    file.Close();
+    benchmark::DoNotOptimize(bytes.data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+  state.SetItemsProcessed(int64_t(state.iterations()) * kSavedObjects);
+}
+BENCHMARK(BM_SavedGameRawRead)->Unit(benchmark::kMillisecond);
 
 }  // namespace

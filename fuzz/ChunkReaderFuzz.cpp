@@ -11,6 +11,47 @@
 
 namespace {
 
+// The world's side of the reference items, in miniature: cells hold a kind and a number, objects
+// are never alive, names intern into a short list.
+struct sCell {
+  int32_t kind = 8;
+  float number = 0;
+  void* object = nullptr;
+};
+
+class CFuzzReferences : public CChunkReferences {
+ public:
+  int32_t GetObjectId(const void*) override { return -1; }
+  sChunkCell ReadCell(const void* cell) override {
+    const sCell& c = *static_cast<const sCell*>(cell);
+    return {c.kind, c.number, c.object};
+  }
+  void SetCellNumber(void* cell, int32_t kind, float number) override {
+    *static_cast<sCell*>(cell) = {kind, number, nullptr};
+  }
+  void SetCellEmpty(void* cell) override { static_cast<sCell*>(cell)->kind = 8; }
+  void SetCellObject(void* cell, void* object) override {
+    *static_cast<sCell*>(cell) = {object ? 0 : 8, 0, object};
+  }
+  const char* GetTemplateName(const void*) override { return ""; }
+  void* GetTemplateByName(const char*) override { return nullptr; }
+  const char* GetDictionaryText(int32_t index) override {
+    return index >= 0 && index < Count ? Names[index].c_str() : "";
+  }
+  void Intern(int32_t* index, const char* text) override {
+    if (std::strlen(text) > CChunkFile::kDictionaryTextSize) std::abort();
+    for (int32_t i = 0; i < Count; i++)
+      if (Names[i] == text) {
+        *index = i;
+        return;
+      }
+    *index = Count < 8 ? Count : 0;
+    if (Count < 8) Names[Count++] = text;
+  }
+  std::string Names[8];
+  int32_t Count = 0;
+};
+
 void Transfer(CChunkFile& file, int depth) {
   uint32_t number = 0, count = 0;
   float real = 0;
@@ -35,10 +76,19 @@ void Transfer(CChunkFile& file, int depth) {
   file.Process({2, "pair", 0, nullptr, &pair, CHUNK_OBJECT_AND_INT});
   file.Process({2, "list", 0, nullptr, &list, CHUNK_OBJECT_ARRAY});
   file.Process({2, "name", 0, nullptr, &named, CHUNK_NAME});
+  sCell cell;
+  int32_t index = 0;
+  void* t = nullptr;
+  Dynarray<int32_t> ints;
+  ints.Grow(3, true);
+  file.ItemEValue("cell", &cell).ItemDictString("dict", &index).ItemTemplateRef("tmpl", &t);
+  file.ItemObjectRefPair("opr2", &object, &index).ItemIntArray("ints", &ints);
   uint8_t raw[8];
   file.ReadRaw(raw, sizeof raw);
   if (depth < 3) Transfer(file, depth + 1);
   file.EndChunk("ROOT");
+  // While every target of this level and the ones around it still exists.
+  file.ResolveFixups();
   if (std::strlen(text) >= sizeof text || std::strlen(path) >= sizeof path) std::abort();
   delete[] owned;
 }
@@ -50,6 +100,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)quiet;
   std::string path = WriteScratchFile("chunk", data, size);
   CChunkFile file;
+  CFuzzReferences references;
+  file.References = &references;
+  file.IdLimit = 1000;
   if (file.Open(CChunkFile::MODE_READ, path.c_str())) {
     Transfer(file, 0);
     if (file.GetDepth() != -1) std::abort();

@@ -17,6 +17,7 @@
 #include "world/OctBox.h"
 
 class CBaseCharacterObject;
+class CChunkFile;
 class CGameControl;
 class CKeyBindings;
 class CLEUserInterfaceScreen;
@@ -46,6 +47,8 @@ class CGame {
   void SetPauseState(bool paused, const CGameTime& pauseTime);
   void SetRunning(bool running);
   void UpdateCamera(int ignored);
+  // The saved game's items of the application ("GAME"), written or read as the file's mode is.
+  void SaveLoadState(CChunkFile& file);
 
   // Display services: screenshots, the scripts' render-and-save, changed video settings.
   void MakeScreenShot(bool frame);

@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "app/Game.h"
+#include "app/SavedGame.h"
 #include "app/Startup.h"
 #include "app/UserInterfaceLayer.h"
 #include "core/ChunkFile.h"
@@ -21,6 +22,7 @@
 #include "core/PakFile.h"
 #include "core/ProgressScheme.h"
 #include "core/TextReader.h"
+#include "platform/Ascii.h"
 #include "platform/Platform.h"
 #include "properties/CategoryTable.h"
 #include "properties/EnvironmentMaterialManager.h"
@@ -748,7 +750,13 @@ void DistReportAddUserInterfaceFiles() {
 }
 
 std::string PathToFlatName(const std::string& path) {
+  // The part below the scenes folder names the level; its separators become underscores.
+  const std::string scenes = gMainFeel ? gMainFeel->GetScenesDirectory() : "";
   std::string flat = path;
+  if (!scenes.empty() && path.size() > scenes.size() &&
+      (path[scenes.size()] == '\\' || path[scenes.size()] == '/') &&
+      EqualsNoCase(std::string_view(path).substr(0, scenes.size()), scenes))
+    flat = path.substr(scenes.size() + 1);
   for (char& c : flat)
     if (c == '\\' || c == '/' || c == ':') c = '_';
   return flat;
@@ -873,9 +881,7 @@ std::string CSceneLoader::SaveFolder(const char* name) {
 }
 
 bool CSceneLoader::SaveLoadGame(bool save, const char* name) {
-  CConsole::print(2, "Game '%s' not %s: saved games cannot be %s yet.", name,
-                  save ? "saved" : "loaded", save ? "written" : "read");
-  return false;
+  return ::SaveLoadGame(save ? 0 : 1, gGame.PauseTime, name);
 }
 
 void CSceneLoader::SaveGame(const char* name, bool quick) {

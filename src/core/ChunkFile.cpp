@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/Console.h"
@@ -78,6 +79,8 @@ bool CChunkFile::Open(int mode, const char* path) {
   if (Mode != MODE_CLOSED) Close();
   Depth = -1;
   Overflow = 0;
+  Out.clear();
+  WriteAt = 0;
   WriteFailed = false;
   LastItemStored = false;
   DamagedFile = false;
@@ -149,6 +152,7 @@ bool CChunkFile::Close() {
                       Depth + 1 + Overflow);
       ok = false;
     }
+    FlushOut();
     if (Pending) {
       ok = Sys_EndAtomicWrite(Pending, ok && !WriteFailed);
       Pending = nullptr;
@@ -170,10 +174,18 @@ bool CChunkFile::Close() {
 // ---------------------------------------------------------------------------------------------
 // Stream access: file positions, or uncompressed positions of a compressed file.
 
-long CChunkFile::Position() { return Gz ? GzTell(Gz) : std::ftell(File); }
+long CChunkFile::Position() {
+  if (Mode == MODE_WRITE) return long(WriteAt);
+  return Gz ? GzTell(Gz) : std::ftell(File);
+}
 
 bool CChunkFile::SeekPosition(long position) {
   if (Gz) return GzSeek(Gz, position, SEEK_SET) == position;
+  if (Mode == MODE_WRITE) {
+    if (position < 0 || size_t(position) > Out.size()) return false;
+    WriteAt = size_t(position);
+    return true;
+  }
   return std::fseek(File, position, SEEK_SET) == 0;
 }
 
@@ -191,8 +203,20 @@ long CChunkFile::ReadBytes(void* buffer, long count) {
   return long(std::fread(buffer, 1, size_t(count), File));
 }
 
+// Writing fills memory: closing a chunk puts its size in place without a seek of the stream,
+// and Close hands the whole file to the stream at once.
 bool CChunkFile::WriteBytes(const void* buffer, size_t count) {
-  if (count > 0 && std::fwrite(buffer, 1, count, File) != count) WriteFailed = true;
+  if (count == 0 || WriteFailed) return !WriteFailed;
+  if (WriteAt + count > Out.size()) Out.resize(WriteAt + count);
+  std::memcpy(Out.data() + WriteAt, buffer, count);
+  WriteAt += count;
+  return true;
+}
+
+bool CChunkFile::FlushOut() {
+  if (!Out.empty() && std::fwrite(Out.data(), 1, Out.size(), File) != Out.size()) WriteFailed = true;
+  std::vector<uint8_t>().swap(Out);
+  WriteAt = 0;
   return !WriteFailed;
 }
 
@@ -200,6 +224,12 @@ long CChunkFile::RangeStart() const { return Depth >= 0 ? Stack[Depth].position 
 
 long CChunkFile::RangeEnd() const {
   return Depth >= 0 ? Stack[Depth].position + Stack[Depth].size : StreamEnd;
+}
+
+long CChunkFile::BytesLeft() {
+  if (Mode != MODE_READ || IsMissing()) return 0;
+  const long here = Position();
+  return here < 0 || here > RangeEnd() ? 0 : RangeEnd() - here;
 }
 
 bool CChunkFile::IsMissing() const {
@@ -281,7 +311,7 @@ CChunkFile& CChunkFile::Process(const sChunkOp& op) {
         TagBytes(op.tag, header);
         StoreU32(header + 4, kOpenSize);
         WriteBytes(header, 8);
-        Stack[++Depth] = {std::ftell(File) - 4, false, 0};
+        Stack[++Depth] = {long(WriteAt) - 4, false, 0};
         break;
       case 1: {
         if (Overflow > 0) {
@@ -293,12 +323,13 @@ CChunkFile& CChunkFile::Process(const sChunkOp& op) {
           WriteFailed = true;
           break;
         }
-        long now = std::ftell(File);
-        long sizeField = Stack[Depth--].position;
-        long length = now - sizeField - 4;
-        if (length < 0 || length >= long(kOpenSize) || std::fseek(File, sizeField, SEEK_SET) != 0 ||
-            !WriteU32(File, uint32_t(length)) || std::fseek(File, now, SEEK_SET) != 0)
+        const long sizeField = Stack[Depth--].position;
+        const long length = long(WriteAt) - sizeField - 4;
+        if (length < 0 || length >= long(kOpenSize)) {
           WriteFailed = true;
+        } else {
+          StoreU32(Out.data() + sizeField, uint32_t(length));
+        }
         break;
       }
       case 2:
@@ -402,9 +433,19 @@ void CChunkFile::ReadItem(const sChunkOp& op) {
     case CHUNK_OBJECT_AND_INT: {
       uint8_t bytes[8];
       if (!ReadFixed(bytes, size, 8, op.tag)) break;
-      sChunkObjectPair* pair = static_cast<sChunkObjectPair*>(op.target);
-      pair->value = LoadI32(bytes + 4);
-      AddFixup(&pair->object, LoadI32(bytes), 2);
+      // A pair record, or (with data) the pointer and the int apart.
+      void** object;
+      int32_t* value;
+      if (op.data) {
+        object = static_cast<void**>(op.target);
+        value = static_cast<int32_t*>(op.data);
+      } else {
+        sChunkObjectPair* pair = static_cast<sChunkObjectPair*>(op.target);
+        object = &pair->object;
+        value = &pair->value;
+      }
+      *value = LoadI32(bytes + 4);
+      AddFixup(object, LoadI32(bytes), 2);
       LastItemStored = true;
       break;
     }
@@ -420,10 +461,25 @@ void CChunkFile::ReadItem(const sChunkOp& op) {
       break;
     }
     case CHUNK_VALUE_CELL:
-    case CHUNK_DICTIONARY:
-      // Value cells and dictionary indices belong to the saved-game reference items.
-      CConsole::print(1, "Chunk item \"%.4s\" of kind %d cannot be read here", op.tag, op.kind);
+      if (ReadValueCell(op.target, size, op.tag)) LastItemStored = true;
       break;
+    case CHUNK_DICTIONARY: {
+      if (!References) {
+        CConsole::print(1, "Chunk item \"%.4s\" of kind %d cannot be read here", op.tag, op.kind);
+        break;
+      }
+      if (size > kDictionaryTextSize) {
+        CConsole::print(1, "Chunk item \"%.4s\" of %ld bytes does not fit its %d-byte place",
+                        op.tag, size, int(kDictionaryTextSize));
+        break;
+      }
+      char text[kDictionaryTextSize + 1];
+      if (!ReadExact(text, size, op.tag)) break;
+      text[size] = '\0';
+      References->Intern(static_cast<int32_t*>(op.target), text);
+      LastItemStored = true;
+      break;
+    }
     case CHUNK_U32_VALUES: {
       if (size > op.size || size % 4 != 0) {
         CConsole::print(1, "Chunk item \"%.4s\" of %ld bytes does not fit its %d-byte place",
@@ -521,6 +577,14 @@ CChunkFile& CChunkFile::ItemFloat(const char* tag, float* value) {
   StoreF32(bytes, *value);
   Process({2, tag, 4, bytes, nullptr, CHUNK_VALUE});
   if (Mode == MODE_READ && LastItemStored) *value = LoadF32(bytes);
+  return *this;
+}
+
+CChunkFile& CChunkFile::ItemI64(const char* tag, int64_t* value) {
+  uint8_t bytes[8];
+  StoreU64(bytes, uint64_t(*value));
+  Process({2, tag, 8, bytes, nullptr, CHUNK_VALUE});
+  if (Mode == MODE_READ && LastItemStored) *value = int64_t(LoadU64(bytes));
   return *this;
 }
 
@@ -641,6 +705,136 @@ CChunkFile& CChunkFile::ItemOwnedRelativePath(const char* tag, char** path, cons
   }
   delete[] stored;
   return *this;
+}
+
+// Kind 6: 4 bytes for an empty cell, else 8 (kind, value): kind 7 (and the constants, kind 10)
+// a number, kind 8 empty, any other kind an object id left as a fix-up.
+bool CChunkFile::ReadValueCell(void* cell, long size, const char* tag) {
+  if (!References) {
+    CConsole::print(1, "Chunk item \"%.4s\" of kind %d cannot be read here", tag,
+                    int(CHUNK_VALUE_CELL));
+    return false;
+  }
+  uint8_t bytes[8];
+  if (size != 4 && size != 8) return Damaged("a value cell of the wrong size in", tag);
+  if (!ReadExact(bytes, size, tag)) return false;
+  const int32_t kind = LoadI32(bytes);
+  if (kind == kCellEmpty) {
+    References->SetCellEmpty(cell);
+    return true;
+  }
+  if (size != 8) return Damaged("a value cell without its value in", tag);
+  if (kind == kCellNumber || kind == kCellConstant) {
+    References->SetCellNumber(cell, kind, LoadF32(bytes + 4));
+    return true;
+  }
+  const int32_t id = LoadI32(bytes + 4);
+  if (id == -1 || id >= IdLimit) {
+    References->SetCellEmpty(cell);
+  } else {
+    AddFixup(cell, id, 1);
+  }
+  return true;
+}
+
+void CChunkFile::ResolveFixups() {
+  std::unordered_map<int32_t, void*> byId;
+  byId.reserve(size_t(LoadedObjects.count));
+  if (References) {
+    for (void* object : LoadedObjects) {
+      const int32_t id = References->GetObjectId(object);
+      if (id != -1) byId[id] = object;  // in list order: of two with one id the later stays
+    }
+  }
+  for (const sChunkFixup& fixup : Fixups) {
+    void* object = nullptr;
+    if (fixup.savedId != -1) {
+      auto found = byId.find(fixup.savedId);
+      if (found != byId.end()) object = found->second;
+    }
+    if (fixup.kind == 1) {
+      if (References) References->SetCellObject(fixup.target, object);
+    } else {
+      *static_cast<void**>(fixup.target) = object;
+    }
+  }
+  Fixups.Clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The reference items
+
+int32_t CChunkFile::SavedId(const void* object) {
+  return object && References ? References->GetObjectId(object) : -1;
+}
+
+CChunkFile& CChunkFile::ItemObjectRef(const char* tag, void** object) {
+  if (Mode == MODE_WRITE) {
+    uint8_t bytes[4];
+    StoreI32(bytes, SavedId(*object));
+    return Process({2, tag, 4, bytes, nullptr, CHUNK_OBJECT});
+  }
+  return Process({2, tag, 4, nullptr, object, CHUNK_OBJECT});
+}
+
+CChunkFile& CChunkFile::ItemObjectRefPair(const char* tag, void** object, int32_t* value) {
+  if (Mode == MODE_WRITE) {
+    int32_t id = SavedId(*object);
+    if (id >= IdLimit) id = -1;
+    uint8_t bytes[8];
+    StoreI32(bytes, id);
+    StoreI32(bytes + 4, *value);
+    return Process({2, tag, 8, bytes, nullptr, CHUNK_OBJECT_AND_INT});
+  }
+  return Process({2, tag, 8, value, object, CHUNK_OBJECT_AND_INT});
+}
+
+CChunkFile& CChunkFile::ItemEValue(const char* tag, void* cell) {
+  if (Mode != MODE_WRITE) return Process({2, tag, 8, nullptr, cell, CHUNK_VALUE_CELL});
+  uint8_t bytes[8];
+  StoreI32(bytes, kCellEmpty);
+  int size = 4;
+  const sChunkCell content =
+      References ? References->ReadCell(cell) : sChunkCell{kCellEmpty, 0, nullptr};
+  if (content.kind == kCellNumber || content.kind == kCellConstant) {
+    StoreI32(bytes, content.kind);
+    StoreF32(bytes + 4, content.number);
+    size = 8;
+  } else if (content.kind != kCellEmpty) {
+    // An object that is gone leaves an empty cell; one saved beyond the limit an empty kind.
+    const int32_t id = SavedId(content.object);
+    if (id != -1) {
+      StoreI32(bytes, id >= IdLimit ? kCellEmpty : content.kind);
+      StoreI32(bytes + 4, id);
+      size = 8;
+    }
+  }
+  return Process({2, tag, size, bytes, nullptr, CHUNK_VALUE_CELL});
+}
+
+CChunkFile& CChunkFile::ItemTemplateRef(const char* tag, void** t) {
+  if (Mode == MODE_WRITE) {
+    std::string name = *t && References ? References->GetTemplateName(*t) : "";
+    return ItemString(tag, name.data(), int(name.size() + 1));
+  }
+  if (Mode != MODE_READ) return *this;
+  char name[kTemplateNameSize];
+  name[0] = '\0';
+  ItemString(tag, name, kTemplateNameSize);
+  *t = name[0] && References ? References->GetTemplateByName(name) : nullptr;
+  return *this;
+}
+
+CChunkFile& CChunkFile::ItemIntArray(const char* tag, Dynarray<int32_t>* values) {
+  return ItemU32Array(tag, reinterpret_cast<uint32_t*>(values->data), values->count);
+}
+
+CChunkFile& CChunkFile::ItemDictString(const char* tag, int32_t* index) {
+  if (Mode == MODE_WRITE) {
+    std::string text = References ? References->GetDictionaryText(*index) : "";
+    return ItemString(tag, text.data(), int(text.size() + 1));
+  }
+  return Process({2, tag, 0, nullptr, index, CHUNK_DICTIONARY});
 }
 
 int CChunkFile::ReadRaw(void* buffer, int count) {

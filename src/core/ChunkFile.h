@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "core/Dynarray.h"
 #include "core/FileSystem.h"
@@ -42,10 +43,11 @@ enum eChunkItemKind : int {
   CHUNK_OBJECT_ARRAY = 2,    // target: Dynarray<void*>*, one slot and one fix-up per stored id
   CHUNK_U32_VALUES = 3,      // stored 32-bit values into data's existing storage
   CHUNK_OBJECT = 4,          // target: void**, a fix-up for the stored id
-  CHUNK_OBJECT_AND_INT = 5,  // target: sChunkObjectPair*, the int at once, a fix-up for the id
-  CHUNK_VALUE_CELL = 6,      // a value cell (stored by the reference items of saved games)
+  CHUNK_OBJECT_AND_INT = 5,  // target: sChunkObjectPair* (or void** with data the int32_t*): the
+                             // int at once, a fix-up for the id
+  CHUNK_VALUE_CELL = 6,      // target: a value cell, through References
   CHUNK_NAME = 7,            // target: the address recorded with the stored text, resolved later
-  CHUNK_DICTIONARY = 8,      // an event-name index (stored by the reference items of saved games)
+  CHUNK_DICTIONARY = 8,      // target: int32_t*, the interned index of the stored text
   CHUNK_VALUE = 9,           // exactly size bytes into data: an item of any other size is refused
 };
 
@@ -54,6 +56,38 @@ struct sChunkFixup {
   void* target;     // the variable to set
   int32_t savedId;  // -1 for none
   int kind;         // 0 object pointer, 1 value cell, 2 the pointer heading an (object, int) pair
+};
+
+// A value cell as the reference items store it: its kind (7 a number, 8 empty, any other an
+// object of some kind) with the number or the object.
+struct sChunkCell {
+  int32_t kind;
+  float number;
+  const void* object;
+};
+
+// What the reference items need of the world above the foundation: object ids, value cells,
+// templates by name and the event-name dictionary. The world implements it and the saved-game
+// driver (or any other user of the items) hands it to the chunk file. Objects and templates
+// travel as void*: the address of the object itself, as its class's pointer gives it.
+class CChunkReferences {
+ public:
+  virtual ~CChunkReferences() = default;
+  // The id an object is saved under: -1 for null or an object that is no longer alive.
+  virtual int32_t GetObjectId(const void* object) = 0;
+  // The cell's content, its object whether alive or not.
+  virtual sChunkCell ReadCell(const void* cell) = 0;
+  // Sets the cell to a number of the kind, to empty (kind 8), or to an object (null empties it).
+  virtual void SetCellNumber(void* cell, int32_t kind, float number) = 0;
+  virtual void SetCellEmpty(void* cell) = 0;
+  virtual void SetCellObject(void* cell, void* object) = 0;
+  // A template's internal name ("" for null); the template of an internal name, loaded on its
+  // first use, or null when no template has that name.
+  virtual const char* GetTemplateName(const void* t) = 0;
+  virtual void* GetTemplateByName(const char* name) = 0;
+  // The dictionary's text of an index; interns a text into the index variable.
+  virtual const char* GetDictionaryText(int32_t index) = 0;
+  virtual void Intern(int32_t* index, const char* text) = 0;
 };
 
 // An (object pointer, int) pair as kind 5 fills it.
@@ -71,6 +105,8 @@ struct sChunkName {
 class CChunkFile {
  public:
   enum : int { kMaxDepth = 15, kPathSize = 260, kRelativePathSize = 1024 };
+  // The longest template name and dictionary text a reference item reads.
+  enum : int { kTemplateNameSize = 512, kDictionaryTextSize = 1024 };
   enum : int { MODE_WRITE = 0, MODE_READ = 1, MODE_CLOSED = 2 };
 
   CChunkFile();
@@ -101,6 +137,8 @@ class CChunkFile {
   CChunkFile& ItemU32(const char* tag, uint32_t* value);
   CChunkFile& ItemI32(const char* tag, int32_t* value);
   CChunkFile& ItemFloat(const char* tag, float* value);
+  // A 64-bit field (8 bytes), such as a game time's ticks.
+  CChunkFile& ItemI64(const char* tag, int64_t* value);
   // 32-bit values of an array with room for count values (kind 3).
   CChunkFile& ItemU32Array(const char* tag, uint32_t* values, int count);
   CChunkFile& ItemString(const char* tag, char* text, int capacity);
@@ -117,6 +155,36 @@ class CChunkFile {
   CChunkFile& ItemRelativePath(const char* tag, char* path, int capacity, const char* root);
   CChunkFile& ItemOwnedRelativePath(const char* tag, char** path, const char* root);
 
+  // The reference items of saved games, through References (without it they write "no object"
+  // and read nothing). An object is written as its id (-1 for none or one no longer alive) and
+  // read as a fix-up that ResolveFixups turns into the loaded object.
+  CChunkFile& ItemObjectRef(const char* tag, void** object);
+  // The object and an int beside it (8 bytes); the int is read at once. An id at or above the
+  // limit is written as -1.
+  CChunkFile& ItemObjectRefPair(const char* tag, void** object, int32_t* value);
+  // A value cell: 4 bytes (kind 8) when empty, or the kind and a number or an object's id.
+  CChunkFile& ItemEValue(const char* tag, void* cell);
+  // A template by its internal name; reading always sets the variable, to null when the item
+  // is missing or names no registered template.
+  CChunkFile& ItemTemplateRef(const char* tag, void** t);
+  // The 32-bit values of an array, read into the room it has (kind 3).
+  CChunkFile& ItemIntArray(const char* tag, Dynarray<int32_t>* values);
+  // An index of the event-name dictionary, as its text; read texts are interned again.
+  CChunkFile& ItemDictString(const char* tag, int32_t* index);
+  template <class T>
+  CChunkFile& ItemObjectRef(const char* tag, T** object) {
+    return ItemObjectRef(tag, reinterpret_cast<void**>(object));
+  }
+  template <class T>
+  CChunkFile& ItemObjectRefPair(const char* tag, T** object, int32_t* value) {
+    return ItemObjectRefPair(tag, reinterpret_cast<void**>(object), value);
+  }
+  template <class T>
+  CChunkFile& ItemTemplateRef(const char* tag, T** t) {
+    return ItemTemplateRef(tag, reinterpret_cast<void**>(t));
+  }
+  CChunkReferences* References = nullptr;
+
   // Raw bytes of the stream: the count read (0 inside a missing chunk), or whether written.
   int ReadRaw(void* buffer, int count);
   bool WriteRaw(const void* buffer, int count);
@@ -131,11 +199,18 @@ class CChunkFile {
   Dynarray<sChunkName> Names;
   Dynarray<void*> LoadedObjects;
   void ClearReferences();
+  // Turns the fix-ups into pointers, in the order recorded: -1, or an id no loaded object has,
+  // gives null (an empty cell); of two loaded objects with one id the later one wins. The fix-ups
+  // are dropped afterwards; the loaded-objects list stays.
+  void ResolveFixups();
 
   int GetMode() const { return Mode; }
   int GetDepth() const { return Depth; }
   // Reading: whether the innermost open chunk was not found.
   bool IsMissing() const;
+  // Reading: the bytes of the innermost open chunk's payload after the current position (of the
+  // whole stream when none is open); 0 inside a missing chunk.
+  long BytesLeft();
   // Reading: whether the last item was found and stored.
   bool ItemFound() const { return LastItemStored; }
   // Reading: whether a "Damaged chunk file" line was printed since Open, so a loader can refuse
@@ -156,6 +231,7 @@ class CChunkFile {
   bool SeekPosition(long position);
   long ReadBytes(void* buffer, long count);
   bool WriteBytes(const void* buffer, size_t count);
+  bool FlushOut();
   void ReadItem(const sChunkOp& op);
   bool Damaged(const char* what, const char* tag);
   bool DamagedLine(const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -163,10 +239,17 @@ class CChunkFile {
   bool ReadExact(void* buffer, long size, const char* tag);
   bool ReadFixed(uint8_t* buffer, long size, long expected, const char* tag);
   void AddFixup(void* target, int32_t savedId, int kind);
+  bool ReadValueCell(void* cell, long size, const char* tag);
+  int32_t SavedId(const void* object);
+
+  // The value cell kinds the items store apart from objects.
+  enum : int32_t { kCellNumber = 7, kCellEmpty = 8, kCellConstant = 10 };
 
   CDataFile Data;  // what a read opens
   std::FILE* File = nullptr;  // Data's stream, or the temporary file a write fills
   SysAtomicFile* Pending = nullptr;  // a plain write, until Close puts it in place
+  std::vector<uint8_t> Out;  // what a write produced so far; Close hands it to the stream
+  size_t WriteAt = 0;        // the write position in it
   sStackEntry Stack[kMaxDepth];
   long HeaderSize = 0;
   int Mode = MODE_CLOSED;

@@ -71,6 +71,10 @@ int32_t CEventNames::GetCode(const char* name) {
   return code;
 }
 
+void CEventNames::AddRef(int32_t code) {
+  if (code > 0 && code < UseCounts.count && UseCounts[code] >= 0) UseCounts[code]++;
+}
+
 const char* CEventNames::GetName(int32_t code) const {
   if (code < 0 || code >= Offsets.count) return "";
   return Pool.data + Offsets[code];

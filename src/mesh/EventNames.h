@@ -33,6 +33,8 @@ class CEventNames {
   // The code of the name, added when new. An empty name, or one of blanks only, is 0 and is not
   // counted; the comparison is exact, case and leading blanks included.
   int32_t GetCode(const char* name);
+  // Counts one more use of the code's name; code 0 and names with a negative count keep theirs.
+  void AddRef(int32_t code);
   // The name of a code; "" for a code the dictionary never gave.
   const char* GetName(int32_t code) const;
   // How often the name of the code was asked for (a new name starts at 2); -1 for an unknown code.

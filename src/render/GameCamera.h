@@ -3,6 +3,8 @@
 
 #include "render/Camera.h"
 
+class CChunkFile;
+
 class GameCamera : public PerspectiveCamera {
   ITEM_CLASS(GameCamera)
 
@@ -16,6 +18,10 @@ class GameCamera : public PerspectiveCamera {
   // saves the state once a frame and puts off its script collection while the camera moves.
   void SaveState();
   bool HasMoved() const;
+
+  // The camera's items of a saved game ("ADDS"), written or read as the file's mode is. The
+  // game camera's state comes with its control; until then nothing is kept.
+  virtual void Serialize(CChunkFile& file) {}
 
   float savedState[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
 };

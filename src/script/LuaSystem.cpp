@@ -307,6 +307,27 @@ void CLuaSystem::RunChunk(const std::string& text, const char* chunkName,
   if (code != 0) ReportFailure(reportName, code);
 }
 
+void CLuaSystem::SaveScriptState(const char* path) {}
+
+std::string LuaStringLiteral(const char* text) {
+  std::string literal = "\"";
+  for (const char* c = text ? text : ""; *c; ++c) {
+    const unsigned char byte = static_cast<unsigned char>(*c);
+    if (byte == '"' || byte == '\\') {
+      literal += '\\';
+      literal += char(byte);
+    } else if (byte < 0x20 || byte == 0x7F) {
+      // Three digits always, so a digit that follows cannot join the escape.
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\%03u", unsigned(byte));
+      literal += escape;
+    } else {
+      literal += char(byte);
+    }
+  }
+  return literal + "\"";
+}
+
 void CLuaSystem::DoString(const char* text) {
   if (!IsRunning() || !text) return;
   CBracket bracket(*this);

@@ -26,6 +26,9 @@ class CLuaSystem {
   void Start(int mode);
   void Close();
   void DoString(const char* text);
+  // Writes the script globals beside a saved game ("<path>.lb"). Script state comes with the
+  // script-state saving; until then nothing is written.
+  void SaveScriptState(const char* path);
   // where: 0 the current scene folder, 1 the globals folder's "scripts", 2 name is a path
   // without its extension.
   void PlayFile(const char* name, int where = 1);
@@ -147,6 +150,10 @@ class CLuaSystem {
   int GlobalCallerRef = -1;
   int LastCollectedKB = 0;
 };
+
+// The text as a quoted Lua string literal, every quote, backslash and control character escaped,
+// so data put into script text is always just a string.
+std::string LuaStringLiteral(const char* text);
 
 // The numbering of the original's result codes for a Lua 5.1 result code.
 int MapLuaResult(int luaCode);

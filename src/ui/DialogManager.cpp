@@ -1,5 +1,6 @@
 #include "ui/DialogManager.h"
 
+#include "core/ChunkFile.h"
 #include "core/Console.h"
 #include "core/FileSystem.h"
 
@@ -17,4 +18,8 @@ void CDialogManager::SerializeFile(int mode, const char* path) {
   if (mode != 1) return;
   CDataFile file;
   if (!gFileSystem.Open(file, nullptr, path)) CConsole::print(1, "Cannot open dialog file %s", path);
+}
+
+void CDialogManager::SerializeState(CChunkFile& file) {
+  for (const char* tag : {"Fils", "DSta", "GlFl"}) file.BeginChunk(tag).EndChunk(tag);
 }

@@ -9,6 +9,7 @@
 #include "mesh/EventNames.h"
 
 class CBaseObject;
+class CChunkFile;
 
 class CDialogManager {
  public:
@@ -43,6 +44,10 @@ class CDialogManager {
   void ReplaceParticipant(CBaseObject* old, CBaseObject* replacement) {
     if (AwaitedObject == old) AwaitedObject = replacement;
   }
+  // The saved game's dialog chunks "Fils", "DSta" and "GlFl", directly inside "SAVE". The
+  // dialogs' state comes with the dialogs; until then the chunks are written empty and a read
+  // restores nothing.
+  void SerializeState(CChunkFile& file);
 
   // A dialog waiting for an object to receive an event: the object's notification of exactly
   // that event ends the wait.

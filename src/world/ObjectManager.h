@@ -26,6 +26,7 @@
 #include "world/Targetter.h"
 #include "world/TestBoxObject.h"
 
+class CChunkFile;
 class CFreeSpaceMap;
 class CGameControl;
 class CLuaSystem;
@@ -187,6 +188,9 @@ class CObjectManager {
   // The counter becomes the largest id in use plus one; an object carrying the "no object" id
   // gets a fresh one. Answers the counter.
   uint32_t ResetObjectIDCounter();
+  // The saved game's "OBJM" content, written or read as the file's mode is; reading appends
+  // every object it makes to the file's loaded-objects list.
+  void Serialize(CChunkFile& file);
   // Compacts the ids into 0 to n - 1 for n objects, moving the largest first.
   void RenumberObjectIDs();
   // The id a new object takes. The counter never reaches the "no object" id: before it would,

@@ -2,10 +2,13 @@
 
 #include <cctype>
 #include <cstring>
+#include <vector>
 
+#include "core/ChunkFile.h"
 #include "core/Console.h"
 #include "core/FileSystem.h"
 #include "core/PakFile.h"
+#include "core/ProgressScheme.h"
 #include "world/BaseTemplate.h"
 
 CTemplateManager* gTemplateManager = nullptr;
@@ -172,4 +175,37 @@ void CTemplateManager::ReportStatistics() const {
   CConsole::print(0, "Loaded templates: %d", loaded);
   CConsole::print(0, "Temporary templates: %d", temporary);
   CConsole::print(0, "Referenced templates: %d", referenced);
+}
+
+void CTemplateManager::SaveUsedTemplates(CChunkFile& file) {
+  // The smallest "tpl=" item is its 8-byte header.
+  constexpr long kSmallestItem = 8;
+  if (file.GetMode() == CChunkFile::MODE_WRITE) {
+    std::vector<CBaseTemplate*> used;
+    for (int i = 0; i < Count; ++i) {
+      if (!Slots[i] || !Slots[i]->IsTemplate()) continue;
+      auto* t = static_cast<CBaseTemplate*>(Slots[i]);
+      if (t->Loaded && !t->IsTemporary() && t->UseCount > 0) used.push_back(t);
+    }
+    uint32_t count = uint32_t(used.size());
+    file.BeginCountedChunk("TPLS", &count);
+    gProgress.StartBlock(PB_TEMPLATES, int32_t(count));
+    for (CBaseTemplate* t : used) {
+      file.ItemTemplateRef("tpl=", &t);
+      gProgress.NextElement();
+    }
+    file.EndChunk("TPLS");
+    return;
+  }
+  uint32_t count = 0;
+  file.BeginCountedChunk("TPLS", &count);
+  if (count > uint64_t(file.BytesLeft() / kSmallestItem)) {
+    CConsole::print(1, "Templates: a count of %u does not fit the saved chunk; none read", count);
+    count = 0;
+  }
+  for (uint32_t i = 0; i < count; ++i) {
+    CBaseTemplate* t = nullptr;
+    file.ItemTemplateRef("tpl=", &t);
+  }
+  file.EndChunk("TPLS");
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 class CBaseTemplate;
+class CChunkFile;
 class CTemplatePlug;
 
 class CTemplateManager {
@@ -66,6 +67,11 @@ class CTemplateManager {
   bool UnloadTemplate(int index);
   // Removes a slot and closes the gap.
   void DeleteTemplate(int index);
+
+  // The saved game's "TPLM" content, written or read as the file's mode is: the counted chunk
+  // "TPLS" with a "tpl=" reference per loaded, non-temporary template in use, in slot order.
+  // Reading loads every template named, so the objects read next find them ready.
+  void SaveUsedTemplates(CChunkFile& file);
 
   void UpdateAllTemplates();
   int CountLoadedTemplates() const;

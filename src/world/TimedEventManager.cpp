@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/ChunkFile.h"
 #include "core/Console.h"
 #include "world/BaseObject.h"
 #include "world/ObjectManager.h"
@@ -181,4 +182,41 @@ int CTimedEventManager::TakeDueTicks(const CGameTime& time) {
 void CTimedEventManager::DeleteDueTicks() {
   for (sTimedScriptEvent* tick : Due) delete tick;
   Due.count = 0;
+}
+
+void CTimedEventManager::SaveLoad(CChunkFile& file) {
+  // The smallest "elem" chunk is its 8-byte header.
+  constexpr long kSmallestElement = 8;
+  file.ItemI32("Slep", &SavedWord);
+  if (file.GetMode() == CChunkFile::MODE_WRITE) {
+    uint32_t count = uint32_t(Ticks.count);
+    file.BeginCountedChunk("Tick", &count);
+    for (sTimedScriptEvent* tick : Ticks) {
+      file.BeginChunk("elem");
+      tick->Serialize(file);
+      file.EndChunk("elem");
+    }
+    file.EndChunk("Tick");
+    return;
+  }
+  uint32_t count = 0;
+  file.BeginCountedChunk("Tick", &count);
+  if (count > uint64_t(file.BytesLeft() / kSmallestElement)) {
+    CConsole::print(1, "Timed events: a count of %u ticks does not fit the saved chunk; none read",
+                    count);
+    count = 0;
+  }
+  const int added = int(count);
+  if (added > 0 && Ticks.Grow(added, false, true) >= 0) {
+    for (int i = Ticks.count - 1; i >= added; --i) Ticks[i] = Ticks[i - added];
+    for (int i = 0; i < added; ++i) Ticks[i] = new sTimedScriptEvent;
+    for (int i = 0; i < added; ++i) {
+      // Past the last chunk a search would find the first "elem" again: the rest stay empty.
+      if (file.BytesLeft() < kSmallestElement) break;
+      file.BeginChunk("elem");
+      if (!file.IsMissing()) Ticks[i]->Serialize(file);
+      file.EndChunk("elem");
+    }
+  }
+  file.EndChunk("Tick");
 }

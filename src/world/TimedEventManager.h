@@ -15,6 +15,7 @@
 #include "world/TimedScriptEvent.h"
 
 class CBaseObject;
+class CChunkFile;
 
 class CTimedEventManager {
  public:
@@ -44,6 +45,11 @@ class CTimedEventManager {
   // Keeps only the ticks whose target and carried objects all go to the next level (the object
   // manager's transfer list and their descendants), and lists them on the console.
   void PurgeForLevelChange();
+  // The saved game's "SCRT" content, written or read as the file's mode is: "Slep" and the
+  // counted chunk "Tick" of one "elem" per tick, in list order. Reading expects an empty list
+  // and puts the saved ticks at its front, in their saved order; a count larger than the
+  // "elem" chunks the payload could hold is refused.
+  void SaveLoad(CChunkFile& file);
   // Ticks hold their objects, not ids: an id change reaches them through the object.
   void ReplaceReference(uint32_t oldID, uint32_t newID) {}
 

@@ -11,6 +11,7 @@
 #include "world/EValue.h"
 
 class CBaseObject;
+class CChunkFile;
 
 struct sTimedScriptEvent {
   // No target, due at 0, the event "NONE", both cells unset, no repetition, no script.
@@ -18,6 +19,11 @@ struct sTimedScriptEvent {
   // As above with a copy of the text and the event "LUA-CALL"; without a text the event stays
   // "NONE".
   explicit sTimedScriptEvent(const char* scriptText);
+
+  // Writes or reads, as the file's mode is, the record's items inside the "elem" chunk the
+  // manager opens for it. The event travels as its name, so codes need not match between runs;
+  // the target and the cells' objects travel as ids, fixed up once the whole game is read.
+  void Serialize(CChunkFile& file);
 
   CBaseObject* target = nullptr;
   int32_t targetWord = 0;  // travels with the target; 0 in every record the engine makes

@@ -592,4 +592,29 @@ TEST_F(ChunkFileTest, ReferenceKindsLeaveFixUpsAndNames) {
   EXPECT_EQ(file.Fixups.count, 0);
 }
 
+// An array's values go into the room it has: fewer stored values leave the rest, more are refused.
+TEST_F(ChunkFileTest, IntArraysFillTheRoomTheyHave) {
+  Dynarray<int32_t> three, two;
+  for (int32_t v : {-1, 2, 3}) three.Add(v);
+  for (int32_t v : {8, 9}) two.Add(v);
+  CChunkFile file;
+  ASSERT_TRUE(file.Open(CChunkFile::MODE_WRITE, Path().c_str()));
+  file.ItemIntArray("thre", &three).ItemIntArray("two ", &two);
+  ASSERT_TRUE(file.Close());
+
+  Dynarray<int32_t> room;
+  for (int32_t v : {0, 0, 0}) room.Add(v);
+  ASSERT_TRUE(file.Open(CChunkFile::MODE_READ, Path().c_str()));
+  file.ItemIntArray("thre", &room);
+  EXPECT_EQ(std::vector<int32_t>(room.begin(), room.end()), (std::vector<int32_t>{-1, 2, 3}));
+  file.ItemIntArray("two ", &room);
+  EXPECT_EQ(std::vector<int32_t>(room.begin(), room.end()), (std::vector<int32_t>{8, 9, 3}));
+  room.count = 2;
+  testing::internal::CaptureStderr();
+  file.ItemIntArray("thre", &room);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("does not fit"), std::string::npos);
+  EXPECT_EQ(std::vector<int32_t>(room.begin(), room.end()), (std::vector<int32_t>{8, 9}));
+  file.Close();
+}
+
 }  // namespace

@@ -1,0 +1,109 @@
+// The demo end to end: riverside saved under a name and loaded back, and the level revisited from
+// its own level save, in the game started inside this test program.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "app/Game.h"
+#include "app/MainWindow.h"
+#include "app/SceneLoader.h"
+#include "properties/SceneMainFeel.h"
+#include "support/SingleInstanceClient.h"
+#include "support/TestFolder.h"
+#include "world/ObjectManager.h"
+#include "world/TimedEventManager.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class SavedGameDemo : public testing::Test {
+ protected:
+  void SetUp() override {
+    const char* game = std::getenv("DUNVARROW_GAME");
+    ASSERT_NE(game, nullptr);
+    const char* home = std::getenv("DUNVARROW_HOME");
+    SavedHome = home ? home : "";
+    SavedWorkingFolder = fs::current_path();
+    Home = test_support::UniqueTestFolder("dunvarrow-saves");
+    fs::remove_all(Home);
+    fs::create_directories(Home);
+    setenv("DUNVARROW_HOME", Home.c_str(), 1);
+    test_support::UseUniqueInstanceTag();
+    // The demo's settings, as the real program reads them.
+    const fs::path folder = fs::path(game).parent_path();
+    fs::current_path(folder);
+    fs::copy_file(folder / "standard_game.feel", Home / "standard_game.feel",
+                  fs::copy_options::overwrite_existing);
+  }
+  void TearDown() override {
+    unsetenv("DUNVARROW_INSTANCE_TAG");
+    setenv("DUNVARROW_HOME", SavedHome.c_str(), 1);
+    fs::current_path(SavedWorkingFolder);
+    fs::remove_all(Home);
+  }
+
+  // One main-loop pass with its console lines kept.
+  bool Pass() {
+    testing::internal::CaptureStderr();
+    int exitCode = -1;
+    const bool running = RunMainLoopPass(&exitCode);
+    Log = testing::internal::GetCapturedStderr();
+    return running;
+  }
+
+  fs::path Home;
+  fs::path SavedWorkingFolder;
+  std::string SavedHome;
+  std::string Log;
+};
+
+TEST_F(SavedGameDemo, RiversideIsSavedLoadedBackAndRevisitedFromItsLevelSave) {
+  ASSERT_TRUE(StartProgram(nullptr, "window", SW_SHOW));
+  ASSERT_TRUE(Pass());  // serves the start request: riverside
+  const std::string riverside = gSceneLoader.CurrentScene;
+  ASSERT_NE(riverside.find("riverside.scene"), std::string::npos) << riverside;
+  ASSERT_NE(gSceneMainFeel, nullptr);
+  const float waterScale = gSceneMainFeel->Water_alpha_scale;
+  CBaseObject* raft = gObjectManager->FindObjectByName("ferry_raft");
+  ASSERT_NE(raft, nullptr);
+  gTimedEventManager.AddDelayedCall(raft, gGame.CurrentFrameTime + CGameTime(3000000000),
+                                    "Sail()", 0, 0);
+
+  gSceneLoader.SaveGame("riverside-test", false);
+  EXPECT_TRUE(fs::exists(Home / "current-save" / "-(MAIN)-.savegame"));
+  EXPECT_TRUE(fs::exists(Home / "saves" / "riverside-test" / "-(MAIN)-.savegame"));
+
+  // Loaded back: the scene and its settings return; the tick's raft was not saved (the objects
+  // come with the objects' own saving), so it returns without a target.
+  gSceneMainFeel->Water_alpha_scale = waterScale + 1;
+  gSceneLoader.CurrentScene[0] = '\0';
+  gSceneLoader.LoadGame("riverside-test");
+  ASSERT_TRUE(Pass());
+  EXPECT_NE(Log.find("... loading savegame -(MAIN)-..."), std::string::npos) << Log;
+  EXPECT_EQ(Log.find("Error in switching level"), std::string::npos) << Log;
+  EXPECT_EQ(gSceneLoader.CurrentScene, riverside);
+  EXPECT_EQ(gSceneMainFeel->Water_alpha_scale, waterScale);
+  ASSERT_EQ(gTimedEventManager.Ticks.count, 1);
+  EXPECT_EQ(gTimedEventManager.Ticks[0]->script, "Sail()");
+
+  // Revisited: the level being left is saved under its flat name and read back from there.
+  gSceneLoader.LoadGame("");
+  ASSERT_TRUE(Pass());
+  EXPECT_TRUE(fs::exists(Home / "current-save" / "riverside.scene.savegame"));
+  EXPECT_NE(Log.find("... switching to savegame riverside.scene..."), std::string::npos) << Log;
+  EXPECT_EQ(Log.find("... loading scene"), std::string::npos) << "not from its level save";
+  EXPECT_EQ(Log.find("Error in switching level"), std::string::npos) << Log;
+  EXPECT_EQ(gSceneLoader.CurrentScene, riverside);
+
+  gGame.SetRunning(false);
+  int exitCode = -1;
+  for (int i = 0; i < 200 && RunMainLoopPass(&exitCode); i++) {
+  }
+  EXPECT_EQ(exitCode, 0);
+}
+
+}  // namespace

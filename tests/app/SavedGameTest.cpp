@@ -1,0 +1,294 @@
+// The saved-game driver: the chunk order it writes, what a load restores and leaves alone, the
+// two formats told apart by content, the scene path kept inside the scenes folder, and saves cut
+// short or not saves at all refused before anything is replaced.
+#include "app/SavedGame.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/Game.h"
+#include "app/SceneLoader.h"
+#include "app/Startup.h"
+#include "core/ChunkFile.h"
+#include "core/FileSystem.h"
+#include "core/FileUtilities.h"
+#include "core/LittleEndian.h"
+#include "properties/GameDebugFeel.h"
+#include "properties/MainFeel.h"
+#include "properties/SceneMainFeel.h"
+#include "support/FeelSandbox.h"
+#include "world/ObjectManager.h"
+#include "world/TemplateManager.h"
+#include "world/TimedEventManager.h"
+#include "world/WorldFixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<uint8_t> ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// The tags of the chunks and items directly inside the payload at [start, end).
+std::vector<std::string> Children(const std::vector<uint8_t>& bytes, size_t start, size_t end) {
+  std::vector<std::string> tags;
+  for (size_t at = start; at + 8 <= end; at += 8 + LoadU32(bytes.data() + at + 4))
+    tags.emplace_back(bytes.begin() + long(at), bytes.begin() + long(at) + 4);
+  return tags;
+}
+
+class SavedGameTest : public test_support::FeelSandbox {
+ protected:
+  void SetUp() override {
+    FeelSandbox::SetUp();
+    SavedTemplates = gTemplateManager;
+    SavedManager = gObjectManager;
+    SavedFolder = gCurrentSaveFolder;
+    SavedGameMode = gFileSystem.IsGameMode();
+    gFileSystem.SetGameMode(false);
+    gTemplateManager = &Templates;
+    Templates.PutTemplate(new test_support::CFakeTemplate("Null"), -1);
+    gObjectManager = nullptr;
+    new CObjectManager;
+    gObjectManager->Init();
+    gCurrentSaveFolder = (Root / "home" / "current-save").string();
+    std::snprintf(gMainFeel->Main_data_directory, sizeof gMainFeel->Main_data_directory, "%s",
+                  "data");
+    std::snprintf(gMainFeel->Scenes_directory, sizeof gMainFeel->Scenes_directory, "%s",
+                  "scenes");
+    Scenes = gMainFeel->GetScenesDirectory();
+    gSceneLoader.CurrentScene[0] = '\0';
+    gSceneLoader.Mode = 1;  // loading a saved game
+    gTimedEventManager.Clear();
+  }
+  void TearDown() override {
+    gSceneLoader.Mode = 0;
+    gSceneLoader.CurrentScene[0] = '\0';
+    gTimedEventManager.Clear();
+    gGame.QuakeStart = gGame.QuakeEnd = CGameTime(0);
+    gGame.QuakeAmplitudeX = gGame.QuakeFrequencyY = 0;
+    delete gObjectManager;
+    gObjectManager = SavedManager;
+    gTemplateManager = SavedTemplates;
+    gCurrentSaveFolder = SavedFolder;
+    gFileSystem.SetGameMode(SavedGameMode);
+    FeelSandbox::TearDown();
+  }
+
+  bool Save(const char* name = "game") { return SaveLoadGame(0, gGame.PauseTime, name); }
+  bool Load(const char* name = "game") {
+    testing::internal::CaptureStderr();
+    const bool ok = SaveLoadGame(1, gGame.PauseTime, name);
+    Log = testing::internal::GetCapturedStderr();
+    return ok;
+  }
+  void Plain(bool plain) { gGameDebugFeel->Use_uncompressed_savegame_format = plain ? 1 : 0; }
+  fs::path SavePath(const char* name = "game") const {
+    return fs::path(gCurrentSaveFolder) / (std::string(name) + ".savegame");
+  }
+
+  // A plain save made by hand: SAVE { INFO { SCEN, MXID } } and, when asked, ADDS.
+  void WriteHandSave(const char* scene, bool withSettings) {
+    fs::create_directories(gCurrentSaveFolder);
+    CChunkFile file;
+    ASSERT_TRUE(file.Open(CChunkFile::MODE_WRITE, SavePath().c_str()));
+    char text[256];
+    std::snprintf(text, sizeof text, "%s", scene);
+    int32_t limit = 1;
+    file.BeginChunk("SAVE").BeginChunk("INFO").ItemString("SCEN", text).ItemI32("MXID", &limit);
+    file.EndChunk("INFO");
+    if (withSettings) {
+      file.BeginChunk("ADDS");
+      gSceneMainFeel->Transfer(file);
+      file.EndChunk("ADDS");
+    }
+    file.EndChunk("SAVE");
+    ASSERT_TRUE(file.Close());
+  }
+
+  CTemplateManager Templates;
+  std::string Scenes;
+  std::string Log;
+
+ private:
+  CTemplateManager* SavedTemplates = nullptr;
+  CObjectManager* SavedManager = nullptr;
+  std::string SavedFolder;
+  bool SavedGameMode = true;
+};
+
+TEST_F(SavedGameTest, ASaveHoldsItsChunksInOrderAndLoadsIntoANewWorld) {
+  Plain(true);
+  gGame.QuakeStart = CGameTime(11);
+  gGame.QuakeAmplitudeX = 0.5f;
+  gGame.PauseTime = CGameTime(5000000000);
+  gGame.PathfinderBusy = true;
+  ASSERT_TRUE(Save());
+  gGame.PathfinderBusy = false;
+
+  const std::vector<uint8_t> bytes = ReadBytes(SavePath());
+  ASSERT_GE(bytes.size(), 16u);
+  EXPECT_EQ(Children(bytes, 0, bytes.size()), std::vector<std::string>{"SAVE"});
+  EXPECT_EQ(LoadU32(bytes.data() + 4), bytes.size() - 8);
+  EXPECT_EQ(Children(bytes, 8, bytes.size()),
+            (std::vector<std::string>{"INFO", "GAME", "SCRT", "TPLM", "OBJM", "ADDS", "Fils",
+                                      "DSta", "GlFl"}));
+  EXPECT_EQ(Children(bytes, 16, 16 + LoadU32(bytes.data() + 12)),
+            (std::vector<std::string>{"SCEN", "TIME", "PFTM", "MXID"}));
+  EXPECT_EQ(LoadU32(bytes.data() + 20), 1u) << "no current scene: an empty text";
+
+  gGame.QuakeStart = CGameTime(0);
+  gGame.QuakeAmplitudeX = 0;
+  gGame.PauseTime = CGameTime(0);
+  CObjectManager* before = gObjectManager;
+  ASSERT_TRUE(Load()) << Log;
+  EXPECT_NE(gObjectManager, before);
+  EXPECT_EQ(gObjectManager->GetScene()->objfirst, nullptr);
+  EXPECT_STREQ(gSceneLoader.CurrentScene, "");
+  EXPECT_EQ(gGame.QuakeStart, CGameTime(11));
+  EXPECT_EQ(gGame.QuakeAmplitudeX, 0.5f);
+  EXPECT_EQ(gGame.PauseTime, CGameTime(5000000000));
+  EXPECT_FALSE(gGame.PathfinderBusy.load()) << "the path finder's flag is its thread's own";
+  EXPECT_NE(Log.find("Loading from '"), std::string::npos) << Log;
+}
+
+TEST_F(SavedGameTest, PlainAndCompressedSavesLoadWhateverTheSetting) {
+  for (bool savedPlain : {false, true}) {
+    for (bool loadPlain : {false, true}) {
+      Plain(savedPlain);
+      gTimedEventManager.AddDelayedCall(nullptr, CGameTime(7), "late()", 0, 1);
+      ASSERT_TRUE(Save());
+      const std::vector<uint8_t> bytes = ReadBytes(SavePath());
+      ASSERT_GE(bytes.size(), 12u);
+      EXPECT_EQ(std::memcmp(bytes.data(), "SAVE", 4) == 0, savedPlain);
+      gTimedEventManager.Clear();
+      Plain(loadPlain);
+      ASSERT_TRUE(Load()) << savedPlain << loadPlain << Log;
+      ASSERT_EQ(gTimedEventManager.Ticks.count, 1);
+      EXPECT_EQ(gTimedEventManager.Ticks[0]->script, "late()");
+      gTimedEventManager.Clear();
+    }
+  }
+}
+
+// Only the content tells the formats apart: the first four bytes of a compressed save are its
+// length, which may read "SAVE".
+TEST_F(SavedGameTest, TheFormatIsKnownByContent) {
+  struct Case {
+    const char* head;
+    eSavedGameFormat format;
+  };
+  const Case cases[] = {
+      {"SAVE\x10\0\0\0INFO", SAVE_FORMAT_PLAIN},
+      {"SAVE\x10\0\0\0\x1F\x8B\x08\0", SAVE_FORMAT_COMPRESSED},
+      {"\x10\0\0\0\x10\0\0\0\x1F\x8B\x08\0", SAVE_FORMAT_COMPRESSED},
+      {"SAVE\x10\0\0\0GAME", SAVE_FORMAT_NONE},
+      {"INFOSAVEINFO", SAVE_FORMAT_NONE},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(RecogniseSavedGame(reinterpret_cast<const unsigned char*>(c.head), 12), c.format)
+        << c.head;
+  EXPECT_EQ(RecogniseSavedGame(reinterpret_cast<const unsigned char*>("SAVE\x10\0\0\0INF"), 11),
+            SAVE_FORMAT_NONE);
+}
+
+// A file that is no save, or whose expansion holds none, is refused before the world goes.
+TEST_F(SavedGameTest, WhatIsNoSaveIsRefused) {
+  fs::create_directories(gCurrentSaveFolder);
+  const fs::path junk = fs::path(gCurrentSaveFolder) / "junk.txt";
+  WriteBytes(junk, std::vector<uint8_t>(64, 'x'));
+  CObjectManager* before = gObjectManager;
+  EXPECT_FALSE(Load("missing"));
+  fs::copy_file(junk, SavePath());
+  EXPECT_FALSE(Load());
+  ASSERT_EQ(GzipFile(junk.c_str(), SavePath().c_str()), 0);
+  EXPECT_FALSE(Load());
+  EXPECT_NE(Log.find("holds no saved game"), std::string::npos) << Log;
+  EXPECT_FALSE(Load("../game"));
+  EXPECT_EQ(gObjectManager, before);
+}
+
+TEST_F(SavedGameTest, TheScenePathStaysInsideTheScenesFolder) {
+  Plain(true);
+  const std::string scene = Scenes + "\\riverside.scene";
+  std::snprintf(gSceneLoader.CurrentScene, sizeof gSceneLoader.CurrentScene, "%s", scene.c_str());
+  ASSERT_TRUE(Save());
+  gSceneLoader.CurrentScene[0] = '\0';
+  ASSERT_TRUE(Load()) << Log;
+  EXPECT_EQ(gSceneLoader.CurrentScene, scene);
+
+  for (const char* stored : {"\\..\\..\\home", "\\sub\\..\\..\\x", "riverside.scene", "\\c:\\x"}) {
+    WriteHandSave(stored, false);
+    EXPECT_FALSE(Load()) << stored;
+    EXPECT_STREQ(gSceneLoader.CurrentScene, "") << stored;
+  }
+}
+
+TEST_F(SavedGameTest, ASaveWithoutItsSettingsChunkLeavesTheSettings) {
+  gSceneMainFeel->Water_alpha_scale = 3;
+  WriteHandSave("", true);
+  gSceneMainFeel->Water_alpha_scale = 7;
+  ASSERT_TRUE(Load()) << Log;
+  EXPECT_EQ(gSceneMainFeel->Water_alpha_scale, 3);
+
+  WriteHandSave("", false);
+  ASSERT_TRUE(Load()) << Log;
+  EXPECT_EQ(gSceneMainFeel->Water_alpha_scale, 3);
+}
+
+// Cut at every kilobyte, a save of either format is refused before the world is replaced.
+TEST_F(SavedGameTest, ASaveCutShortFailsCleanly) {
+  for (bool plain : {true, false}) {
+    // Texts that do not compress away, so the compressed save too spans several kilobytes.
+    uint32_t state = 1;
+    for (int i = 0; i < 300; i++) {
+      std::string script = "Say('";
+      for (int c = 0; c < 40; c++) {
+        state = state * 214013 + 2531011;
+        script += char('a' + (state >> 16) % 26);
+      }
+      gTimedEventManager.AddDelayedCall(nullptr, CGameTime(i), (script + "')").c_str(), 0, 1);
+    }
+    Plain(plain);
+    ASSERT_TRUE(Save());
+    const std::vector<uint8_t> whole = ReadBytes(SavePath());
+    ASSERT_GT(whole.size(), plain ? 8192u : 2048u);
+    int cuts = 0;
+    for (size_t cut = 0; cut < whole.size(); cut += 1024, ++cuts) {
+      WriteBytes(SavePath(), std::vector<uint8_t>(whole.begin(), whole.begin() + long(cut)));
+      gTimedEventManager.Clear();
+      CObjectManager* before = gObjectManager;
+      EXPECT_FALSE(Load()) << plain << " cut at " << cut;
+      EXPECT_EQ(gTimedEventManager.Ticks.count, 0);
+      EXPECT_EQ(gObjectManager, before) << "the world was replaced for a save that cannot load";
+    }
+    EXPECT_GT(cuts, 2);
+    WriteBytes(SavePath(), whole);
+    ASSERT_TRUE(Load()) << Log;
+    EXPECT_EQ(gTimedEventManager.Ticks.count, 300);
+    gTimedEventManager.Clear();
+  }
+}
+
+TEST_F(SavedGameTest, LevelSaveNamesAreTheirPathBelowTheScenesFolder) {
+  EXPECT_EQ(PathToFlatName(Scenes + "\\riverside.scene"), "riverside.scene");
+  EXPECT_EQ(PathToFlatName(Scenes + "/Level2\\toll.scene"), "Level2_toll.scene");
+  EXPECT_EQ(PathToFlatName("other\\x.scene"), "other_x.scene");
+  EXPECT_EQ(SavedGamePath("a/b"), "");
+}
+
+}  // namespace
