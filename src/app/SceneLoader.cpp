@@ -1005,36 +1005,6 @@ void CSceneLoader::SwitchLevel(const char* scene, const char* entry, bool newGam
 
 namespace {
 
-// A carried object leaves every list of the world it leaves, so that it can join the lists of
-// the next one: a membership left standing would keep it out of them.
-void LeaveEveryList(CObjectManager& manager, CBaseObject* o) {
-  manager.RemoveObjectFromUsableList(o);
-  manager.RemoveObjectFromTargetableList(o);
-  manager.RemoveObjectFromUpdateList(o);
-  manager.RemoveObjectFromVisibleList(o);
-  manager.RemoveObjectFromFliersList(o);
-  manager.RemoveObjectFromAnimatedList(o);
-  manager.RemoveObjectFromTemporaryList(o);
-  manager.RemoveObjectFromNoticeableList(o);
-  manager.RemoveObjectFromFadedList(o);
-  if (auto* c = dynamic_cast<CBaseCharacterObject*>(o)) {
-    manager.RemoveObjectFromPlayerCharactersList(c);
-    manager.RemoveObjectFromCharactersList(c);
-  }
-  if (auto* box = dynamic_cast<CTestBoxObject*>(o)) {
-    manager.RemoveObjectFromTestBoxesList(box);
-    manager.RemoveObjectFromMoveableTestBoxesList(box);
-  }
-  if (auto* light = dynamic_cast<CLightObject*>(o)) manager.RemoveObjectFromLightsList(light);
-  if (auto* flag = dynamic_cast<CFlagObject*>(o)) manager.RemoveObjectFromFlagsList(flag);
-  if (auto* item = dynamic_cast<CItemObject*>(o)) manager.RemoveObjectFromItemsList(item);
-  if (auto* path = dynamic_cast<CPathObject*>(o)) manager.RemoveObjectFromPathsList(path);
-  if (auto* mesh = dynamic_cast<CMeshObject*>(o)) {
-    manager.RemoveObjectFromDCMeshesList(mesh);
-    manager.RemoveObjectFromPlatformsList(mesh);
-  }
-}
-
 bool HasAncestorIn(const CBaseObject* o, const Dynarray<CBaseObject*>& list) {
   for (const CBaseObject* parent = o->belongsTo; parent; parent = parent->belongsTo)
     for (const CBaseObject* listed : list)
@@ -1122,8 +1092,10 @@ void CSceneLoader::Step() {
   gLua.ValidateScriptReferences();
   TimingLine("lua validation ", t);
 
-  // The carried objects leave the tree and the world's lists.
+  // The carried objects leave the tree and the world's lists; they join the same lists of the
+  // world they arrive in.
   Dynarray<CBaseObject*> transferSet;
+  std::vector<uint32_t> memberships;
   for (CBaseObject* o : TransferList) {
     if (o->belongsTo) o->belongsTo->RemoveChild(o);
     o->belongsTo = o->prev = o->next = nullptr;
@@ -1132,7 +1104,7 @@ void CSceneLoader::Step() {
   CConsole::print("** Switching scene - following objects will be transferred:");
   for (CBaseObject* o : transferSet) {
     o->RemoveFromScene();
-    if (gObjectManager) LeaveEveryList(*gObjectManager, o);
+    memberships.push_back(gObjectManager ? gObjectManager->LeaveEveryList(o) : 0);
     CConsole::print("** -- %s", o->Name);
   }
   if (gObjectManager) {
@@ -1172,6 +1144,7 @@ void CSceneLoader::Step() {
     CConsole::print(1, "Error in switching level to %s", Target);
     DeleteCarriedObjects();
     transferSet.Clear();  // nothing travels any more
+    memberships.clear();
     gTimedEventManager.PurgeForLevelChange();
     SetUpEmptyScene();
   }
@@ -1201,9 +1174,12 @@ void CSceneLoader::Step() {
   gGame.CurrentFrame = 0;
 
   // What the game start takes from the loader. The carried objects join the new world's
-  // registry, so that lookups of live objects find them.
+  // registry, so that lookups of live objects find them, and its lists.
   CObjectManager& manager = *gObjectManager;
-  for (CBaseObject* o : transferSet) manager.Registry.Register(o, o->id);
+  for (int i = 0; i < transferSet.count; ++i) {
+    manager.Registry.Register(transferSet[i], transferSet[i]->id);
+    manager.JoinLists(transferSet[i], memberships[size_t(i)]);
+  }
   manager.TransferList = &TransferList;
   manager.CarriedTimedEvents = &CarriedTimedEvents;
   manager.EntryPoint = EntryPoint;

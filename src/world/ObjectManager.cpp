@@ -56,6 +56,56 @@ CObjectManager::~CObjectManager() {
   CObjectRegistry::Release(&Registry);
 }
 
+namespace {
+
+// Calls visit(bit, list, member) for every list the object's class can be on; the bits are
+// those of LeaveEveryList's answer.
+template <class Visit>
+void VisitLists(CObjectManager& m, CBaseObject* o, Visit&& visit) {
+  visit(0, m.Usable, o);
+  visit(1, m.Targetable, o);
+  visit(2, m.Update, o);
+  visit(3, m.Visible, o);
+  visit(4, m.Fliers, o);
+  visit(5, m.Animated, o);
+  visit(6, m.Temporary, o);
+  visit(7, m.Noticeable, o);
+  visit(8, m.Faded, o);
+  if (auto* c = dynamic_cast<CBaseCharacterObject*>(o)) {
+    visit(9, m.PlayerCharacters, c);
+    visit(10, m.Characters, c);
+  }
+  if (auto* box = dynamic_cast<CTestBoxObject*>(o)) {
+    visit(11, m.TestBoxes, box);
+    visit(12, m.MoveableTestBoxes, box);
+  }
+  if (auto* light = dynamic_cast<CLightObject*>(o)) visit(13, m.Lights, light);
+  if (auto* flag = dynamic_cast<CFlagObject*>(o)) visit(14, m.Flags, flag);
+  if (auto* item = dynamic_cast<CItemObject*>(o)) visit(15, m.Items, item);
+  if (auto* path = dynamic_cast<CPathObject*>(o)) visit(16, m.Paths, path);
+  if (auto* mesh = dynamic_cast<CMeshObject*>(o)) {
+    visit(17, m.DCMeshes, mesh);
+    visit(18, m.Platforms, mesh);
+  }
+}
+
+}  // namespace
+
+uint32_t CObjectManager::LeaveEveryList(CBaseObject* object) {
+  uint32_t lists = 0;
+  VisitLists(*this, object, [&lists](int bit, auto& list, auto* member) {
+    if (list.IsOn(member)) lists |= 1u << bit;
+    list.Remove(member);
+  });
+  return lists;
+}
+
+void CObjectManager::JoinLists(CBaseObject* object, uint32_t lists) {
+  VisitLists(*this, object, [lists](int bit, auto& list, auto* member) {
+    if (lists & (1u << bit)) list.Add(member);
+  });
+}
+
 void CObjectManager::Init() {
   if (Scene) return;
   Scene = new CScene;

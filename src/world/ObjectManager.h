@@ -202,6 +202,11 @@ class CObjectManager {
   // Attaches a new object under the parent (the root when none) and lays it out in the
   // schematic view.
   CBaseObject* AddObjectToScene(CBaseObject* object, CBaseObject* parent);
+  // Carrying an object to the next level's manager: it leaves every list of this one, and the
+  // answer names the lists it was on, one bit each; JoinLists puts it on the same lists of the
+  // manager it arrives in.
+  uint32_t LeaveEveryList(CBaseObject* object);
+  void JoinLists(CBaseObject* object, uint32_t lists);
   // Makes an object of the template in the slot as the parent's last child (the root's when
   // none) with the next schematic position and the current layer; none for an unknown slot, for
   // a template that makes none, and for a second object of a one-instance template. In editor
@@ -339,7 +344,7 @@ class CObjectManager {
                        sThreadMessage* parameters, const CGameTime& time, bool gated);
   // The object and its subtree, each with its life stamp.
   Dynarray<sHeldObject> HoldSubtree(CBaseObject* object);
-  // The transferred objects (the transfer list's with their subtrees), joined to this manager.
+  // The transferred objects (the transfer list's with their subtrees), registered here.
   void CollectTransferredObjects(Dynarray<CBaseObject*>& objects);
   void RenumberTransferredObjects(const Dynarray<CBaseObject*>& objects);
   void PlaceTransferredCharacters(const Dynarray<CBaseObject*>& objects,

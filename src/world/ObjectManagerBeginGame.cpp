@@ -86,16 +86,6 @@ std::string FlatName(const std::string& path) {
   return flat;
 }
 
-// A stale node of a manager that is gone: the object is a member of nothing here yet.
-template <class T, sListNode<T> T::*Node>
-void Rejoin(CObjectList<T, Node>& list, T* object) {
-  sListNode<T>& node = object->*Node;
-  if (!node.member) return;
-  node.member = 0;
-  node.prev = node.next = nullptr;
-  list.Add(object);
-}
-
 }  // namespace
 
 void CObjectManager::CollectTransferredObjects(Dynarray<CBaseObject*>& objects) {
@@ -103,36 +93,9 @@ void CObjectManager::CollectTransferredObjects(Dynarray<CBaseObject*>& objects) 
   if (!TransferList) return;
   for (CBaseObject* carried : *TransferList)
     if (carried) carried->ListMeAndChildren(objects, true);
-  // They were made under the previous level's manager: its registry and lists are gone, the
-  // memberships they held carry over into this manager's lists.
-  for (CBaseObject* o : objects) {
-    Registry.Register(o, o->id);
-    Rejoin(Usable, o);
-    Rejoin(Targetable, o);
-    Rejoin(Update, o);
-    Rejoin(Visible, o);
-    Rejoin(Animated, o);
-    Rejoin(Temporary, o);
-    Rejoin(Fliers, o);
-    Rejoin(Noticeable, o);
-    Rejoin(Faded, o);
-    if (auto* c = dynamic_cast<CBaseCharacterObject*>(o)) {
-      Rejoin(PlayerCharacters, c);
-      Rejoin(Characters, c);
-    }
-    if (auto* m = dynamic_cast<CMeshObject*>(o)) {
-      Rejoin(DCMeshes, m);
-      Rejoin(Platforms, m);
-    }
-    if (auto* b = dynamic_cast<CTestBoxObject*>(o)) {
-      Rejoin(TestBoxes, b);
-      Rejoin(MoveableTestBoxes, b);
-    }
-    if (auto* l = dynamic_cast<CLightObject*>(o)) Rejoin(Lights, l);
-    if (auto* f = dynamic_cast<CFlagObject*>(o)) Rejoin(Flags, f);
-    if (auto* i = dynamic_cast<CItemObject*>(o)) Rejoin(Items, i);
-    if (auto* p = dynamic_cast<CPathObject*>(o)) Rejoin(Paths, p);
-  }
+  // They were made under the previous level's manager, whose registry is gone: lookups of live
+  // objects must find them here.
+  for (CBaseObject* o : objects) Registry.Register(o, o->id);
 }
 
 bool CObjectManager::BeginGame(const CGameTime& t, int loaderMode) {

@@ -182,9 +182,10 @@ bool ConsoleShows(int from, const char* text) {
   return false;
 }
 
-// The level switch riverside -> toll house -> riverside as the scene loader serves it while
-// levels are not saved (each level read from its scene folder, started as a new game), with a
-// player character carried along to each level's arrival point.
+// The level switch riverside -> toll house -> riverside as a script asks for it and the frame
+// step serves it: the player character goes along to each level's arrival point, the toll house
+// (never visited) comes from its scene folder and starts as a new game, and riverside comes back
+// from the level save made when it was left, with its own objects.
 TEST_F(GameProgram, APlayerCharacterTravelsToTheTollHouseAndBack) {
   UseTheDemoSettings();
   ASSERT_TRUE(StartProgram(nullptr, "window", SW_SHOW));
@@ -199,43 +200,40 @@ TEST_F(GameProgram, APlayerCharacterTravelsToTheTollHouseAndBack) {
   std::snprintf(player->Name, sizeof player->Name, "traveller");
   gObjectManager->AddObjectToScene(player, nullptr);
   gObjectManager->AddObjectToPlayerCharactersList(player);
-  const std::string scenes = gMainFeel->GetScenesDirectory();
   struct {
     const char* scene;
     const char* entry;
     float x, z;  // the entry point's world place
+    const char* load;  // how the level is read
     const char* local;  // a line of the level's own script, or none
-  } const legs[] = {{"tollhouse", "arrival", 5020, 5010,
-                     "tollhouse: the toll collector is waiting behind the counter"},
-                    {"riverside", "ferry_flag_1", 3980, 4020, nullptr}};
+    const char* resident;  // an object of the level's own
+  } const legs[] = {{"tollhouse", "arrival", 5020, 5010, "... loading scene",
+                     "tollhouse: the toll collector is waiting behind the counter", "arrival"},
+                    {"riverside", "ferry_flag_1", 3980, 4020, "... switching to savegame",
+                     nullptr, "ferry_raft"}};
   for (const auto& leg : legs) {
     SCOPED_TRACE(leg.scene);
     const int from = gConsole->GetLineCount();
-    // Carried across: out of the old level's tree before the old level goes.
-    player->belongsTo->RemoveChild(player);
-    gSceneLoader.TransferList.Clear();
-    gSceneLoader.TransferList.Add(player, true);
-    const std::string path = scenes + "\\" + leg.scene + ".scene";
-    ASSERT_TRUE(gSceneLoader.LoadScene(path.c_str(), 0));
-    gObjectManager->EntryPoint = leg.entry;
-    gObjectManager->CurrentScene = path;
-    const CGameTime t = gGlobalTimer.GetTime();
-    EXPECT_TRUE(gObjectManager->BeginGame(t, 2));
-    gObjectManager->BeginGameForObjects(t);
-    gSceneLoader.TransferList.Clear();
+    gSceneLoader.SwitchLevel(leg.scene, leg.entry, false);
+    for (int pass = 0; pass < 20 && gSceneLoader.Mode != 0; ++pass)
+      ASSERT_TRUE(RunMainLoopPass(&exitCode));
+    ASSERT_EQ(gSceneLoader.Mode, 0);
+    ASSERT_TRUE(RunMainLoopPass(&exitCode));
 
+    ASSERT_TRUE(gObjectManager->IsObjectPointerValid(player));
     EXPECT_EQ(player->belongsTo, static_cast<CBaseObject*>(gObjectManager->GetScene()));
     EXPECT_EQ(gObjectManager->PlayerCharacters.first, player);
-    EXPECT_TRUE(gObjectManager->IsObjectPointerValid(player));
+    EXPECT_NE(gObjectManager->FindObjectByName(leg.resident), nullptr);
     EXPECT_NEAR(player->renderMatrix[3].x, leg.x, 1e-2);
     EXPECT_NEAR(player->renderMatrix[3].z, leg.z, 1e-2);
+    EXPECT_TRUE(ConsoleShows(from, "Scene loader mode: SWITCH LEVEL"));
+    EXPECT_TRUE(ConsoleShows(from, leg.load));
+    EXPECT_TRUE(ConsoleShows(from, "** -- traveller"));
     EXPECT_TRUE(ConsoleShows(from, "[single player]"));
-    EXPECT_TRUE(ConsoleShows(from, "Playing INIT scripts"));
-    EXPECT_TRUE(ConsoleShows(from, "global.lua: a weapon's kind word"));
+    EXPECT_FALSE(ConsoleShows(from, "Destination Point does not exist"));
     if (leg.local) {
       EXPECT_TRUE(ConsoleShows(from, leg.local));
     }
-    ASSERT_TRUE(RunMainLoopPass(&exitCode));
   }
 
   std::raise(SIGINT);
