@@ -10,6 +10,7 @@
 #include "app/Game.h"
 #include "app/MainWindow.h"
 #include "app/SceneLoader.h"
+#include "core/Console.h"
 #include "properties/SceneMainFeel.h"
 #include "support/SingleInstanceClient.h"
 #include "support/TestFolder.h"
@@ -46,11 +47,16 @@ class SavedGameDemo : public testing::Test {
     fs::remove_all(Home);
   }
 
-  // One main-loop pass with its console lines kept.
+  // Main-loop passes until the scene loader has served its request (a frame may pass without
+  // serving it), with their console lines kept.
   bool Pass() {
     testing::internal::CaptureStderr();
     int exitCode = -1;
-    const bool running = RunMainLoopPass(&exitCode);
+    bool running = RunMainLoopPass(&exitCode);
+    for (int i = 0; running && i < 50 && (gSceneLoader.RequestPending || gSceneLoader.Mode != 0);
+         ++i)
+      running = RunMainLoopPass(&exitCode);
+    if (gConsole) gConsole->SendCode(27);  // the console thread has written every line posted
     Log = testing::internal::GetCapturedStderr();
     return running;
   }
