@@ -498,13 +498,15 @@ void CTextureManager::ReplaceTexture(const char* fileName, int index) {
     return;
   }
   CTextureSlot& slot = Slots[size_t(index)];
+  slot.Manager = this;
+  slot.Index = index;
   if (EqualsNoCase(slot.FileName, fileName)) return;
   if (slot.State > TEXTURE_IN_MEMORY) {
     const bool wasReleased = slot.State == TEXTURE_RELEASED;
     if (slot.BindReferences > 0) --slot.BindReferences;
     if (slot.BindReferences == 0 && !wasReleased) Enqueue(index);
   }
-  if (slot.State != TEXTURE_REGISTERED) slot.Unload();
+  if (slot.State > TEXTURE_REGISTERED) slot.Unload();
   slot.DeleteGLTexture();
   slot.FileName = fileName;
   slot.Checksum = TextureNameChecksum(fileName);

@@ -753,9 +753,12 @@ TEST_F(SceneLoaderTest, DistributionReportNamesSoundsAndSettings) {
   const std::string report = Sys_GetUserFolder() + "distreport.txt";
   std::remove(report.c_str());
   CTextureManager textures;
-  textures.Slots.resize(12);
-  textures.Slots[9].FileName = "textures\\ninth.tga";
-  textures.Slots[10].FileName = "textures\\tenth.tga";
+  for (int slot = 0; slot < 12; ++slot) {
+    const std::string name = slot == 9    ? "ninth.tga"
+                             : slot == 10 ? "tenth.tga"
+                                          : std::to_string(slot) + ".tga";
+    textures.Register(name.c_str(), TEXTURE_SYSTEM);
+  }
   CTextureManager* savedTextures = gTextureManager;
   gTextureManager = &textures;
   const bool savedSwitch = gDistReport;
@@ -772,7 +775,8 @@ TEST_F(SceneLoaderTest, DistributionReportNamesSoundsAndSettings) {
   const char* folder = gMainFeel ? gMainFeel->GetSoundsDirectory() : "";
   EXPECT_NE(text.find(std::string(folder) + "\\speech\\line1.wav\n"), std::string::npos) << text;
   EXPECT_NE(text.find(std::string(folder) + "\\music.ogg\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("textures\\ninth.tga\n"), std::string::npos) << text;
+  // System textures are shipped in their compressed form.
+  EXPECT_NE(text.find("system\\ninth.texture\n"), std::string::npos) << text;
   EXPECT_EQ(text.find("tenth"), std::string::npos) << "only slots 0 to 9";
   EXPECT_EQ(text.find("off.wav"), std::string::npos);
   std::remove(report.c_str());
