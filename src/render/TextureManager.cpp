@@ -70,6 +70,43 @@ bool LeavesFolder(const char* name) {
   return std::strstr(name, "..") != nullptr;
 }
 
+// The upload flags of a slot: its wrap mode, the filtering setting where the slot takes it, and
+// mip maps when asked.
+int UploadFlags(bool clamp, bool filtering, bool mipmaps) {
+  int flags = clamp ? UPLOAD_CLAMP : 0;
+  if (filtering && gRenderingFeel) {
+    if (gRenderingFeel->Texture_filtering == 1) flags |= UPLOAD_LINEAR;
+    if (gRenderingFeel->Texture_filtering == 2) flags |= UPLOAD_LINEAR | UPLOAD_TRILINEAR;
+  }
+  return mipmaps ? flags | UPLOAD_MIPMAPS : flags;
+}
+
+// The compressed format of a DXT kind (1 DXT1, 2 DXT3, 3 DXT5; anything else DXT1).
+GLenum DxtFormat(int kind) {
+  return kind == IMAGE_DXT3   ? GL_COMPRESSED_RGBA_S3TC_DXT3_EXT
+         : kind == IMAGE_DXT5 ? GL_COMPRESSED_RGBA_S3TC_DXT5_EXT
+                              : GL_COMPRESSED_RGBA_S3TC_DXT1_EXT;
+}
+
+// Uploads pixels of the image's size and kind to the bound texture. A re-upload hands over its
+// pixels in R G B order whatever the image's own order.
+void UploadPixels(const CImage& image, const void* pixels, int flags, bool imageOrder) {
+  const bool sixteen = gRenderingFeel && gRenderingFeel->Force_16bpp_textures;
+  const bool bgr = imageOrder && image.BGROrder;
+  if (image.DxtKind != IMAGE_PLAIN) {
+    GLUploadCompressedTexture(GL_RGBA, DxtFormat(image.DxtKind), image.Width, image.Height,
+                              image.DataSize, pixels, flags);
+  } else if (image.BitsPerPixel == 32) {
+    GLUploadTexture(bgr ? GL_BGRA_EXT : GL_RGBA, sixteen ? GL_RGB5_A1 : GL_RGBA8, image.Width,
+                    image.Height, pixels, flags);
+  } else if (image.BitsPerPixel == 24) {
+    GLUploadTexture(bgr ? GL_BGR_EXT : GL_RGB, sixteen ? GL_RGB5 : GL_RGB8, image.Width,
+                    image.Height, pixels, flags);
+  } else if (image.BitsPerPixel == 8) {
+    GLUploadTexture(GL_ALPHA, GL_ALPHA8, image.Width, image.Height, pixels, flags);
+  }
+}
+
 }  // namespace
 
 const char* GetTextureCategoryName(int category) {
@@ -114,7 +151,7 @@ bool CTextureSlot::ReadImage(bool pixelsNeeded, bool quiet) {
   if (gFileSystem.IsGameMode() && Category != TEXTURE_LOCAL) {
     if (Category < 11) path = GetCompressedTexturePath(path.c_str());
     CDataFile file;
-    if (gFileSystem.Open(file, &gTexturesPak, path.c_str(), quiet ? DATA_QUIET : 0)) {
+    if (gFileSystem.Open(file, &gTexturesPak, path.c_str(), quiet ? unsigned(DATA_QUIET) : 0u)) {
       GzStream* stream = GzOpenMember(file.GetStream(), file.GetSize());
       ok = stream && Image->ReadCompressedStream(stream);
       if (stream) GzClose(stream);
@@ -173,30 +210,9 @@ unsigned CTextureSlot::Bind(bool freeImage) {
   if (Rendering()) {
     GLName = GLGenTexture();
     if (GLName == INVALID_TEXTURE_NAME)
-      CConsole::print(1, "Invalid Bind %d", int(std::hash<std::thread::id>()(std::this_thread::get_id()) & 0x7FFFFFFF));
-    int flags = Clamp ? UPLOAD_CLAMP : 0;
-    if (Filtering && gRenderingFeel) {
-      if (gRenderingFeel->Texture_filtering == 1) flags |= UPLOAD_LINEAR;
-      if (gRenderingFeel->Texture_filtering == 2) flags |= UPLOAD_LINEAR | UPLOAD_TRILINEAR;
-    }
-    if (Mipmaps) flags |= UPLOAD_MIPMAPS;
-    const bool sixteen = gRenderingFeel && gRenderingFeel->Force_16bpp_textures;
-    if (image.DxtKind != IMAGE_PLAIN) {
-      static const GLenum kFormats[4] = {0, GL_COMPRESSED_RGBA_S3TC_DXT1_EXT,
-                                         GL_COMPRESSED_RGBA_S3TC_DXT3_EXT,
-                                         GL_COMPRESSED_RGBA_S3TC_DXT5_EXT};
-      const GLenum format = kFormats[std::clamp(image.DxtKind, 1, 3)];
-      GLUploadCompressedTexture(GL_RGBA, format, image.Width, image.Height, image.DataSize,
-                                image.Pixels, flags);
-    } else if (image.BitsPerPixel == 32) {
-      GLUploadTexture(image.BGROrder ? GL_BGRA_EXT : GL_RGBA, sixteen ? GL_RGB5_A1 : GL_RGBA8,
-                      image.Width, image.Height, image.Pixels, flags);
-    } else if (image.BitsPerPixel == 24) {
-      GLUploadTexture(image.BGROrder ? GL_BGR_EXT : GL_RGB, sixteen ? GL_RGB5 : GL_RGB8,
-                      image.Width, image.Height, image.Pixels, flags);
-    } else if (image.BitsPerPixel == 8) {
-      GLUploadTexture(GL_ALPHA, GL_ALPHA8, image.Width, image.Height, image.Pixels, flags);
-    }
+      CConsole::print(1, "Invalid Bind %d",
+                      int(std::hash<std::thread::id>()(std::this_thread::get_id()) & 0x7FFFFFFF));
+    UploadPixels(image, image.Pixels, UploadFlags(Clamp, Filtering, Mipmaps), true);
   }
   UploadedBytes = image.DataSize;
   if (freeImage) image.FreePixels();
@@ -251,27 +267,7 @@ int CTextureSlot::AttachImage(CImage* image) {
 void CTextureSlot::Reupload(const void* pixels) {
   if (!Image || State < TEXTURE_UPLOADED || !Rendering()) return;
   GLBindTexture(GLName);
-  int flags = Clamp ? UPLOAD_CLAMP : 0;
-  if (Filtering && gRenderingFeel) {
-    if (gRenderingFeel->Texture_filtering == 1) flags |= UPLOAD_LINEAR;
-    if (gRenderingFeel->Texture_filtering == 2) flags |= UPLOAD_LINEAR | UPLOAD_TRILINEAR;
-  }
-  const bool sixteen = gRenderingFeel && gRenderingFeel->Force_16bpp_textures;
-  const CImage& image = *Image;
-  if (image.DxtKind != IMAGE_PLAIN) {
-    static const GLenum kFormats[4] = {0, GL_COMPRESSED_RGBA_S3TC_DXT1_EXT,
-                                       GL_COMPRESSED_RGBA_S3TC_DXT3_EXT,
-                                       GL_COMPRESSED_RGBA_S3TC_DXT5_EXT};
-    GLUploadCompressedTexture(GL_RGBA, kFormats[std::clamp(image.DxtKind, 1, 3)], image.Width,
-                              image.Height, image.DataSize, pixels, flags);
-  } else if (image.BitsPerPixel == 32) {
-    GLUploadTexture(GL_RGBA, sixteen ? GL_RGB5_A1 : GL_RGBA8, image.Width, image.Height, pixels,
-                    flags);
-  } else if (image.BitsPerPixel == 24) {
-    GLUploadTexture(GL_RGB, sixteen ? GL_RGB5 : GL_RGB8, image.Width, image.Height, pixels, flags);
-  } else if (image.BitsPerPixel == 8) {
-    GLUploadTexture(GL_ALPHA, GL_ALPHA8, image.Width, image.Height, pixels, flags);
-  }
+  UploadPixels(*Image, pixels, UploadFlags(Clamp, Filtering, false), false);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -567,6 +563,9 @@ void CTextureManager::ReloadAllTextures() {
       if (slot.State != TEXTURE_REGISTERED) slot.Unload();
     } else if (slot.State == TEXTURE_RELEASED) {
       slot.Unload();
+      // From no reference, so that the release below queues it again instead of leaving it
+      // uploaded with a reference nobody holds.
+      slot.LoadReferences = slot.BindReferences = 0;
     }
     Load(i, 0);
     slot.Bind(true);
@@ -682,12 +681,11 @@ unsigned CTextureManager::BindLightmapTexture(sLightmapReference& reference,
   }
   const unsigned name = GLGenTexture();
   int flags = UPLOAD_CLAMP;
+  // Lightmaps magnify linearly with either smooth filter, without mip maps.
   if (gRenderingFeel && gRenderingFeel->Texture_filtering >= 1) flags |= UPLOAD_LINEAR;
   const uint8_t* data = pages.Data + found->DataOffset;
   if (compressed) {
-    const GLenum format = found->DxtKind == 2   ? GL_COMPRESSED_RGBA_S3TC_DXT3_EXT
-                          : found->DxtKind == 3 ? GL_COMPRESSED_RGBA_S3TC_DXT5_EXT
-                                                : GL_COMPRESSED_RGBA_S3TC_DXT1_EXT;
+    const GLenum format = DxtFormat(found->DxtKind);
     GLUploadCompressedTexture(GL_RGBA, format, found->Width, found->Height, int(found->DataSize),
                               data, flags);
   } else {

@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -200,6 +201,54 @@ TEST_F(TextureManagerTest, LoadReferencesKeepThePixels) {
   pic.FreeImage();
   EXPECT_EQ(pic.State, TEXTURE_REGISTERED);
   EXPECT_EQ(pic.Image, nullptr);
+}
+
+// A reload reads every loaded texture again and leaves each slot as it found it: uploaded slots
+// uploaded with their counts, released slots waiting in the queue.
+TEST_F(TextureManagerTest, ReloadKeepsStatesAndCounts) {
+  WriteTga(Manager.GetCategoryFolder(TEXTURE_OBJECT) + "kept.tga", 4, 4, 0x00FF00);
+  WriteTga(Manager.GetCategoryFolder(TEXTURE_OBJECT) + "queued.tga", 4, 4, 0x0000FF);
+  const int keptIndex = Manager.Register("kept.tga", TEXTURE_OBJECT);
+  const int queuedIndex = Manager.Register("queued.tga", TEXTURE_OBJECT);
+  CTextureSlot* kept = &Manager.Slots[size_t(keptIndex)];
+  kept->Bind(true);
+  kept->Bind(true);
+  Manager.Slots[size_t(queuedIndex)].Bind(true);
+  Manager.Slots[size_t(queuedIndex)].Release();
+  // The picture changes on disk: the reload must show it.
+  WriteTga(Manager.GetCategoryFolder(TEXTURE_OBJECT) + "kept.tga", 8, 8, 0xFFFFFF);
+  const int reads = CTextureManager::ImageReads;
+  Captured([&] { Manager.ReloadAllTextures(); });
+  EXPECT_EQ(CTextureManager::ImageReads, reads + 2);
+  EXPECT_EQ(kept->State, TEXTURE_UPLOADED);
+  EXPECT_EQ(kept->BindReferences, 2);
+  EXPECT_EQ(kept->Width, 8);
+  EXPECT_TRUE(glIsTexture(kept->GLName));
+  EXPECT_EQ(Manager.Slots[size_t(queuedIndex)].State, TEXTURE_RELEASED);
+  EXPECT_EQ(Manager.UnloadQueue, std::vector<int>{queuedIndex});
+  EXPECT_EQ(Manager.GetBytesInUse(), 8 * 8 * 3 + 4 * 4 * 3);
+}
+
+// Precompression writes the cache only when it is older than the source.
+TEST_F(TextureManagerTest, PrecompressionWritesAnOutdatedCacheOnly) {
+  const std::string source = Manager.GetCategoryFolder(TEXTURE_SFX) + "spark.tga";
+  WriteTga(source, 8, 8, 0xFF8000);
+  const fs::path cache = Sys_ResolvePath(GetCompressedTexturePath(source.c_str()));
+  Captured([&] { Manager.PrecompressTexture("spark.tga", TEXTURE_SFX); });
+  ASSERT_TRUE(fs::exists(cache)) << cache;
+  fs::last_write_time(cache, fs::last_write_time(Sys_ResolvePath(source)) + std::chrono::hours(1));
+  const auto written = fs::last_write_time(cache);
+  Captured([&] { Manager.PrecompressTexture("spark.tga", TEXTURE_SFX); });
+  EXPECT_EQ(fs::last_write_time(cache), written) << "an up-to-date cache is kept";
+  fs::last_write_time(cache, fs::last_write_time(Sys_ResolvePath(source)) - std::chrono::hours(1));
+  Captured([&] { Manager.PrecompressTexture("spark.tga", TEXTURE_SFX); });
+  EXPECT_GT(fs::last_write_time(cache), fs::last_write_time(Sys_ResolvePath(source)) -
+                                            std::chrono::hours(1));
+  // The loader takes the cache when compression is on.
+  gRenderingFeel->Use_texture_compression_extension_if_available = 1;
+  const int slot = Manager.Register("spark.tga", TEXTURE_SFX);
+  ASSERT_EQ(Manager.Load(slot, 0), slot);
+  EXPECT_NE(Manager.Slots[size_t(slot)].Image->DxtKind, IMAGE_PLAIN);
 }
 
 TEST_F(TextureManagerTest, DegradationCapsTheSidesAndReportsIt) {
