@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Console.h"
 #include "core/DistReport.h"
 #include "core/FileSystem.h"
 #include "core/GzStream.h"
@@ -24,6 +25,7 @@
 #include "render/Image.h"
 #include "render/TextureManager.h"
 #include "support/FeelSandbox.h"
+#include "support/GLCallRecorder.h"
 #include "support/GLReadBack.h"
 #include "support/GLTestWindow.h"
 
@@ -188,6 +190,27 @@ TEST_F(TextureManagerTest, ReferenceCountsAndTheUnloadQueue) {
   EXPECT_TRUE(Manager.UnloadQueue.empty());
   EXPECT_EQ(Manager.GetBytesInUse(), 0);
   EXPECT_FALSE(glIsTexture(name));
+}
+
+// The network lightmap agent's start mode loads images but makes no GL call.
+TEST_F(TextureManagerTest, AgentModeLoadsWithoutTheGL) {
+  WriteTga(Manager.GetCategoryFolder(TEXTURE_OBJECT) + "agent.tga", 4, 4, 0x00FF00);
+  const int slot = Manager.Register("agent.tga", TEXTURE_OBJECT);
+  const int savedMode = CConsole::GetStartMode();
+  CConsole::SetStartMode(1);
+  unsigned name = 1;
+  std::vector<test_support::GLCall> calls;
+  {
+    test_support::GLCallRecorder recorder;
+    name = Manager.Slots[size_t(slot)].Bind(false);
+    Manager.Slots[size_t(slot)].Release();
+    Manager.Slots[size_t(slot)].Unload();
+    calls = recorder.calls;
+  }
+  CConsole::SetStartMode(savedMode);
+  EXPECT_EQ(name, 0u);
+  EXPECT_TRUE(calls.empty()) << calls.front().name;
+  EXPECT_EQ(Manager.Slots[size_t(slot)].Width, 4) << "the image was loaded";
 }
 
 TEST_F(TextureManagerTest, LoadReferencesKeepThePixels) {
