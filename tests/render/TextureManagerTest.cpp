@@ -28,6 +28,7 @@
 #include "support/GLCallRecorder.h"
 #include "support/GLReadBack.h"
 #include "support/GLTestWindow.h"
+#include "support/SoftimagePicBytes.h"
 
 namespace {
 
@@ -432,6 +433,33 @@ TEST_F(TextureManagerTest, LightmapRecordsOutsideTheirDataGiveTheDummy) {
       EXPECT_EQ(result, Manager.GetGLName(0));
     }
   }
+}
+
+// A PIC source is converted by the engine's own reader into a TGA in the category's folder.
+TEST_F(TextureManagerTest, ImportConvertsASoftimagePicture) {
+  const std::vector<uint8_t> data = {0, 1, 2, 3, 129, 4, 5, 6, 9, 8, 7,
+                                     128, 0, 3, 10, 11, 12, 1, 2, 3};
+  WriteFile(Sys_ResolvePath(std::string(gMainFeel->GetImportDirectory()) + "\\boat.pic"),
+            [&] {
+              const auto bytes = test_support::PicFile(3, 2, {{{1, 8, 2, 0xE0}}, {{0, 8, 0, 0x10}}},
+                                                       data);
+              return std::string(bytes.begin(), bytes.end());
+            }());
+  const int slot = Manager.ImportTexture("x:\\models\\boat.pic", TEXTURE_OBJECT);
+  ASSERT_GT(slot, 0);
+  EXPECT_EQ(Manager.Slots[size_t(slot)].FileName, "boat.tga");
+  EXPECT_EQ(Manager.Slots[size_t(slot)].ImportGeneration, CTextureManager::RegistrationGeneration);
+  const std::string tga =
+      ReadFile(Sys_ResolvePath(Manager.GetCategoryFolder(TEXTURE_OBJECT) + "boat.tga"));
+  ASSERT_EQ(tga.size(), 18u + 3 * 2 * 4);
+  EXPECT_EQ(tga[2], 2);
+  EXPECT_EQ(tga[16], 32);
+  EXPECT_EQ(tga[17], 8) << "the picture has alpha";
+  // Bottom row first, B G R A: the PIC's last row.
+  EXPECT_EQ(std::vector<uint8_t>(tga.begin() + 18, tga.begin() + 22),
+            (std::vector<uint8_t>{12, 11, 10, 1}));
+  // A second import of the same generation answers the same slot without converting again.
+  EXPECT_EQ(Manager.ImportTexture("boat.pic", TEXTURE_OBJECT), slot);
 }
 
 TEST_F(TextureManagerTest, ImportWithoutADialogEnds) {
