@@ -4,7 +4,8 @@
 // lightmaps, free-space maps; everything else to globals), except compiled scripts: the game
 // reads every ".luc" through the globals archive, a scene's own included. The scenes archive also receives each
 // scene text "scene.sce" as the compressed entry "scene.scb", and terrain data compressed, which
-// is how the game reads them (expanded from the archive). Archives lying in the data folder's
+// is how the game reads them (expanded from the archive); compressed textures ".texture" are
+// stored as gzip members too. Archives lying in the data folder's
 // top level are not packed again.
 #include <cstdio>
 #include <cstring>
@@ -77,6 +78,9 @@ void Collect(const std::string& folder, const std::string& relative,
       if (archive == SCENES && components.back() == "scene.sce")
         files->push_back({path, relative + "\\scene.scb", true, SCENES});
       if (archive == SCENES && components.back() == "terrain.data") files->back().compress = true;
+      // The game reads every texture as a gzip member of the textures archive.
+      if (archive == TEXTURES && EndsWith(components.back(), ".texture"))
+        files->back().compress = true;
     }
     components.pop_back();
   }

@@ -1,62 +1,232 @@
-// The texture manager. So far only its slots' file names exist, which the settings point the
-// fixed effect slots at; loading, categories and GL names come with the textures.
+// The one registry of every texture the program draws with. A texture is registered by file name
+// and category and known from then on by its slot index; nothing is read at registration. The
+// first bind loads the image (the ".texture" cache, the textures archive or the TGA source with
+// its JPEG fallback), degrades it per the settings, uploads it and counts references. Released
+// textures wait in an unload queue trimmed to a memory budget. Slot 0 is the dummy that stands in
+// for any texture that cannot be loaded. Main thread only.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
-struct CTextureSlot {
-  std::string FileName;
-  int Material = -1;  // the environment material's position in the material list; -1 none
+class CImage;
+class CTextureManager;
+
+// The texture categories; the category picks the folder and the cache and degradation rules.
+enum eTextureCategory : int {
+  TEXTURE_OBJECT = 0,
+  TEXTURE_CHARACTER = 1,
+  TEXTURE_TERRAIN = 2,
+  TEXTURE_SFX = 3,
+  TEXTURE_ABSPATH = 4,
+  TEXTURE_LOCAL = 5,
+  TEXTURE_UNNAMED_6 = 6,
+  TEXTURE_SYSTEM = 7,
+  TEXTURE_UI = 8,
+  TEXTURE_UI_LARGE = 9,
+  TEXTURE_UI_CLAMPED = 10,
+  TEXTURE_UNNAMED_11 = 11,
+  TEXTURE_UI_NON_SCALABLE = 12,
+  TEXTURE_LIGHTMAP = 13,
+  TEXTURE_LIGHTMAP_TERRAIN = 14,
+  TEXTURE_LIGHTMAP_OBJECT = 15,
+  TEXTURE_CATEGORY_COUNT = 16,
+};
+
+// Slot states.
+enum : int {
+  TEXTURE_FREE = 0,
+  TEXTURE_REGISTERED = 1,
+  TEXTURE_NOT_LOADED = 2,  // never entered; every test treats 2 or less as not loaded
+  TEXTURE_IN_MEMORY = 3,
+  TEXTURE_UPLOADED = 4,
+  TEXTURE_RELEASED = 5,  // waits in the unload queue
+};
+
+// The system textures' slots.
+enum : int {
+  TEXTURE_SLOT_DUMMY = 0,
+  TEXTURE_SLOT_SHADOW = 7,
+  TEXTURE_SLOT_FONT = 9,
+  TEXTURE_SYSTEM_SLOT_COUNT = 14,
+};
+
+const char* GetTextureCategoryName(int category);
+// The sum of the name's lower-cased characters as signed bytes; 0 for none.
+int TextureNameChecksum(const char* name);
+
+class CTextureSlot {
+ public:
+  CTextureSlot();
+  ~CTextureSlot();
+  CTextureSlot(CTextureSlot&&) noexcept;
+  CTextureSlot& operator=(CTextureSlot&&) noexcept;
+
+  // Uploads on demand and binds; the GL name. freeImage frees the pixels after the upload.
+  unsigned Bind(bool freeImage = true);
+  // Drops a bind reference; at zero the slot waits in the unload queue.
+  void Release();
+  // Drops a load reference; at zero the pixels are freed.
+  void FreeImage();
+  // Frees image and GL texture at once.
+  void Unload();
+  // Makes an image built elsewhere the slot's image (owned from then on) when none is loaded,
+  // counting a load reference; -1 for a free slot (the image is then deleted).
+  int AttachImage(CImage* image);
+  // New pixels of the image's size and kind under the slot's GL name.
+  void Reupload(const void* pixels);
+  unsigned GetGLName() const { return GLName; }
+  // The full source path: category folder and name.
+  std::string GetPath() const;
+
+  uint8_t Clamp = 0;
+  uint8_t Filtering = 1;
+  uint8_t Mipmaps = 1;
+  int State = TEXTURE_FREE;
+  int Material = -1;  // the environment material's id from "MaterialOnTextures.txt"; -1 none
+  std::unique_ptr<CImage> Image;
+  int Index = 0;
   int Category = 0;
-  // The slot's references: binds hold its GL texture, loads its image.
-  void Bind() { Binds++; }
-  void Release() {
-    if (Binds > 0) Binds--;
-  }
-  void FreeImage() {}
-  int Binds = 0;
   unsigned GLName = 0;  // the uploaded texture's GL name; 0 while none
-  int Width = 0;  // the loaded image's size; 0 while no image is loaded
+  int Checksum = 0;
+  int ImportGeneration = 0;
+  std::string FileName;  // relative to the category's folder; "<system>" for none
+  uint8_t Failed = 0;    // loading failed: further loads go straight to the dummy
+  int Number = 1;        // terrain: the number after "__"
+  uint8_t Alpha = 0;     // terrain: the name holds "_alpha"
+  int LoadReferences = 0;
+  int BindReferences = 0;
+  std::string TextureShader;  // terrain: the name after "_shdr_"; empty for none
+  int Width = 0;  // the loaded image's size (after degradation); 0 while none was loaded
   int Height = 0;
+  int UploadedBytes = 0;  // what the upload added to the manager's bytes in use
+
+ private:
+  friend class CTextureManager;
+  // Reads the image: true on success. Counts an attempt in CTextureManager::ImageReads.
+  bool ReadImage(bool pixelsNeeded, bool quiet);
+  void DeleteGLTexture();
+  CTextureManager* Manager = nullptr;
+};
+
+// A lightmap's texture: kept by its owner.
+struct sLightmapReference {
+  unsigned GLName = 0;
+  uint8_t Uploaded = 0;
+  int FirstKey = 0;
+  int SecondKey = 0;
+  int OwnerId = 0;
+};
+
+// One page of the lightmap archives' pages: where its pixels lie in the pages' data.
+struct sLightmapPage {
+  int OwnerId = 0;
+  int OwnerKey = 0;
+  int PairKeyA = 0;
+  int PairKeyB = 0;
+  int Width = 0;
+  int Height = 0;
+  uint32_t DataOffset = 0;
+  uint32_t DataSize = 0;
+  uint8_t DxtKind = 0;  // 0 DXT1 (or plain RGBA), 2 DXT3, 3 DXT5
+};
+
+struct sLightmapPageList {
+  const uint8_t* Data = nullptr;
+  size_t DataSize = 0;
+  std::vector<sLightmapPage> Pages;
+};
+
+// One record of "MaterialOnTextures.txt".
+struct sTextureMaterial {
+  std::string TextureName;
+  int Material = -1;
 };
 
 class CTextureManager {
  public:
-  // Points the slot at another file; nothing happens when the slot already has that name
-  // (ignoring case). An index outside the slots is refused with an error line.
-  void ReplaceTexture(const char* fileName, int slot);
-  // The slot of the texture of that name in that category, registered when new.
+  CTextureManager();
+  ~CTextureManager();
+  CTextureManager(const CTextureManager&) = delete;
+  CTextureManager& operator=(const CTextureManager&) = delete;
+
+  // The slot of that name in that category, registered when new. Outside the absolute-path
+  // category a name that would leave the category's folder is refused (it loads as missing).
   int Register(const char* fileName, int category);
-  // Loads the slot's image when it is not loaded: the slot's index, or -1 for no such slot.
+  int Find(const char* fileName, int category) const;
+  int FindAnyCategory(const char* fileName) const;
+  // The index actually usable (the dummy's 0 after a failure), -1 for no such slot. Modes: 0 load
+  // and count a load reference, 1 only make sure the pixels are in memory, 2 like 0 but quiet.
   int Load(int slot, int mode);
-  // Appends the slot's source file to the distribution report while it is on; nothing for no
-  // such slot.
-  void ReportSourceFile(int slot) const;
-  // Compresses the texture of the category when its compressed file is older, and reports its
-  // files; compression comes with the textures.
-  void PrecompressTexture(const char* fileName, int category) {}
-  // The folder of a texture category; categories come with the textures.
-  std::string GetCategoryFolder(int category) const { return std::string(); }
-  // Start-up stage 1: the compressed-texture settings and the system textures' slots.
+  // Shrinks the image per the degradation settings of its category.
+  static void DegradeTexture(CImage& image, int category, const char* name);
+  // Points the slot at another file and reloads it.
+  void ReplaceTexture(const char* fileName, int slot);
+  void TrimUnloadQueue();
+  // Start-up stage 1: the texture-material table and the system textures' slots.
   void Init();
   // Start-up stage 4, once a GL context is current: uploads the system textures.
   void BindSystemTextures();
-  // Reloads every loaded texture (the texture settings changed); nothing is loaded yet.
-  void ReloadAllTextures() {}
+  void ReloadAllTextures();
+  void ReportStatistics(int details) const;
+  unsigned BindLightmapTexture(sLightmapReference& reference, const sLightmapPageList& pages,
+                               bool compressed, bool byPair);
+  void DeleteIfNotDummy(unsigned glName);
+  void LoadMaterialOnTextures();
+  // Parses the table's text in place of the list held.
+  void ReadMaterialOnTextures(const std::string& text);
+  bool SaveMaterialOnTextures();
+  // The material shader of a texture; none until material shaders name them.
+  const char* GetTextureShader(int slot) const { return nullptr; }
+  static void CountRegistration();
+
+  // Writes a texture's compressed cache when it is out of date, and reports its files.
+  void PrecompressTexture(const char* fileName, int category);
+  // Appends the slot's file to the distribution report; nothing for no such slot.
+  void ReportSourceFile(int slot) const;
+  // Brings a source picture into the category's folder and registers it (editor).
+  int ImportTexture(const char* source, int category);
+
+  // The folder of a texture category with its trailing separator; empty for none.
+  std::string GetCategoryFolder(int category) const;
+  std::string GetSlotPath(int slot) const;
+  void ResetSlotState(int slot);
 
   // The slot's GL name (0 for no such slot or none uploaded yet).
   unsigned GetGLName(int slot) const {
     return slot >= 0 && slot < int(Slots.size()) ? Slots[size_t(slot)].GLName : 0;
   }
+  int GetBytesInUse() const { return int(BytesInUse); }
 
   std::vector<CTextureSlot> Slots;
+  std::vector<int> UnloadQueue;  // oldest first
+  std::vector<sTextureMaterial> Materials;
+  int64_t MaterialFileTime = 0;
+  bool SaveAllowed = false;  // nothing sets it: the table is the editor's
   bool MaterialsChanged = false;  // the texture-material table must be written again
+  int64_t BytesInUse = 0;
+
+  // Image reads attempted by all slots; lets tests see that a failed slot opens nothing.
+  static int ImageReads;
+  static int RegistrationGeneration;
+  static bool ImportWarnings;
+  static bool SystemTextureFlag;
+
+ private:
+  friend class CTextureSlot;
+  void RemoveFromQueue(int slot);
+  void Enqueue(int slot);
 };
 
 extern CTextureManager* gTextureManager;
 
 // The ".texture" cache file of a source picture: a path below the textures folder (or the terrain
 // textures folder) moves below its compressed counterpart, and the last four characters become
-// ".texture".
-std::string GetCompressedTexturePath(const char* path);  // null until the texture manager has started
+// ".texture" (a text shorter than four gets it appended).
+std::string GetCompressedTexturePath(const char* path);
+
+// Converts a source picture to a TGA file: 0 on success, -1 when the source cannot be opened or
+// converted. Only Softimage PIC pictures are converted; nothing is ever run.
+int ConvertSourcePicture(const char* source, const char* destination);

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -34,6 +35,7 @@
 #include "properties/MainFeel.h"
 #include "properties/SceneMainFeel.h"
 #include "render/Camera.h"
+#include "render/TextureManager.h"
 #include "sound/SoundEngine.h"
 #include "support/SingleInstanceClient.h"
 #include "support/TestFolder.h"
@@ -235,6 +237,52 @@ TEST_F(GameProgram, APlayerCharacterTravelsToTheTollHouseAndBack) {
       EXPECT_TRUE(ConsoleShows(from, leg.local));
     }
   }
+
+  std::raise(SIGINT);
+  ASSERT_TRUE(RunUntilEnd(&exitCode));
+  EXPECT_EQ(exitCode, 0);
+}
+
+// The game's start mode reads every system texture from textures.pak and the texture-material
+// table from globals.pak in memory: all fourteen system slots are uploaded from real pictures and
+// no temporary copy of anything is left in the program's or the user's folder.
+TEST_F(GameProgram, BindsTheSystemTexturesFromTheTexturesArchive) {
+  UseTheDemoSettings();
+  auto copies = [](const std::filesystem::path& folder) {
+    int count = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error)) {
+      std::string name = entry.path().filename().string();
+      for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+      if (name.find("materialontextures") != std::string::npos &&
+          name != "materialontextures.txt")
+        ++count;
+    }
+    return count;
+  };
+  const int programCopies = copies(GameFolder);
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(StartProgram(nullptr, "window", SW_SHOW));
+  int exitCode = -1;
+  ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  ASSERT_NE(gTextureManager, nullptr);
+  const std::string log = testing::internal::GetCapturedStderr();
+  ASSERT_GE(gTextureManager->Slots.size(), size_t(TEXTURE_SYSTEM_SLOT_COUNT));
+  for (int slot = 0; slot < TEXTURE_SYSTEM_SLOT_COUNT; ++slot) {
+    SCOPED_TRACE(slot);
+    const CTextureSlot& texture = gTextureManager->Slots[size_t(slot)];
+    EXPECT_EQ(texture.Failed, 0) << texture.FileName;
+    EXPECT_GE(texture.State, TEXTURE_UPLOADED);
+    EXPECT_GT(texture.Width, 0);
+    EXPECT_NE(texture.GLName, 0u);
+    EXPECT_TRUE(glIsTexture(texture.GLName));
+  }
+  EXPECT_EQ(gTextureManager->Slots[9].Width, 1024) << "the debug font's picture";
+  EXPECT_EQ(gTextureManager->Materials.size(), 2u) << "the demo's texture-material table";
+  for (const char* name : {"dummy.tga", "fonts.tga", "shadow.tga", "glow2.tga", "ls.tga"})
+    EXPECT_EQ(log.find(std::string("Cannot load texture ") + name), std::string::npos) << log;
+  EXPECT_EQ(copies(GameFolder), programCopies);
+  EXPECT_EQ(copies(Home), 0);
 
   std::raise(SIGINT);
   ASSERT_TRUE(RunUntilEnd(&exitCode));

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/ChunkFile.h"
+#include "core/Console.h"
 #include "core/ProgressScheme.h"
 #include "core/DistReport.h"
 #include "core/FileSystem.h"
@@ -21,6 +22,7 @@
 #include "properties/MainFeel.h"
 #include "render/Camera.h"
 #include "render/SchematicCamera.h"
+#include "render/Image.h"
 #include "render/TextureManager.h"
 #include "support/ScopedEnv.h"
 #include "terrain/Terrain.h"
@@ -709,7 +711,14 @@ namespace {
 // The "Current scene" section's update, through the real texture manager's slots.
 TEST_F(SceneLoaderTest, CurrentSceneSettingsReachTheWaterAndItsTexture) {
   CTextureManager textures;
-  textures.Slots.resize(3);  // the system textures' slots
+  for (const char* name : {"dummy.tga", "kropka.tga", "dziubek.tga"})
+    textures.Register(name, TEXTURE_SYSTEM);  // the system textures' slots
+  // The water texture's picture is in memory already, and no GL is used: the agent's start mode.
+  auto* picture = new CImage;
+  picture->CreateBlank(4, 4, 24);
+  textures.Slots[size_t(textures.Register("sfx/spec.tga", TEXTURE_OBJECT))].AttachImage(picture);
+  const int savedStartMode = CConsole::GetStartMode();
+  CConsole::SetStartMode(1);
   CTextureManager* savedTextures = gTextureManager;
   gTextureManager = &textures;
   Settings.Water_alpha_scale = 3;
@@ -722,15 +731,16 @@ TEST_F(SceneLoaderTest, CurrentSceneSettingsReachTheWaterAndItsTexture) {
   ASSERT_GT(slot, 0);
   ASSERT_LT(slot, int(textures.Slots.size()));
   EXPECT_EQ(textures.Slots[slot].FileName, "sfx/spec.tga");
-  EXPECT_EQ(textures.Slots[slot].Binds, 1);
+  EXPECT_EQ(textures.Slots[slot].BindReferences, 1);
   Settings.UpdateProperties();  // the same texture again: still one bind
-  EXPECT_EQ(textures.Slots[slot].Binds, 1);
+  EXPECT_EQ(textures.Slots[slot].BindReferences, 1);
 
   Settings.Water_pass2_texture[0] = '\0';
   Settings.UpdateProperties();
-  EXPECT_EQ(textures.Slots[slot].Binds, 0);
+  EXPECT_EQ(textures.Slots[slot].BindReferences, 0);
   EXPECT_EQ(Manager->WaterPass2Texture, 0);
   gTextureManager = savedTextures;
+  CConsole::SetStartMode(savedStartMode);
 }
 
 }  // namespace
@@ -743,9 +753,12 @@ TEST_F(SceneLoaderTest, DistributionReportNamesSoundsAndSettings) {
   const std::string report = Sys_GetUserFolder() + "distreport.txt";
   std::remove(report.c_str());
   CTextureManager textures;
-  textures.Slots.resize(12);
-  textures.Slots[9].FileName = "textures\\ninth.tga";
-  textures.Slots[10].FileName = "textures\\tenth.tga";
+  for (int slot = 0; slot < 12; ++slot) {
+    const std::string name = slot == 9    ? "ninth.tga"
+                             : slot == 10 ? "tenth.tga"
+                                          : std::to_string(slot) + ".tga";
+    textures.Register(name.c_str(), TEXTURE_SYSTEM);
+  }
   CTextureManager* savedTextures = gTextureManager;
   gTextureManager = &textures;
   const bool savedSwitch = gDistReport;
@@ -762,7 +775,8 @@ TEST_F(SceneLoaderTest, DistributionReportNamesSoundsAndSettings) {
   const char* folder = gMainFeel ? gMainFeel->GetSoundsDirectory() : "";
   EXPECT_NE(text.find(std::string(folder) + "\\speech\\line1.wav\n"), std::string::npos) << text;
   EXPECT_NE(text.find(std::string(folder) + "\\music.ogg\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("textures\\ninth.tga\n"), std::string::npos) << text;
+  // System textures are shipped in their compressed form.
+  EXPECT_NE(text.find("system\\ninth.texture\n"), std::string::npos) << text;
   EXPECT_EQ(text.find("tenth"), std::string::npos) << "only slots 0 to 9";
   EXPECT_EQ(text.find("off.wav"), std::string::npos);
   std::remove(report.c_str());

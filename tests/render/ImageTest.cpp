@@ -17,6 +17,7 @@
 #include "core/GzStream.h"
 #include "core/LittleEndian.h"
 #include "render/Image.h"
+#include "support/SoftimagePicBytes.h"
 #include "support/TestFolder.h"
 
 namespace {
@@ -480,23 +481,7 @@ TEST_F(ImageTest, ScalingAveragesDownAndKeepsFlatColours) {
 // ---------------------------------------------------------------------------------------------
 // Softimage PIC
 
-Bytes PicFile(int width, int height, const std::vector<std::array<uint8_t, 4>>& packets,
-              const Bytes& data) {
-  Bytes file(88, 0);
-  file[0] = 0x53;
-  file[1] = 0x80;
-  file[2] = 0xF6;
-  file[3] = 0x34;
-  for (char c : std::string("PICT")) file.push_back(uint8_t(c));
-  file.push_back(uint8_t(width >> 8));
-  file.push_back(uint8_t(width));
-  file.push_back(uint8_t(height >> 8));
-  file.push_back(uint8_t(height));
-  file.insert(file.end(), 8, 0);
-  for (const auto& packet : packets) file.insert(file.end(), packet.begin(), packet.end());
-  file.insert(file.end(), data.begin(), data.end());
-  return file;
-}
+using test_support::PicFile;
 
 TEST_F(ImageTest, SoftimagePicturesDecodeTheirPackets) {
   // Two rows of three pixels: RGB mixed run-length, alpha raw.

@@ -6,6 +6,7 @@
 
 #include "ScriptFixture.h"
 #include "core/GlobalTimer.h"
+#include "render/TextureManager.h"
 #include "script/game/GamePackage.h"
 
 namespace {
@@ -123,6 +124,22 @@ TEST_F(GamePackageTest, EngineOwnedSingletonsAcceptOnlyThemselves) {
   for (const char* code : {"gSoundEngine = 1", "gSoundEngine = gMaterialManager",
                            "gMaterialManager = nil", "gObjectManager = gLua", "gGame = gLua"})
     ExpectRaises(code, "invalid type in variable assignment.");
+}
+
+// Scripts ask the texture manager for its statistics and a reload of every texture.
+TEST_F(GamePackageTest, ScriptsReportAndReloadTextures) {
+  CTextureManager textures;
+  CTextureManager* saved = gTextureManager;
+  gTextureManager = &textures;
+  TakeLines();
+  const std::string result = Run("gTextureManager:ReportStatistics(RSTC_DETAILED) "
+                                 "gTextureManager:ReloadAllTextures()");
+  gTextureManager = saved;
+  EXPECT_EQ(result, "");
+  std::string log;
+  for (const auto& line : TakeLines()) log += line.second + "\n";
+  EXPECT_NE(log.find("TM Textures list length: 0"), std::string::npos) << log;
+  EXPECT_NE(log.find("TM Details"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -1,0 +1,203 @@
+// Makes the demo's textures in a data folder, then turns every texture into the compressed
+// ".texture" form the game reads from textures.pak:
+//   dunvarrow_textures <data folder> <font file>
+// The system textures and the Globals section's effect textures are drawn here (the debug font
+// rendered with FreeType into the cells the debug text reads); every TGA below the textures and
+// terrain textures folders is then compressed into the compressed folders, beside the names the
+// texture manager asks for. No GL: compression runs on the processor.
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/Console.h"
+#include "core/FileSystem.h"
+#include "platform/Platform.h"
+#include "properties/FeelManager.h"
+#include "properties/MainFeel.h"
+#include "properties/PropertySchema.h"
+#include "render/Image.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A 32-bit picture drawn by a function of (x, y) from the top left, giving 0xAARRGGBB.
+bool WritePicture(const std::string& dataPath, int width, int height,
+                  const std::function<uint32_t(int, int)>& colour) {
+  std::vector<uint8_t> pixels(size_t(width) * height * 4);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const uint32_t c = colour(x, y);
+      // Rows are stored bottom first, in R G B A order.
+      uint8_t* p = &pixels[(size_t(height - 1 - y) * width + x) * 4];
+      p[0] = uint8_t(c >> 16), p[1] = uint8_t(c >> 8), p[2] = uint8_t(c), p[3] = uint8_t(c >> 24);
+    }
+  fs::create_directories(fs::path(Sys_ResolvePath(dataPath)).parent_path());
+  CImage image;
+  image.CreateFromMemory(pixels.data(), width, height, 32);
+  return image.SaveTGA(dataPath.c_str());
+}
+
+uint32_t Argb(double a, double r, double g, double b) {
+  auto byte = [](double v) { return uint32_t(std::lround(std::fmin(1.0, std::fmax(0.0, v)) * 255)); };
+  return byte(a) << 24 | byte(r) << 16 | byte(g) << 8 | byte(b);
+}
+
+// Distance from the picture's centre, 0 at the centre and 1 at the middle of an edge.
+double Radius(int x, int y, int size) {
+  const double h = size / 2.0;
+  return std::hypot((x + 0.5 - h) / h, (y + 0.5 - h) / h);
+}
+
+// The debug font: three rows of 32 cells (codes 32 to 127) of 30 by 76 pixels from the top left
+// of a 1024 by 256 picture, white glyphs with their coverage as alpha.
+bool WriteFontPicture(const std::string& dataPath, const char* fontFile) {
+  FT_Library library = nullptr;
+  FT_Face face = nullptr;
+  if (FT_Init_FreeType(&library) != 0) return false;
+  if (FT_New_Face(library, fontFile, 0, &face) != 0) {
+    std::fprintf(stderr, "cannot open the font %s\n", fontFile);
+    FT_Done_FreeType(library);
+    return false;
+  }
+  const int width = 1024, height = 256, cellWidth = 30, cellHeight = 76;
+  // The debug text's quads leave out the cell's top 18 and bottom 4 pixels.
+  const int glyphTop = 20, baseline = 60;
+  FT_Set_Pixel_Sizes(face, 0, 40);
+  std::vector<uint8_t> alpha(size_t(width) * height, 0);
+  for (int code = 32; code < 128; ++code) {
+    if (FT_Load_Char(face, FT_ULong(code), FT_LOAD_RENDER) != 0) continue;
+    const FT_GlyphSlot glyph = face->glyph;
+    const int row = code / 32 - 1, column = code % 32;
+    const int originX = column * cellWidth + (cellWidth - int(glyph->bitmap.width)) / 2;
+    const int originY = row * cellHeight + baseline - glyph->bitmap_top;
+    for (unsigned gy = 0; gy < glyph->bitmap.rows; ++gy)
+      for (unsigned gx = 0; gx < glyph->bitmap.width; ++gx) {
+        const int x = originX + int(gx), y = originY + int(gy);
+        // Clipped to its own cell, so that no glyph bleeds into a neighbour.
+        if (x < column * cellWidth || x >= (column + 1) * cellWidth) continue;
+        if (y < row * cellHeight + glyphTop - 4 || y >= (row + 1) * cellHeight) continue;
+        alpha[size_t(y) * width + x] = glyph->bitmap.buffer[gy * glyph->bitmap.pitch + gx];
+      }
+  }
+  FT_Done_Face(face);
+  FT_Done_FreeType(library);
+  return WritePicture(dataPath, width, height, [&](int x, int y) {
+    return uint32_t(alpha[size_t(y) * width + x]) << 24 | 0xFFFFFFu;
+  });
+}
+
+bool WriteDemoTextures(const std::string& textures, const char* fontFile) {
+  const std::string system = textures + "\\system\\";
+  bool ok = true;
+  // The dummy: a loud magenta and black check that no texture of the game uses.
+  ok &= WritePicture(system + "dummy.tga", 64, 64, [](int x, int y) {
+    return ((x / 8 + y / 8) % 2) ? 0xFF000000u : 0xFFFF00FFu;
+  });
+  ok &= WritePicture(system + "kropka.tga", 32, 32, [](int x, int y) {
+    return Argb(1.0 - std::pow(Radius(x, y, 32), 4), 1, 1, 1);
+  });
+  ok &= WritePicture(system + "dziubek.tga", 32, 32, [](int x, int y) {
+    // A beak pointing up.
+    return std::abs(x - 16) * 2 <= y ? 0xFFFFFFFFu : 0x00FFFFFFu;
+  });
+  const struct {
+    const char* name;
+    double r, g, b;
+  } rings[] = {{"cel_out.tga", 0.2, 1, 0.3},
+               {"cel_out_black.tga", 0, 0, 0},
+               {"cel_out_critical.tga", 1, 0.15, 0.1},
+               {"cel_out_sk.tga", 1, 0.85, 0.2},
+               {"kolko_klik.tga", 1, 1, 1}};
+  for (const auto& ring : rings)
+    ok &= WritePicture(system + ring.name, 64, 64, [&](int x, int y) {
+      const double d = std::abs(Radius(x, y, 64) - 0.8);
+      return Argb(1.0 - d * 8, ring.r, ring.g, ring.b);
+    });
+  ok &= WritePicture(system + "shadow.tga", 64, 64, [](int x, int y) {
+    return Argb(0.8 * (1.0 - Radius(x, y, 64)), 0, 0, 0);
+  });
+  ok &= WriteFontPicture(system + "fonts.tga", fontFile);
+  // The Globals section's effect textures.
+  ok &= WritePicture(textures + "\\sfx\\frozen.tga", 64, 64, [](int x, int y) {
+    const double wave = 0.5 + 0.5 * std::sin(x * 0.7) * std::cos(y * 0.5);
+    return Argb(0.6, 0.5 + 0.3 * wave, 0.8 + 0.2 * wave, 1);
+  });
+  ok &= WritePicture(textures + "\\sfx\\frozen_ice.tga", 64, 64, [](int x, int y) {
+    const bool crack = (x + y) % 16 == 0 || (x - y + 64) % 21 == 0;
+    return crack ? Argb(1, 1, 1, 1) : Argb(0.5, 0.7, 0.9, 1);
+  });
+  ok &= WritePicture(textures + "\\env_map\\ls.tga", 64, 64, [](int x, int y) {
+    return Argb(1, 1, 0.4 + 0.5 * (63 - y) / 63.0, 0.1 + 0.2 * x / 63.0);
+  });
+  ok &= WritePicture(textures + "\\sfx\\glow2.tga", 64, 64, [](int x, int y) {
+    return Argb(std::fmax(0.0, 1.0 - Radius(x, y, 64)), 1, 0.95, 0.8);
+  });
+  return ok;
+}
+
+// Compresses every TGA below a source folder into its ".texture" form.
+int CompressFolder(const std::string& dataFolder) {
+  const fs::path real = Sys_ResolvePath(dataFolder);
+  int failures = 0;
+  std::error_code error;
+  if (!fs::is_directory(real, error)) return 0;
+  for (const auto& entry : fs::recursive_directory_iterator(real, error)) {
+    if (!entry.is_regular_file()) continue;
+    std::string extension = entry.path().extension().string();
+    for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (extension != ".tga") continue;
+    std::string relative = fs::relative(entry.path(), real).string();
+    for (char& c : relative)
+      if (c == '/') c = '\\';
+    const std::string source = dataFolder + "\\" + relative;
+    CImage image;
+    if (!image.LoadTGA(source.c_str()) || !image.CompressAndSave(source.c_str())) {
+      std::fprintf(stderr, "cannot compress %s\n", source.c_str());
+      failures++;
+    }
+  }
+  return failures;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: %s <data folder> <font file>\n", argv[0]);
+    return 2;
+  }
+  sConsoleOptions options;
+  options.saveToFile = false;
+  CConsole::SetOptions(options);
+  BuildAllPropertySchemas();
+  CreateFeelSections();
+  // The standard settings' folder names, below the given data folder.
+  std::snprintf(gMainFeel->Main_data_directory, sizeof gMainFeel->Main_data_directory, "%s",
+                argv[1]);
+  std::snprintf(gMainFeel->Textures_directory, sizeof gMainFeel->Textures_directory, "textures");
+  std::snprintf(gMainFeel->Compressed_textures_directory,
+                sizeof gMainFeel->Compressed_textures_directory, "compressed textures");
+  std::snprintf(gMainFeel->Terrain_textures_directory,
+                sizeof gMainFeel->Terrain_textures_directory, "terrain textures");
+  std::snprintf(gMainFeel->Compressed_terrain_textures_directory,
+                sizeof gMainFeel->Compressed_terrain_textures_directory,
+                "compressed terrain textures");
+  gFileSystem.SetGameMode(false);
+  gFileSystem.SetDataRoot(argv[1]);
+
+  const std::string textures = gMainFeel->GetTexturesDirectory();
+  const std::string terrain = gMainFeel->GetTerrainTexturesDirectory();
+  int failures = WriteDemoTextures(textures, argv[2]) ? 0 : 1;
+  failures += CompressFolder(textures);
+  failures += CompressFolder(terrain);
+  DeleteFeelSections();
+  return failures == 0 ? 0 : 1;
+}
