@@ -193,6 +193,9 @@ class CObjectManager {
   // Writes or reads the manager's part of a saved game inside "OBJM". Loading expects a manager
   // that holds only its root.
   void Serialize(CChunkFile& file);
+  // After a load's references are resolved: the child lists rebuilt from each loaded object's
+  // parent in the saved order, so an object that could not be made breaks no chain.
+  void RelinkLoadedTree(const Dynarray<void*>& loaded);
   // Compacts the ids into 0 to n - 1 for n objects, moving the largest first.
   void RenumberObjectIDs();
   // The id a new object takes. The counter never reaches the "no object" id: before it would,

@@ -154,12 +154,42 @@ void CObjectManager::LoadObject(CChunkFile& file) {
   if (!name[0] || !gTemplateManager || !Scene) return;
   CBaseTemplate* t =
       gTemplateManager->GetTemplate(gTemplateManager->FindTemplateByInternalName(name));
+  // A "Unique (1 instance)" template is not refused here: the save holds what the game held (a
+  // group member and a placed object may share one), and a refused object would be lost.
   if (!t) return;
-  if (t->Unique == CBaseTemplate::UNIQUE_ONE_INSTANCE && IsTemplateUsedInTree(t)) return;
   CBaseObject* object = t->CreateObject();
   if (!object) return;
   // Last child of the root for now: the object's own links put it where it was.
   AddObjectToScene(object, Scene);
   file.LoadedObjects.Add(object, true);
   object->Serialize(file);
+}
+
+void CObjectManager::RelinkLoadedTree(const Dynarray<void*>& loaded) {
+  // The saved order is the tree's (a parent before its children, children in order), so each
+  // object appended to its saved parent rebuilds the lists; an object whose parent was not
+  // loaded goes under the root, and a sibling that was skipped leaves no gap.
+  auto isLoaded = [&loaded](const CBaseObject* o) {
+    for (void* l : loaded)
+      if (l == o) return true;
+    return false;
+  };
+  for (void* l : loaded) {
+    auto* o = static_cast<CBaseObject*>(l);
+    o->objfirst = o->objlast = o->next = o->prev = nullptr;
+  }
+  for (void* l : loaded) {
+    auto* o = static_cast<CBaseObject*>(l);
+    if (o == Scene) continue;
+    CBaseObject* parent = o->belongsTo && o->belongsTo != o && isLoaded(o->belongsTo) ? o->belongsTo : Scene;
+    if (!parent) continue;
+    o->belongsTo = parent;
+    o->prev = parent->objlast;
+    if (parent->objlast) {
+      parent->objlast->next = o;
+    } else {
+      parent->objfirst = o;
+    }
+    parent->objlast = o;
+  }
 }

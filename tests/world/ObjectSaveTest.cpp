@@ -76,6 +76,7 @@ class ObjectSaveTest : public test_support::WorldFixture {
     File.Close();
     Manager->ResetObjectIDCounter();
     File.ResolveFixups();
+    Manager->RelinkLoadedTree(File.LoadedObjects);
     for (void* loaded : File.LoadedObjects) static_cast<CBaseObject*>(loaded)->ResetForActivation();
     File.ClearReferences();
   }
@@ -198,13 +199,15 @@ TEST_F(ObjectSaveTest, AFlightResumesAtItsStoredSegment) {
   EXPECT_TRUE(Manager->IsOnFliersList(flier));
 }
 
-// A selection of a deleted object saves as none; a "Unique (1 instance)" template's object is
-// made once; an element of a template no longer registered is skipped.
+// A selection of a deleted object saves as none; an element of a template no longer registered
+// is skipped without losing its siblings; a saved object of a "Unique (1 instance)" template that
+// is used already is still made (the save holds what the game held).
 TEST_F(ObjectSaveTest, DeadSelectionsUniqueTemplatesAndUnknownTemplatesLoadSafely) {
   CBaseObject* gone = Named(Box, "gone");
   Named(Solo, "solo1");
   Named(Crate, "solo2");
   Named(Box, "lost");
+  Named(Crate, "after");
   Manager->DeleteObject(gone);
   Manager->SelectedItem = gone;  // left dangling on purpose: the save must not follow it
   Save();
@@ -220,8 +223,9 @@ TEST_F(ObjectSaveTest, DeadSelectionsUniqueTemplatesAndUnknownTemplatesLoadSafel
   Load();
   EXPECT_EQ(Manager->SelectedItem, nullptr);
   EXPECT_NE(Manager->FindObjectByName("solo1"), nullptr);
-  EXPECT_EQ(Manager->FindObjectByName("solo2"), nullptr);
+  EXPECT_NE(Manager->FindObjectByName("solo2"), nullptr);
   EXPECT_EQ(Manager->FindObjectByName("lost"), nullptr);
+  EXPECT_NE(Manager->FindObjectByName("after"), nullptr);
 }
 
 // Counts that the chunk cannot hold, and a count of 0, read no objects beyond what is there.
