@@ -112,7 +112,10 @@ const sValueType* ValueTypeOfKind(uint8_t kind) {
 // The live game object a script value shows, or null.
 CBaseObject* GameObjectOf(lua_State* L, int index) {
   const sScriptValue* value = ToScriptValue(L, index);
-  if (!value || !value->Pointer || !IsScriptGameObjectTag(L, value->Tag)) return nullptr;
+  if (!value || !value->Pointer || value->Owner) return nullptr;
+  // A script class of the game's own (a table the scripts made) carries a game object's life
+  // stamp where the bound classes carry their mark.
+  if (!value->Stamp && !IsScriptGameObjectTag(L, value->Tag)) return nullptr;
   if (!gObjectManager || !gObjectManager->IsObjectPointerValid(value->Pointer)) return nullptr;
   return static_cast<CBaseObject*>(value->Pointer);
 }
