@@ -79,8 +79,7 @@ TEST_F(SavedGameDemo, RiversideIsSavedLoadedBackAndRevisitedFromItsLevelSave) {
   EXPECT_TRUE(fs::exists(Home / "current-save" / "-(MAIN)-.savegame"));
   EXPECT_TRUE(fs::exists(Home / "saves" / "riverside-test" / "-(MAIN)-.savegame"));
 
-  // Loaded back: the scene and its settings return; the tick's raft was not saved (the objects
-  // come with the objects' own saving), so it returns without a target.
+  // Loaded back: the scene, its settings and the raft's tick return.
   gSceneMainFeel->Water_alpha_scale = waterScale + 1;
   gSceneLoader.CurrentScene[0] = '\0';
   gSceneLoader.LoadGame("riverside-test");
