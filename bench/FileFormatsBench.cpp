@@ -17,6 +17,7 @@
 #include "platform/Platform.h"
 #include "properties/GameDebugFeel.h"
 #include "properties/PropertySchema.h"
+#include "script/LuaSystem.h"
 #include "world/ObjectManager.h"
 #include "world/Scene.h"
 #include "world/TemplateManager.h"
@@ -194,5 +195,62 @@ void BM_SavedGameRawRead(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * kSavedObjects);
 }
 BENCHMARK(BM_SavedGameRawRead)->Unit(benchmark::kMillisecond);
+
+// The script state beside a save: one global table of 10,000 entries (numbers, texts and small
+// tables) written as "<path>.lb" and read back into the globals, against the raw read of the same
+// "LuaE" chunk.
+constexpr int kScriptEntries = 10000;
+
+class CScriptStateScope {
+ public:
+  CScriptStateScope() : Base(ScratchPath("state")) {
+    if (!gLua.State) gLua.Start(1);
+    gLua.Enabled = 1;
+    gLua.DoString(("gBench = {} for i = 1, " + std::to_string(kScriptEntries) +
+                   " do local k = i % 3 gBench['e' .. i] = (k == 0 and i) or (k == 1 and "
+                   "'text' .. i) or {n = i, s = 'v'} end")
+                      .c_str());
+  }
+  ~CScriptStateScope() {
+    gLua.DoString("gBench = nil");
+    std::remove((Base + ".lb").c_str());
+  }
+  std::string Base;
+};
+
+void BM_ScriptStateSave(benchmark::State& state) {
+  CScriptStateScope scope;
+  for (auto _ : state) gLua.SaveScriptState(scope.Base.c_str());
+  state.SetItemsProcessed(int64_t(state.iterations()) * kScriptEntries);
+}
+BENCHMARK(BM_ScriptStateSave)->Unit(benchmark::kMillisecond);
+
+void BM_ScriptStateLoad(benchmark::State& state) {
+  CScriptStateScope scope;
+  gLua.SaveScriptState(scope.Base.c_str());
+  for (auto _ : state) benchmark::DoNotOptimize(gLua.LoadLuaBinary(scope.Base.c_str()));
+  state.SetItemsProcessed(int64_t(state.iterations()) * kScriptEntries);
+}
+BENCHMARK(BM_ScriptStateLoad)->Unit(benchmark::kMillisecond);
+
+// The floor of the load: the "LuaE" payload read raw through the chunk file.
+void BM_ScriptStateRawRead(benchmark::State& state) {
+  CScriptStateScope scope;
+  gLua.SaveScriptState(scope.Base.c_str());
+  std::vector<uint8_t> bytes;
+  for (auto _ : state) {
+    CChunkFile file;
+    file.Open(CChunkFile::MODE_READ, (scope.Base + ".lb").c_str());
+    file.BeginChunk("LuaE");
+    bytes.resize(size_t(file.BytesLeft()));
+    file.ReadRaw(bytes.data(), int(bytes.size()));
+    file.EndChunk("LuaE");
+    file.Close();
+    benchmark::DoNotOptimize(bytes.data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+  state.SetItemsProcessed(int64_t(state.iterations()) * kScriptEntries);
+}
+BENCHMARK(BM_ScriptStateRawRead)->Unit(benchmark::kMillisecond);
 
 }  // namespace

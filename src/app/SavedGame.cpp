@@ -169,6 +169,7 @@ void FinishLoad(CChunkFile& file, CPhaseClock& clock) {
   clock.Report("LOAD setting ptrtable");
   gProgress.StartBlock(PB_POINTERS_CONVERSION, file.Fixups.count);
   file.ResolveFixups();
+  if (gObjectManager) gObjectManager->RelinkLoadedTree(file.LoadedObjects);
   clock.Report("LOAD ptrconversion");
   gProgress.StartBlock(PB_SAVE_UPDATE_AL);
   const uint8_t scripts = gLua.Enabled;

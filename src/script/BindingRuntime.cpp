@@ -647,6 +647,44 @@ void PushValue(lua_State* L, void* object, int tag, bool gameObject,
 
 }  // namespace
 
+bool IsScriptGameObjectTag(lua_State* L, int tag) { return IsGameObjectTag(L, tag); }
+
+bool PushMateTable(lua_State* L, const void* object, int tag) {
+  PushTagEntry(L, kMateTables, tag);
+  if (!lua_istable(L, -1)) {
+    lua_pop(L, 1);
+    return false;
+  }
+  lua_pushlightuserdata(L, const_cast<void*>(object));
+  lua_rawget(L, -2);
+  lua_remove(L, -2);
+  if (lua_istable(L, -1)) return true;
+  lua_pop(L, 1);
+  return false;
+}
+
+void DropMateTable(lua_State* L, const void* object, int tag) {
+  PushTagEntry(L, kMateTables, tag);
+  if (lua_istable(L, -1)) {
+    lua_pushlightuserdata(L, const_cast<void*>(object));
+    lua_pushnil(L);
+    lua_rawset(L, -3);
+  }
+  lua_pop(L, 1);
+  // The live script value's own table was the mate: it gets a fresh start too.
+  PushTagEntry(L, kValues, tag);
+  if (lua_istable(L, -1)) {
+    lua_pushlightuserdata(L, const_cast<void*>(object));
+    lua_rawget(L, -2);
+    if (ToScriptValue(L, -1)) {
+      lua_pushvalue(L, LUA_REGISTRYINDEX);
+      lua_setfenv(L, -2);
+    }
+    lua_pop(L, 1);
+  }
+  lua_pop(L, 1);
+}
+
 void PushScriptObject(lua_State* L, void* object, const char* typeName) {
   if (!object) {
     lua_pushnil(L);

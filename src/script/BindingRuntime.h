@@ -73,6 +73,13 @@ sScriptValue* ToScriptValue(lua_State* L, int index);
 // no longer carry the pointer. A new object at the same address starts with no fields.
 void ForgetScriptObject(lua_State* L, const void* object);
 
+// Whether values of the tag carry game objects (the type is, or derives from, CBaseObject).
+bool IsScriptGameObjectTag(lua_State* L, int tag);
+// Pushes the mate table of the pointer under the tag and answers true; pushes nothing and answers
+// false when it has none.
+bool PushMateTable(lua_State* L, const void* object, int tag);
+// The pointer's mate table under the tag goes; script values showing it keep their pointer.
+void DropMateTable(lua_State* L, const void* object, int tag);
 // The layer under the generated wrappers (see script/GeneratedBinding.h).
 // type must outlive the program (the generated wrappers pass literals): answers are kept by it.
 int ScriptIsUserType(lua_State* L, int lo, const char* type, int def, tolua_Error* err);

@@ -307,8 +307,6 @@ void CLuaSystem::RunChunk(const std::string& text, const char* chunkName,
   if (code != 0) ReportFailure(reportName, code);
 }
 
-void CLuaSystem::SaveScriptState(const char* path) {}
-
 std::string LuaStringLiteral(const char* text) {
   std::string literal = "\"";
   for (const char* c = text ? text : ""; *c; ++c) {

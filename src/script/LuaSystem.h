@@ -26,8 +26,7 @@ class CLuaSystem {
   void Start(int mode);
   void Close();
   void DoString(const char* text);
-  // Writes the script globals beside a saved game ("<path>.lb"). Script state comes with the
-  // script-state saving; until then nothing is written.
+  // Writes the script globals beside a saved game ("<path>.lb", chunk "LuaE").
   void SaveScriptState(const char* path);
   // where: 0 the current scene folder, 1 the globals folder's "scripts", 2 name is a path
   // without its extension.
@@ -37,9 +36,14 @@ class CLuaSystem {
   void ReportMemory();
   static void ReportLuaError(const char* chunkName, int code);
   void ListCompiledScripts();
-  // A level change: script references to objects that do not travel are cleared. It comes with
-  // the script state of saved games; an object's death already clears it from the script side.
-  void ValidateScriptReferences() {}
+  // A level change: script references (in the globals and the travellers' mates) to objects that
+  // do not travel are set to nil, through the tables themselves.
+  void ValidateScriptReferences();
+  // Logs the object's mate table: its keys, one line each.
+  void DumpMate(CBaseObject* object);
+  // Reads a "LuaE" payload into the globals under a protected call; a damaged stream is reported
+  // and the rest skipped. Objects in the list keep their own mates.
+  bool ReadScriptState(const uint8_t* data, size_t size, const Dynarray<CBaseObject*>* transferred);
   // The statistics row's stopwatch that measures time in scripts; the application hands it down.
   void SetStopwatch(CStopwatch* watch) { Watch = watch; }
 
@@ -90,11 +94,10 @@ class CLuaSystem {
   virtual void RemoveMate(const void* object, const char* typeName);
 
   // Script state across saved games and level switches. Lists the objects outside the array that
-  // still own a script table; then restores the globals saved beside a saved game (base path
-  // without ".lb"). They come with saved games: until then nothing is listed or read, and the
-  // load answers false.
-  virtual void CheckNontransferableMates(const Dynarray<CBaseObject*>& transferred) {}
-  virtual bool LoadLuaBinary(const char* basePath) { return false; }
+  // still own a script table (it removes nothing); then restores the globals saved beside a saved
+  // game (base path without ".lb"), false when nothing could be read.
+  virtual void CheckNontransferableMates(const Dynarray<CBaseObject*>& transferred);
+  virtual bool LoadLuaBinary(const char* basePath);
 
   // Blocks the state has asked its allocator for since it was opened.
   uint64_t GetAllocationCount() const { return Allocations; }
@@ -142,6 +145,12 @@ class CLuaSystem {
   void PlayFromArchive(const char* name, const char* sourcePath, const char* compiledPath);
   void PlayFromDisk(const char* name, const char* sourcePath, const char* compiledPath);
   static void* Allocate(void* self, void* block, size_t oldSize, size_t newSize);
+  bool HasMate(const CBaseObject* object);
+  static bool WriteScriptStateFile(const char* path, const std::vector<uint8_t>& bytes);
+  // Clears the references in the table on top of the stack (and below it) to objects outside
+  // the list; a table already being walked is not walked again.
+  void ValidateTable(int depth, std::string& path, const Dynarray<CBaseObject*>& transferred,
+                     std::vector<const void*>& visiting);
 
   CStopwatch* Watch = nullptr;
   uint64_t Allocations = 0;

@@ -23,6 +23,7 @@
 #include "world/OctBox.h"
 
 class CBaseTemplate;
+class CChunkFile;
 class CFlightController;
 class CObjectManager;
 class CPathObject;
@@ -134,6 +135,9 @@ class CBaseObject : public CItem {
   // made during a game get -3. Status 0 rebuilds the game state unless the object was carried
   // over from the previous level, and raises "GameStart".
   virtual void OnStatus(int64_t time, int status, int transferred);
+  // Saved games: mode 0 (writing) or 1 (reading) by the file's mode. Kinds call the base first and
+  // append their own items. References stay ids until the file's fix-ups are resolved.
+  virtual void Serialize(CChunkFile& file);
   // After a saved game was loaded: the memberships that are not saved come back.
   virtual void ResetForActivation();
   virtual void RemoveFromScene();

@@ -51,7 +51,7 @@ CFlightController::CFlightController(CBaseObject* object, CPathObject* path, CFl
       scriptFunction(scriptFunction ? scriptFunction : ""),
       speed(speed),
       orient(orient ? 1 : 0),
-      serial(NextFlightSerial++) {
+      serial(NextSerial()) {
   if (gObjectManager) {
     flagStamp = gObjectManager->Registry.GetStamp(flag);
     startUpdate = gObjectManager->GameUpdateCount;
@@ -59,6 +59,15 @@ CFlightController::CFlightController(CBaseObject* object, CPathObject* path, CFl
   start = WorldPosition(object);
   startTime = now;
   SetSegment();
+}
+
+uint64_t CFlightController::NextSerial() { return NextFlightSerial++; }
+
+void CFlightController::ResumeAfterLoad(CBaseObject* flier) {
+  object = flier;
+  if (!gObjectManager) return;
+  flagStamp = gObjectManager->Registry.GetStamp(flag);
+  startUpdate = gObjectManager->GameUpdateCount;
 }
 
 void CFlightController::SetSegment() {

@@ -234,7 +234,10 @@ void CBaseObject::ResetForActivation() {
   if (!manager) return;
   if (IsUsable()) manager->AddObjectToUsableList(this);
   if (Template && Template->Object_targetable) manager->AddObjectToTargetableList(this);
-  if (flight) manager->AddObjectToFliersList(this);
+  if (flight) {
+    flight->ResumeAfterLoad(this);
+    manager->AddObjectToFliersList(this);
+  }
 }
 
 void CBaseObject::RemoveFromScene() {

@@ -16,6 +16,7 @@
 #include "world/MathTypes.h"
 
 class CBaseObject;
+class CChunkFile;
 class CFlagObject;
 class CPathObject;
 
@@ -24,6 +25,8 @@ class CFlightController {
   // The first segment: from the object's world position to the path's flag nearest to it.
   CFlightController(CBaseObject* object, CPathObject* path, CFlagObject* flag, float speed,
                     bool orient, const char* scriptFunction, int64_t now);
+  // An empty flight of the object, its times zero, for a saved game to fill.
+  explicit CFlightController(CBaseObject* object);
   virtual ~CFlightController() = default;
   CFlightController(const CFlightController&) = delete;
   CFlightController& operator=(const CFlightController&) = delete;
@@ -36,6 +39,12 @@ class CFlightController {
 
   // The world position, the direction of travel (not normalised) and the roll of the flight at
   // tick t, which lies within the current segment.
+  // Writes or reads "path", "flag", "obj ", "scri" and the 144-byte "fd_1".
+  void Serialize(CChunkFile& file);
+  // After a load: the links are pointers again, so the flag's life stamp is taken anew and the
+  // flight steps from the next world update on.
+  void ResumeAfterLoad(CBaseObject* flier);
+
   void GetPlacement(int64_t t, CVector3& position, CVector3& along, float& roll) const;
 
   CBaseObject* object = nullptr;
@@ -60,6 +69,7 @@ class CFlightController {
   const uint64_t serial;
 
  private:
+  static uint64_t NextSerial();
   bool IsFlagAlive() const;
   // Calls the current flag's "Play_script"; false when the call took the flight away (the object
   // died, its flight stopped or another began), and then this controller may be gone.

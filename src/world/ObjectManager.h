@@ -190,7 +190,12 @@ class CObjectManager {
   uint32_t ResetObjectIDCounter();
   // The saved game's "OBJM" content, written or read as the file's mode is; reading appends
   // every object it makes to the file's loaded-objects list.
+  // Writes or reads the manager's part of a saved game inside "OBJM". Loading expects a manager
+  // that holds only its root.
   void Serialize(CChunkFile& file);
+  // After a load's references are resolved: the child lists rebuilt from each loaded object's
+  // parent in the saved order, so an object that could not be made breaks no chain.
+  void RelinkLoadedTree(const Dynarray<void*>& loaded);
   // Compacts the ids into 0 to n - 1 for n objects, moving the largest first.
   void RenumberObjectIDs();
   // The id a new object takes. The counter never reaches the "no object" id: before it would,
@@ -263,6 +268,12 @@ class CObjectManager {
   // The selections that scripts read and the object under the cursor.
   CBaseObject* SelectedObject = nullptr;
   CBaseObject* SelectedItem = nullptr;
+  // The player's aim: when aiming at the aim object began, the last accuracy update, and how far
+  // the aim has matured (0 to 1). Saved with the game.
+  CGameTime AimStart;
+  int64_t LastAimUpdate = 0;
+  CBaseObject* AimObject = nullptr;
+  float AimProgress = 0;
   CBaseObject* HoveredObject = nullptr;
   // The game's hearing factor: a noise of loudness L reaches L times it in world units. The
   // application hands it down.
@@ -337,6 +348,8 @@ class CObjectManager {
   void DeleteWithEvents(CBaseObject* object, uint64_t stamp);
   void PostInitCreated(sObjectRequest& entry, const CGameTime& time);
   bool IsTemplateUsedInTree(const CBaseTemplate* t) const;
+  // One saved "elem" of "Objs": an object of the named template, filled from its items.
+  void LoadObject(CChunkFile& file);
   // The start-up of new objects: the staged statuses, the requester's callback with the first
   // object, the init script events and status 2. With `gated`, the first object gets anything
   // after status -3 only when it is on the Update list.

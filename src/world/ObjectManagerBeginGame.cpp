@@ -234,7 +234,7 @@ bool CObjectManager::BeginGame(const CGameTime& t, int loaderMode) {
     gProgress.StartBlock(PB_LUA_BINARY);
     CTimedStep step("load lua binary");
     if ((kind == START_LOADED || kind == START_SWITCH) && ScriptHost)
-      ScriptHost->LoadLuaBinary(saveBase.c_str());
+      ScriptHost->LoadLuaBinary((saveBase + ".savegame").c_str());
   }
 
   auto isTransferred = [this, &carried](const CBaseObject* o) {

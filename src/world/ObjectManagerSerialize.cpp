@@ -1,6 +1,195 @@
-#include "core/ChunkFile.h"
-#include "world/ObjectManager.h"
+// The object manager in a saved game: the scene's identity, the selections and the aim, the ends
+// of the three lists whose order matters, the scene's templates and every object of the tree in
+// a chunk of its own (the root first). References are object ids until the load's fix-ups run.
+#include <algorithm>
+#include <cstring>
 
-// The objects' own items come with the objects' saving; until then a saved game keeps no
-// objects and a loaded one starts with the scene root alone.
-void CObjectManager::Serialize(CChunkFile& file) {}
+#include "core/ChunkFile.h"
+#include "core/Console.h"
+#include "core/ProgressScheme.h"
+#include "platform/Platform.h"
+#include "world/BaseTemplate.h"
+#include "world/ObjectManager.h"
+#include "world/Scene.h"
+#include "world/SceneIterator.h"
+#include "world/TemplateManager.h"
+
+namespace {
+
+// The smallest element of a counted chunk: an item's or a chunk's 8-byte header.
+constexpr long kSmallestElement = 8;
+
+class CPartClock {
+ public:
+  CPartClock() : Start(ReadPerformanceCounter()) {}
+  void Report(const char* part) {
+    const int64_t now = ReadPerformanceCounter();
+    CConsole::print(0, "%s = %.3f sec.", part, double(now - Start) / 1e9);
+    Start = now;
+  }
+
+ private:
+  int64_t Start;
+};
+
+// A counted chunk's count, no larger than its remaining bytes can hold.
+uint32_t BoundedCount(CChunkFile& file, uint32_t count, const char* tag) {
+  if (count > uint64_t(file.BytesLeft() / kSmallestElement)) {
+    CConsole::print(1, "Objects: a count of %u does not fit the saved \"%s\"; cut short", count, tag);
+    return uint32_t(file.BytesLeft() / kSmallestElement);
+  }
+  return count;
+}
+
+}  // namespace
+
+void CObjectManager::Serialize(CChunkFile& file) {
+  const bool reading = file.GetMode() == CChunkFile::MODE_READ;
+  CPartClock clock;
+  uint32_t count = (!reading && Scene) ? uint32_t(Scene->CountAllDowntree()) : 0;
+
+  char sceneID[28] = "";
+  std::strncpy(sceneID, SceneID.c_str(), sizeof sceneID - 1);
+  file.ItemString("IdSt", sceneID);
+  if (reading && file.ItemFound()) SceneID = sceneID;
+  file.ItemObjectRef("SelO", &SelectedObject);
+  file.ItemObjectRef("SelI", &SelectedItem);
+  file.ItemI64("TrgT", &AimStart.Value);
+  file.ItemI64("TrgL", &LastAimUpdate);
+  file.ItemObjectRef("TrgC", &AimObject);
+  file.ItemFloat("TrgF", &AimProgress);
+  file.ItemObjectRef("^Up4", &Update.first).ItemObjectRef("^Up5", &Update.last);
+  file.ItemObjectRef("^Sp4", &Noticeable.first).ItemObjectRef("^Sp5", &Noticeable.last);
+  file.ItemObjectRef("^An4", &Animated.first).ItemObjectRef("^An5", &Animated.last);
+  clock.Report(reading ? "LOAD om local " : "SAVE om local ");
+
+  uint32_t templates = uint32_t(SceneTemplates.count);
+  file.BeginCountedChunk("loT2", &templates);
+  if (!reading) {
+    for (CBaseTemplate* t : SceneTemplates) {
+      char* name = const_cast<char*>(t ? t->Name : "");
+      file.ItemString("elem", name, int(std::strlen(name) + 1));
+    }
+  } else if (!file.IsMissing()) {
+    templates = BoundedCount(file, templates, "loT2");
+    SceneTemplates.Clear();
+    for (uint32_t i = 0; i < templates; ++i) {
+      char name[CChunkFile::kTemplateNameSize] = "";
+      file.ItemString("elem", name);
+      CBaseTemplate* t = nullptr;
+      if (name[0] && gTemplateManager)
+        t = gTemplateManager->GetTemplate(gTemplateManager->FindTemplateByInternalName(name));
+      SceneTemplates.Add(t);
+    }
+  }
+  file.EndChunk("loT2");
+  clock.Report(reading ? "LOAD om tpls " : "SAVE om tpls ");
+
+  if (reading) {
+    // The objects made below join these lists again as they settle.
+    Usable.first = Usable.last = nullptr;
+    Targetable.first = Targetable.last = nullptr;
+    Visible.first = Visible.last = nullptr;
+    Fliers.first = Fliers.last = nullptr;
+    Characters.first = Characters.last = nullptr;
+    TestBoxes.first = TestBoxes.last = nullptr;
+    MoveableTestBoxes.first = MoveableTestBoxes.last = nullptr;
+    Lights.first = Lights.last = nullptr;
+    Flags.first = Flags.last = nullptr;
+    Items.first = Items.last = nullptr;
+    Paths.first = Paths.last = nullptr;
+    DCMeshes.first = DCMeshes.last = nullptr;
+    Platforms.first = Platforms.last = nullptr;
+    Faded.first = Faded.last = nullptr;
+  }
+  // The terrain and the free-space map keep their own file references; until they save them the
+  // chunks stand empty, so the layout stays what a later version reads.
+  file.BeginChunk("TMap").EndChunk("TMap");
+  clock.Report(reading ? "LOAD om terrain " : "SAVE om terrain ");
+  file.BeginChunk("FMap").EndChunk("FMap");
+  clock.Report(reading ? "LOAD om fsmap " : "SAVE om fsmap ");
+
+  file.BeginCountedChunk("Objs", &count);
+  if (reading && file.IsMissing()) {
+    file.EndChunk("Objs");
+    return;
+  }
+  if (reading) count = BoundedCount(file, count, "Objs");
+  if (Scene && (!reading || count > 0)) {
+    file.BeginChunk("elem");
+    if (!reading || !file.IsMissing()) Scene->Serialize(file);
+    file.EndChunk("elem");
+    if (reading) file.LoadedObjects.Add(Scene, true);
+  }
+  clock.Report(reading ? "LOAD om scene " : "SAVE om scene ");
+
+  gProgress.StartBlock(PB_OBJECTS, int32_t(std::min<uint32_t>(count, INT32_MAX)));
+  if (!reading) {
+    CSceneIterator walk(this, GS_ALLNODES);
+    while (CBaseObject* object = walk.Next()) {
+      gProgress.NextElement();
+      if (object->GetType() & OBJ_SCENE) continue;
+      file.BeginChunk("elem");
+      CBaseTemplate* t = object->Template;
+      char* name = const_cast<char*>(t ? t->Name : "");
+      file.ItemString("tpl:", name, int(std::strlen(name) + 1));
+      object->Serialize(file);
+      file.EndChunk("elem");
+    }
+  } else {
+    for (uint32_t i = 1; i < count; ++i) {
+      gProgress.NextElement();
+      file.BeginChunk("elem");
+      if (!file.IsMissing()) LoadObject(file);
+      file.EndChunk("elem");
+    }
+  }
+  file.EndChunk("Objs");
+  clock.Report(reading ? "LOAD om objects " : "SAVE om objects ");
+}
+
+void CObjectManager::LoadObject(CChunkFile& file) {
+  char name[CChunkFile::kTemplateNameSize] = "";
+  file.ItemString("tpl:", name);
+  if (!name[0] || !gTemplateManager || !Scene) return;
+  CBaseTemplate* t =
+      gTemplateManager->GetTemplate(gTemplateManager->FindTemplateByInternalName(name));
+  // A "Unique (1 instance)" template is not refused here: the save holds what the game held (a
+  // group member and a placed object may share one), and a refused object would be lost.
+  if (!t) return;
+  CBaseObject* object = t->CreateObject();
+  if (!object) return;
+  // Last child of the root for now: the object's own links put it where it was.
+  AddObjectToScene(object, Scene);
+  file.LoadedObjects.Add(object, true);
+  object->Serialize(file);
+}
+
+void CObjectManager::RelinkLoadedTree(const Dynarray<void*>& loaded) {
+  // The saved order is the tree's (a parent before its children, children in order), so each
+  // object appended to its saved parent rebuilds the lists; an object whose parent was not
+  // loaded goes under the root, and a sibling that was skipped leaves no gap.
+  auto isLoaded = [&loaded](const CBaseObject* o) {
+    for (void* l : loaded)
+      if (l == o) return true;
+    return false;
+  };
+  for (void* l : loaded) {
+    auto* o = static_cast<CBaseObject*>(l);
+    o->objfirst = o->objlast = o->next = o->prev = nullptr;
+  }
+  for (void* l : loaded) {
+    auto* o = static_cast<CBaseObject*>(l);
+    if (o == Scene) continue;
+    CBaseObject* parent = o->belongsTo && o->belongsTo != o && isLoaded(o->belongsTo) ? o->belongsTo : Scene;
+    if (!parent) continue;
+    o->belongsTo = parent;
+    o->prev = parent->objlast;
+    if (parent->objlast) {
+      parent->objlast->next = o;
+    } else {
+      parent->objfirst = o;
+    }
+    parent->objlast = o;
+  }
+}

@@ -12,9 +12,11 @@
 #include "app/SceneLoader.h"
 #include "core/Console.h"
 #include "properties/SceneMainFeel.h"
+#include "script/LuaSystem.h"
 #include "support/SingleInstanceClient.h"
 #include "support/TestFolder.h"
 #include "world/ObjectManager.h"
+#include "world/Scene.h"
 #include "world/TimedEventManager.h"
 
 namespace {
@@ -83,8 +85,7 @@ TEST_F(SavedGameDemo, RiversideIsSavedLoadedBackAndRevisitedFromItsLevelSave) {
   EXPECT_TRUE(fs::exists(Home / "current-save" / "-(MAIN)-.savegame"));
   EXPECT_TRUE(fs::exists(Home / "saves" / "riverside-test" / "-(MAIN)-.savegame"));
 
-  // Loaded back: the scene and its settings return; the tick's raft was not saved (the objects
-  // come with the objects' own saving), so it returns without a target.
+  // Loaded back: the scene, its settings and the raft's tick return.
   gSceneMainFeel->Water_alpha_scale = waterScale + 1;
   gSceneLoader.CurrentScene[0] = '\0';
   gSceneLoader.LoadGame("riverside-test");
@@ -107,6 +108,47 @@ TEST_F(SavedGameDemo, RiversideIsSavedLoadedBackAndRevisitedFromItsLevelSave) {
 
   gGame.SetRunning(false);
   int exitCode = -1;
+  for (int i = 0; i < 200 && RunMainLoopPass(&exitCode); i++) {
+  }
+  EXPECT_EQ(exitCode, 0);
+}
+
+// The first playable milestone: a game started from the archives loads riverside, whose "OnInit"
+// fills the script globals; an object moved and a script value changed are saved (through the
+// scene loader itself: scripts cannot reach its saving yet) and the game quits. A second run
+// loads that save: the script state, the gate's fields and the raft's position are back.
+TEST_F(SavedGameDemo, AGameSavedAndQuitComesBackInASecondRun) {
+  ASSERT_TRUE(StartProgram(nullptr, "window", SW_SHOW));
+  ASSERT_TRUE(Pass());
+  ASSERT_NE(gObjectManager->FindObjectByName("gate_trigger"), nullptr);
+  gLua.DoString("eval_ok = (gObjects.gate.Initialised == 1 and gFerryman.tolls == 0) and 1 or 0");
+  EXPECT_EQ(gLua.GetGlobalNumber("eval_ok"), 1);
+  CBaseObject* raft = gObjectManager->FindObjectByName("ferry_raft");
+  ASSERT_NE(raft, nullptr);
+  raft->SetPosition(Vector{21, 0, 30, 1});
+  gLua.DoString("gFerryman.tolls = 3  gObjects.gate.Paid = 'yes'");
+  gSceneLoader.SaveGame("milestone", false);
+  ASSERT_TRUE(fs::exists(Home / "saves" / "milestone" / "-(MAIN)-.savegame"));
+  gGame.SetRunning(false);
+  int exitCode = -1;
+  for (int i = 0; i < 200 && RunMainLoopPass(&exitCode); i++) {
+  }
+  ASSERT_EQ(exitCode, 0);
+
+  ASSERT_TRUE(StartProgram(nullptr, "window", SW_SHOW));
+  ASSERT_TRUE(Pass());
+  gLua.DoString("gFerryman = nil  gObjects = nil");
+  gSceneLoader.LoadGame("milestone");
+  ASSERT_TRUE(Pass());
+  EXPECT_EQ(Log.find("Error in switching level"), std::string::npos) << Log;
+  raft = gObjectManager->FindObjectByName("ferry_raft");
+  ASSERT_NE(raft, nullptr) << Log;
+  EXPECT_FLOAT_EQ(raft->Position.x, 21);
+  EXPECT_FLOAT_EQ(raft->Position.z, 30);
+  gLua.DoString("eval_ok = (gFerryman.tolls == 3 and gObjects.gate.Paid == 'yes' and "
+                "gObjects.gate.Initialised == 1) and 2 or 0");
+  EXPECT_EQ(gLua.GetGlobalNumber("eval_ok"), 2) << Log;
+  gGame.SetRunning(false);
   for (int i = 0; i < 200 && RunMainLoopPass(&exitCode); i++) {
   }
   EXPECT_EQ(exitCode, 0);

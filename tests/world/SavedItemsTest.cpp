@@ -9,6 +9,7 @@
 
 #include "TemplateFilesFixture.h"
 #include "WorldFixture.h"
+#include "support/FileBytes.h"
 #include "core/ChunkFile.h"
 #include "core/LittleEndian.h"
 #include "mesh/EventNames.h"
@@ -26,15 +27,7 @@ std::string ScratchPath() {
          ".chk";
 }
 
-std::vector<uint8_t> FileBytes(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  if (std::FILE* in = std::fopen(path.c_str(), "rb")) {
-    int c;
-    while ((c = std::fgetc(in)) != EOF) bytes.push_back(uint8_t(c));
-    std::fclose(in);
-  }
-  return bytes;
-}
+using test_support::FileBytes;
 
 // A chunk file on a scratch path with the world's references; written whole, then read.
 class SavedFile {

@@ -16,6 +16,10 @@ GateTrigger = GateTrigger or {}
 
 function GateTrigger:OnInit()
   self.Initialised = 1
+  -- What the scripts keep across saved games: the gate by name, and the ferryman's ledger.
+  gObjects = gObjects or {}
+  gObjects.gate = self
+  gFerryman = gFerryman or {tolls = 0}
   -- A gate that is not locked checks for the player every second.
   if not self:TestClass("locked") then
     self:AddTimerCall("GateTrigger_Check", 1, TICK_REPEAT)

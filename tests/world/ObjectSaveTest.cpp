@@ -1,0 +1,248 @@
+// Objects in a saved game: each object's items and blocks, and the object manager's "OBJM" with
+// the tree, the ordered lists, the selections and flights, saved and loaded into a new manager.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "WorldFixture.h"
+#include "support/FileBytes.h"
+#include "core/ChunkFile.h"
+#include "core/LittleEndian.h"
+#include "platform/Platform.h"
+#include "world/FlightController.h"
+#include "world/WorldChunkReferences.h"
+
+namespace {
+
+using test_support::FileBytes;
+
+// The payload offset and size of the first item or chunk with the tag at or after `from`.
+long FindTag(const std::vector<uint8_t>& bytes, const char* tag, long from, uint32_t* size) {
+  for (size_t i = size_t(from); i + 8 <= bytes.size(); ++i) {
+    if (std::memcmp(bytes.data() + i, tag, 4) == 0) {
+      *size = LoadU32(bytes.data() + i + 4);
+      return long(i + 8);
+    }
+  }
+  return -1;
+}
+
+std::vector<std::string> Names(CBaseObject* first, sListNode<CBaseObject> CBaseObject::*node) {
+  std::vector<std::string> names;
+  for (CBaseObject* o = first; o && names.size() < 50; o = (o->*node).next) names.push_back(o->Name);
+  return names;
+}
+
+class ObjectSaveTest : public test_support::WorldFixture {
+ protected:
+  ObjectSaveTest()
+      : Path(Sys_GetUserFolder() + "/object-save-" +
+             testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
+             std::to_string(getpid()) + ".chk") {}
+  ~ObjectSaveTest() override { std::remove(Path.c_str()); }
+
+  CBaseObject* Named(CBaseTemplate& t, const char* name, CBaseObject* parent = nullptr) {
+    CBaseObject* object = Make(t, parent);
+    std::snprintf(object->Name, sizeof object->Name, "%s", name);
+    return object;
+  }
+
+  void Save() {
+    File.References = &WorldChunkReferences();
+    File.ClearReferences();
+    ASSERT_TRUE(File.Open(CChunkFile::MODE_WRITE, Path.c_str()));
+    File.BeginChunk("OBJM");
+    Manager->Serialize(File);
+    File.EndChunk("OBJM");
+    ASSERT_TRUE(File.Close());
+  }
+
+  // Into a new manager holding only its root, as the saved-game driver loads; then the fix-ups
+  // and each loaded object's settling.
+  void Load() {
+    delete Manager;
+    Manager = new CObjectManager;
+    Manager->Init();
+    File.References = &WorldChunkReferences();
+    File.ClearReferences();
+    ASSERT_TRUE(File.Open(CChunkFile::MODE_READ, Path.c_str()));
+    File.BeginChunk("OBJM");
+    Manager->Serialize(File);
+    File.EndChunk("OBJM");
+    File.Close();
+    Manager->ResetObjectIDCounter();
+    File.ResolveFixups();
+    Manager->RelinkLoadedTree(File.LoadedObjects);
+    for (void* loaded : File.LoadedObjects) static_cast<CBaseObject*>(loaded)->ResetForActivation();
+    File.ClearReferences();
+  }
+
+  std::string Path;
+  CChunkFile File;
+};
+
+// The tree, the names and placements, the order of the three saved lists and the selections
+// come back in a new manager.
+TEST_F(ObjectSaveTest, ARoundTripKeepsTheTreeListsAndSelections) {
+  CBaseObject* a = Named(Box, "alpha");
+  CBaseObject* b = Named(Crate, "bravo", a);
+  CBaseObject* c = Named(Box, "charlie");
+  Named(Box, std::string(59, 'n').c_str());
+  a->Position = Vector{12, 3, 4, 1};
+  b->Rotation = Vector{0, 90, 0, 1};
+  for (CBaseObject* o : {c, a, b}) Manager->AddObjectToUpdateList(o);
+  for (CBaseObject* o : {b, c}) Manager->AddObjectToAnimatedList(o);
+  Manager->AddObjectToNoticeableList(a);
+  Manager->SelectedObject = b;
+  Manager->SceneID = "000120261214193000000000";
+  a->blend.channels[1] = {1, 77, 2.5f, 0.25f, 1};
+  Save();
+  Load();
+
+  CBaseObject* root = Root();
+  std::vector<std::string> children;
+  for (CBaseObject* o = root->objfirst; o; o = o->next) children.push_back(o->Name);
+  EXPECT_EQ(children, (std::vector<std::string>{"alpha", "charlie", std::string(59, 'n')}));
+  CBaseObject* alpha = Manager->FindObjectByName("alpha");
+  CBaseObject* bravo = Manager->FindObjectByName("bravo");
+  ASSERT_TRUE(alpha && bravo);
+  EXPECT_EQ(bravo->belongsTo, alpha);
+  EXPECT_EQ(alpha->objfirst, bravo);
+  EXPECT_EQ(bravo->Template, &Crate);
+  EXPECT_FLOAT_EQ(alpha->Position.x, 12);
+  EXPECT_FLOAT_EQ(bravo->Rotation.y, 90);
+  EXPECT_EQ(alpha->blend.channels[1].startTime, 77);
+  EXPECT_FLOAT_EQ(alpha->blend.channels[1].duration, 2.5f);
+  EXPECT_EQ(Names(Manager->Update.first, &CBaseObject::UpdateNode),
+            (std::vector<std::string>{"charlie", "alpha", "bravo"}));
+  EXPECT_EQ(Manager->Update.last, bravo);
+  EXPECT_EQ(Names(Manager->Animated.first, &CBaseObject::AnimatedNode),
+            (std::vector<std::string>{"bravo", "charlie"}));
+  EXPECT_EQ(Names(Manager->Noticeable.first, &CBaseObject::NoticeableNode),
+            (std::vector<std::string>{"alpha"}));
+  EXPECT_EQ(Manager->SelectedObject, bravo);
+  EXPECT_EQ(Manager->SceneID, "000120261214193000000000");
+}
+
+// "blk1" lands at its offsets; an object on none of the lists writes its three membership bytes
+// as single zeros with no links; no flight writes "fly " 0 and nothing after it.
+TEST_F(ObjectSaveTest, BlocksLandAtTheirOffsetsAndNonMembersWriteNoLinks) {
+  CBaseObject* a = Named(Box, "lone");
+  a->Position = Vector{1, 2, 3, 1};
+  a->Hidden = 1;
+  Save();
+  const std::vector<uint8_t> bytes = FileBytes(Path);
+  uint32_t size = 0;
+  long tpl = FindTag(bytes, "tpl:", 0, &size);
+  ASSERT_GT(tpl, 0);
+  long blk1 = FindTag(bytes, "blk1", tpl, &size);
+  ASSERT_GT(blk1, 0);
+  EXPECT_EQ(size, 152u);
+  EXPECT_STREQ(reinterpret_cast<const char*>(bytes.data() + blk1 + 8), "lone");
+  for (int i = 8 + 5; i < 68; ++i) EXPECT_EQ(bytes[size_t(blk1 + i)], 0) << i;
+  EXPECT_FLOAT_EQ(LoadF32(bytes.data() + blk1 + 68), 1);
+  EXPECT_FLOAT_EQ(LoadF32(bytes.data() + blk1 + 76), 3);
+  EXPECT_EQ(LoadI32(bytes.data() + blk1 + 116), 1);
+  long blk2 = FindTag(bytes, "blk2", blk1, &size);
+  EXPECT_EQ(size, 17u);
+  EXPECT_EQ(LoadU32(bytes.data() + blk2 + 4), a->id);
+  // "^Up1", "^An1" and "^Sp1" follow each other: one zero byte each.
+  long up = FindTag(bytes, "^Up1", blk2, &size);
+  ASSERT_GT(up, 0);
+  EXPECT_EQ(size, 1u);
+  EXPECT_EQ(bytes[size_t(up)], 0);
+  EXPECT_EQ(std::memcmp(bytes.data() + up + 1, "^An1", 4), 0);
+  EXPECT_EQ(std::memcmp(bytes.data() + up + 1 + 9, "^Sp1", 4), 0);
+  EXPECT_EQ(std::memcmp(bytes.data() + up + 1 + 18, "blen", 4), 0);
+  long fly = FindTag(bytes, "fly ", up, &size);
+  EXPECT_EQ(LoadU32(bytes.data() + fly), 0u);
+  EXPECT_EQ(fly + 4, long(bytes.size()));  // the object's "elem" ends the file
+  EXPECT_EQ(FindTag(bytes, "fd_1", 0, &size), -1);
+}
+
+// A flight resumes at its stored segment: its times and points come back and the object flies.
+TEST_F(ObjectSaveTest, AFlightResumesAtItsStoredSegment) {
+  CBaseObject* a = Named(Box, "flier");
+  CBaseObject* path = Named(Crate, "route");
+  a->flight = new CFlightController(a);
+  CFlightController& f = *a->flight;
+  f.path = reinterpret_cast<CPathObject*>(path);
+  f.speed = 3.5f;
+  f.active = 1;
+  f.orient = 1;
+  f.scriptFunction = "OnArrive";
+  f.start = CVector3(1, 2, 3);
+  f.end = CVector3(4, 5, 6);
+  f.startTime = 1000;
+  f.endTime = 5000;
+  f.nextEndTime = 9000;
+  f.radius = 1.5f;
+  Save();
+  Load();
+  CBaseObject* flier = Manager->FindObjectByName("flier");
+  ASSERT_TRUE(flier && flier->flight);
+  const CFlightController& g = *flier->flight;
+  EXPECT_EQ(g.object, flier);
+  EXPECT_EQ(reinterpret_cast<CBaseObject*>(g.path), Manager->FindObjectByName("route"));
+  EXPECT_FLOAT_EQ(g.speed, 3.5f);
+  EXPECT_EQ(g.orient, 1);
+  EXPECT_EQ(g.scriptFunction, "OnArrive");
+  EXPECT_FLOAT_EQ(g.end.y, 5);
+  EXPECT_EQ(g.startTime, 1000);
+  EXPECT_EQ(g.endTime, 5000);
+  EXPECT_EQ(g.nextEndTime, 9000);
+  EXPECT_FLOAT_EQ(g.radius, 1.5f);
+  EXPECT_TRUE(Manager->IsOnFliersList(flier));
+}
+
+// A selection of a deleted object saves as none; an element of a template no longer registered
+// is skipped without losing its siblings; a saved object of a "Unique (1 instance)" template that
+// is used already is still made (the save holds what the game held).
+TEST_F(ObjectSaveTest, DeadSelectionsUniqueTemplatesAndUnknownTemplatesLoadSafely) {
+  CBaseObject* gone = Named(Box, "gone");
+  Named(Solo, "solo1");
+  Named(Crate, "solo2");
+  Named(Box, "lost");
+  Named(Crate, "after");
+  Manager->DeleteObject(gone);
+  Manager->SelectedItem = gone;  // left dangling on purpose: the save must not follow it
+  Save();
+  std::vector<uint8_t> bytes = FileBytes(Path);
+  uint32_t size = 0;
+  long at = 0;
+  while ((at = FindTag(bytes, "tpl:", at, &size)) > 0) {
+    char* name = reinterpret_cast<char*>(bytes.data() + at);
+    if (std::strcmp(name, "Crate") == 0) std::memcpy(name, "Solo\0", 6);
+    if (std::strcmp(name, "Box") == 0) std::memcpy(name, "Zzz", 4);
+  }
+  test_support::WriteFileBytes(Path, bytes);
+  Load();
+  EXPECT_EQ(Manager->SelectedItem, nullptr);
+  EXPECT_NE(Manager->FindObjectByName("solo1"), nullptr);
+  EXPECT_NE(Manager->FindObjectByName("solo2"), nullptr);
+  EXPECT_EQ(Manager->FindObjectByName("lost"), nullptr);
+  EXPECT_NE(Manager->FindObjectByName("after"), nullptr);
+}
+
+// Counts that the chunk cannot hold, and a count of 0, read no objects beyond what is there.
+TEST_F(ObjectSaveTest, ObjectCountsAreBoundedByTheChunk) {
+  Named(Box, "one");
+  Save();
+  std::vector<uint8_t> bytes = FileBytes(Path);
+  uint32_t size = 0;
+  const long objs = FindTag(bytes, "Objs", 0, &size);
+  ASSERT_GT(objs, 0);
+  for (uint32_t count : {0u, 0xFFFFFFFFu}) {
+    StoreU32(bytes.data() + objs, count);
+    test_support::WriteFileBytes(Path, bytes);
+    Load();
+    EXPECT_EQ(Manager->FindObjectByName("one"), nullptr) << count;
+    EXPECT_NE(Root(), nullptr);
+  }
+}
+
+}  // namespace
