@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -11,6 +14,7 @@
 #include "render/Camera.h"
 #include "render/GLProjection.h"
 #include "render/SchematicCamera.h"
+#include "world/BoundingBox.h"
 #include "support/GLCallRecorder.h"
 #include "support/GLReadBack.h"
 #include "support/GLWindowFixture.h"
@@ -84,13 +88,13 @@ TEST_F(CameraTest, PerspectiveOrbitsAtTheZoomDistance) {
   EXPECT_NEAR(camera->OrbitDistance(), 373.2f, 0.05f);
   EXPECT_NEAR(camera->eyePosition.z, 373.2f, 0.05f);
   EXPECT_EQ(camera->GetPosition().z, camera->eyePosition.z);
-  // Near and far from the GL's projection: m10 = -(f + n) / (f - n), m14 = -2fn / (f - n).
+  // The GL's frustum has its far plane at infinity (m14 = -2 near); far is in the planes record.
   Matrix p;
   GLGetProjection(p);
-  const double a = p.m[10], b = p.m[14];
-  const double zNear = b / (a - 1), zFar = b / (a + 1);
-  EXPECT_NEAR(zFar, 1373.2, 0.1);
-  EXPECT_NEAR(zNear, 1.3732, 0.001);
+  EXPECT_NEAR(-p.m[14] / 2, 1.3732, 0.001);
+  const float (*planes)[4] = GLGetFrustumPlanes();
+  ASSERT_NE(planes, nullptr);
+  EXPECT_NEAR(std::fabs(planes[1][3]), 1373.2, 0.1);
   // The loaded view takes the target to (0, 0, -d).
   Matrix view;
   GLGetModelview(view);
@@ -248,6 +252,35 @@ TEST_F(CameraTest, CloneCopiesPlaceTurnAndZoom) {
   EXPECT_FLOAT_EQ(clone->camZoom, 42.0f);
   EXPECT_FLOAT_EQ(clone->camPosition[1], 9.0f);
   EXPECT_FLOAT_EQ(static_cast<PerspectiveCamera*>(clone.get())->camFOV, 1.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// The first level's scene carries the editor's perspective camera: its block reads through
+// ReadVariables and writes back as it stands.
+TEST_F(CameraTest, TheFirstLevelsCameraBlockWritesBackUnchanged) {
+  const char* source = std::getenv("DUNVARROW_SOURCE");
+  ASSERT_NE(source, nullptr);
+  std::ifstream in(std::string(source) + "/data/scenes/riverside.scene/scene.sce",
+                   std::ios::binary);
+  const std::string scene((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string header = "   camera 0 0 4\n";
+  const size_t start = scene.find(header);
+  ASSERT_NE(start, std::string::npos);
+  const size_t body = start + header.size();
+  const size_t end = scene.find("end-variables\n", body);
+  ASSERT_NE(end, std::string::npos);
+  const std::string block = scene.substr(body, end + 14 - body);
+
+  auto camera = Make(4);
+  CTextReader reader(block);
+  camera->ReadVariables(reader);
+  EXPECT_FLOAT_EQ(camera->camRotation[1], 45.0f);
+  std::string written;
+  camera->WriteVariables(written);
+  EXPECT_EQ(written, block);
 }
 
 }  // namespace
