@@ -9,6 +9,8 @@
 #include "core/Console.h"
 #include "core/TextReader.h"
 #include "render/DynamicLight.h"
+#include "world/BaseObject.h"
+#include "world/BoundingBox.h"
 
 namespace {
 
@@ -28,6 +30,16 @@ CTerrain::~CTerrain() {
     }
   }
 }
+
+void CTerrain::RefileObject(CBaseObject* object, const CBoundingBox& worldBox) {
+  int32_t* range = object->BlockRange;
+  range[0] = BlockIndexOf(worldBox.min.x);
+  range[1] = BlockIndexOf(worldBox.max.x);
+  range[2] = BlockIndexOf(worldBox.min.z);
+  range[3] = BlockIndexOf(worldBox.max.z);
+}
+
+void CTerrain::RemoveObject(CBaseObject* object) { std::fill_n(object->BlockRange, 4, -1); }
 
 int CTerrain::BlockIndexOf(float coordinate) {
   // Clamped before the conversion: a far or non-finite coordinate never reaches the int.

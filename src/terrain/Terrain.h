@@ -31,9 +31,10 @@ class CTerrain {
  public:
   // Lights still registered forget their range, so a later terrain files them afresh.
   virtual ~CTerrain();
-  // Files the object in the slots of the blocks its world box covers.
-  virtual void RefileObject(CBaseObject* object, const CBoundingBox& worldBox) {}
-  virtual void RemoveObject(CBaseObject* object) {}
+  // Files the object in the slots of the blocks its world box covers. So far the slots are not
+  // kept: the object's block range is, for the light lists.
+  virtual void RefileObject(CBaseObject* object, const CBoundingBox& worldBox);
+  virtual void RemoveObject(CBaseObject* object);
   virtual void ClearBlockSlots() {}
   // Game start: the first object array of every block slot is freed (kind as the start's), both
   // arrays are emptied, every object and light filed again, and the bounds recomputed; then each

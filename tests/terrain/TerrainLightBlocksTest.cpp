@@ -7,6 +7,8 @@
 
 #include "render/DynamicLight.h"
 #include "terrain/Terrain.h"
+#include "world/BaseObject.h"
+#include "world/BoundingBox.h"
 
 namespace {
 
@@ -70,6 +72,28 @@ TEST(TerrainLightBlocks, ADyingTerrainUnsetsTheRanges) {
     terrain.UpdateLightBlocks(&light);
   }
   EXPECT_EQ(light.blockRange[0], -1);
+}
+
+}  // namespace
+
+namespace {
+
+class CPlainObject : public CBaseObject {
+ public:
+  void Draw(int) override {}
+};
+
+TEST(TerrainLightBlocks, AFiledObjectKeepsTheBlocksItCovers) {
+  CTerrain terrain;
+  CPlainObject object;
+  CBoundingBox box;
+  box.min = Vector(150, 0, -50, 1);
+  box.max = Vector(330, 10, 20000, 1);
+  terrain.RefileObject(&object, box);
+  const int32_t expected[4] = {0, 2, 0, 63};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(object.BlockRange[i], expected[i]) << i;
+  terrain.RemoveObject(&object);
+  EXPECT_EQ(object.BlockRange[0], -1);
 }
 
 }  // namespace
