@@ -1,5 +1,6 @@
 // A saved game comes from the user folder, where anything may have put any bytes: loading one must
-// refuse or read it without a fault, whatever it holds (plain or compressed).
+// refuse or read it without a fault, whatever it holds (plain or compressed), and so must the
+// reader of a dynamic light's item "li_1".
 
 #include <cstddef>
 #include <cstdint>
@@ -11,8 +12,10 @@
 #include "app/SavedGame.h"
 #include "app/SceneLoader.h"
 #include "app/Startup.h"
+#include "core/ChunkFile.h"
 #include "platform/Platform.h"
 #include "properties/PropertySchema.h"
+#include "render/DynamicLight.h"
 #include "world/ObjectManager.h"
 #include "world/TemplateManager.h"
 #include "world/TimedEventManager.h"
@@ -37,6 +40,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   gSceneLoader.Mode = 1;
   CGameTime pause;
   SaveLoadGame(1, pause, "fuzz");
+  // No saved object owns a light yet: the light's item is read from the same bytes directly.
+  {
+    CChunkFile file;
+    if (file.Open(CChunkFile::MODE_READ, path.c_str())) {
+      CDynamicLight light;
+      light.Transfer(file);
+      file.Close();
+    }
+  }
   gTimedEventManager.Clear();
   gSceneLoader.CurrentScene[0] = '\0';
   std::remove(path.c_str());

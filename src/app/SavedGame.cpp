@@ -29,9 +29,6 @@
 
 namespace {
 
-// The one chunk file every transfer routine of a save writes into or reads from.
-CChunkFile gSaveFile;
-
 constexpr int kSceneTextSize = CChunkFile::kRelativePathSize;
 
 // Times each phase for its console line: the name, " = ", the seconds and " sec.".

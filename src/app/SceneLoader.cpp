@@ -360,7 +360,7 @@ bool CSceneLoader::ReadSceneText(CTextReader& reader) {
       const int row = numbers[0], column = numbers[1];
       CCamera* camera = CCamera::Create(numbers[2]);
       if (!camera) continue;  // no such kind: its block is read as ordinary words
-      CPropertySchema::ReadFields(camera, reader);
+      camera->ReadVariables(reader);
       // Row and column are checked one by one: row x 5 + column alone may land in the table.
       const bool inTable = row >= 0 && row < kSceneCameraRows && column >= 0 &&
                            column < kSceneCameraColumns;
@@ -523,8 +523,7 @@ std::string CSceneLoader::WriteSceneText(const char* path, int kind) {
       if (!camera) continue;
       snprintf(line, sizeof line, "   camera %d %d %d\n", row, column, camera->cameraType);
       text += line;
-      camera->GetSchema()->WriteFields(camera, text);
-      text += "  end-variables\n";
+      camera->WriteVariables(text);
     }
   }
   text += "end-cameras\nsettings\n";

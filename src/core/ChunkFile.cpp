@@ -10,6 +10,8 @@
 #include "core/FileUtilities.h"
 #include "core/GzStream.h"
 #include "core/LittleEndian.h"
+
+CChunkFile gSaveFile;
 #include "core/PakFile.h"
 #include "platform/Ascii.h"
 #include "platform/Platform.h"

@@ -264,3 +264,7 @@ class CChunkFile {
   long StreamStart = 0;  // the whole stream's range when no chunk is open
   long StreamEnd = 0;
 };
+
+// The one chunk file of saved games: every transfer routine of a save writes into or reads from
+// it.
+extern CChunkFile gSaveFile;

@@ -1,5 +1,5 @@
-// The axis-aligned orthographic view of the editor: it keeps the rotation it was made with. So
-// far its kind; the view comes with the editor cameras.
+// The axis-aligned orthographic view of the editor: it keeps the rotation it was made with, so it
+// always looks along one fixed direction.
 #pragma once
 
 #include "render/OrthoCamera.h"
@@ -11,4 +11,7 @@ class AlignedCamera : public OrthoCamera {
     cameraType = 2;
     camRotation[0] = 0.0f;
   }
+
+  CCamera* Clone() const override;
+  void Rotate(int dx, int dy) override {}
 };

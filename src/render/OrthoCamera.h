@@ -1,5 +1,4 @@
-// The free orthographic view of the editor. So far its kind and the view it starts with; views,
-// projections and the editor operations come with the editor cameras.
+// The free orthographic view of the editor; the aligned and schematic views build on it.
 #pragma once
 
 #include "render/Camera.h"
@@ -11,4 +10,12 @@ class OrthoCamera : public CCamera {
     cameraType = 1;
     camRotation[0] = -17.19f;
   }
+
+  CCamera* Clone() const override;
+  // camZoom is half the visible extent of the viewport's smaller side.
+  void ApplyProjection() override;
+  void ApplyView() override;
+  void Pan(int dx, int dy) override;
+  void Zoom(float amount) override;
+  Vector ScreenToViewVector(int dx, int dy) const override;
 };

@@ -1,5 +1,4 @@
-// The flat schematic view of the editor. So far its kind and the place and mode it starts with;
-// the view comes with the editor cameras.
+// The flat schematic view of the editor: no turn, its own frame without the view matrix.
 #pragma once
 
 #include "render/AlignedCamera.h"
@@ -13,4 +12,10 @@ class SchematicCamera : public AlignedCamera {
     camPosition[3] = 1.0f;
     renderMode = 9;
   }
+
+  CCamera* Clone() const override;
+  // The modelview is a plain translation; viewMatrix is left alone.
+  void ApplyView() override;
+  void BeginFrame() override;
+  void EndFrame() override;
 };

@@ -8,6 +8,7 @@
 
 class CBaseObject;
 class CBoundingBox;
+class CDynamicLight;
 class CTextReader;
 
 // One block of the grid. So far only what the scene iterator hands out; the block's cells,
@@ -28,10 +29,12 @@ class CTerrainBlock {
 
 class CTerrain {
  public:
-  virtual ~CTerrain() = default;
-  // Files the object in the slots of the blocks its world box covers.
-  virtual void RefileObject(CBaseObject* object, const CBoundingBox& worldBox) {}
-  virtual void RemoveObject(CBaseObject* object) {}
+  // Lights still registered forget their range, so a later terrain files them afresh.
+  virtual ~CTerrain();
+  // Files the object in the slots of the blocks its world box covers. So far the slots are not
+  // kept: the object's block range is, for the light lists.
+  virtual void RefileObject(CBaseObject* object, const CBoundingBox& worldBox);
+  virtual void RemoveObject(CBaseObject* object);
   virtual void ClearBlockSlots() {}
   // Game start: the first object array of every block slot is freed (kind as the start's), both
   // arrays are emptied, every object and light filed again, and the bounds recomputed; then each
@@ -57,9 +60,26 @@ class CTerrain {
   void WriteTextBlocks(std::string& text) const;
 
   static constexpr int kGridSize = 64;
+  static constexpr float kBlockSize = 160.0f;  // world units
+
+  // The lights whose reach covers each block, read by the light lists. UpdateLightBlocks files
+  // the light in the blocks that its position +- its reach covers on x (rows) and z (columns),
+  // clamped to the grid, leaving the blocks it no longer covers; an unbounded reach covers every
+  // block. RemoveLightFromBlocks takes it out of all of them and unsets its range.
+  void UpdateLightBlocks(CDynamicLight* light);
+  void RemoveLightFromBlocks(CDynamicLight* light);
+  const std::vector<CDynamicLight*>& GetBlockLights(int row, int column) const {
+    return BlockLights[row][column];
+  }
+  // The block row or column a world coordinate lies in, clamped to 0..63 (NaN gives 0).
+  static int BlockIndexOf(float coordinate);
+
   // The editor's selection mark of each block slot.
   uint8_t SlotSelected[kGridSize][kGridSize] = {};
   std::vector<std::string> TextureNames;
+
+ private:
+  std::vector<CDynamicLight*> BlockLights[kGridSize][kGridSize];
 };
 
 // The water's fade with depth (alpha = depth x scale + bias), set from the scene's settings; the

@@ -369,6 +369,9 @@ class CBaseObject : public CItem {
   Matrix inverseLocationMatrix;
   Matrix renderMatrix;
   Matrix inverseRenderMatrix;
+  // First and last terrain block row and column the object covers, -1 while it covers none;
+  // the light lists collect from these blocks.
+  int32_t BlockRange[4] = {-1, -1, -1, -1};
   COctBox tileBox;
   CSoundStub* soundStub = nullptr;
   CBaseObject* followedObject = nullptr;

@@ -267,9 +267,12 @@ TEST_F(GameDrawingTest, LineOfSightTilesAreDrawnOnceWhileTheDebugKeyIsSet) {
   StartDrawnGame();
   ASSERT_EQ(gMainCamera, nullptr);
   gMainCamera = new TPPGameCamera(64, 64);  // start-up's camera: it clears and shows the frame
+  // Looking down -z at the origin with a zoom of 5: the view reaches 5 units from the centre.
+  for (int i = 0; i < 3; ++i) gMainCamera->camPosition[i] = gMainCamera->camRotation[i] = 0;
+  gMainCamera->camZoom = 5;
   const test_support::Pixel cyan{0, 255, 255};
-  // The box of tile (-1, 1023, -1) runs from -5 to 0 on each axis: with the unit view volume
-  // that the camera's frame leaves, its edges through the corner (0, 0, 0) cross the picture.
+  // The box of tile (-1, 1023, -1) runs from -5 to 0 on each axis: its edges through the corner
+  // (0, 0, 0) run from the centre of the picture to its left and bottom sides.
   LosBoxes.Clear();
   LosBoxes.Add(COctElement(-1, 1023, -1));
   gGameDebugFeel->Display_LOS_boxes = 0;

@@ -89,9 +89,17 @@ object 9
 cameras
    camera 0 0 4
     cameraType 4
+    cameraKind -1
     camPosition 3960 12 3960 1
     camRotation 15 45 0 1
-  end-variables
+    camZoom 100.000000
+    width 0
+    height 0
+    aspect 1.000000
+    renderMode 4
+    drawMode 35
+    camFOV 0.523599
+end-variables
 end-cameras
 settings
     Name Current scene
