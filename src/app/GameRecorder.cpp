@@ -5,6 +5,7 @@
 
 #include "app/SceneLoader.h"
 #include "core/Console.h"
+#include "properties/MainFeel.h"
 #include "core/LittleEndian.h"
 #include "platform/Platform.h"
 #include "world/ObjectManager.h"

@@ -748,19 +748,6 @@ void DistReportAddUserInterfaceFiles() {
   for (const char* name : {"Replay.tga", "Record1.tga", "Record2.tga"}) prepare(name, 8);
 }
 
-std::string PathToFlatName(const std::string& path) {
-  // The part below the scenes folder names the level; its separators become underscores.
-  const std::string scenes = gMainFeel ? gMainFeel->GetScenesDirectory() : "";
-  std::string flat = path;
-  if (!scenes.empty() && path.size() > scenes.size() &&
-      (path[scenes.size()] == '\\' || path[scenes.size()] == '/') &&
-      EqualsNoCase(std::string_view(path).substr(0, scenes.size()), scenes))
-    flat = path.substr(scenes.size() + 1);
-  for (char& c : flat)
-    if (c == '\\' || c == '/' || c == ':') c = '_';
-  return flat;
-}
-
 void CSceneLoader::UnloadUnusedTemplates() {
   const CGameTime t = Now();
   const int used = UsedTemplates.count;

@@ -149,5 +149,3 @@ void DistReportAddSoundFile(const char* name);
 void DistReportAddSettingsFiles();
 void DistReportAddUserInterfaceFiles();
 
-// A level's save name: its scene path as one plain file name.
-std::string PathToFlatName(const std::string& path);

@@ -5,6 +5,7 @@
 
 #include "core/Console.h"
 #include "core/FileSystem.h"
+#include "platform/Ascii.h"
 
 CMainFeel* gMainFeel = nullptr;
 
@@ -157,3 +158,17 @@ const char* ScenePakPath(const char* file) {
 const char* GetSceneTgaPakPath() { return ScenePakPath("tga.pak"); }
 const char* GetSceneTexturePakPath() { return ScenePakPath("texture.pak"); }
 const char* GetSceneColorsPakPath() { return ScenePakPath("colors.pak"); }
+
+std::string PathToFlatName(const std::string& path) {
+  // The part below the scenes folder names the level; its separators become underscores.
+  const std::string scenes = gMainFeel ? gMainFeel->GetScenesDirectory() : "";
+  std::string flat = path;
+  if (!scenes.empty() && path.size() > scenes.size() &&
+      (path[scenes.size()] == '\\' || path[scenes.size()] == '/') &&
+      EqualsNoCase(std::string_view(path).substr(0, scenes.size()), scenes))
+    flat = path.substr(scenes.size() + 1);
+  for (char& c : flat)
+    if (c == '\\' || c == '/' || c == ':') c = '_';
+  return flat;
+}
+

@@ -6,6 +6,8 @@
 // Files are opened through the platform's path resolver.
 #pragma once
 
+#include <string>
+
 #include "properties/Feel.h"
 
 class CMainFeel : public CFeel {
@@ -86,3 +88,7 @@ const char* GetScenePakDirectory();
 const char* GetSceneTgaPakPath();
 const char* GetSceneTexturePakPath();
 const char* GetSceneColorsPakPath();
+
+// A level's save name: its scene path below the scenes folder as one plain file name (separators
+// become underscores).
+std::string PathToFlatName(const std::string& path);

@@ -78,14 +78,6 @@ Dynarray<sHeldObject> HoldTree(CObjectManager& manager) {
   return held;
 }
 
-// A level's save name: its scene path as one plain file name.
-std::string FlatName(const std::string& path) {
-  std::string flat = path;
-  for (char& c : flat)
-    if (c == '\\' || c == '/' || c == ':') c = '_';
-  return flat;
-}
-
 }  // namespace
 
 void CObjectManager::CollectTransferredObjects(Dynarray<CBaseObject*>& objects) {
@@ -229,7 +221,7 @@ bool CObjectManager::BeginGame(const CGameTime& t, int loaderMode) {
   // The saved game this start restores from: the main save, or the level's own save.
   const std::string saveBase =
       kind == START_LOADED ? CurrentSaveFolder + "\\-(MAIN)-"
-                           : CurrentSaveFolder + "\\" + FlatName(CurrentScene);
+                           : CurrentSaveFolder + "\\" + PathToFlatName(CurrentScene);
   {
     gProgress.StartBlock(PB_LUA_BINARY);
     CTimedStep step("load lua binary");

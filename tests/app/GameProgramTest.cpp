@@ -233,6 +233,7 @@ TEST_F(GameProgram, APlayerCharacterTravelsToTheTollHouseAndBack) {
     EXPECT_TRUE(ConsoleShows(from, "** -- traveller"));
     EXPECT_TRUE(ConsoleShows(from, "[single player]"));
     EXPECT_FALSE(ConsoleShows(from, "Destination Point does not exist"));
+    EXPECT_FALSE(ConsoleShows(from, "Script state: cannot open")) << "the level save's scripts";
     if (leg.local) {
       EXPECT_TRUE(ConsoleShows(from, leg.local));
     }
