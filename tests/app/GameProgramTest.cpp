@@ -350,6 +350,37 @@ TEST_F(GameProgram, AKeyPressedInTheWindowWalksThePlayer) {
 }
 
 // An input start that fails ends the program with an error status, not as a success.
+// The screenshot key writes the frame, at its size, as the first numbered picture of the run in
+// the screenshots folder of the user folder.
+TEST_F(GameProgram, TheScreenshotKeyWritesTheFrame) {
+  UseTheDemoSettings();
+  ASSERT_TRUE(StartProgram(nullptr, "window", SW_SHOW));
+  int exitCode = -1;
+  ASSERT_TRUE(RunMainLoopPass(&exitCode));  // serves the start request
+  ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  test_support::InputWindow::Key(SDL_SCANCODE_F4, true);
+  ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  test_support::InputWindow::Key(SDL_SCANCODE_F4, false);
+  ASSERT_TRUE(RunMainLoopPass(&exitCode));
+
+  std::vector<std::filesystem::path> shots;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(Home))
+    if (entry.path().filename() == "screen_00000.tga") shots.push_back(entry.path());
+  ASSERT_EQ(shots.size(), 1u);
+  std::ifstream file(shots[0], std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  ASSERT_GE(bytes.size(), 18u);
+  const int width = uint8_t(bytes[12]) | uint8_t(bytes[13]) << 8;
+  const int height = uint8_t(bytes[14]) | uint8_t(bytes[15]) << 8;
+  EXPECT_EQ(width, gGame.displayWidth);
+  EXPECT_EQ(height, gGame.displayHeight);
+  EXPECT_EQ(bytes.size(), 18u + size_t(width) * size_t(height) * 3);
+
+  std::raise(SIGINT);
+  ASSERT_TRUE(RunUntilEnd(&exitCode));
+  EXPECT_EQ(exitCode, 0);
+}
+
 TEST_F(GameProgram, AFailedInputStartEndsTheProgramWithAnErrorStatus) {
   UseTheDemoSettings();
   bool (*const ownStart)() = gStartInputSystem;
