@@ -238,6 +238,9 @@ TEST_F(GameProgram, APlayerCharacterTravelsToTheTollHouseAndBack) {
       EXPECT_TRUE(ConsoleShows(from, leg.local));
     }
   }
+  // The demo's scripts answer every event the start, the switches and the level saves raise.
+  EXPECT_FALSE(ConsoleShows(0, "LUA: error"));
+  EXPECT_TRUE(ConsoleShows(0, "global.lua: leaving the level"));
 
   std::raise(SIGINT);
   ASSERT_TRUE(RunUntilEnd(&exitCode));

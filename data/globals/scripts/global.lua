@@ -10,8 +10,23 @@ function CBaseObject:GameStart() end
 function CBaseObject:OnInit() end
 function CBaseObject:OnInitLevel() end
 function CBaseObject:OnLevelReloaded() end
+function CBaseObject:OnSwitchLevel(scene) end
 
--- The script class the demo's gate trigger template names.
+-- A level switch tells the object manager before the level is left.
+function CObjectManager:OnSwitchLevel()
+  print("global.lua: leaving the level")
+end
+
+-- The scripts' own part of a saved game, run before the engine writes the script state beside
+-- the save: the ferryman's ledger notes where the game was last saved.
+gSave = gSave or {}
+function gSave.Save(path)
+  gFerryman = gFerryman or {tolls = 0}
+  gFerryman.lastSave = path
+end
+
+-- The script class the demo's gate trigger template names: a test box, registered once its
+-- methods are in place so that it keeps them and answers the rest as a test box does.
 GateTrigger = GateTrigger or {}
 
 function GateTrigger:OnInit()
@@ -20,11 +35,9 @@ function GateTrigger:OnInit()
   gObjects = gObjects or {}
   gObjects.gate = self
   gFerryman = gFerryman or {tolls = 0}
-  -- A gate that is not locked checks for the player every second.
-  if not self:TestClass("locked") then
-    self:AddTimerCall("GateTrigger_Check", 1, TICK_REPEAT)
-  end
 end
+
+gLua:RegisterClass("GateTrigger", "CTestBoxObject")
 
 -- The ferry raft is put back at the jetty, facing across the river, with the ferryman's lantern
 -- hung at the raft's first frame marker.
