@@ -173,7 +173,34 @@ void MarkGameObjectClass(lua_State* L, const char* name) {
 
 // __newindex of user values: the binding library's own (bound variables through their setters,
 // anything else into the value's own table), after which that table is the object's mate.
+// Whether the class table at 1 or one of its bases binds a setter for the key at 2.
+bool HasStaticSetter(lua_State* L) {
+  bool found = false;
+  lua_pushvalue(L, 1);
+  for (int depth = 0; depth < 64 && !found && lua_getmetatable(L, -1); ++depth) {
+    lua_remove(L, -2);
+    lua_pushstring(L, ".set");
+    lua_rawget(L, -2);
+    if (lua_istable(L, -1)) {
+      lua_pushvalue(L, 2);
+      lua_rawget(L, -2);
+      found = !lua_isnil(L, -1);
+      lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+  }
+  lua_pop(L, 1);
+  return found;
+}
+
 int NewIndexScriptValue(lua_State* L) {
+  // A class table a script registered takes its methods as plain fields, unless a bound static
+  // variable of that name has a setter: handing the table on would walk the bases for ever.
+  if (lua_istable(L, 1) && !HasStaticSetter(L)) {
+    lua_settop(L, 3);
+    lua_rawset(L, 1);
+    return 0;
+  }
   sScriptValue* value = ToScriptValue(L, 1);
   if (value && !value->Pointer) return luaL_error(L, "field stored on a dead object");
   lua_pushvalue(L, lua_upvalueindex(1));

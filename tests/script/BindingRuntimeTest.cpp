@@ -249,4 +249,12 @@ TEST_F(BindingRuntimeTest, ElementEventsReachTheScriptClassOfTheTag) {
   EXPECT_TRUE(TakeLines().empty());
 }
 
+// A script class registered on a bound object class before its methods are written: assigning
+// them used to hand the class table from base to base until the script stack overflowed.
+TEST_F(BindingRuntimeTest, AClassRegisteredOnAnObjectBaseTakesMethodsDefinedAfterwards) {
+  gLua.RegisterClass("GateKeeper", "CTestBoxObject");
+  EXPECT_EQ(Run("function GateKeeper:Open() return 5 end"), "");
+  EXPECT_EQ(Eval("GateKeeper:Open()"), "5");
+}
+
 }  // namespace
