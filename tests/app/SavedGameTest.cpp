@@ -154,9 +154,10 @@ TEST_F(SavedGameTest, ASaveHoldsItsChunksInOrderAndLoadsIntoANewWorld) {
   gGame.QuakeStart = CGameTime(0);
   gGame.QuakeAmplitudeX = 0;
   gGame.PauseTime = CGameTime(0);
-  CObjectManager* before = gObjectManager;
+  // A mark on the world the load replaces (its address may well be reused by the new one).
+  gObjectManager->SceneID = "the world before the load";
   ASSERT_TRUE(Load()) << Log;
-  EXPECT_NE(gObjectManager, before);
+  EXPECT_NE(gObjectManager->SceneID, "the world before the load");
   EXPECT_EQ(gObjectManager->GetScene()->objfirst, nullptr);
   EXPECT_STREQ(gSceneLoader.CurrentScene, "");
   EXPECT_EQ(gGame.QuakeStart, CGameTime(11));
