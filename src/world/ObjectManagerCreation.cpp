@@ -215,16 +215,7 @@ void CObjectManager::QueueChangeRequest(CBaseCharacterObject* character, CBaseTe
   sThreadMessage parameters;
   parameters.PutObject(character);
   parameters.PutInt(value);
-  const int index = TakeFreeRequest();
-  if (index < 0) return;
-  sObjectRequest& entry = Requests[index];
-  entry.kind = sObjectRequest::CREATE;
-  entry.templateSlot = t->SlotIndex;
-  entry.subject = nullptr;
-  entry.callback = ProcessChangeRequest;
-  entry.parameters = parameters;
-  entry.parameters.ReadPosition = 0;
-  BusyWord++;
+  QueueCreateObject(t, ProcessChangeRequest, &parameters);
 }
 
 void CObjectManager::ProcessChangeRequest(CBaseObject* replacement, sThreadMessage& parameters) {
