@@ -95,6 +95,12 @@ bool CTemplateManager::ParseTemplateHeader(const char* shownPath, const char* te
     return false;
   }
   if (!ok) return false;
+  // A word that starts with a zero byte reads as an empty name, which no slot can be found by.
+  if (name[0] == '\0') {
+    CConsole::print(1, "Template file %s: the name is empty; the file is not registered",
+                    shownPath);
+    return false;
+  }
   if (std::strlen(name) > size_t(CTemplatePlug::kNameLength)) {
     CConsole::print(1, "Template file %s: the name %s is longer than %d characters; the file is "
                     "not registered", shownPath, name, CTemplatePlug::kNameLength);

@@ -104,6 +104,8 @@ TEST_F(TemplateManagerTest, HeadersRegisterByTheirExactKeywords) {
       {"no version", "template\n    Type 2\n    Name A\n", false, 0},
       {"no number", "template\n    Type two\n    Name A\n    Version 1\n", false, 0},
       {"empty", "", false, 0},
+      {"name of a zero byte", "template\n    Type 2\n    Name " + std::string(1, '\0') +
+                                  "\n    Version 1\n", false, 0},
   };
   int file = 0;
   for (const sCase& c : cases) {
