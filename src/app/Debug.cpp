@@ -14,6 +14,7 @@
 #include "properties/GameDebugFeel.h"
 #include "render/InGameConsole.h"
 #include "render/NRAEffects.h"
+#include "render/RenderShader.h"
 #include "sound/SoundEngine.h"
 
 CDebug gDebug;
@@ -135,7 +136,10 @@ void CDebug::ReportPathfinderStats() { CPathfinder::ReportStatistics(); }
 
 void CDebug::SetNRAFlag(int32_t bits, bool on) { SetBits(gNRAEffects.Flags, bits, on); }
 
-void CDebug::SetDrawFilter(int32_t bits, bool on) { SetBits(gGame.DrawFilter, bits, on); }
+void CDebug::SetDrawFilter(int32_t bits, bool on) {
+  SetBits(gGame.DrawFilter, bits, on);
+  gRenderDrawFilter = gGame.DrawFilter;  // the renderer reads its own copy
+}
 
 void CDebug::MakeScreenshot() {
   gGame.ScreenshotsPending = 1;

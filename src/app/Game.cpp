@@ -19,6 +19,8 @@
 #include "render/Camera.h"
 #include "render/GameControl.h"
 #include "render/NRAEffects.h"
+#include "render/RenderQueue.h"
+#include "render/RenderShader.h"
 #include "render/RenderState.h"
 #include "render/ShaderLibrary.h"
 #include "script/LuaSystem.h"
@@ -117,6 +119,7 @@ void CGame::Init(int width, int height) {
   EmptyCurrentSave();
 
   DrawFilter = 0;
+  gRenderDrawFilter = 0;
   LoadingState = 0;
   gGlobalTimer.ResetTimeMultiplier(gGlobalTimer.GetScaledUniversalTime());
 
@@ -186,6 +189,7 @@ bool CGame::StartGame() {
   CConsole::print("Starting game...");
   gLua.SetStopwatch(StatRows[STAT_ROW_LUA].Watch);
   CObjectManager::StatRows = StatRows;
+  CRenderQueue::StatRows = StatRows;
   CObjectManager::GameControl = Control;
   CObjectManager::CurrentSaveFolder = gCurrentSaveFolder;
   gTimedEventManager.SetFrameTime(t);

@@ -22,6 +22,8 @@ enum {
   STAT_ROW_CA_EFFECTS = 12,  // "CA:Effects"
   STAT_ROW_PATHFINDING = 14,  // measured by the path finder's periodic timer
   STAT_ROW_LUA = 16,          // time spent in scripts, outermost entries only
+  STAT_ROW_SHADERS = 17,      // the render shaders of the last flush
+  STAT_ROW_FLUSH = 19,        // the render queue's flushes
   STAT_ROW_TEXTURES = 20,
   STAT_ROW_TEXTURE_COUNT = 21,
   STAT_ROW_TEST1 = 24,

@@ -1,0 +1,362 @@
+// The render queue: the order it draws in (classes, then the blended classes far to near), the
+// reflection stack, the light-state copies, the draw filter, the calls a flush sends (recorded
+// through the renderer's table) and, through the whole queue, the pixels that come out.
+#include <gtest/gtest.h>
+
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "render/Camera.h"
+#include "render/DynamicLight.h"
+#include "render/GLContext.h"
+#include "render/RenderQueue.h"
+#include "render/RenderShader.h"
+#include "support/GLCallRecorder.h"
+#include "support/GLReadBack.h"
+#include "support/GLWindowFixture.h"
+#include "support/QuadGeometry.h"
+#include "support/RendererCapsOverride.h"
+
+namespace {
+
+using test_support::GLCallRecorder;
+using test_support::PixelNear;
+using test_support::QuadGeometry;
+using test_support::ReadPixel;
+using test_support::RendererCapsOverride;
+
+// A quad and a shader over it.
+struct Drawable {
+  explicit Drawable(int renderClass = RENDER_CLASS_OPAQUE, float distance = 0)
+      : shader(&quad.list) {
+    shader.renderClass = renderClass;
+    shader.ComputeLighting(Vector(distance, 0, 0, 1));
+  }
+  QuadGeometry quad;
+  CRenderShader shader;
+};
+
+class RenderQueueTest : public test_support::GLWindowFixture {
+ protected:
+  void SetUp() override {
+    GLWindowFixture::SetUp();
+    gRenderDrawFilter = 0;
+    gCurrentDrawLights.Clear();
+    savedCamera = gMainCamera;
+    gMainCamera = nullptr;  // distances are taken from the origin
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  }
+  void TearDown() override {
+    gRenderQueue.Flush(0);  // whatever a failed test left queued
+    gRenderDrawFilter = 0;
+    gCurrentDrawLights.Clear();
+    gMainCamera = savedCamera;
+    glGetError();
+    GLWindowFixture::TearDown();
+  }
+
+  CCamera* savedCamera = nullptr;
+
+  // The classes of the queued items in sorted order.
+  static std::vector<int> SortedClasses() {
+    std::vector<int> classes;
+    for (int index : gRenderQueue.SortedOrder()) {
+      classes.push_back(gRenderQueue.Item(index).shader->renderClass);
+    }
+    return classes;
+  }
+
+  static std::vector<const CRenderShader*> SortedShaders() {
+    std::vector<const CRenderShader*> shaders;
+    for (int index : gRenderQueue.SortedOrder()) shaders.push_back(gRenderQueue.Item(index).shader);
+    return shaders;
+  }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Order
+
+TEST_F(RenderQueueTest, ClassesDrawInOrderAndTheBlendedOnesFarToNear) {
+  Drawable a(2), near5(5, 50), zero(0), far4(4, 200), b(2);
+  for (Drawable* d : {&a, &near5, &zero, &far4, &b}) gRenderQueue.AddList(&d->shader, false);
+  gRenderQueue.Sort();
+  const std::vector<const CRenderShader*> expected = {&zero.shader, &a.shader, &b.shader,
+                                                      &far4.shader, &near5.shader};
+  EXPECT_EQ(SortedShaders(), expected);
+}
+
+TEST_F(RenderQueueTest, AtEqualDepthTheShaderWithoutColourWritesComesFirst) {
+  Drawable writes(4, 100), depthOnly(4, 100);
+  depthOnly.shader.colorWrite = 0;
+  gRenderQueue.AddList(&writes.shader, false);
+  gRenderQueue.AddList(&depthOnly.shader, false);
+  gRenderQueue.Sort();
+  EXPECT_EQ(SortedShaders().front(), &depthOnly.shader);
+}
+
+TEST_F(RenderQueueTest, WorldSpaceReferenceCountsAThousandthOfItsDistance) {
+  Drawable worldSpace(4), blended(5, 100);
+  worldSpace.shader.SetLightReference(true, true, Vector(0, 500, 0, 1));
+  gRenderQueue.AddList(&worldSpace.shader, false);
+  gRenderQueue.AddList(&blended.shader, false);
+  gRenderQueue.Sort();
+  EXPECT_FLOAT_EQ(gRenderQueue.DepthKey(0), 0.5f);
+  EXPECT_FLOAT_EQ(gRenderQueue.DepthKey(1), 100.0f);
+  const std::vector<const CRenderShader*> expected = {&blended.shader, &worldSpace.shader};
+  EXPECT_EQ(SortedShaders(), expected);
+}
+
+TEST_F(RenderQueueTest, KeyTakesTheShaderAndVertexMatricesUnlessInWorldCoordinates) {
+  Drawable moved(5, 10);
+  Matrix shift{};
+  shift.m[0] = shift.m[5] = shift.m[10] = shift.m[15] = 1;
+  shift.m[12] = 30;  // translation x
+  moved.shader.matrix = &shift;
+  moved.quad.data.transform = &shift;
+  gRenderQueue.AddList(&moved.shader, false);
+  gRenderQueue.Sort();
+  EXPECT_FLOAT_EQ(gRenderQueue.DepthKey(0), 70.0f);
+  moved.quad.data.transformPositions = 1;
+  gRenderQueue.Sort();
+  EXPECT_FLOAT_EQ(gRenderQueue.DepthKey(0), 10.0f);
+}
+
+TEST_F(RenderQueueTest, NaNOrMissingGeometryKeysSortAsZero) {
+  Drawable nan(5), near(5, 1), far(4, 1000);
+  nan.shader.ComputeLighting(Vector(std::numeric_limits<float>::quiet_NaN(), 0, 0, 1));
+  CRenderShader noGeometry;
+  noGeometry.renderClass = 5;
+  for (CRenderShader* s : {&nan.shader, &near.shader, &noGeometry, &far.shader}) {
+    gRenderQueue.AddList(s, false);
+  }
+  gRenderQueue.Sort();
+  EXPECT_EQ(gRenderQueue.DepthKey(0), 0.0f);
+  EXPECT_EQ(gRenderQueue.DepthKey(2), 0.0f);
+  const std::vector<const CRenderShader*> sorted = SortedShaders();
+  EXPECT_EQ(sorted[0], &far.shader);
+  EXPECT_EQ(sorted[1], &near.shader);
+  GLCallRecorder recorder;
+  gRenderQueue.Flush(0);
+  EXPECT_EQ(recorder.Count("DrawArrays"), 3) << "the shader without geometry is skipped";
+}
+
+TEST_F(RenderQueueTest, ClassOutsideTheTableDrawsWithTheNearestClass) {
+  Drawable high(40), low(-3), opaque(2);
+  for (Drawable* d : {&high, &opaque, &low}) gRenderQueue.AddList(&d->shader, false);
+  gRenderQueue.Sort();
+  const std::vector<const CRenderShader*> expected = {&low.shader, &opaque.shader, &high.shader};
+  EXPECT_EQ(SortedShaders(), expected);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Queuing
+
+TEST_F(RenderQueueTest, AlternatesAreQueuedOnlyWhenAskedFor) {
+  Drawable first, second;
+  first.shader.next = &second.shader;
+  auto* alternate = new CRenderShader(first.shader);
+  first.shader.SetAlternate(alternate);
+  EXPECT_EQ(gRenderQueue.AddList(&first.shader, true), 1);
+  EXPECT_EQ(gRenderQueue.Item(0).shader, alternate);
+  EXPECT_EQ(gRenderQueue.Item(1).shader, &second.shader);
+  EXPECT_EQ(gRenderQueue.AddList(&first.shader, false), 3);
+  EXPECT_EQ(gRenderQueue.Item(2).shader, &first.shader);
+  EXPECT_EQ(gRenderQueue.AddList(nullptr, false), -1);
+  first.shader.next = nullptr;  // owned by its own Drawable
+}
+
+TEST_F(RenderQueueTest, TheFifthReflectionMatrixIsRefused) {
+  Matrix mirror{};
+  mirror.m[0] = -1;
+  mirror.m[5] = mirror.m[10] = mirror.m[15] = 1;
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(gRenderQueue.PushMatrix(mirror)) << i;
+  EXPECT_FALSE(gRenderQueue.PushMatrix(mirror));
+  EXPECT_EQ(gRenderQueue.MatrixIndex(), 3);
+  for (int i = 0; i < 4; ++i) gRenderQueue.PopMatrix();
+  EXPECT_EQ(gRenderQueue.MatrixIndex(), -1);
+}
+
+TEST_F(RenderQueueTest, AShaderQueuedInAMirrorAndTheMainViewDrawsTwiceWithTheLaterLights) {
+  CDynamicLight mirrorLight, mainLight;
+  Drawable d;
+  Matrix mirror{};
+  mirror.m[0] = -1;
+  mirror.m[5] = mirror.m[10] = mirror.m[15] = 1;
+
+  gCurrentDrawLights.Add(&mirrorLight);
+  ASSERT_TRUE(gRenderQueue.PushMatrix(mirror));
+  gRenderQueue.AddList(&d.shader, false);
+  gRenderQueue.PopMatrix();
+  gCurrentDrawLights.Clear();
+  gCurrentDrawLights.Add(&mainLight);
+  gRenderQueue.AddList(&d.shader, false);
+  EXPECT_EQ(gRenderQueue.Item(0).matrixIndex, 0);
+  EXPECT_EQ(gRenderQueue.Item(1).matrixIndex, -1);
+  EXPECT_EQ(d.shader.lights.requested[0], &mainLight);
+
+  GLCallRecorder recorder;
+  gRenderQueue.Flush(0);
+  EXPECT_EQ(recorder.Count("DrawArrays"), 2);
+  EXPECT_EQ(gRenderQueue.Count(), 0);
+  EXPECT_EQ(gCurrentDrawLights.count, 0) << "the light state is emptied with the queue";
+}
+
+TEST_F(RenderQueueTest, AnOddNumberOfReflectionsTurnsTheFrontFaceForItsDrawOnly) {
+  Matrix mirror{};
+  mirror.m[0] = -1;
+  mirror.m[5] = mirror.m[10] = mirror.m[15] = 1;
+  for (int index : {0, 1}) {
+    SCOPED_TRACE(index);
+    Drawable d;
+    for (int i = 0; i <= index; ++i) ASSERT_TRUE(gRenderQueue.PushMatrix(mirror));
+    gRenderQueue.AddList(&d.shader, false);
+    GLCallRecorder recorder;
+    gRenderQueue.Flush(0);
+    std::vector<std::string> faceAndDraw;
+    for (const auto& call : recorder.calls) {
+      if (call.name == "DrawArrays") faceAndDraw.push_back("draw");
+      if (call.name == "FrontFace") faceAndDraw.push_back(call.args[0] == GL_CW ? "cw" : "ccw");
+    }
+    const std::vector<std::string> expected =
+        index == 0 ? std::vector<std::string>{"cw", "draw", "ccw"}
+                   : std::vector<std::string>{"draw"};
+    EXPECT_EQ(faceAndDraw, expected);
+    EXPECT_EQ(gRenderQueue.MatrixIndex(), -1) << "a flush empties the stack";
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Flush
+
+TEST_F(RenderQueueTest, AnEmptyFlushSendsNothing) {
+  GLCallRecorder recorder;
+  gRenderQueue.Invalidate();
+  EXPECT_TRUE(gRenderQueue.IsDirty());
+  gRenderQueue.Flush(0);
+  EXPECT_TRUE(recorder.calls.empty());
+  EXPECT_FALSE(gRenderQueue.IsDirty());
+}
+
+TEST_F(RenderQueueTest, QueueFilterBitDrawsNothingAndStillEmpties) {
+  Drawable d;
+  gRenderQueue.AddList(&d.shader, false);
+  gRenderDrawFilter = DRAW_FILTER_QUEUE;
+  GLCallRecorder recorder;
+  gRenderQueue.Flush(0);
+  EXPECT_EQ(recorder.Count("DrawArrays"), 0);
+  EXPECT_EQ(gRenderQueue.Count(), 0);
+}
+
+TEST_F(RenderQueueTest, IdenticalNeighboursCostNoStateCalls) {
+  Drawable first, second;
+  for (Drawable* d : {&first, &second}) {
+    d->shader.SetBlendKind(4);
+    d->shader.renderClass = 2;
+    d->shader.rgbgenType = RGBGEN_CONSTANT;
+    auto* stage = new CRenderShaderStages(&d->quad.data);
+    stage->texture0 = 0;
+    stage->mode = GL_COMBINE_EXT;
+    d->shader.AddStages(stage);
+    gRenderQueue.AddList(&d->shader, false);
+  }
+  GLCallRecorder recorder;
+  gRenderQueue.Flush(0);
+  // Light slots, array pointers and the item's own matrix are per draw; the rest is state.
+  const std::set<std::string> perDraw = {"VertexPointer", "TexCoordPointer", "PushMatrix",
+                                         "PopMatrix",     "LightModelfv",    "DrawArrays"};
+  int draws = 0;
+  for (const auto& call : recorder.calls) {
+    if (call.name == "DrawArrays") ++draws;
+    if (draws != 1 || perDraw.count(call.name)) continue;
+    const bool lightSlot = (call.name == "Enable" || call.name == "Disable") &&
+                           call.args[0] >= GL_LIGHT0 && call.args[0] <= GL_LIGHT7;
+    EXPECT_TRUE(lightSlot) << call.name << " between identical shaders";
+  }
+  EXPECT_EQ(draws, 2);
+}
+
+TEST_F(RenderQueueTest, FlushLeavesTheGLAtTheDefaults) {
+  Drawable d(5);
+  d.shader.SetBlendKind(1);
+  d.shader.twoSided = 1;
+  d.shader.rgbgenType = RGBGEN_RGBA_ARRAY;
+  d.shader.AddStages(new CRenderShaderStages(&d.quad.data));
+  gRenderQueue.AddList(&d.shader, false);
+  gRenderQueue.Flush(0);
+  EXPECT_FALSE(glIsEnabled(GL_BLEND));
+  EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
+  EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+  EXPECT_FALSE(glIsEnabled(GL_COLOR_ARRAY));
+  EXPECT_FALSE(glIsEnabled(GL_VERTEX_ARRAY));
+  EXPECT_FALSE(glIsEnabled(GL_TEXTURE_COORD_ARRAY));
+  GLboolean depthWrites = GL_FALSE;
+  glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
+  EXPECT_EQ(depthWrites, GL_TRUE);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pixels
+
+TEST_F(RenderQueueTest, BlendedQuadDrawsOverTheOpaqueOneWhateverTheQueueOrder) {
+  Drawable green(5), red(2);
+  const float greenHalf[4] = {0, 1, 0, 0.5f};
+  const float solidRed[4] = {1, 0, 0, 1};
+  green.shader.SetBlendKind(4);
+  green.shader.rgbgenType = RGBGEN_CONSTANT;
+  green.shader.SetConstantColor(greenHalf);
+  red.shader.rgbgenType = RGBGEN_CONSTANT;
+  red.shader.SetConstantColor(solidRed);
+  gRenderQueue.AddList(&green.shader, false);
+  gRenderQueue.AddList(&red.shader, false);
+  gRenderQueue.Flush(0);
+  EXPECT_TRUE(PixelNear(ReadPixel(kWidth / 2, kHeight / 2), {128, 128, 0}));
+}
+
+class RenderQueueStagesTest : public RenderQueueTest,
+                              public ::testing::WithParamInterface<int> {};
+
+TEST_P(RenderQueueStagesTest, TwoStageModulateGivesTheProductWithAnyUnitCount) {
+  RendererCapsOverride caps(GetParam(), COMBINER_ENV_COMBINE);
+  const GLubyte orange[4] = {255, 128, 64, 255};
+  const GLubyte cyan[4] = {128, 255, 255, 255};
+  GLuint names[2] = {};
+  glGenTextures(2, names);
+  for (int i = 0; i < 2; ++i) {
+    glBindTexture(GL_TEXTURE_2D, names[i]);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 i == 0 ? orange : cyan);
+  }
+  glBindTexture(GL_TEXTURE_2D, 0);
+
+  Drawable d;
+  auto* base = new CRenderShaderStages(&d.quad.data);
+  base->texture0 = names[0];
+  auto* modulate = new CRenderShaderStages(&d.quad.data);
+  modulate->texture0 = names[1];
+  modulate->texgenType = TEXGEN_COORDS_SET1;
+  modulate->mode = GL_COMBINE_EXT;
+  modulate->combiner = GL_MODULATE;
+  d.shader.AddStages(base);
+  d.shader.AddStages(modulate);
+  EXPECT_EQ(d.shader.child != nullptr, GetParam() == 1);
+  gRenderQueue.AddList(&d.shader, false);
+  gRenderQueue.Flush(0);
+  EXPECT_TRUE(PixelNear(ReadPixel(kWidth / 2, kHeight / 2), {128, 128, 64}));
+  glDeleteTextures(2, names);
+}
+
+INSTANTIATE_TEST_SUITE_P(Units, RenderQueueStagesTest, ::testing::Values(1, 2));
+
+}  // namespace
