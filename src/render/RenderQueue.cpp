@@ -36,6 +36,31 @@ int ClassOf(const CRenderShader* shader) {
   return std::clamp(int(shader->renderClass), 0, int(RENDER_CLASS_COUNT) - 1);
 }
 
+// The arrays the pass's state makes the GL read: a draw with one of them missing would read
+// through a null pointer, so such a pass is not drawn.
+bool HasArraysFor(const CRenderShader* pass, int units) {
+  const CVertexData* data = pass->elements ? pass->elements->vertexData : nullptr;
+  if (!data) return false;
+  const int32_t type =
+      (gRenderDrawFilter & DRAW_FILTER_LIGHTING) ? int32_t(RGBGEN_ONE) : pass->rgbgenType;
+  if (type == RGBGEN_DIFFUSE && !data->interleavedNormals && !data->normals) return false;
+  if ((type == RGBGEN_RGB_ARRAY || type == RGBGEN_RGBA_ARRAY) && !data->interleavedColors &&
+      !data->colors) {
+    return false;
+  }
+  const CRenderShaderStages* stage = pass->stages;
+  for (int unit = 0; unit < units && stage; ++unit, stage = stage->next) {
+    if (stage->texgenType == TEXGEN_ENVMAP) continue;
+    const CVertexData* coords = stage->data;
+    const bool second = stage->texgenType == TEXGEN_COORDS_SET1;
+    if (!coords || !(second ? coords->interleavedTexCoords1 || coords->texCoords1
+                            : coords->interleavedTexCoords0 || coords->texCoords0)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 template <typename T>
 void GrowFor(std::vector<T>& array, size_t count) {
   if (count > array.capacity()) array.reserve(std::max(count, array.capacity() * 2));
@@ -198,7 +223,7 @@ void CRenderQueue::Flush(float time) {
           if (stage) stage = stage->next;
         }
         currentStencil.Apply(pass->extraData);
-        DrawItem(pass, item.matrixIndex);
+        if (HasArraysFor(pass, int(currentStages.size()))) DrawItem(pass, item.matrixIndex);
       }
     }
   }

@@ -360,3 +360,27 @@ TEST_P(RenderQueueStagesTest, TwoStageModulateGivesTheProductWithAnyUnitCount) {
 INSTANTIATE_TEST_SUITE_P(Units, RenderQueueStagesTest, ::testing::Values(1, 2));
 
 }  // namespace
+
+namespace {
+
+// A pass whose state would make the GL read an array its vertex data lacks is not drawn.
+TEST_F(RenderQueueTest, PassWithoutTheArraysItsStateReadsIsNotDrawn) {
+  CVertexData bare;
+  bare.Allocate(4, VERTEX_POSITIONS);
+  for (int i = 0; i < 16; ++i) bare.positions[i] = i % 4 == 3 ? 1.0f : 0.0f;
+  CIndexList list(&bare);
+  list.kind = PRIMITIVE_QUADS;
+  list.SetVertexRange(0, 4);
+  CRenderShader lit(&list), colored(&list), textured(&list), plain(&list);
+  lit.rgbgenType = RGBGEN_DIFFUSE;
+  colored.rgbgenType = RGBGEN_RGB_ARRAY;
+  auto* stage = new CRenderShaderStages(&bare);
+  stage->texgenType = TEXGEN_COORDS_SET1;
+  textured.AddStages(stage);
+  for (CRenderShader* s : {&lit, &colored, &textured, &plain}) gRenderQueue.AddList(s, false);
+  GLCallRecorder recorder;
+  gRenderQueue.Flush(0);
+  EXPECT_EQ(recorder.Count("DrawArrays"), 1);
+}
+
+}  // namespace
