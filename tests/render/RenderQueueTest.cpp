@@ -384,3 +384,48 @@ TEST_F(RenderQueueTest, PassWithoutTheArraysItsStateReadsIsNotDrawn) {
 }
 
 }  // namespace
+
+namespace {
+
+// The placement flags under a modelview that moves the quad off the centre (or turns it): each
+// flag brings it back over the checked pixel.
+TEST_F(RenderQueueTest, PlacementFlagsUndoTheModelviewAsTheyShould) {
+  const struct {
+    const char* name;
+    bool turned;  // the modelview turns 90 degrees about z instead of moving
+    void (*set)(CRenderShader&);
+    bool covered;
+  } cases[] = {
+      {"none", false, [](CRenderShader&) {}, false},
+      {"view space", false, [](CRenderShader& s) { s.viewSpace = 1; }, true},
+      {"camera attached", false, [](CRenderShader& s) { s.cameraAttached = 1; }, true},
+      {"z offset", false, [](CRenderShader& s) { s.zOffset = 0.5f; }, true},
+      {"turned", true, [](CRenderShader&) {}, false},
+      {"billboard", true, [](CRenderShader& s) { s.billboardAxes = 7; }, true},
+  };
+  const float white[4] = {1, 1, 1, 1};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glLoadIdentity();
+    if (c.turned) {
+      glRotatef(90, 0, 0, 1);
+    } else {
+      glTranslatef(0.5f, 0, 0);
+    }
+    // A tall thin quad: turned, it lies across the checked pixel's column.
+    QuadGeometry quad(-0.2f, -0.9f, 0.2f, 0.9f);
+    CRenderShader shader(&quad.list);
+    shader.rgbgenType = RGBGEN_CONSTANT;
+    shader.SetConstantColor(white);
+    c.set(shader);
+    gRenderQueue.AddList(&shader, false);
+    gRenderQueue.Flush(0);
+    const int y = kHeight / 2 + kHeight * 3 / 10;  // 0.6 up in the window's coordinates
+    EXPECT_TRUE(PixelNear(ReadPixel(kWidth / 2, y), c.covered ? test_support::Pixel{255, 255, 255}
+                                                             : test_support::Pixel{0, 0, 0}));
+  }
+  glLoadIdentity();
+}
+
+}  // namespace

@@ -239,6 +239,26 @@ TEST(RenderShaderBuildTest, EnumNames) {
   EXPECT_STREQ(RenderEnumName(GL_BLEND), "");
 }
 
+TEST(RenderShaderBuildTest, DumpPrintsTheFieldsAndEveryStageByName) {
+  QuadGeometry quad;
+  CRenderShader shader(&quad.list);
+  shader.rgbgenType = RGBGEN_RGBA_ARRAY;
+  auto* stage = new CRenderShaderStages(&quad.data);
+  stage->texgenType = TEXGEN_ENVMAP;
+  stage->combiner = GL_INTERPOLATE_EXT;
+  stage->source[3] = GL_BLEND;  // outside the table
+  shader.AddStages(stage);
+  testing::internal::CaptureStderr();
+  shader.DumpInfo();
+  const std::string lines = testing::internal::GetCapturedStderr();
+  for (const char* expected :
+       {"= shader info =", "depthFunc\t= 515", "rgbgenType: RGBGEN_RGBA_ARRAY",
+        "texgenType: TEXGEN_ENVMAP", "combiner: R_COMBINE_INTERPOLATE",
+        "alphasource[1]: R_SRC_PREVIOUS", "source[3]: \n"}) {
+    EXPECT_NE(lines.find(expected), std::string::npos) << expected << " in\n" << lines;
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Applying on a context
 
