@@ -57,7 +57,8 @@ class RenderQueueTest : public test_support::GLWindowFixture {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   }
   void TearDown() override {
-    gRenderQueue.Flush(0);  // whatever a failed test left queued
+    // Every test flushes what it queued while its shaders live.
+    EXPECT_EQ(gRenderQueue.Count(), 0);
     gRenderDrawFilter = 0;
     gCurrentDrawLights.Clear();
     gMainCamera = savedCamera;
@@ -93,6 +94,7 @@ TEST_F(RenderQueueTest, ClassesDrawInOrderAndTheBlendedOnesFarToNear) {
   const std::vector<const CRenderShader*> expected = {&zero.shader, &a.shader, &b.shader,
                                                       &far4.shader, &near5.shader};
   EXPECT_EQ(SortedShaders(), expected);
+  gRenderQueue.Flush(0);  // before the shaders go
 }
 
 TEST_F(RenderQueueTest, AtEqualDepthTheShaderWithoutColourWritesComesFirst) {
@@ -102,6 +104,7 @@ TEST_F(RenderQueueTest, AtEqualDepthTheShaderWithoutColourWritesComesFirst) {
   gRenderQueue.AddList(&depthOnly.shader, false);
   gRenderQueue.Sort();
   EXPECT_EQ(SortedShaders().front(), &depthOnly.shader);
+  gRenderQueue.Flush(0);  // before the shaders go
 }
 
 TEST_F(RenderQueueTest, WorldSpaceReferenceCountsAThousandthOfItsDistance) {
@@ -114,6 +117,7 @@ TEST_F(RenderQueueTest, WorldSpaceReferenceCountsAThousandthOfItsDistance) {
   EXPECT_FLOAT_EQ(gRenderQueue.DepthKey(1), 100.0f);
   const std::vector<const CRenderShader*> expected = {&blended.shader, &worldSpace.shader};
   EXPECT_EQ(SortedShaders(), expected);
+  gRenderQueue.Flush(0);  // before the shaders go
 }
 
 TEST_F(RenderQueueTest, KeyTakesTheShaderAndVertexMatricesUnlessInWorldCoordinates) {
@@ -129,6 +133,7 @@ TEST_F(RenderQueueTest, KeyTakesTheShaderAndVertexMatricesUnlessInWorldCoordinat
   moved.quad.data.transformPositions = 1;
   gRenderQueue.Sort();
   EXPECT_FLOAT_EQ(gRenderQueue.DepthKey(0), 10.0f);
+  gRenderQueue.Flush(0);  // before the shaders go
 }
 
 TEST_F(RenderQueueTest, NaNOrMissingGeometryKeysSortAsZero) {
@@ -156,6 +161,7 @@ TEST_F(RenderQueueTest, ClassOutsideTheTableDrawsWithTheNearestClass) {
   gRenderQueue.Sort();
   const std::vector<const CRenderShader*> expected = {&low.shader, &opaque.shader, &high.shader};
   EXPECT_EQ(SortedShaders(), expected);
+  gRenderQueue.Flush(0);  // before the shaders go
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -172,6 +178,7 @@ TEST_F(RenderQueueTest, AlternatesAreQueuedOnlyWhenAskedFor) {
   EXPECT_EQ(gRenderQueue.AddList(&first.shader, false), 3);
   EXPECT_EQ(gRenderQueue.Item(2).shader, &first.shader);
   EXPECT_EQ(gRenderQueue.AddList(nullptr, false), -1);
+  gRenderQueue.Flush(0);  // before the shaders go
   first.shader.next = nullptr;  // owned by its own Drawable
 }
 
