@@ -355,7 +355,8 @@ TEST_F(GameProgram, AKeyPressedInTheWindowWalksThePlayer) {
 }
 
 // Started with "console", the grave key drops the console over the first level, showing its
-// background, and a command typed there runs through the key bindings' interpreter.
+// background and the level's greeting, and a command typed there runs through the key bindings'
+// interpreter.
 TEST_F(GameProgram, TheGraveKeyOpensTheConsoleAndATypedCommandRuns) {
   UseTheDemoSettings();
   ASSERT_TRUE(StartProgram(nullptr, "window console", SW_SHOW));
@@ -365,6 +366,9 @@ TEST_F(GameProgram, TheGraveKeyOpensTheConsoleAndATypedCommandRuns) {
   CInGameConsole& console = gUserInterfaceLayer.InGameConsole;
   ASSERT_GE(console.GetBackgroundSlot(), 0);
   EXPECT_FALSE(console.IsOpen());
+  // The level's script greeted the player there before the console was ever opened.
+  ASSERT_FALSE(console.GetLines().empty());
+  EXPECT_EQ(console.GetLines().back(), "Riverside: the ferryman waits at the jetty.");
   const int x = gGame.displayWidth - 4, y = gGame.displayHeight - 1 - 100;
   auto read = [&] {
     unsigned char pixel[4] = {};

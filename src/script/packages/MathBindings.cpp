@@ -228,7 +228,8 @@ int ScriptSetOctComponent(lua_State* L, int component) {
   auto* self = static_cast<COctElement*>(ScriptToUserType(L, 1, nullptr));
   const char* const names[3] = {"x", "y", "z"};
   if (!self) return luaL_error(L, "invalid 'self' in accessing variable '%s'", names[component]);
-  if (!lua_isnumber(L, 2)) RaiseArgumentError(L, 2, "#vinvalid type in variable assignment.", "number");
+  if (!lua_isnumber(L, 2))
+    RaiseArgumentError(L, 2, "#vinvalid type in variable assignment.", "number");
   const int16_t value = ScriptWrap16(lua_tonumber(L, 2));
   if (component == 0) self->x = value;
   if (component == 1) self->y = value;
