@@ -399,6 +399,23 @@ TEST_F(GameProgram, TheGraveKeyOpensTheConsoleAndATypedCommandRuns) {
   SDL_PushEvent(&text);
   ASSERT_TRUE(RunMainLoopPass(&exitCode));
   EXPECT_STREQ(console.GetEditLine(), "-");
+
+  // Copy and paste from the keys, which the platform turns into the characters 3 and 22.
+  auto hold = [&](SDL_Scancode key, bool down) {
+    test_support::InputWindow::Key(key, down);
+    return RunMainLoopPass(&exitCode);
+  };
+  auto press = [&](SDL_Scancode key) { return hold(key, true) && hold(key, false); };
+  ASSERT_TRUE(hold(SDL_SCANCODE_LSHIFT, true) && press(SDL_SCANCODE_LEFT) &&
+              hold(SDL_SCANCODE_LSHIFT, false));
+  ASSERT_TRUE(hold(SDL_SCANCODE_LCTRL, true) && press(SDL_SCANCODE_C) &&
+              hold(SDL_SCANCODE_LCTRL, false));
+  ASSERT_TRUE(press(SDL_SCANCODE_RIGHT));
+  ASSERT_TRUE(hold(SDL_SCANCODE_LCTRL, true) && press(SDL_SCANCODE_V) &&
+              hold(SDL_SCANCODE_LCTRL, false));
+  EXPECT_STREQ(console.GetEditLine(), "--");
+  ASSERT_TRUE(press(SDL_SCANCODE_BACKSPACE));
+  EXPECT_STREQ(console.GetEditLine(), "-");
   test_support::InputWindow::Key(SDL_SCANCODE_RETURN, true);
   ASSERT_TRUE(RunMainLoopPass(&exitCode));
   test_support::InputWindow::Key(SDL_SCANCODE_RETURN, false);
