@@ -2,9 +2,9 @@
 
 #include <cmath>
 
+#include "core/Console.h"
 #include "script/BindingRuntime.h"
-#include "script/packages/ConsolePackageGlue.h"
-#include "script/packages/MathPackageGlue.h"
+#include "script/packages/MathBindings.h"
 
 int tolua_ConsolePackage_open(lua_State* L);  // generated from ConsolePackage.pkg
 

@@ -107,11 +107,6 @@ void ScriptPrint(Vector* v, double* table);
 // ---------------------------------------------------------------------------------------------
 // Matrix, CBoundingBox, COctElement, COctBox
 
-// A script number truncated toward zero into an int; what lies outside the int's range (or is no
-// number) saturates, so no conversion is undefined.
-int ScriptTruncate(double value);
-// A script number truncated toward zero and kept in 16 bits, wrapping (70000 is 4464).
-int16_t ScriptWrap16(double value);
 
 // instance without arguments gives the identity.
 Matrix ScriptNewMatrix();
@@ -186,18 +181,18 @@ int ScriptSetOctComponent(lua_State* L, int component);
 #define TOLUA_DISABLE_tolua_set_COctElement_x
 #define TOLUA_DISABLE_tolua_set_COctElement_y
 #define TOLUA_DISABLE_tolua_set_COctElement_z
-static int tolua_get_CBoundingBox_min(lua_State* L) {
+inline int tolua_get_CBoundingBox_min(lua_State* L) {
   return ScriptGetCorner(L, "CBoundingBox", "Vector", false);
 }
-static int tolua_get_CBoundingBox_max(lua_State* L) {
+inline int tolua_get_CBoundingBox_max(lua_State* L) {
   return ScriptGetCorner(L, "CBoundingBox", "Vector", true);
 }
-static int tolua_get_COctBox_min(lua_State* L) {
+inline int tolua_get_COctBox_min(lua_State* L) {
   return ScriptGetCorner(L, "COctBox", "COctElement", false);
 }
-static int tolua_get_COctBox_max(lua_State* L) {
+inline int tolua_get_COctBox_max(lua_State* L) {
   return ScriptGetCorner(L, "COctBox", "COctElement", true);
 }
-static int tolua_set_COctElement_x(lua_State* L) { return ScriptSetOctComponent(L, 0); }
-static int tolua_set_COctElement_y(lua_State* L) { return ScriptSetOctComponent(L, 1); }
-static int tolua_set_COctElement_z(lua_State* L) { return ScriptSetOctComponent(L, 2); }
+inline int tolua_set_COctElement_x(lua_State* L) { return ScriptSetOctComponent(L, 0); }
+inline int tolua_set_COctElement_y(lua_State* L) { return ScriptSetOctComponent(L, 1); }
+inline int tolua_set_COctElement_z(lua_State* L) { return ScriptSetOctComponent(L, 2); }
