@@ -430,36 +430,41 @@ void CInGameConsole::DrawEditLine(float bottom) {
   const float top = bottom - 16;
   const double seconds =
       double(gGlobalTimer.GetScaledUniversalTime().Value) / CGlobalTimer::GetFrequency();
-  const char* caret = (int64_t(seconds * 5) & 1) ? "_" : " ";
+  const char caret = (int64_t(seconds * 5) & 1) ? '_' : ' ';
+  const int length = Length();
+  // Pieces of the line go through one buffer on the stack: drawing a frame allocates nothing.
+  char piece[kEditLineSize + 2];
   float x = 0, y = top;
-  auto print = [&](const std::string& text, const float* colour) {
+  auto print = [&](const char* prefix, int from, int to, const float* colour, bool draw) {
+    int n = 0;
+    for (const char* p = prefix; *p; p++) piece[n++] = *p;
+    for (int i = std::max(from, 0); i < std::min(to, length); i++) piece[n++] = EditLine[i];
+    piece[n] = '\0';
     y = top;
-    SystemFont->PrintNarrow(text.c_str(), x, y, true, colour, false);
+    SystemFont->PrintNarrow(piece, x, y, draw, colour, false);
   };
-  const std::string line = EditLine;
+  const char caretText[3] = {' ', caret, '\0'};
   if (CompletionMode) {
-    const size_t typed = std::min(size_t(std::max(CompletionPrefixLength, 0)), line.size());
-    print(">" + line.substr(0, typed), kTextColor);
+    const int typed = std::clamp(CompletionPrefixLength, 0, length);
+    print(">", 0, typed, kTextColor, true);
     const float restLeft = x;
-    print(line.substr(typed), kTextColor);
+    print("", typed, length, kTextColor, true);
     CScreenRect frame;
     frame.Set(restLeft - 1, top - 1, x + 1, y + 1);
     frame.DrawOutline(kTextColor);
-    print(std::string(" ") + caret, kTextColor);
+    print(caretText, 0, 0, kTextColor, true);
     return;
   }
   if (HasSelection()) {
-    const size_t start = std::min(size_t(SelectionStart), line.size());
-    const size_t end = std::min(size_t(SelectionEnd) + 1, line.size());
-    print(">" + line.substr(0, start), kTextColor);
-    print(line.substr(start, end - start), kSelectionColor);
-    print(line.substr(end), kTextColor);
+    const int start = std::min(SelectionStart, length);
+    const int end = std::min(SelectionEnd + 1, length);
+    print(">", 0, start, kTextColor, true);
+    print("", start, end, kSelectionColor, true);
+    print("", end, length, kTextColor, true);
   } else {
-    print(">" + line, kTextColor);
+    print(">", 0, length, kTextColor, true);
   }
-  float caretX = 0, caretY = top;
-  const std::string before = ">" + line.substr(0, size_t(std::clamp(Caret, 0, int(line.size()))));
-  SystemFont->PrintNarrow(before.c_str(), caretX, caretY, false, kTextColor, false);
-  caretY = top;
-  SystemFont->PrintNarrow(caret, caretX, caretY, true, kTextColor, false);
+  x = 0;
+  print(">", 0, std::clamp(Caret, 0, length), kTextColor, false);
+  print(caretText + 1, 0, 0, kTextColor, true);
 }

@@ -481,4 +481,25 @@ TEST_F(ConsoleDrawing, ClosedOrBeforeAScreenshotItDrawsNothing) {
   EXPECT_TRUE(test_support::PixelNear(At(kWidth - 4, 100), {0x30, 0x50, 0xA0}));
 }
 
+TEST_F(ConsoleDrawing, TheSelectionHasItsColourAndTheCaretBlinks) {
+  test_support::FakeCounter counter;  // 0.001 s: the caret's phase is even
+  console.Toggle();
+  counter.Advance(0.2);  // 0.201 s: odd, the caret shows
+  console.OnChar('a');
+  console.OnChar('b');
+  bool (*const savedKeyHeld)(int) = CInGameConsole::IsKeyHeld;
+  CInGameConsole::IsKeyHeld = [](int key) { return key == VK_SHIFT; };
+  console.OnKeyDown(VK_LEFT);
+  CInGameConsole::IsKeyHeld = savedKeyHeld;
+  DrawFrame();
+  // Cells of 8 pixels from x 0: ">", "a", then the selected "b", over which the caret's block
+  // stands while it shows.
+  EXPECT_TRUE(test_support::PixelNear(At(12, 192), {204, 204, 153}));
+  EXPECT_TRUE(test_support::PixelNear(At(20, 192), {204, 204, 153})) << "the caret";
+  EXPECT_TRUE(test_support::PixelNear(At(28, 192), {0x30, 0x50, 0xA0})) << "nothing after b";
+  counter.Advance(0.2);  // 0.401 s: even, a blank
+  DrawFrame();
+  EXPECT_TRUE(test_support::PixelNear(At(20, 192), {255, 0, 51})) << "the selection";
+}
+
 }  // namespace
