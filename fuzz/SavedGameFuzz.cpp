@@ -1,6 +1,6 @@
 // A saved game comes from the user folder, where anything may have put any bytes: loading one must
 // refuse or read it without a fault, whatever it holds (plain or compressed), and so must the
-// reader of a dynamic light's item "li_1".
+// readers of a dynamic light's item "li_1" and of a text panel's items ("hotR", the slide).
 
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +16,7 @@
 #include "platform/Platform.h"
 #include "properties/PropertySchema.h"
 #include "render/DynamicLight.h"
+#include "render/TextPanel.h"
 #include "world/ObjectManager.h"
 #include "world/TemplateManager.h"
 #include "world/TimedEventManager.h"
@@ -40,12 +41,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   gSceneLoader.Mode = 1;
   CGameTime pause;
   SaveLoadGame(1, pause, "fuzz");
-  // No saved object owns a light yet: the light's item is read from the same bytes directly.
+  // No saved object owns a light or a panel yet: their items are read from the same bytes
+  // directly.
   {
     CChunkFile file;
     if (file.Open(CChunkFile::MODE_READ, path.c_str())) {
       CDynamicLight light;
       light.Transfer(file);
+      CTextPanel panel;
+      panel.Reset();
+      panel.Transfer(file);
+      panel.UpdateSlide();
       file.Close();
     }
   }

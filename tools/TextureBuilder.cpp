@@ -125,6 +125,12 @@ bool WriteDemoTextures(const std::string& textures, const char* fontFile) {
     return Argb(0.8 * (1.0 - Radius(x, y, 64)), 0, 0, 0);
   });
   ok &= WriteFontPicture(system + "fonts.tga", fontFile);
+  // The in-game console's background: a dark slate that lightens gently downwards, smooth
+  // enough to come through block compression unchanged in tone.
+  ok &= WritePicture(textures + "\\ui\\console_background.tga", 256, 256, [](int, int y) {
+    const double t = y / 255.0;
+    return Argb(1, 0.11 + 0.05 * t, 0.14 + 0.06 * t, 0.28 + 0.1 * t);
+  });
   // The Globals section's effect textures.
   ok &= WritePicture(textures + "\\sfx\\frozen.tga", 64, 64, [](int x, int y) {
     const double wave = 0.5 + 0.5 * std::sin(x * 0.7) * std::cos(y * 0.5);

@@ -64,7 +64,7 @@ void CDebug::ListFeelAttributes(const char* section) {
     for (const CPropertyField* field = schema->FirstField; field; field = field->Next) {
       value.clear();
       field->Format(feel, value);
-      CInGameConsole::Printf("%s = %s", field->Name.c_str(), value.c_str());
+      gUserInterfaceLayer.InGameConsole.Printf("%s = %s", field->Name.c_str(), value.c_str());
     }
   }
 }
@@ -79,8 +79,8 @@ void CDebug::SetFeelAttribute(const char* section, const char* key, const char* 
   std::string old;
   field->Format(record, old);
   field->Parse(record, value ? value : "");
-  CInGameConsole::Printf("Changed %s.%s from %s to %s", section, key, old.c_str(),
-                         value ? value : "");
+  gUserInterfaceLayer.InGameConsole.Printf("Changed %s.%s from %s to %s", section, key,
+                                           old.c_str(), value ? value : "");
 }
 
 float CDebug::GetFloatFeelAttribute(const char* section, const char* key) {

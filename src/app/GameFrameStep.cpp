@@ -190,7 +190,7 @@ void CGame::FrameStep() {
     return;
   }
 
-  if (!CInGameConsole::IsOpen()) {
+  if (!gUserInterfaceLayer.InGameConsole.IsOpen()) {
     if (ControlMode == 0) {
       if (!InputBlocked) {
         ApplyPlayerControls();

@@ -113,7 +113,7 @@ void CGame::PollInput() {
   if (KeyboardDevice) Sys_GetKeyboardState(Keys);
   const uint8_t kGraveKey = 0x29;
   if (ConsoleAllowed && (Keys[kGraveKey] & 0x80) && !(PrevKeys[kGraveKey] & 0x80))
-    CInGameConsole::Toggle();
+    gUserInterfaceLayer.InGameConsole.Toggle();
 
   if (ControllerDevice) {
     sControllerState now;
@@ -262,7 +262,7 @@ void CGame::OnMouseMove(int flags, int x, int y) {
 
 void CGame::OnKeyDown(int virtualKey) {
   if (StartRequested) return;
-  if (CInGameConsole::IsOpen()) {
+  if (gUserInterfaceLayer.InGameConsole.IsOpen()) {
     gUserInterfaceLayer.InGameConsole.OnKeyDown(virtualKey);
     return;
   }
@@ -273,8 +273,8 @@ void CGame::OnKeyDown(int virtualKey) {
 
 void CGame::OnChar(int character) {
   if (StartRequested) return;
-  if (CInGameConsole::IsOpen()) {
-    gUserInterfaceLayer.InGameConsole.OnClipboardKey(character);
+  if (gUserInterfaceLayer.InGameConsole.IsOpen()) {
+    gUserInterfaceLayer.InGameConsole.OnChar(character);
     return;
   }
   gUserInterfaceLayer.OnChar(character);

@@ -4,9 +4,11 @@
 #include <cstdio>
 
 #include "app/Game.h"
+#include "app/KeyBindings.h"
 #include "core/Console.h"
 #include "core/StatsTable.h"
 #include "properties/MainFeel.h"
+#include "render/RenderState.h"
 #include "render/TextureManager.h"
 #include "ui/LEUserInterfaceScreen.h"
 #include "ui/UIStringTable.h"
@@ -85,6 +87,22 @@ bool DisplayModeBefore(const sDisplayModeRecord& a, const sDisplayModeRecord& b)
 // program-long singleton and touches no other one from its destructor.
 CUserInterfaceLayer::~CUserInterfaceLayer() = default;
 
+CUserInterfaceLayer::CUserInterfaceLayer() {
+  // The console lives in the renderer's floor: the game's command interpreter and its
+  // screenshot request reach it from here.
+  gInGameConsole = &InGameConsole;
+  CInGameConsole::Commands.Execute = [](const char* line) {
+    if (gGame.KeyBindings) gGame.KeyBindings->ExecuteCommand(line);
+  };
+  CInGameConsole::Commands.BeginCompletion = [](const char* prefix) {
+    if (gGame.KeyBindings) gGame.KeyBindings->BeginCompletion(prefix);
+  };
+  CInGameConsole::Commands.NextCompletion = []() -> const char* {
+    return gGame.KeyBindings ? gGame.KeyBindings->NextCompletion() : nullptr;
+  };
+  CInGameConsole::IsScreenshotPending = [] { return gGame.ScreenshotsPending != 0; };
+}
+
 void CUserInterfaceLayer::Start() {
   ListDisplayModes();
   RecaptureMouse();
@@ -99,6 +117,7 @@ void CUserInterfaceLayer::Start() {
   PointerX = 0;
   PointerY = 0;
   SystemFont = gFontManager ? gFontManager->FindFont("system") : nullptr;
+  CTextPanel::SystemFont = SystemFont ? &SystemFont->Font : nullptr;
 
   gUIStringTable.Clear();
   static const char* const kStringFiles[] = {"nameStrings.gamestr", "systemStrings.gamestr",
@@ -124,6 +143,7 @@ void CUserInterfaceLayer::Start() {
   LayoutGraphs();
 
   NewGameRequest = false;
+  InGameConsole.Reset();
   InGameConsole.SetBackgroundTexture("console_background.tga");
   CaptureItem = nullptr;
   FocusItem = nullptr;
@@ -134,6 +154,7 @@ void CUserInterfaceLayer::Start() {
 void CUserInterfaceLayer::Release() {
   for (int slot : {CursorPicture, ReplayPicture, Record1Picture, Record2Picture})
     ReleasePicture(slot);
+  InGameConsole.ReleaseResources();
   for (int i = 0; i < ItemCount; i++) {
     Items[i]->OnRelease();
     Items[i] = nullptr;
@@ -214,6 +235,10 @@ bool CUserInterfaceLayer::OnChar(int character) {
   return true;
 }
 
-void CUserInterfaceLayer::DrawOverlay() {}
+void CUserInterfaceLayer::DrawOverlay() {
+  GLSet2DMode(true, gGame.displayWidth, gGame.displayHeight);
+  InGameConsole.Draw();
+  GLSet2DMode(false, 0, 0);
+}
 
 void CUserInterfaceLayer::DrawLoadingScreen() {}

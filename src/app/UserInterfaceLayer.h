@@ -33,6 +33,7 @@ class CUserInterfaceLayer {
  public:
   enum : int { kMaxItems = 256, kLensFlares = 64 };
 
+  CUserInterfaceLayer();
   virtual ~CUserInterfaceLayer();
 
   void Start();

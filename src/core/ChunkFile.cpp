@@ -582,6 +582,16 @@ CChunkFile& CChunkFile::ItemFloat(const char* tag, float* value) {
   return *this;
 }
 
+CChunkFile& CChunkFile::ItemFloats(const char* tag, float* values, int count) {
+  uint8_t bytes[64];
+  if (count < 0 || count > 16) return *this;
+  for (int i = 0; i < count; i++) StoreF32(bytes + 4 * i, values[i]);
+  Process({2, tag, 4 * count, bytes, nullptr, CHUNK_VALUE});
+  if (Mode == MODE_READ && LastItemStored)
+    for (int i = 0; i < count; i++) values[i] = LoadF32(bytes + 4 * i);
+  return *this;
+}
+
 CChunkFile& CChunkFile::ItemI64(const char* tag, int64_t* value) {
   uint8_t bytes[8];
   StoreU64(bytes, uint64_t(*value));

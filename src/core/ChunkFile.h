@@ -137,6 +137,8 @@ class CChunkFile {
   CChunkFile& ItemU32(const char* tag, uint32_t* value);
   CChunkFile& ItemI32(const char* tag, int32_t* value);
   CChunkFile& ItemFloat(const char* tag, float* value);
+  // Up to 16 floats as one item of 4 x count bytes, little-endian; read back only whole.
+  CChunkFile& ItemFloats(const char* tag, float* values, int count);
   // A 64-bit field (8 bytes), such as a game time's ticks.
   CChunkFile& ItemI64(const char* tag, int64_t* value);
   // 32-bit values of an array with room for count values (kind 3).

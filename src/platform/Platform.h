@@ -445,6 +445,11 @@ void Sys_FillRectBlack(HDC dc);  // GDI fill: nothing to do, the GL frame covers
 void Sys_BeginPaint(HWND window);
 void Sys_EndPaint(HWND window);
 
+// The clipboard's text (UTF-8). Without a display SDL keeps a store of its own in the process.
+bool Sys_SetClipboardText(const char* text);
+// False, the text emptied, when the clipboard holds no text or cannot be read.
+bool Sys_GetClipboardText(std::string* text);
+
 // Cursor and mouse capture. The cursor is the system arrow (1) or none (0).
 int Sys_SetCursor(int cursor);  // returns the previous cursor
 int Sys_GetCursor();

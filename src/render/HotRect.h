@@ -1,15 +1,23 @@
-// A rectangle of the screen that takes mouse and key notices: the in-game console, the
-// statistics graphs and, later, the other panels of the 2D pass. So far what the user-interface
-// layer dispatches to its items; drawing comes with the 2D pass.
+// A rectangle of the screen that takes mouse and key notices: the text panels, the in-game
+// console, the statistics graphs. It is placed by pixels that may count from the right or bottom
+// window edge, answers whether a point lies on it, and travels in saved games as the item "hotR".
 #pragma once
+
+#include "render/ScreenRect.h"
+
+class CChunkFile;
 
 class CHotRect {
  public:
   virtual ~CHotRect() = default;
 
-  // Pixels; a negative x or y counts from the right or bottom edge of the window.
+  // Window pixels; a negative x or y counts from the right or bottom edge of the window as it is
+  // now (ViewWidth, ViewHeight).
   void SetFromPixels(int x, int y, int width, int height);
-  virtual bool Contains(int x, int y) const;
+  // Edges included.
+  virtual bool Contains(float x, float y) const;
+  // The item "hotR" of the chunk being read or written.
+  virtual void Transfer(CChunkFile& file);
   virtual bool IsShown() const { return Shown; }
 
   virtual void OnMouseMove(int flags, int x, int y) {}  // every eligible item, topmost first
@@ -19,10 +27,7 @@ class CHotRect {
   virtual void OnKeyDown(int key) {}
   virtual void OnChar(int character) {}
 
-  int X = 0;
-  int Y = 0;
-  int Width = 0;
-  int Height = 0;
+  CScreenRect Rect;
   bool Shown = false;
   bool NoBroadcast = false;    // left out of the mouse-move broadcast
   bool Locked = false;         // takes no notice

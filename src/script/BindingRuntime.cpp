@@ -788,6 +788,16 @@ void ScriptFunction(lua_State* L, const char* name, lua_CFunction function) {
   tolua_function(L, name, function);
 }
 
+void ScriptClassFunction(lua_State* L, const char* className, const char* name,
+                         int (*function)(lua_State*)) {
+  tolua_module(L, nullptr, 0);
+  tolua_beginmodule(L, nullptr);
+  tolua_beginmodule(L, className);
+  ScriptFunction(L, name, function);
+  tolua_endmodule(L);
+  tolua_endmodule(L);
+}
+
 void BeginPackage(lua_State* L, const char* package) {
   OpenBindingRuntime(L);
   lua_getfield(L, LUA_REGISTRYINDEX, kPackages);

@@ -88,6 +88,9 @@ void ScriptConstant(lua_State* L, const char* name, double value);
 void ScriptVariable(lua_State* L, const char* name, int (*get)(lua_State*),
                     int (*set)(lua_State*));
 void ScriptFunction(lua_State* L, const char* name, int (*function)(lua_State*));
+// Adds a function written by hand to a registered class's table, after its package opened.
+void ScriptClassFunction(lua_State* L, const char* className, const char* name,
+                         int (*function)(lua_State*));
 int ScriptToBool(lua_State* L, int narg, int def);
 void ScriptPushBool(lua_State* L, int value);
 void ScriptPushUserType(lua_State* L, void* value, const char* type);

@@ -4,7 +4,7 @@
 
 CFontManager* gFontManager = nullptr;
 
-CFontManager::CFontManager() { Fonts.push_back({"system", "_system.ttf", 12}); }
+CFontManager::CFontManager() { Fonts.push_back({"system", "_system.ttf", 12, CFont()}); }
 
 CFontManager::sFontEntry* CFontManager::FindFont(const char* name) {
   for (sFontEntry& font : Fonts)

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "ui/Font.h"
+
 class CFontManager {
  public:
   CFontManager();  // adds the font "system" from "_system.ttf" at size 12
@@ -13,6 +15,7 @@ class CFontManager {
     std::string Name;
     std::string File;
     int Size;
+    CFont Font;
   };
   std::vector<sFontEntry> Fonts;
 

@@ -45,6 +45,8 @@ void COctBox::Expand(const COctBox& box) {
 
 bool COctBox::Intersects(const COctBox& box) const { return IsNear(box, 0, 0, 0); }
 
+bool COctBox::Intersects(const COctBox&, const COctBox&, float&, Vector&) const { return false; }
+
 bool COctBox::IsNear(const COctElement& e, int dx, int dy, int dz) const {
   return e.x - dx <= max.x && e.x + dx >= min.x && e.y - dy <= max.y && e.y + dy >= min.y &&
          e.z - dz <= max.z && e.z + dz >= min.z;

@@ -45,6 +45,11 @@ class COctBox {
   void Expand(const COctBox& box);
   // Touching counts.
   bool Intersects(const COctBox& box) const;
+  // Whether the moving box, stepped from its minimum corner towards the goal's, meets this box:
+  // then the fraction of the way and the plane met are written. The stepping walk comes with
+  // the free-space map's queries; until then no step is taken and the answer is false, the
+  // fraction and the plane left as they were.
+  bool Intersects(const COctBox& mover, const COctBox& goal, float& fraction, Vector& plane) const;
   // max - min, without the plus one.
   COctElement Size() const { return max - min; }
   bool IsNear(const COctElement& e, int dx, int dy, int dz) const;

@@ -23,11 +23,11 @@ class DebugTest : public test_support::FeelSandbox {
   void SetUp() override {
     FeelSandbox::SetUp();
     gDebug.EnableStats("", false);
-    CInGameConsole::ClearLines();
+    gUserInterfaceLayer.InGameConsole.ClearLines();
   }
   void TearDown() override {
     gDebug.EnableStats("", false);
-    CInGameConsole::ClearLines();
+    gUserInterfaceLayer.InGameConsole.ClearLines();
     FeelSandbox::TearDown();
   }
 
@@ -99,12 +99,13 @@ TEST_F(DebugTest, ScriptTimingRowsOneToNine) {
 TEST_F(DebugTest, SettingsBySectionAndKey) {
   gDebug.SetFeelAttribute("GAME DEBUG", "report_lua_gc_stats", "1");  // the key's case counts
   EXPECT_EQ(gGameDebugFeel->Report_LUA_gc_stats, 0);
-  EXPECT_TRUE(CInGameConsole::GetLines().empty());
+  EXPECT_TRUE(gUserInterfaceLayer.InGameConsole.GetLines().empty());
 
   gDebug.SetFeelAttribute("GAME DEBUG", "Report_LUA_gc_stats", "1");
   EXPECT_EQ(gGameDebugFeel->Report_LUA_gc_stats, 1);
-  ASSERT_EQ(CInGameConsole::GetLines().size(), 1u);
-  EXPECT_EQ(CInGameConsole::GetLines()[0], "Changed GAME DEBUG.Report_LUA_gc_stats from 0 to 1");
+  ASSERT_EQ(gUserInterfaceLayer.InGameConsole.GetLines().size(), 1u);
+  EXPECT_EQ(gUserInterfaceLayer.InGameConsole.GetLines()[0],
+            "Changed GAME DEBUG.Report_LUA_gc_stats from 0 to 1");
   EXPECT_FLOAT_EQ(gDebug.GetFloatFeelAttribute("game debug", "Report_LUA_gc_stats"), 1);
 
   std::strcpy(gGameDebugFeel->Selected_events, "HIT");
@@ -116,9 +117,9 @@ TEST_F(DebugTest, SettingsBySectionAndKey) {
   EXPECT_EQ(gDebug.GetStringFeelAttribute("No such section", "Selected_events"), nullptr);
   EXPECT_FLOAT_EQ(gDebug.GetFloatFeelAttribute("Game debug", "No_such_key"), 0);
 
-  CInGameConsole::ClearLines();
+  gUserInterfaceLayer.InGameConsole.ClearLines();
   gDebug.ListFeelAttributes("game debug");
-  const auto& lines = CInGameConsole::GetLines();
+  const auto& lines = gUserInterfaceLayer.InGameConsole.GetLines();
   ASSERT_FALSE(lines.empty());
   bool listed = false;
   for (const std::string& line : lines) listed = listed || line == "Report_LUA_gc_stats = 1";

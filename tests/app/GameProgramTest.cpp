@@ -35,7 +35,9 @@
 #include "properties/MainFeel.h"
 #include "properties/SceneMainFeel.h"
 #include "render/Camera.h"
+#include "render/InGameConsole.h"
 #include "render/TextureManager.h"
+#include "script/LuaSystem.h"
 #include "sound/SoundEngine.h"
 #include "support/SingleInstanceClient.h"
 #include "support/TestFolder.h"
@@ -350,6 +352,81 @@ TEST_F(GameProgram, AKeyPressedInTheWindowWalksThePlayer) {
   EXPECT_EQ(exitCode, 0);
   EXPECT_EQ(gGame.KeyBindings, nullptr);
   EXPECT_TRUE(std::filesystem::exists(Home / "keybinds.bin")) << "saved when the game stopped";
+}
+
+// Started with "console", the grave key drops the console over the first level, showing its
+// background and the level's greeting, and a command typed there runs through the key bindings'
+// interpreter.
+TEST_F(GameProgram, TheGraveKeyOpensTheConsoleAndATypedCommandRuns) {
+  UseTheDemoSettings();
+  ASSERT_TRUE(StartProgram(nullptr, "window console", SW_SHOW));
+  int exitCode = -1;
+  ASSERT_TRUE(RunMainLoopPass(&exitCode));  // serves the start request
+  ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  CInGameConsole& console = gUserInterfaceLayer.InGameConsole;
+  ASSERT_GE(console.GetBackgroundSlot(), 0);
+  EXPECT_FALSE(console.IsOpen());
+  // The level's script greeted the player there before the console was ever opened.
+  ASSERT_FALSE(console.GetLines().empty());
+  EXPECT_EQ(console.GetLines().back(), "Riverside: the ferryman waits at the jetty.");
+  const int x = gGame.displayWidth - 4, y = gGame.displayHeight - 1 - 100;
+  auto read = [&] {
+    unsigned char pixel[4] = {};
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    return std::vector<int>{pixel[0], pixel[1], pixel[2]};
+  };
+  const std::vector<int> scene = read();
+
+  test_support::InputWindow::Key(SDL_SCANCODE_GRAVE, true);
+  ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  test_support::InputWindow::Key(SDL_SCANCODE_GRAVE, false);
+  ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  ASSERT_TRUE(console.IsOpen());
+  for (int i = 0; i < 500 && console.IsSliding(); i++) ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  ASSERT_FALSE(console.IsSliding());
+  ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  // The background's dark slate, blue above red and green.
+  const std::vector<int> shown = read();
+  EXPECT_NE(shown, scene);
+  EXPECT_NEAR(shown[0], 34, 8);
+  EXPECT_NEAR(shown[1], 43, 8);
+  EXPECT_NEAR(shown[2], 82, 10);
+
+  ASSERT_EQ(gLua.Enabled, 1);
+  SDL_Event text = {};
+  text.type = SDL_TEXTINPUT;
+  std::strcpy(text.text.text, "-");
+  SDL_PushEvent(&text);
+  ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  EXPECT_STREQ(console.GetEditLine(), "-");
+
+  // Copy and paste from the keys, which the platform turns into the characters 3 and 22.
+  auto hold = [&](SDL_Scancode key, bool down) {
+    test_support::InputWindow::Key(key, down);
+    return RunMainLoopPass(&exitCode);
+  };
+  auto press = [&](SDL_Scancode key) { return hold(key, true) && hold(key, false); };
+  ASSERT_TRUE(hold(SDL_SCANCODE_LSHIFT, true) && press(SDL_SCANCODE_LEFT) &&
+              hold(SDL_SCANCODE_LSHIFT, false));
+  ASSERT_TRUE(hold(SDL_SCANCODE_LCTRL, true) && press(SDL_SCANCODE_C) &&
+              hold(SDL_SCANCODE_LCTRL, false));
+  ASSERT_TRUE(press(SDL_SCANCODE_RIGHT));
+  ASSERT_TRUE(hold(SDL_SCANCODE_LCTRL, true) && press(SDL_SCANCODE_V) &&
+              hold(SDL_SCANCODE_LCTRL, false));
+  EXPECT_STREQ(console.GetEditLine(), "--");
+  ASSERT_TRUE(press(SDL_SCANCODE_BACKSPACE));
+  EXPECT_STREQ(console.GetEditLine(), "-");
+  test_support::InputWindow::Key(SDL_SCANCODE_RETURN, true);
+  ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  test_support::InputWindow::Key(SDL_SCANCODE_RETURN, false);
+  ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  EXPECT_EQ(gLua.Enabled, 0) << "the console's \"-\" switched the scripts off";
+  EXPECT_STREQ(console.GetEditLine(), "");
+  gLua.Enabled = 1;
+
+  std::raise(SIGINT);
+  ASSERT_TRUE(RunUntilEnd(&exitCode));
+  EXPECT_EQ(exitCode, 0);
 }
 
 // An input start that fails ends the program with an error status, not as a success.

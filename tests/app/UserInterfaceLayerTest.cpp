@@ -93,13 +93,14 @@ TEST_F(UserInterfaceLayer, GraphsFillColumnsFromTheRightEdge) {
   gUserInterfaceLayer.Start();
   ASSERT_EQ(gUserInterfaceLayer.Graphs.count, 60);
   for (int i = 0; i < 11; i++) {
-    EXPECT_EQ(gUserInterfaceLayer.Graphs[i].X, -132) << i;
-    EXPECT_EQ(gUserInterfaceLayer.Graphs[i].Y, 66 * i) << i;
+    EXPECT_EQ(gUserInterfaceLayer.Graphs[i].Rect.Left, 1024 - 132) << i;
+    EXPECT_EQ(gUserInterfaceLayer.Graphs[i].Rect.Top, 66 * i) << i;
   }
-  EXPECT_EQ(gUserInterfaceLayer.Graphs[11].X, -266);
-  EXPECT_EQ(gUserInterfaceLayer.Graphs[11].Y, 0);
-  EXPECT_EQ(gUserInterfaceLayer.Graphs[11].Width, 132);
-  EXPECT_EQ(gUserInterfaceLayer.Graphs[11].Height, 64);
+  const CScreenRect& second = gUserInterfaceLayer.Graphs[11].Rect;
+  EXPECT_EQ(second.Left, 1024 - 266);
+  EXPECT_EQ(second.Top, 0);
+  EXPECT_EQ(second.Right, 1024 - 266 + 132);
+  EXPECT_EQ(second.Bottom, 64);
   EXPECT_STREQ(gUserInterfaceLayer.Graphs[0].Name, "FPS");
   EXPECT_EQ(gUserInterfaceLayer.Graphs[0].Maximum, 60);
 
@@ -109,8 +110,8 @@ TEST_F(UserInterfaceLayer, GraphsFillColumnsFromTheRightEdge) {
   gUserInterfaceLayer.LayoutGraphs();
   EXPECT_TRUE(gUserInterfaceLayer.IsGraphShown(20));
   EXPECT_FALSE(gUserInterfaceLayer.IsGraphShown(0));
-  EXPECT_EQ(gUserInterfaceLayer.Graphs[40].X, -132);
-  EXPECT_EQ(gUserInterfaceLayer.Graphs[40].Y, 66);
+  EXPECT_EQ(gUserInterfaceLayer.Graphs[40].Rect.Left, 1024 - 132);
+  EXPECT_EQ(gUserInterfaceLayer.Graphs[40].Rect.Top, 66);
   // The second graph's rectangle, from the right edge of 1024 pixels.
   EXPECT_TRUE(gUserInterfaceLayer.Graphs[40].Contains(1024 - 132, 66));
   EXPECT_FALSE(gUserInterfaceLayer.Graphs[40].Contains(1024 - 133, 66));

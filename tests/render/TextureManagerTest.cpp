@@ -29,6 +29,7 @@
 #include "support/GLReadBack.h"
 #include "support/GLTestWindow.h"
 #include "support/SoftimagePicBytes.h"
+#include "support/SolidTga.h"
 
 namespace {
 
@@ -65,19 +66,8 @@ class TextureManagerTest : public test_support::FeelSandbox {
     FeelSandbox::TearDown();
   }
 
-  // A TGA of one colour (0xRRGGBB) at a data path.
   static void WriteTga(const std::string& dataPath, int width, int height, uint32_t colour) {
-    const std::string real = Sys_ResolvePath(dataPath);
-    fs::create_directories(fs::path(real).parent_path());
-    std::vector<uint8_t> pixels(size_t(width) * height * 3);
-    for (size_t i = 0; i < pixels.size(); i += 3) {
-      pixels[i] = uint8_t(colour >> 16);
-      pixels[i + 1] = uint8_t(colour >> 8);
-      pixels[i + 2] = uint8_t(colour);
-    }
-    CImage image;
-    image.CreateFromMemory(pixels.data(), width, height, 24);
-    ASSERT_TRUE(image.SaveTGA(dataPath.c_str())) << real;
+    test_support::WriteSolidTga(dataPath, width, height, colour);
   }
 
   static std::string Captured(const std::function<void()>& action) {

@@ -4,6 +4,8 @@
 #include <tolua++.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "script/BindingRuntime.h"
@@ -62,7 +64,7 @@ int OpenMathBindings(lua_State* L) {
   // An indexed assignment looks for its member in the value's own class table only: a "const"
   // view gets the class's operator_set too, whose test refuses it, rather than the assignment
   // being dropped without a word.
-  for (const char* name : {"CVector3", "Vector"}) {
+  for (const char* name : {"CVector3", "Vector", "Matrix"}) {
     luaL_getmetatable(L, (std::string("const ") + name).c_str());
     luaL_getmetatable(L, name);
     lua_pushstring(L, ".seti");
@@ -124,4 +126,113 @@ void ScriptPrint(Vector* v, double* table) {
   for (int i = 0; i < 64; i++) buffer[i] = LowByte(table[i]);
   v->print(buffer);
   for (int i = 0; i < 64; i++) table[i] = static_cast<signed char>(buffer[i]);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Matrix, CBoundingBox, COctElement, COctBox
+
+int ScriptTruncate(double value) {
+  if (std::isnan(value)) return 0;
+  if (value >= 2147483647.0) return INT32_MAX;
+  if (value <= -2147483648.0) return INT32_MIN;
+  return static_cast<int>(value);
+}
+
+int16_t ScriptWrap16(double value) {
+  if (!std::isfinite(value)) return 0;
+  const double part = std::fmod(std::trunc(value), 65536.0);
+  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<int32_t>(part) & 0xFFFF));
+}
+
+Matrix ScriptNewMatrix() {
+  return Matrix(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+}
+
+Matrix ScriptNewMatrixFromTable(float* cells) {
+  Matrix m;
+  for (int i = 0; i < 16; i++) m.m[i] = cells[i];
+  return m;
+}
+
+Vector ScriptGetRow(const Matrix* m, lua_State* L, double i) {
+  return (*m)[ScriptComponentIndex(L, i, 4, "#ferror in function 'operator_get'.")];
+}
+
+void ScriptSetRow(Matrix* m, lua_State* L, double i, const Vector& v) {
+  (*m)[ScriptComponentIndex(L, i, 4, "#ferror in function 'operator_set'.")] = v;
+}
+
+double ScriptDet(const Matrix* matrix) {
+  const float* c = matrix->m;
+  // The 3 by 3 determinant of the first three cells of rows i, j and k.
+  auto minor = [c](int i, int j, int k) {
+    const float* a = c + 4 * i;
+    const float* b = c + 4 * j;
+    const float* d = c + 4 * k;
+    return double(a[0]) * (double(b[1]) * d[2] - double(b[2]) * d[1]) -
+           double(a[1]) * (double(b[0]) * d[2] - double(b[2]) * d[0]) +
+           double(a[2]) * (double(b[0]) * d[1] - double(b[1]) * d[0]);
+  };
+  double det = 0;
+  if (c[3] != 0) det -= c[3] * minor(1, 2, 3);
+  if (c[7] != 0) det += c[7] * minor(0, 2, 3);
+  if (c[11] != 0) det -= c[11] * minor(0, 1, 3);
+  if (c[15] != 0) det += c[15] * minor(0, 1, 2);
+  return det;
+}
+
+namespace {
+
+// Views to the script values of the boxes they show; weak keys, so an entry lives as long as
+// its view and keeps the box's value (and so the box) alive meanwhile.
+const char* const kViewOwners = "dunvarrow_view_owners";
+
+void KeepOwnerWhileViewLives(lua_State* L, int view, int owner) {
+  lua_getfield(L, LUA_REGISTRYINDEX, kViewOwners);
+  if (!lua_istable(L, -1)) {
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_newtable(L);
+    lua_pushstring(L, "k");
+    lua_setfield(L, -2, "__mode");
+    lua_setmetatable(L, -2);
+    lua_pushvalue(L, -1);
+    lua_setfield(L, LUA_REGISTRYINDEX, kViewOwners);
+  }
+  lua_pushvalue(L, view);
+  lua_pushvalue(L, owner);
+  lua_rawset(L, -3);
+  lua_pop(L, 1);
+}
+
+}  // namespace
+
+int ScriptGetCorner(lua_State* L, const char* boxType, const char* cornerType, bool maximum) {
+  void* self = ScriptToUserType(L, 1, nullptr);
+  if (!self)
+    return luaL_error(L, "invalid 'self' in accessing variable '%s'", maximum ? "max" : "min");
+  void* corner = nullptr;
+  if (std::strcmp(boxType, "CBoundingBox") == 0) {
+    auto* box = static_cast<CBoundingBox*>(self);
+    corner = maximum ? &box->max : &box->min;
+  } else {
+    auto* box = static_cast<COctBox*>(self);
+    corner = maximum ? &box->max : &box->min;
+  }
+  PushScriptObject(L, corner, cornerType);
+  if (!lua_isnil(L, -1)) KeepOwnerWhileViewLives(L, lua_gettop(L), 1);
+  return 1;
+}
+
+int ScriptSetOctComponent(lua_State* L, int component) {
+  auto* self = static_cast<COctElement*>(ScriptToUserType(L, 1, nullptr));
+  const char* const names[3] = {"x", "y", "z"};
+  if (!self) return luaL_error(L, "invalid 'self' in accessing variable '%s'", names[component]);
+  if (!lua_isnumber(L, 2))
+    RaiseArgumentError(L, 2, "#vinvalid type in variable assignment.", "number");
+  const int16_t value = ScriptWrap16(lua_tonumber(L, 2));
+  if (component == 0) self->x = value;
+  if (component == 1) self->y = value;
+  if (component == 2) self->z = value;
+  return 0;
 }

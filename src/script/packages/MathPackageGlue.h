@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 
 #include "script/CloneRegistry.h"
 #include "script/GeneratedBinding.h"
@@ -102,3 +103,96 @@ bool ScriptInsideConvexPolygon(const CVector2* v, lua_State* L, const CVector2& 
 // The 64 entries of the script's table are the text buffer, each kept as its low byte; they
 // come back as signed bytes with the vector's text at their start.
 void ScriptPrint(Vector* v, double* table);
+
+// ---------------------------------------------------------------------------------------------
+// Matrix, CBoundingBox, COctElement, COctBox
+
+
+// instance without arguments gives the identity.
+Matrix ScriptNewMatrix();
+inline Matrix ScriptNewMatrix(const Vector& r0, const Vector& r1, const Vector& r2,
+                              const Vector& r3) {
+  return Matrix(r0, r1, r2, r3);
+}
+inline Matrix ScriptNewMatrix(const Matrix& m) { return m; }
+inline Matrix ScriptNewMatrix(float c0, float c1, float c2, float c3, float c4, float c5, float c6,
+                              float c7, float c8, float c9, float c10, float c11, float c12,
+                              float c13, float c14, float c15) {
+  return Matrix(c0, c1, c2, c3, c4, c5, c6, c7, c8, c9, c10, c11, c12, c13, c14, c15);
+}
+// The table's 16 numbers as cells; the binding writes the cells' float values back into it.
+Matrix ScriptNewMatrixFromTable(float* cells);
+// Row i (truncated toward zero); one outside 0 to 3 raises the member's argument error.
+Vector ScriptGetRow(const Matrix* m, lua_State* L, double i);
+void ScriptSetRow(Matrix* m, lua_State* L, double i, const Vector& v);
+// The expansion along the rows' w cells in double precision, a term with a w of 0 skipped.
+double ScriptDet(const Matrix* m);
+
+template <class... A>
+CBoundingBox ScriptNewBoundingBox(const A&... a) {
+  return CBoundingBox(a...);
+}
+inline double ScriptBoundingSphereRadius(const CBoundingBox* b) {
+  const double dx = double(b->max.x) - b->min.x, dy = double(b->max.y) - b->min.y,
+               dz = double(b->max.z) - b->min.z;
+  return 0.5 * std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+inline double ScriptXZRadius(const CBoundingBox* b) {
+  const double dx = double(b->max.x) - b->min.x, dz = double(b->max.z) - b->min.z;
+  return 0.5 * std::sqrt(dx * dx + dz * dz);
+}
+inline void ScriptGetEdge(const CBoundingBox* b, double i, CVector3& start, CVector3& dir) {
+  b->GetEdge(ScriptTruncate(i), start, dir);
+}
+
+// instance without arguments gives (0, 0, 0).
+inline COctElement ScriptNewOctElement() { return COctElement(0, 0, 0); }
+inline COctElement ScriptNewOctElement(double x, double y, double z) {
+  return COctElement(ScriptWrap16(x), ScriptWrap16(y), ScriptWrap16(z));
+}
+inline COctElement ScriptNewOctElement(const COctElement& e) { return e; }
+inline void ScriptSetOctElement(COctElement* e, double x, double y, double z) {
+  e->Set(ScriptWrap16(x), ScriptWrap16(y), ScriptWrap16(z));
+}
+
+template <class... A>
+COctBox ScriptNewOctBox(const A&... a) {
+  return COctBox(a...);
+}
+inline bool ScriptIntersectsMoving(const COctBox* b, const COctBox& mover, const COctBox& goal,
+                                   float& t, Vector& plane) {
+  return b->Intersects(mover, goal, t, plane);
+}
+template <class O>
+bool ScriptIsNear(const COctBox* b, const O& o, double dx, double dy, double dz) {
+  return b->IsNear(o, ScriptTruncate(dx), ScriptTruncate(dy), ScriptTruncate(dz));
+}
+
+// The corners of a box (CBoundingBox, COctBox) as views: the box itself changes through them,
+// and a view keeps the script value of its box alive while a script holds it.
+int ScriptGetCorner(lua_State* L, const char* boxType, const char* cornerType, bool maximum);
+// The 16-bit components of COctElement: a written number is truncated and wraps.
+int ScriptSetOctComponent(lua_State* L, int component);
+
+#define TOLUA_DISABLE_tolua_get_CBoundingBox_min
+#define TOLUA_DISABLE_tolua_get_CBoundingBox_max
+#define TOLUA_DISABLE_tolua_get_COctBox_min
+#define TOLUA_DISABLE_tolua_get_COctBox_max
+#define TOLUA_DISABLE_tolua_set_COctElement_x
+#define TOLUA_DISABLE_tolua_set_COctElement_y
+#define TOLUA_DISABLE_tolua_set_COctElement_z
+inline int tolua_get_CBoundingBox_min(lua_State* L) {
+  return ScriptGetCorner(L, "CBoundingBox", "Vector", false);
+}
+inline int tolua_get_CBoundingBox_max(lua_State* L) {
+  return ScriptGetCorner(L, "CBoundingBox", "Vector", true);
+}
+inline int tolua_get_COctBox_min(lua_State* L) {
+  return ScriptGetCorner(L, "COctBox", "COctElement", false);
+}
+inline int tolua_get_COctBox_max(lua_State* L) {
+  return ScriptGetCorner(L, "COctBox", "COctElement", true);
+}
+inline int tolua_set_COctElement_x(lua_State* L) { return ScriptSetOctComponent(L, 0); }
+inline int tolua_set_COctElement_y(lua_State* L) { return ScriptSetOctComponent(L, 1); }
+inline int tolua_set_COctElement_z(lua_State* L) { return ScriptSetOctComponent(L, 2); }

@@ -57,11 +57,6 @@ void CloseObjectBindings(lua_State* L) { ClosePackage(L, "objects"); }
 
 int RegisterObjectBindings(lua_State* L) {
   const int result = OpenObjectBindings(L);
-  tolua_module(L, nullptr, 0);
-  tolua_beginmodule(L, nullptr);
-  tolua_beginmodule(L, "CBaseObject");
-  ScriptFunction(L, "GetTemplateName", GetTemplateNameWrapper);
-  tolua_endmodule(L);
-  tolua_endmodule(L);
+  ScriptClassFunction(L, "CBaseObject", "GetTemplateName", GetTemplateNameWrapper);
   return result;
 }

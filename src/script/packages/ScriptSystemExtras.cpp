@@ -1,13 +1,29 @@
 #include "script/packages/ScriptSystemExtras.h"
 
 #include <lua.hpp>
+#include <tolua++.h>
 
 #include "core/Console.h"
+#include "render/InGameConsole.h"
 #include "script/BindingRuntime.h"
 #include "script/CloneRegistry.h"
+#include "script/packages/ConsoleBindings.h"
 #include "script/packages/MathBindings.h"
 
 namespace {
+
+// gConsole:gcprint(text): the text into the in-game console, as it stands (the argument of
+// "%s"); self is tested, not used.
+int GcPrint(lua_State* L) {
+  tolua_Error err;
+  if (!ScriptIsUserType(L, 1, "CConsole", 0, &err) || !tolua_isstring(L, 2, 0, &err) ||
+      !tolua_isnoobj(L, 3, &err))
+    ScriptError(L, "#ferror in function 'gcprint'.", &err);
+  if (!ScriptToUserType(L, 1, nullptr))
+    ScriptError(L, "invalid 'self' in function 'gcprint'", nullptr);
+  if (gInGameConsole) gInGameConsole->Printf("%s", lua_tostring(L, 2));
+  return 0;
+}
 
 // getregistry(): the registry table; getregistry(name): its entry under name (a number counts
 // as its text); anything else gives nothing.
@@ -48,7 +64,8 @@ int DeleteClone(lua_State* L) {
 }  // namespace
 
 int RegisterConsoleAndMathBindings(lua_State* L) {
-  // The console package and its gcprint open here first, the math package last.
+  OpenConsoleBindings(L);
+  ScriptClassFunction(L, "CConsole", "gcprint", GcPrint);
   lua_register(L, "getregistry", GetRegistry);
   lua_register(L, "deleteclone", DeleteClone);
   return OpenMathBindings(L);
