@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/FileSystem.h"
+#include "core/GlobalTimer.h"
 #include "platform/Platform.h"
 #include "properties/MainFeel.h"
 #include "properties/RenderingFeel.h"
@@ -482,9 +483,12 @@ TEST_F(ConsoleDrawing, ClosedOrBeforeAScreenshotItDrawsNothing) {
 }
 
 TEST_F(ConsoleDrawing, TheSelectionHasItsColourAndTheCaretBlinks) {
-  test_support::FakeCounter counter;  // 0.001 s: the caret's phase is even
+  test_support::FakeCounter counter;
+  // The scaled clock keeps the origin of its last use: start it at 0 on the test's counter.
+  gGlobalTimer.SetMode(TIMER_RUNNING);
+  gGlobalTimer.ResetTimeMultiplier(CGameTime::ZERO);
   console.Toggle();
-  counter.Advance(0.2);  // 0.201 s: odd, the caret shows
+  counter.Advance(0.3);  // 0.3 s: the slide has ended and the caret's phase is odd: it shows
   console.OnChar('a');
   console.OnChar('b');
   bool (*const savedKeyHeld)(int) = CInGameConsole::IsKeyHeld;
@@ -497,7 +501,7 @@ TEST_F(ConsoleDrawing, TheSelectionHasItsColourAndTheCaretBlinks) {
   EXPECT_TRUE(test_support::PixelNear(At(12, 192), {204, 204, 153}));
   EXPECT_TRUE(test_support::PixelNear(At(20, 192), {204, 204, 153})) << "the caret";
   EXPECT_TRUE(test_support::PixelNear(At(28, 192), {0x30, 0x50, 0xA0})) << "nothing after b";
-  counter.Advance(0.2);  // 0.401 s: even, a blank
+  counter.Advance(0.2);  // 0.5 s: even, a blank
   DrawFrame();
   EXPECT_TRUE(test_support::PixelNear(At(20, 192), {255, 0, 51})) << "the selection";
 }
