@@ -1,6 +1,6 @@
 // A saved game comes from the user folder, where anything may have put any bytes: loading one must
 // refuse or read it without a fault, whatever it holds (plain or compressed), and so must the
-// reader of a dynamic light's item "li_1".
+// readers of a dynamic light's item "li_1" and of the game camera's items.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +16,7 @@
 #include "platform/Platform.h"
 #include "properties/PropertySchema.h"
 #include "render/DynamicLight.h"
+#include "render/GameCamera.h"
 #include "world/ObjectManager.h"
 #include "world/TemplateManager.h"
 #include "world/TimedEventManager.h"
@@ -29,6 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     gTemplateManager = new CTemplateManager;
     gTemplateManager->RegisterBuiltinTemplates();
     (new CObjectManager)->Init();
+    gMainCamera = new TPPGameCamera(0, 0);  // a save's "ADDS" chunk loads into it
     return true;
   }();
   (void)ready;
@@ -46,6 +48,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (file.Open(CChunkFile::MODE_READ, path.c_str())) {
       CDynamicLight light;
       light.Transfer(file);
+      file.Close();
+    }
+    // The camera's items, read from the top of the same bytes as a chunk would hold them.
+    if (file.Open(CChunkFile::MODE_READ, path.c_str())) {
+      TPPGameCamera camera(0, 0);
+      camera.Transfer(file);
       file.Close();
     }
   }
