@@ -1,6 +1,7 @@
 // A saved game comes from the user folder, where anything may have put any bytes: loading one must
 // refuse or read it without a fault, whatever it holds (plain or compressed), and so must the
-// readers of a dynamic light's item "li_1" and of a text panel's items ("hotR", the slide).
+// readers of a dynamic light's item "li_1", of a text panel's items ("hotR", the slide) and of the
+// game camera's items.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include "platform/Platform.h"
 #include "properties/PropertySchema.h"
 #include "render/DynamicLight.h"
+#include "render/GameCamera.h"
 #include "render/TextPanel.h"
 #include "world/ObjectManager.h"
 #include "world/TemplateManager.h"
@@ -30,6 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     gTemplateManager = new CTemplateManager;
     gTemplateManager->RegisterBuiltinTemplates();
     (new CObjectManager)->Init();
+    gMainCamera = new TPPGameCamera(0, 0);  // a save's "ADDS" chunk loads into it
     return true;
   }();
   (void)ready;
@@ -52,6 +55,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       panel.Reset();
       panel.Transfer(file);
       panel.UpdateSlide();
+      file.Close();
+    }
+    // The camera's items, read from the top of the same bytes as a chunk would hold them.
+    if (file.Open(CChunkFile::MODE_READ, path.c_str())) {
+      TPPGameCamera camera(0, 0);
+      camera.Transfer(file);
       file.Close();
     }
   }

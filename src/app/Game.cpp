@@ -65,6 +65,7 @@ CGame::CGame() : PathfinderRate(CGlobalTimer::GetFrequencyTicks()) {
   CreateStatRows(StatRows, PathfinderRate);
   gProgress.SetView(&gLoadingScreenView);
   Control = new CGameControl;
+  Control->FrameTime = &CurrentFrameTime;
 }
 
 // The script host keeps the Lua row's stopwatch past this, unused: both are program-long

@@ -39,6 +39,7 @@ class CGame {
   void StopGame();
   void FrameStep();
   void Render();
+  void DrawWorld();  // the world pass of Render, skipped under a screen that covers the view
   // The current screen alone in a fresh frame, swapped at once: the loading screen while the
   // frame step is held up by a load. Nothing is drawn while there is no screen.
   void RenderScreenOnly();

@@ -29,6 +29,7 @@
 #include "render/RenderState.h"
 #include "render/RenderStatistics.h"
 #include "sound/SoundEngine.h"
+#include "ui/LEUserInterfaceScreen.h"
 #include "world/ObjectManager.h"
 
 Dynarray<COctElement> LosBoxes;
@@ -249,6 +250,7 @@ void CGame::FrameStep() {
     gRenderStatistics.Measure = gUserInterfaceLayer.IsGraphShown(STAT_ROW_TEXTURES) ||
                                 gUserInterfaceLayer.IsGraphShown(STAT_ROW_TEXTURE_COUNT);
 
+    GameCamera::FullScreenInterface = CurrentScreen && CurrentScreen->IsFullScreen();
     if (gMainCamera) gMainCamera->BeginFrame();
     Render();
     StartRow(*this, STAT_ROW_OVERLAY);
@@ -311,6 +313,14 @@ void CGame::FrameStep() {
 
 void CGame::Render() {
   StartRow(*this, 27);
+  // A screen that covers the view leaves the world undrawn.
+  if (!CurrentScreen || !CurrentScreen->IsFullScreen()) DrawWorld();
+  if (CurrentScreen) CurrentScreen->Render();
+  StopRow(*this, 27);
+  MakeScreenShot(true);
+}
+
+void CGame::DrawWorld() {
   ResetFrameArena();
   gNRAEffects.ResetFrame();
   gNRAParticles.ResetFrame();
@@ -333,6 +343,4 @@ void CGame::Render() {
     }
     LosBoxes.Clear();
   }
-  StopRow(*this, 27);
-  MakeScreenShot(true);
 }

@@ -254,8 +254,8 @@ void CGame::OnMouseMove(int flags, int x, int y) {
     if (gGameFeel && gGameFeel->Invert_mouse) dy = -dy;
     const bool freeLook = controlSystem == 0 || !Player() ||
                           (gGameDebugFeel && gGameDebugFeel->Force_freelook);
-    if (freeLook || Control->AllowXRotation) Control->AddMouseDelta(float(-dy), 0);
-    if (freeLook || Control->AllowYRotation) Control->AddMouseDelta(0, float(-dx));
+    if (freeLook || Control->Settings.AllowXRotation) Control->AddMouseDelta(float(-dy), 0);
+    if (freeLook || Control->Settings.AllowYRotation) Control->AddMouseDelta(0, float(-dx));
   }
   PutCursorAtCentre();
 }
@@ -315,7 +315,7 @@ void CGame::ApplyPlayerControls() {
 
   const bool uiHolds = CurrentScreen && CurrentScreen->ProcessInput();
   if (gGlobalFeel && gGlobalFeel->Control_system != 0) {
-    control.AddZoom(control.MouseWheelZoomSensitivity * mouseWheelState);
+    control.AddZoom(control.Settings.MouseWheelZoomSensitivity * mouseWheelState);
     mouseWheelState = 0;
   }
 

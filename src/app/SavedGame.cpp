@@ -146,7 +146,7 @@ void TransferContents(CChunkFile& file, CPhaseClock& clock) {
   });
   clock.Report("SAVE objects ");
   TransferChunk(file, "ADDS", [&] {
-    if (auto* camera = dynamic_cast<GameCamera*>(gMainCamera)) camera->Serialize(file);
+    if (auto* camera = dynamic_cast<GameCamera*>(gMainCamera)) camera->Transfer(file);
     if (gSceneMainFeel) gSceneMainFeel->Transfer(file);
   });
   clock.Report("SAVE camera/feel ");

@@ -26,21 +26,6 @@ bool IsTexturedMode(int32_t renderMode) {
   return renderMode == 3 || renderMode == 4 || renderMode == 6 || renderMode == 7;
 }
 
-// The rotations glRotatef builds, by degrees, and the translation; column-major.
-Matrix RotationX(float degrees) {
-  const float c = std::cos(degrees * kDegreesToRadians), s = std::sin(degrees * kDegreesToRadians);
-  return Matrix(1, 0, 0, 0, 0, c, s, 0, 0, -s, c, 0, 0, 0, 0, 1);
-}
-
-Matrix RotationY(float degrees) {
-  const float c = std::cos(degrees * kDegreesToRadians), s = std::sin(degrees * kDegreesToRadians);
-  return Matrix(c, 0, -s, 0, 0, 1, 0, 0, s, 0, c, 0, 0, 0, 0, 1);
-}
-
-Matrix Translation(float x, float y, float z) {
-  return Matrix(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1);
-}
-
 // Rx(-pitch) Ry(-yaw) T(-p): the view of a camera standing at its position.
 Matrix StandingView(const CCamera& camera) {
   const float* p = camera.camPosition;
@@ -59,6 +44,26 @@ float Snap(float value, float step) {
 }
 
 }  // namespace
+
+Matrix RotationX(float degrees) {
+  const float c = std::cos(degrees * kDegreesToRadians), s = std::sin(degrees * kDegreesToRadians);
+  return Matrix(1, 0, 0, 0, 0, c, s, 0, 0, -s, c, 0, 0, 0, 0, 1);
+}
+
+Matrix RotationY(float degrees) {
+  const float c = std::cos(degrees * kDegreesToRadians), s = std::sin(degrees * kDegreesToRadians);
+  return Matrix(c, 0, -s, 0, 0, 1, 0, 0, s, 0, c, 0, 0, 0, 0, 1);
+}
+
+Matrix Translation(float x, float y, float z) {
+  return Matrix(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1);
+}
+
+Matrix RotationZ(float degrees) {
+  const float c = std::cos(degrees * kDegreesToRadians), s = std::sin(degrees * kDegreesToRadians);
+  return Matrix(c, s, 0, 0, -s, c, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+}
+
 
 CCamera* CCamera::Create(int type) {
   switch (type) {

@@ -131,6 +131,12 @@ class PerspectiveCamera : public CCamera {
   Vector eyePosition{4000.0f, 0.0f, 4000.0f, 1.0f};  // meaningful after the first ApplyView
 };
 
+// The rotations glRotatef builds, by degrees, and the translation; column-major.
+Matrix RotationX(float degrees);
+Matrix RotationY(float degrees);
+Matrix RotationZ(float degrees);
+Matrix Translation(float x, float y, float z);
+
 void DescribeCamera(CSchemaBuilder<CCamera>& fields);
 void DescribePerspectiveCamera(CSchemaBuilder<PerspectiveCamera>& fields);
 

@@ -1,23 +1,43 @@
-// The in-game camera controller that the application object owns. So far the calls of the
-// application object's set-up and frame step and the per-frame input record that the player
-// controls fill; the camera modes and the camera's movement come with the camera code.
+// The in-game camera controller that the application object owns. Every frame in which game time
+// advances it moves the main game camera: behind the player, held at a scripted pose, riding a
+// linked object, a camera object or a path, or blending between such poses with one of five
+// timing curves. It also carries the per-frame input record that the player controls fill.
 #pragma once
 
 #include <cstdint>
 
+#include "core/GlobalTimer.h"
+#include "render/CameraSettings.h"
+#include "world/MathTypes.h"
+
+class CBaseObject;
+class CPathObject;
+class GameCamera;
+
+enum {
+  CAMERA_INTERPOLATION_JUMP = 0,
+  CAMERA_INTERPOLATION_LINEAR = 1,
+  CAMERA_INTERPOLATION_HALF_SINE = 2,
+  CAMERA_INTERPOLATION_INV_HALF_SINE = 3,
+  CAMERA_INTERPOLATION_SINE = 4,
+};
+
+// The progress of a transition of the kind at the fraction t.
+float CameraInterpolation(int kind, float t);
+// a to b by t on the shorter arc; the angles come into 0..360, 360 itself staying 360.
+float AngleLerp(float a, float b, float t);
+// A roll of about 180 is folded into pitch and yaw; then each angle comes into [0, 360).
+void CanonicaliseCameraAngles(float rotation[4]);
+
 class CGameControl {
  public:
-  virtual ~CGameControl() = default;
+  CGameControl();
+  virtual ~CGameControl();
 
   void Reset();
   void ClearDeltas();   // once per frame step: zeroes the input record
   void UpdateCamera();  // the per-frame camera update
-  void UseFreeCamera();
-  // Free camera from a stored place: position and rotation (three floats each) and zoom.
-  void UseFreeCamera(const float* position, const float* rotation, float zoom);
-  void UseLockedCamera() { Mode = 1; }
-  void ApplyCamera(int first, int second);
-  void ResetCameraToPlayer();
+  bool IsInTransition() const { return Mode >= 4 && Mode <= 7; }
 
   // The player controls' input for this frame.
   virtual void AddLookDelta(float pitch, float yaw);
@@ -30,6 +50,41 @@ class CGameControl {
   virtual bool GetMouseLookMode() const;
   virtual bool IsFreeMode() const { return Mode == 0; }
 
+  // The script operations. A Use operation fills the target pose and the mode; ApplyCamera then
+  // moves the camera there at once or over time.
+  void UseLockedCamera();
+  void UseLockedCamera(const CVector3& position, const CVector3& rotation, float zoom);
+  void UsePathCamera(CPathObject* path);
+  void UseFreeCamera();
+  void UseFreeCamera(const CVector3& position, const CVector3& rotation, float zoom);
+  // Free camera from a stored place: position and rotation (three floats each) and zoom.
+  void UseFreeCamera(const float* position, const float* rotation, float zoom);
+  void UseFreeCameraDelta(const CVector3& position, const CVector3& rotation, float zoom);
+  void UseFreeCameraPlayer();
+  void ApplyCamera(float time = 0, int kind = CAMERA_INTERPOLATION_LINEAR);
+  void ResetCameraToPlayer();
+  void UseNewSettings(const CCameraSettings& settings, float time = 0);
+  void UpdateSettingsTransition();
+  bool IsPropertyTransitionActive() const { return SettingsTransition; }
+  void ApplyCurrentSettings();
+  const float* GetCameraPosition() const;
+  const float* GetCameraRotation() const;
+  const Vector* GetRotatedCameraPosition() const;
+  float GetCameraZoom() const;
+
+  // The steps of the player-following, free-fly, linked and path cameras, the fading and blending
+  // around the camera and the player's movement; they come with the player camera.
+  void ControlPlayer() {}
+  void UpdatePlayerCamera() {}
+  void UpdateFreeFlyCamera() {}
+  void UpdateLinkedCamera() {}
+  void UpdatePathCamera(float t) {}
+  void UpdatePathByPlayer() {}
+  void FadeOccluders() {}
+  void UnfadeOccluders() {}
+  void UpdateUnderwater() {}
+  void BlendCharactersNearCamera() {}
+
   // The input record, zeroed every frame.
   struct sInput {
     float LookPitch, LookYaw;
@@ -40,16 +95,60 @@ class CGameControl {
   };
   sInput Input = {};
 
-  int Mode = 0;                 // 0 free, 1 locked
+  // The current frame's time: the application object hands down where it keeps it.
+  const CGameTime* FrameTime = nullptr;
+
+  Vector SnapshotPosition{0, 0, 0, 1};
+  Vector SnapshotRotation{0, 0, 0, 1};
+  float SnapshotZoom = 0;
+  int Mode = 0;  // 0 free, 1 locked, 2 object, 3 linked, 4-7 in transition, 8 path
   bool MouseLook = false;
+  CBaseObject* LinkedObject = nullptr;
+  float LinkPosition[3] = {};
+  float LinkRotation[3] = {};
+  float LinkZoom = 0;
+  bool ShockActive = false;
+  CGameTime ShockStart, ShockEnd;
+  float ShockAmplitude = 0, ShockPeak = 0;
+  // The player camera's own zoom, pitch and field of view.
   float Zoom = 0;
-  // From the current camera settings.
-  float MouseWheelZoomSensitivity = 1;
-  bool AllowXRotation = true;  // vertical mouse travel turns the camera
-  bool AllowYRotation = true;  // horizontal mouse travel turns the camera
+  float Pitch = 0;
+  float FOV = 0;
+  Vector TargetPosition{0, 0, 0, 1};
+  Vector TargetRotation{0, 0, 0, 1};
+  float TargetZoom = 0;
+  Vector StartPosition{0, 0, 0, 1};
+  Vector StartRotation{0, 0, 0, 1};
+  float StartZoom = 0;
+  CGameTime TransitionStart;
+  float TransitionDuration = 0;
+  int32_t InterpolationKind = 0;
+  CPathObject* Path = nullptr;
+  bool Snap = false;
+  float PositionVelocity[3] = {};
+  float RotationVelocity[3] = {};
+  float ZoomVelocity = 0;
+  bool SettingsTransition = false;
+  CCameraSettings OldSettings{};
+  CCameraSettings NewSettings{};
+  CGameTime SettingsStart;
+  float SettingsDuration = 0;
+  bool ForceObjectBlending = false;
+  CCameraSettings Settings{};
   // Where the camera stood when a cutscene dialog took it over.
   float StoredPosition[3] = {};
   float StoredRotation[3] = {};
   float StoredZoom = 0;
   unsigned CameraUpdates = 0;   // camera updates run since construction
+
+ private:
+  GameCamera* Camera() const;
+  CGameTime Now() const { return FrameTime ? *FrameTime : CGameTime(); }
+  // Seconds since start over the duration.
+  float Fraction(const CGameTime& start, float duration) const;
+  void UpdateMode();
+  void UpdateTransition();
+  // The camera behind the player at its yaw, without touching the target pose.
+  bool PlaceBehindPlayer();
+  void SetTarget(const CVector3& position, const CVector3& rotation, float zoom);
 };

@@ -26,6 +26,13 @@ class CLEUserInterfaceScreen : public CLuaElement {
   // The display size changed.
   virtual void BroadcastResolutionChanged() {}
 
+  // While set the frame does not draw the world: the screen covers the view.
+  void SetFullScreen(bool on) { FullScreen = on; }
+  bool IsFullScreen() const { return FullScreen; }
+  // The screen's pass over the frame, after the world.
+  virtual void Render() {}
+
+  bool FullScreen = false;
   // Drawn alone into a fresh frame while a load holds up the frame step: the loading screen.
   bool DrawAlone = false;
 };

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "properties/SceneMainFeel.h"
+
 CScene::CScene() {
   kind |= OBJ_SCENE;
   LUA_class = "CScene";
@@ -14,4 +16,12 @@ void CScene::BindTemplate(CBaseTemplate* t) {
   CBaseObject::BindTemplate(t);
   std::strcpy(Name, "#SCENE#");
   SetID(0);
+}
+
+void CScene::OnStatus(int64_t time, int status, int transferred) {
+  CBaseObject::OnStatus(time, status, transferred);
+  if (status != 0) return;
+  const bool fog = gSceneMainFeel && gSceneMainFeel->Fog_mode != 0;
+  BackgroundColor = fog ? gSceneMainFeel->Fog_color : Vector(0, 0, 0, 0);
+  SkyEnabled = 1;
 }

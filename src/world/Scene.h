@@ -14,4 +14,12 @@ class CScene : public CGroupObject {
   void ArrangeChildren() override {}
   // The root draws nothing of its own; its objects are drawn by the world's drawing pass.
   void Draw(int pass) override {}
+  // The root takes part in every game start, where its background colour is set.
+  bool NeedsUpdate() const override { return true; }
+  // Status 0 takes the background colour from the scene's fog: its colour while the fog is on,
+  // else all zero.
+  void OnStatus(int64_t time, int status, int transferred) override;
+
+  Vector BackgroundColor{0, 0, 0, 0};  // the clear colour of the game views
+  uint8_t SkyEnabled = 1;
 };

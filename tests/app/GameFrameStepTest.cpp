@@ -13,6 +13,7 @@
 #include "render/Camera.h"
 #include "render/GameControl.h"
 #include "sound/SoundEngine.h"
+#include "ui/LEUserInterfaceScreen.h"
 #include "support/FakeCounter.h"
 #include "support/FeelSandbox.h"
 #include "support/GLReadBack.h"
@@ -287,6 +288,38 @@ TEST_F(GameDrawingTest, LineOfSightTilesAreDrawnOnceWhileTheDebugKeyIsSet) {
 
   Frame(0.02);
   EXPECT_EQ(ShownPixelsOf(cyan), 0);
+  gGameDebugFeel->Display_LOS_boxes = 0;
+  delete gMainCamera;
+  gMainCamera = nullptr;
+}
+
+// A screen that counts its passes over the frame.
+class CountingScreen : public CLEUserInterfaceScreen {
+ public:
+  void Render() override { Passes++; }
+  int Passes = 0;
+};
+
+TEST_F(GameDrawingTest, AScreenThatCoversTheViewLeavesTheWorldUndrawnAndDrawsItself) {
+  StartDrawnGame();
+  gMainCamera = new TPPGameCamera(64, 64);
+  for (int i = 0; i < 3; ++i) gMainCamera->camPosition[i] = gMainCamera->camRotation[i] = 0;
+  gMainCamera->camZoom = 5;
+  const test_support::Pixel cyan{0, 255, 255};
+  gGameDebugFeel->Display_LOS_boxes = 1;
+  CountingScreen screen;
+  gGame.CurrentScreen = &screen;
+  for (bool covers : {false, true}) {
+    screen.SetFullScreen(covers);
+    screen.Passes = 0;
+    LosBoxes.Clear();
+    LosBoxes.Add(COctElement(-1, 1023, -1));  // the world's stand-in: drawn by the world pass
+    Frame(0.02);
+    EXPECT_EQ(ShownPixelsOf(cyan) > 0, !covers) << covers;
+    EXPECT_EQ(screen.Passes, 1) << "the screen draws itself over either frame";
+  }
+  gGame.CurrentScreen = nullptr;
+  LosBoxes.Clear();
   gGameDebugFeel->Display_LOS_boxes = 0;
   delete gMainCamera;
   gMainCamera = nullptr;

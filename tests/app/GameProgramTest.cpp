@@ -34,6 +34,8 @@
 #include "properties/FeelManager.h"
 #include "properties/MainFeel.h"
 #include "properties/SceneMainFeel.h"
+#include "world/Scene.h"
+#include "properties/SceneMainFeel.h"
 #include "render/Camera.h"
 #include "render/InGameConsole.h"
 #include "render/TextureManager.h"
@@ -107,7 +109,7 @@ bool RunUntilEnd(int* exitCode, int passes = 200) {
   return false;
 }
 
-TEST_F(GameProgram, OpensTheGameWindowAndDrawsABlackFrame) {
+TEST_F(GameProgram, OpensTheGameWindowAndDrawsTheLevelsBackground) {
   UseTheDemoSettings();
   ASSERT_TRUE(StartProgram(nullptr, "window", SW_SHOW));
   ASSERT_NE(gGame.Window, nullptr);
@@ -124,16 +126,17 @@ TEST_F(GameProgram, OpensTheGameWindowAndDrawsABlackFrame) {
   EXPECT_TRUE(gUserInterfaceLayer.GameRunning);
   EXPECT_EQ(gGame.LoadingState, 0);
 
-  // Paint the buffer red first, so black can only come from the frame itself.
+  // Paint the buffer red first, so the colour can only come from the frame itself: the game
+  // camera clears to the scene root's background, the first level's fog colour (0.55, 0.7, 0.85).
   glClearColor(1, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);
   ASSERT_TRUE(RunMainLoopPass(&exitCode));
   EXPECT_EQ(gGame.CurrentFrame, 1u);
   unsigned char pixel[4] = {9, 9, 9, 9};
   glReadPixels(320, 240, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
-  EXPECT_EQ(pixel[0], 0);
-  EXPECT_EQ(pixel[1], 0);
-  EXPECT_EQ(pixel[2], 0);
+  EXPECT_NEAR(pixel[0], 140, 2);
+  EXPECT_NEAR(pixel[1], 179, 2);
+  EXPECT_NEAR(pixel[2], 217, 2);
 
   // SIGINT arrives as a window close: the window goes, WM_QUIT ends the loop with status 0.
   std::raise(SIGINT);

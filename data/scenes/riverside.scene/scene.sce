@@ -103,6 +103,11 @@ end-variables
 end-cameras
 settings
     Name Current scene
+    Fog_mode 1
+    Fog_color 0.55 0.7 0.85 1
+    Linear_fog_start 300
+    Linear_fog_end 1200
+    Visibility_end 1500
     Water_alpha_scale 4.000000
     Water_alpha_bias 48.000000
   end-variables
