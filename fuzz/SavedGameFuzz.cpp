@@ -1,6 +1,6 @@
 // A saved game comes from the user folder, where anything may have put any bytes: loading one must
 // refuse or read it without a fault, whatever it holds (plain or compressed), and so must the
-// reader of a dynamic light's item "li_1".
+// readers of a dynamic light's item "li_1" and of a mesh shadow's "SHAc".
 
 #include <cstddef>
 #include <cstdint>
@@ -16,9 +16,11 @@
 #include "platform/Platform.h"
 #include "properties/PropertySchema.h"
 #include "render/DynamicLight.h"
+#include "render/MeshShadow.h"
 #include "world/ObjectManager.h"
 #include "world/TemplateManager.h"
 #include "world/TimedEventManager.h"
+#include "world/WorldChunkReferences.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool ready = [] {
@@ -47,6 +49,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       CDynamicLight light;
       light.Transfer(file);
       file.Close();
+    }
+  }
+  // A mesh object reads its shadow's "SHAc" items inside the save; they are also read from the
+  // same bytes directly, with the world's references, so that a fuzzed "SHAc" reaches them
+  // without a whole object around it.
+  {
+    CChunkFile file;
+    file.References = &WorldChunkReferences();
+    if (file.Open(CChunkFile::MODE_READ, path.c_str())) {
+      CMeshShadow shadow;
+      shadow.Transfer(file, nullptr);
+      file.Close();
+      file.ClearReferences();
     }
   }
   gTimedEventManager.Clear();
