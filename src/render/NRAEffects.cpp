@@ -53,7 +53,11 @@ void ResetPoolStager(CRenderShaderStages& stager) {
 
 CNRAEffects::CNRAEffects() = default;
 
-CNRAEffects::~CNRAEffects() { Free(); }
+// Without the queue's invalidation and the stopwatch: other static objects may be gone already.
+CNRAEffects::~CNRAEffects() {
+  ClearUsedRecords();
+  ReleasePools();
+}
 
 void CNRAEffects::StartStopwatch(int row) {
   if (StatRows && StatRows[row].Watch) StatRows[row].Watch->Start();
@@ -106,6 +110,10 @@ void CNRAEffects::Free() {
   // The reset first clears the pool pointers in the records, so that their destructors free
   // nothing that belongs to the pools.
   ResetFrame();
+  ReleasePools();
+}
+
+void CNRAEffects::ReleasePools() {
   positions.reset();
   colors.reset();
   texCoords0.reset();
@@ -136,10 +144,12 @@ void CNRAEffects::ForgetOpenBatch() {
 void CNRAEffects::ResetFrame() {
   StartStopwatch(STAT_ROW_TEST2);
   gRenderQueue.Invalidate();
-  if (!shaders || !matrices || !dataPool || !elements || !stagers || !positions) {
-    StopStopwatch(STAT_ROW_TEST2);
-    return;
-  }
+  ClearUsedRecords();
+  StopStopwatch(STAT_ROW_TEST2);
+}
+
+void CNRAEffects::ClearUsedRecords() {
+  if (!shaders || !matrices || !dataPool || !elements || !stagers || !positions) return;
   overflow = false;
   ForgetOpenBatch();
   for (int i = 0; i < usedMatrices; ++i) matrices[i] = kIdentity;
@@ -150,7 +160,6 @@ void CNRAEffects::ResetFrame() {
   usedShaders = usedMatrices = usedData = usedElements = usedStagers = 0;
   cursor = 0;
   attributes = 0;
-  StopStopwatch(STAT_ROW_TEST2);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -96,6 +96,9 @@ class CNRAEffects {
   bool BeginPlainBatch(const float* color, const Matrix* matrix, ePrimitiveKind kind);
   void EndPlainBatch();
   void ForgetOpenBatch();
+  // Re-initialises the records used since the last reset and empties the arrays.
+  void ClearUsedRecords();
+  void ReleasePools();
   void StartStopwatch(int row);
   void StopStopwatch(int row);
 

@@ -11,6 +11,7 @@
 #include "support/GLCallRecorder.h"
 #include "support/GLReadBack.h"
 #include "support/GLWindowFixture.h"
+#include "visuals/ParticleSystemTemplate.h"
 
 namespace {
 
@@ -170,18 +171,25 @@ TEST(ReleaseTextureIdTest, SlotZeroIsLeftAloneAndOthersLoseTheirReferences) {
   manager.Slots.resize(2);
   for (CTextureSlot& slot : manager.Slots) {
     slot.State = TEXTURE_UPLOADED;
-    slot.LoadReferences = slot.BindReferences = 2;
+    slot.LoadReferences = slot.BindReferences = 3;
   }
   int zero = 0;
   ReleaseTextureId(zero);
-  EXPECT_EQ(manager.Slots[0].BindReferences, 2);
-  EXPECT_EQ(manager.Slots[0].LoadReferences, 2);
+  EXPECT_EQ(manager.Slots[0].BindReferences, 3);
+  EXPECT_EQ(manager.Slots[0].LoadReferences, 3);
   int one = 1, outside = 7;
   ReleaseTextureId(one);
   ReleaseTextureId(outside);
-  EXPECT_EQ(manager.Slots[1].BindReferences, 1);
-  EXPECT_EQ(manager.Slots[1].LoadReferences, 1);
+  EXPECT_EQ(manager.Slots[1].BindReferences, 2);
+  EXPECT_EQ(manager.Slots[1].LoadReferences, 2);
   EXPECT_EQ(one, 1);
+
+  // A template naming no texture gives up the old slot and holds none.
+  CParticleSystemTemplate particles(-1, "Sparks", nullptr);
+  particles.Texture.clear();
+  particles.AcquireTexture(one);
+  EXPECT_EQ(one, 0);
+  EXPECT_EQ(manager.Slots[1].BindReferences, 1);
   gTextureManager = saved;
 }
 
