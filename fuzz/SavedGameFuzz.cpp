@@ -1,7 +1,7 @@
 // A saved game comes from the user folder, where anything may have put any bytes: loading one must
 // refuse or read it without a fault, whatever it holds (plain or compressed), and so must the
-// readers of a dynamic light's item "li_1", of a text panel's items ("hotR", the slide) and of the
-// game camera's items.
+// readers of a dynamic light's item "li_1", of a text panel's items ("hotR", the slide), of the
+// game camera's items and of a mesh shadow's "SHAc".
 
 #include <cstddef>
 #include <cstdint>
@@ -18,10 +18,12 @@
 #include "properties/PropertySchema.h"
 #include "render/DynamicLight.h"
 #include "render/GameCamera.h"
+#include "render/MeshShadow.h"
 #include "render/TextPanel.h"
 #include "world/ObjectManager.h"
 #include "world/TemplateManager.h"
 #include "world/TimedEventManager.h"
+#include "world/WorldChunkReferences.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool ready = [] {
@@ -62,6 +64,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       TPPGameCamera camera(0, 0);
       camera.Transfer(file);
       file.Close();
+    }
+  }
+  // A mesh object reads its shadow's "SHAc" items inside the save; they are also read from the
+  // same bytes directly, with the world's references, so that a fuzzed "SHAc" reaches them
+  // without a whole object around it.
+  {
+    CChunkFile file;
+    file.References = &WorldChunkReferences();
+    if (file.Open(CChunkFile::MODE_READ, path.c_str())) {
+      CMeshShadow shadow;
+      shadow.Transfer(file, nullptr);
+      file.Close();
+      file.ClearReferences();
     }
   }
   gTimedEventManager.Clear();

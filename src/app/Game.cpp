@@ -191,6 +191,7 @@ bool CGame::StartGame() {
   gLua.SetStopwatch(StatRows[STAT_ROW_LUA].Watch);
   CObjectManager::StatRows = StatRows;
   CRenderQueue::StatRows = StatRows;
+  CNRAEffects::StatRows = StatRows;
   CObjectManager::GameControl = Control;
   CObjectManager::CurrentSaveFolder = gCurrentSaveFolder;
   gTimedEventManager.SetFrameTime(t);

@@ -25,7 +25,6 @@
 #include "render/Gizmos.h"
 #include "render/InGameConsole.h"
 #include "render/NRAEffects.h"
-#include "render/RenderQueue.h"
 #include "render/RenderState.h"
 #include "render/RenderStatistics.h"
 #include "sound/SoundEngine.h"
@@ -324,7 +323,6 @@ void CGame::DrawWorld() {
   ResetFrameArena();
   gNRAEffects.ResetFrame();
   gNRAParticles.ResetFrame();
-  gRenderQueue.Invalidate();
   if (gObjectManager) {
     if (RenderDebugMode == 0) {
       GLPolygonMode(gRenderingFeel && gRenderingFeel->Force_wireframe ? GL_LINE : GL_FILL);

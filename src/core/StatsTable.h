@@ -21,12 +21,14 @@ enum {
   STAT_ROW_CA_UPDATES = 11,  // "CA:Updates"
   STAT_ROW_CA_EFFECTS = 12,  // "CA:Effects"
   STAT_ROW_PATHFINDING = 14,  // measured by the path finder's periodic timer
+  STAT_ROW_EFFECTS = 15,      // time spent inside the geometry pools' batches
   STAT_ROW_LUA = 16,          // time spent in scripts, outermost entries only
   STAT_ROW_SHADERS = 17,      // the render shaders of the last flush
   STAT_ROW_FLUSH = 19,        // the render queue's flushes
   STAT_ROW_TEXTURES = 20,
   STAT_ROW_TEXTURE_COUNT = 21,
   STAT_ROW_TEST1 = 24,
+  STAT_ROW_TEST2 = 25,  // the geometry pools' frame reset
   STAT_ROW_TEST3 = 26,
   STAT_ROW_OVERLAY = 28,  // "Test5": the frame step times the 2D overlay and loading screen on it
   STAT_ROW_TEST7 = 30,

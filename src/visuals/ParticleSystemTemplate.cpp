@@ -1,6 +1,8 @@
 #include "visuals/ParticleSystemTemplate.h"
 
 #include "properties/ValueNames.h"
+#include "render/SpriteDrawing.h"
+#include "render/TextureManager.h"
 #include "world/BaseObject.h"
 
 namespace {
@@ -79,4 +81,14 @@ void DescribeParticleSystemTemplate(CSchemaBuilder<CParticleSystemTemplate>& fie
   fields.Float<&P::Spread>("Spread");
   fields.Float<&P::Attractor>("Attractor");
   fields.Vector4<&P::Gravity>("Gravity");
+}
+
+void CParticleSystemTemplate::AcquireTexture(int& slot) const {
+  ReleaseTextureId(slot);
+  slot = 0;
+  if (Texture.empty() || !gTextureManager) return;
+  const int loaded = gTextureManager->Load(gTextureManager->Register(Texture.c_str(), 0), 0);
+  if (loaded <= 0) return;  // the dummy, or no slot at all
+  if (loaded < int(gTextureManager->Slots.size())) gTextureManager->Slots[size_t(loaded)].Bind();
+  slot = loaded;
 }

@@ -16,6 +16,10 @@ class CParticleSystemTemplate : public CBaseTemplate {
   bool CanBeUnloaded() const override { return true; }
   const char* GetObjectClassName() const override { return "CParticleSystemObject"; }
 
+  // Puts the template's texture into the slot variable: the old slot's references dropped, the
+  // texture registered, loaded and bound once; 0 when the template names none.
+  void AcquireTexture(int& slot) const;
+
   // The property block, in schema order.
   std::string Texture;
   int32_t UV_repeats = 1;

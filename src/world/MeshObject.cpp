@@ -1,5 +1,6 @@
 #include "world/MeshObject.h"
 
+#include "core/ChunkFile.h"
 #include "core/Console.h"
 #include "world/MeshTemplate.h"
 
@@ -24,4 +25,9 @@ CVector3 CMeshObject::GetCenterUsingMarkers() {
   Vector end;
   GetLOSEnd(end);
   return CVector3(end);
+}
+
+void CMeshObject::Serialize(CChunkFile& file) {
+  CBaseObject::Serialize(file);
+  shadowMesh.Transfer(file, this);
 }

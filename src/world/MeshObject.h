@@ -4,7 +4,9 @@
 #pragma once
 
 #include "core/GlobalTimer.h"
+#include "render/MeshShadow.h"
 #include "world/BaseObject.h"
+#include "world/MeshGeometry.h"
 
 class CMeshObject : public CBaseObject {
  public:
@@ -38,7 +40,14 @@ class CMeshObject : public CBaseObject {
   }
   virtual void ReverseAnimation(bool reverse) { reverseAnimation = reverse; }
   virtual float GetAnimationTime(const char* name) { return 0; }
-  virtual void UseShadow(const char* templateFile) {}
+  // Binds the shadow model by template file name; a name that finds no mesh template leaves the
+  // object without one.
+  virtual void UseShadow(const char* templateFile) { shadowMesh.BindByName(templateFile, this); }
+  // Builds the buffers and render shaders of a geometry set from its template's model under the
+  // name; nothing until the mesh objects draw (virtual, so that tests can record it).
+  virtual void SetupGeometryShader(sMeshGeometry& set, const char* name) {}
+  // The base items, then the shadow model's.
+  void Serialize(CChunkFile& file) override;
   void PauseAnimation(bool pause) { animationPaused = pause; }
   virtual void SetShaderByRange(const char* shader, int first, int last, bool flag) {}
   virtual void DisableMaterial(int material, bool disable) {}
@@ -54,6 +63,8 @@ class CMeshObject : public CBaseObject {
   int32_t DCBehaviour = 0;  // 0 stops during collision, 1 kills a character, 2 ignores it
   uint8_t reverseAnimation = 0;
   uint8_t animationPaused = 0;
+
+  CMeshShadow shadowMesh;
 
   sListNode<CMeshObject> DCMeshesNode;
   sListNode<CMeshObject> PlatformsNode;

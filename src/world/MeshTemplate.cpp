@@ -1,5 +1,6 @@
 #include "world/MeshTemplate.h"
 
+#include "platform/Ascii.h"
 #include "world/BaseObject.h"
 
 namespace {
@@ -52,4 +53,23 @@ void DescribeMeshTemplate(CSchemaBuilder<CMeshTemplate>& fields) {
   fields.Float<&M::Push_strength>("Push_strength");
   fields.Float<&M::Elasticity>("Elasticity");
   fields.Float<&M::Dumping>("Dumping");
+}
+
+int CMeshTemplate::FindAnimationSlot(const char* name) const {
+  if (!name) return -1;
+  for (int slot = 0; slot < kAnimationSlots; ++slot) {
+    const CAnimationDefinition* definition = animationSlots[slot].get();
+    if (definition && EqualsNoCase(definition->name, name)) return slot;
+  }
+  return -1;
+}
+
+const char* CMeshTemplate::GetAnimationName(int slot) const {
+  if (slot < 0 || slot >= kAnimationSlots || !animationSlots[slot]) return nullptr;
+  return animationSlots[slot]->name.c_str();
+}
+
+CAnimationSet* CMeshTemplate::GetAnimationSet(int slot) const {
+  if (slot < 0 || slot >= kAnimationSlots || !animationSlots[slot]) return nullptr;
+  return animationSlots[slot]->set;
 }

@@ -3,9 +3,14 @@
 // of detail, associated cameras and the template file's mesh sections come with the meshes.
 #pragma once
 
+#include <memory>
 #include <string>
 
+#include "mesh/AnimationDefinition.h"
+#include "mesh/MeshModel.h"
 #include "world/BaseTemplate.h"
+
+class CAnimationSet;
 
 class CMeshTemplate : public CBaseTemplate {
   ITEM_CLASS(CMeshTemplate)
@@ -19,6 +24,23 @@ class CMeshTemplate : public CBaseTemplate {
   // own defaults.
   void SetDefaults() override;
   const char* GetObjectClassName() const override { return "CMeshObject"; }
+
+  static constexpr int kAnimationSlots = 600;
+
+  // The texture operations of the main model and the level-of-detail models, in table order;
+  // empty until the models load their materials.
+  virtual void LoadTextures() {}
+  virtual void ReleaseTextures() {}
+  virtual void UploadTextures() {}
+  virtual void UnloadTextures() {}
+  virtual CMeshModel* GetMainModel() { return &mainModel; }
+
+  // The first slot whose animation has the name, ignoring case; -1 for none or no name.
+  int FindAnimationSlot(const char* name) const;
+  // The slot's animation name; null for an empty slot or one outside the table.
+  const char* GetAnimationName(int slot) const;
+  // The slot's animation set; null for an empty slot or one outside the table.
+  CAnimationSet* GetAnimationSet(int slot) const;
 
   // The property block, in schema order.
   int32_t Is_tile = 1;
@@ -50,6 +72,9 @@ class CMeshTemplate : public CBaseTemplate {
   float Push_strength = 300.0f;
   float Elasticity = 30.0f;
   float Dumping = 1.0f;
+
+  CMeshModel mainModel;
+  std::unique_ptr<CAnimationDefinition> animationSlots[kAnimationSlots];
 };
 
 void DescribeMeshTemplate(CSchemaBuilder<CMeshTemplate>& fields);

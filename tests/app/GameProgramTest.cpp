@@ -34,10 +34,9 @@
 #include "properties/FeelManager.h"
 #include "properties/MainFeel.h"
 #include "properties/SceneMainFeel.h"
-#include "world/Scene.h"
-#include "properties/SceneMainFeel.h"
 #include "render/Camera.h"
 #include "render/InGameConsole.h"
+#include "render/NRAEffects.h"
 #include "render/TextureManager.h"
 #include "script/LuaSystem.h"
 #include "sound/SoundEngine.h"
@@ -309,6 +308,8 @@ TEST_F(GameProgram, ClosesDownInOrderWhenTheGameStopsRunning) {
   for (int i = 0; i < 5; i++) ASSERT_TRUE(RunMainLoopPass(&exitCode));
   EXPECT_EQ(gGame.CurrentFrame, 5u);
   EXPECT_GT(gObjectManager->GameUpdateCount, 0u) << "frames ran without a world update";
+  EXPECT_TRUE(gNRAEffects.IsAllocated());
+  EXPECT_TRUE(gNRAParticles.IsAllocated());
 
   testing::internal::CaptureStderr();
   gDebug.Quit();
@@ -318,6 +319,8 @@ TEST_F(GameProgram, ClosesDownInOrderWhenTheGameStopsRunning) {
   EXPECT_EQ(exitCode, 0);
   EXPECT_EQ(gGame.LoadingState, 0);
   EXPECT_FALSE(Sys_IsWindow(gGame.Window));
+  EXPECT_FALSE(gNRAEffects.IsAllocated());
+  EXPECT_FALSE(gNRAParticles.IsAllocated());
   EXPECT_TRUE(InOrder(log, {"releasing server", "Client SA_STOP in", "...done in",
                             "releasing glskc", "Closing game... (freeing video memory)",
                             "...done in", "releasing engine", "releasing sound engine",
@@ -547,6 +550,8 @@ TEST_F(GameProgram, RunningGameAnswersTheSingleInstanceQueryAndEndsOnSigint) {
   ASSERT_TRUE(game.WaitForLog("Context\n", 60)) << game.log;
   ASSERT_TRUE(game.WaitForLog("Starting game...\n", 30)) << game.log;
   EXPECT_TRUE(InOrder(game.log, {"Starting game... (CGame init)", "Starting game... (CGame sReinit)",
+                                 "Allocated memory for NRA effects: ",
+                                 "Allocated memory for NRA effects: ",
                                  "Starting game... (creating savegame)",
                                  "Starting game... (setting time processing)",
                                  "Starting game... (initializing video memory)",
