@@ -312,6 +312,7 @@ void CGame::FrameStep() {
 void CGame::Render() {
   StartRow(*this, 27);
   ResetFrameArena();
+  StatRows[STAT_ROW_ANIMBUF].Value = FrameArenaLastUse();
   gNRAEffects.ResetFrame();
   gNRAParticles.ResetFrame();
   gRenderQueue.Invalidate();

@@ -23,6 +23,7 @@ enum {
   STAT_ROW_PATHFINDING = 14,  // measured by the path finder's periodic timer
   STAT_ROW_LUA = 16,          // time spent in scripts, outermost entries only
   STAT_ROW_SHADERS = 17,      // the render shaders of the last flush
+  STAT_ROW_ANIMBUF = 18,      // the frame arena's use in the last frame, in percent
   STAT_ROW_FLUSH = 19,        // the render queue's flushes
   STAT_ROW_TEXTURES = 20,
   STAT_ROW_TEXTURE_COUNT = 21,
