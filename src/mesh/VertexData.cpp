@@ -339,7 +339,8 @@ bool CVertexData::Prepare(bool isStatic) {
 bool CVertexData::AllocateInterleaved() {
   const int32_t floats = 3 + (normals ? 3 : 0) + (texCoords0 ? 2 : 0) + (texCoords1 ? 2 : 0) +
                          (colors ? 1 : 0);
-  if (vertexCount <= 0) return false;
+  // Empty data has nothing to copy: no block, and nothing to fail.
+  if (vertexCount <= 0) return true;
   float* block = static_cast<float*>(VarAlloc(size_t(vertexCount) * size_t(floats) * 4));
   if (!block) return false;
   stride = floats;

@@ -366,6 +366,15 @@ TEST_F(VertexDataFrameTest, PrepareWithoutRoomFails) {
   EXPECT_NE(data.positions, nullptr);
 }
 
+TEST_F(VertexDataFrameTest, EmptyDataPreparesWithoutABlock) {
+  CVertexData data;
+  EXPECT_TRUE(data.Prepare(true)) << "nothing to copy is no lack of room";
+  EXPECT_EQ(data.interleavedBlock, nullptr);
+  data.uploadMode = 2;
+  EXPECT_TRUE(data.UpdateForFrame(1));
+  EXPECT_EQ(VarGetUsed(), 0u);
+}
+
 TEST(VertexDataTest, WithoutFastMemoryTheArraysStay) {
   // The game's case: no fast vertex memory, fill phase or not. Even data marked static keeps the
   // arrays the queue draws from, since no copy was made.
