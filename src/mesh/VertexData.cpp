@@ -140,7 +140,7 @@ void CVertexData::Begin(int count, int32_t flags) {
 }
 
 void CVertexData::ShareFrom(CVertexData* from) {
-  if (!from) return;
+  if (!from || from == this) return;
   if (!source) FreeArrays();
   source = from;
   vertexCount = from->vertexCount;
@@ -163,9 +163,7 @@ void CVertexData::ShareFrom(CVertexData* from) {
 
 bool CVertexData::AllocateFrameArrays() {
   if (!source) return true;
-  float* block = vertexCount > 0
-                     ? static_cast<float*>(FrameArenaAlloc(size_t(vertexCount) * 32))
-                     : nullptr;
+  float* block = static_cast<float*>(FrameArenaAlloc(size_t(std::max(vertexCount, 0)) * 32));
   if (!block) {
     positions = nullptr;
     return false;
