@@ -193,8 +193,10 @@ void CMeshMaterial::ReadText(CTextReader& reader) {
     if (std::strcmp(word, "shader") == 0) {
       ReadIntValue(reader, shaderKind);
     } else if (std::strcmp(word, "shader-name") == 0) {
+      // An empty name (a word that starts with a zero byte) would be written as nothing, and
+      // the next keyword read back as the name.
       bool cut = false;
-      if (reader.ReadWord(word, sizeof word, &cut) && !cut) shaderName = word;
+      if (reader.ReadWord(word, sizeof word, &cut) && !cut && word[0]) shaderName = word;
     } else if (std::strcmp(word, "two-sided") == 0) {
       ReadFlag(reader, twoSided);
     } else if (std::strcmp(word, "obstacle") == 0) {

@@ -160,6 +160,15 @@ TEST(MeshMaterialTest, ASectionResetsSomeFlagsAndKeepsOthers) {
   EXPECT_FALSE(material.twoSided) << "only 1 sets a flag";
 }
 
+TEST(MeshMaterialTest, AnEmptyShaderNameIsNotTaken) {
+  // Written as nothing, it would make the next keyword the name when read back.
+  CMeshMaterial material("rock");
+  const char text[] = "shader-name \0x two-sided 1";
+  Read(material, std::string_view(text, sizeof text - 1));
+  EXPECT_EQ(material.shaderName, "default");
+  EXPECT_TRUE(material.twoSided);
+}
+
 TEST(MeshMaterialTest, StageOneAloneIsMarkedAndWritten) {
   CMeshMaterial material("rock");
   Read(material, "begin-stage 1 texture-type lightmap src-blend src-alpha end-stage end-material");

@@ -25,6 +25,7 @@ TEST(VertexDataTest, StartsResetAndAllocatesNothingForZeroVertices) {
   EXPECT_EQ(data.frameStamp, -2);
   EXPECT_EQ(data.positionComponents, 3);
   EXPECT_FALSE(data.CentreIsSet());
+  data.Allocate(3, VERTEX_ALL);
   data.Allocate(0, VERTEX_ALL);
   EXPECT_EQ(data.vertexCount, 0);
   EXPECT_EQ(data.positions, nullptr);
