@@ -321,6 +321,7 @@ void CGame::Render() {
 
 void CGame::DrawWorld() {
   ResetFrameArena();
+  StatRows[STAT_ROW_ANIMBUF].Value = FrameArenaLastUse();
   gNRAEffects.ResetFrame();
   gNRAParticles.ResetFrame();
   if (gObjectManager) {

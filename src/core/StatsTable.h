@@ -24,6 +24,7 @@ enum {
   STAT_ROW_EFFECTS = 15,      // time spent inside the geometry pools' batches
   STAT_ROW_LUA = 16,          // time spent in scripts, outermost entries only
   STAT_ROW_SHADERS = 17,      // the render shaders of the last flush
+  STAT_ROW_ANIMBUF = 18,      // the frame arena's use in the last frame, in percent
   STAT_ROW_FLUSH = 19,        // the render queue's flushes
   STAT_ROW_TEXTURES = 20,
   STAT_ROW_TEXTURE_COUNT = 21,

@@ -6,6 +6,8 @@
 #include <limits>
 
 #include "core/Console.h"
+#include "core/LinkedChain.h"
+#include "mesh/MeshMaterial.h"
 #include "mesh/VertexData.h"
 #include "render/GLContext.h"
 #include "render/GLTable.h"
@@ -302,14 +304,7 @@ CRenderShader::~CRenderShader() {
   delete child;
   delete alternate;
   delete colorAnimation;
-  // A long chain is destroyed in a loop, not by recursion.
-  CRenderShader* rest = next;
-  while (rest) {
-    CRenderShader* after = rest->next;
-    rest->next = nullptr;
-    delete rest;
-    rest = after;
-  }
+  DeleteChain(next);
 }
 
 void CRenderShader::SetDefaults() {
@@ -421,6 +416,10 @@ void CRenderShader::SetFromMaterial(bool twoSidedFlag, bool alphaTestFlag, int k
     case 5: SetBlendKind(0); break;
     default: break;
   }
+}
+
+void CRenderShader::SetFromMaterial(const CMeshMaterial& material) {
+  SetFromMaterial(material.twoSided, material.alphaTest, material.shaderKind);
 }
 
 void CRenderShader::SetExtraData(const sStencilState& stencil) {

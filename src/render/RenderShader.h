@@ -14,6 +14,7 @@
 #include "world/MathTypes.h"
 
 class CIndexList;
+class CMeshMaterial;
 class CVertexData;
 struct sStencilState;
 
@@ -162,6 +163,7 @@ class CRenderShader {
   void SetFog(const float* color);
   // By a mesh material's two flags and kind (1 and 4 additive, 2 blended, 0, 3 and 5 opaque).
   void SetFromMaterial(bool twoSidedFlag, bool alphaTestFlag, int kind);
+  void SetFromMaterial(const CMeshMaterial& material);
   void SetExtraData(const sStencilState& stencil);
   void SetConstantColor(const float* color);
   void AppendNext(CRenderShader* shader);

@@ -8,6 +8,7 @@
 
 #include "app/Game.h"
 #include "app/UserInterfaceLayer.h"
+#include "mesh/FrameArena.h"
 #include "properties/GameDebugFeel.h"
 #include "properties/GameFeel.h"
 #include "render/Camera.h"
@@ -249,6 +250,17 @@ TEST_F(GameDrawingTest, AFixedStepAdvancesGameTimeOnePeriodPerFrameHoweverLongFr
     EXPECT_EQ(gGame.CurrentFrameTime - previous, Seconds(0.04)) << i;
     previous = gGame.CurrentFrameTime;
   }
+}
+
+TEST_F(GameDrawingTest, TheFrameArenasUseInTheLastFrameIsTheAnimBufRow) {
+  StartDrawnGame();
+  CreateFrameArena();
+  ASSERT_NE(FrameArenaAlloc(0x100000 - 16), nullptr);  // the arena half full: 1 MB
+  Frame(0.02);
+  EXPECT_FLOAT_EQ(gGame.StatRows[STAT_ROW_ANIMBUF].Value, 50);
+  Frame(0.02);
+  EXPECT_EQ(gGame.StatRows[STAT_ROW_ANIMBUF].Value, 0) << "nothing was taken in that frame";
+  DestroyFrameArena();
 }
 
 // Pixels of the shown frame in the colour, read from the front buffer after the swap.
