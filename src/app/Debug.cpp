@@ -135,7 +135,10 @@ void CDebug::ReportPathfinderStats() { CPathfinder::ReportStatistics(); }
 
 void CDebug::SetNRAFlag(int32_t bits, bool on) { SetBits(gNRAEffects.Flags, bits, on); }
 
-void CDebug::SetDrawFilter(int32_t bits, bool on) { SetBits(gGame.DrawFilter, bits, on); }
+void CDebug::SetDrawFilter(int32_t bits, bool on) {
+  SetBits(gGame.DrawFilter, bits, on);
+  gSoundEngine.SetDrawFilter(gGame.DrawFilter);
+}
 
 void CDebug::MakeScreenshot() {
   gGame.ScreenshotsPending = 1;

@@ -22,6 +22,7 @@
 #include "render/RenderState.h"
 #include "render/ShaderLibrary.h"
 #include "script/LuaSystem.h"
+#include "sound/SoundEngine.h"
 #include "ui/DialogManager.h"
 #include "ui/LEUserInterfaceScreen.h"
 #include "visuals/Efx3dVisLibrary.h"
@@ -117,6 +118,7 @@ void CGame::Init(int width, int height) {
   EmptyCurrentSave();
 
   DrawFilter = 0;
+  gSoundEngine.SetDrawFilter(DrawFilter);
   LoadingState = 0;
   gGlobalTimer.ResetTimeMultiplier(gGlobalTimer.GetScaledUniversalTime());
 

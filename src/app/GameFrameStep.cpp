@@ -278,9 +278,9 @@ void CGame::FrameStep() {
   }
   LastFrameEndTicks = Now();
 
-  if (gUserInterfaceLayer.NewGameRequest && gSoundEngine.MusicFadeFinished.load()) {
+  if (gUserInterfaceLayer.NewGameRequest && gSoundEngine.musicFadeDone.load()) {
     gUserInterfaceLayer.NewGameRequest = false;
-    gSoundEngine.MusicFadeFinished.store(false);
+    gSoundEngine.musicFadeDone.store(false);
     if (gUserInterfaceLayer.LoadRequest) {
       gUserInterfaceLayer.LoadRequest = false;
       gUserInterfaceLayer.RecaptureMouse();

@@ -301,6 +301,10 @@ bool Sys_CanShowDialogs();
 int64_t Sys_QueryPerformanceCounter();
 int64_t Sys_QueryPerformanceFrequency();
 void Sys_Sleep(uint32_t milliseconds);
+// The calling thread's name as debuggers and the system's tools show it (at most 15 characters
+// are kept); empty when it has none.
+void Sys_SetCurrentThreadName(const char* name);
+std::string Sys_GetCurrentThreadName();
 
 // ---------------------------------------------------------------------------------------------
 // Paths

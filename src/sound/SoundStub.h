@@ -1,8 +1,12 @@
-// The sound stub of an object: its positioned sounds as the sound engine keeps them. So far what
-// the object needs when it moves or dies; the stub's sounds come with the sound code.
+// The sound stub of an object: the sound-side shadow of one world object (or effect element),
+// owned by the sound thread. The main thread makes it, hands it to the engine (AddStub) and lets
+// the engine delete it (DeleteStub); the sound thread links it into its device's list and hangs
+// the stub's playing sources on it.
 #pragma once
 
 #include "world/MathTypes.h"
+
+class CSoundSource;
 
 class CSoundStub {
  public:
@@ -13,4 +17,9 @@ class CSoundStub {
   void SetRange(float range) { Range = range; }
 
   float Range = 0;
+
+  // The device's list of stubs and the stub's own list of sources: sound thread only.
+  CSoundStub* previous = nullptr;
+  CSoundStub* next = nullptr;
+  CSoundSource* sources = nullptr;
 };

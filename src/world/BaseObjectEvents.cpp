@@ -172,16 +172,16 @@ void CBaseObject::StopWaves(int playID) {
   if (soundStub) gSoundEngine.StopSounds(soundStub, playID);
 }
 void CBaseObject::FadeWaves(int playID, float volume, float time) {
-  if (soundStub) gSoundEngine.FadeSoundVolume(soundStub, playID, volume, time);
+  if (soundStub) gSoundEngine.FadeSoundVolume(soundStub, volume, time, playID);
 }
 void CBaseObject::StoreWavesVolume(int playID) {
   if (soundStub) gSoundEngine.StoreSoundVolume(soundStub, playID);
 }
 void CBaseObject::RestoreWavesVolume(int playID, float time) {
-  if (soundStub) gSoundEngine.RestoreSoundVolume(soundStub, playID, time);
+  if (soundStub) gSoundEngine.RestoreSoundVolume(soundStub, time, playID);
 }
 void CBaseObject::SetWaveLoopingMode(int playID, bool loop) {
-  if (soundStub) gSoundEngine.SetSoundLooping(soundStub, playID, loop);
+  if (soundStub) gSoundEngine.SetSoundLooping(soundStub, loop, playID);
 }
 void CBaseObject::SetSoundRange(float range) {
   CSoundStub* stub = GetSoundStub();

@@ -50,6 +50,8 @@ namespace {
 class GameProgram : public testing::Test {
  protected:
   void SetUp() override {
+    // The sound thread's start-up pause would only slow every start down.
+    gSoundEngine.SetStartDelay(0);
     const char* game = std::getenv("DUNVARROW_GAME");
     ASSERT_NE(game, nullptr);
     GameFolder = std::filesystem::path(game).parent_path();
@@ -197,6 +199,7 @@ TEST_F(GameProgram, APlayerCharacterTravelsToTheTollHouseAndBack) {
   ASSERT_NE(gConsole, nullptr);
   EXPECT_TRUE(ConsoleShows(0, "Playing INIT scripts"));
   EXPECT_TRUE(ConsoleShows(0, "global.lua: the ferry crosses"));
+  EXPECT_TRUE(ConsoleShows(0, "Done with initializing sound"));
 
   auto* player = new CTraveller;
   std::snprintf(player->Name, sizeof player->Name, "traveller");
@@ -229,6 +232,8 @@ TEST_F(GameProgram, APlayerCharacterTravelsToTheTollHouseAndBack) {
     EXPECT_NEAR(player->renderMatrix[3].x, leg.x, 1e-2);
     EXPECT_NEAR(player->renderMatrix[3].z, leg.z, 1e-2);
     EXPECT_TRUE(ConsoleShows(from, "Scene loader mode: SWITCH LEVEL"));
+    EXPECT_TRUE(ConsoleShows(from, "sounds marked"));
+    EXPECT_TRUE(ConsoleShows(from, "sounds deleted,"));
     EXPECT_TRUE(ConsoleShows(from, leg.load));
     EXPECT_TRUE(ConsoleShows(from, "** -- traveller"));
     EXPECT_TRUE(ConsoleShows(from, "[single player]"));
@@ -316,7 +321,7 @@ TEST_F(GameProgram, ClosesDownInOrderWhenTheGameStopsRunning) {
   EXPECT_TRUE(InOrder(log, {"releasing server", "Client SA_STOP in", "...done in",
                             "releasing glskc", "Closing game... (freeing video memory)",
                             "...done in", "releasing engine", "releasing sound engine",
-                            "...done in"}));
+                            "release sound thread", "...done in"}));
   EXPECT_FALSE(gSoundEngine.IsRunning());
   EXPECT_FALSE(gPathCalculator.IsRunning());
   EXPECT_EQ(gConsole, nullptr);
