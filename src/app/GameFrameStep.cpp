@@ -260,6 +260,8 @@ void CGame::FrameStep() {
   StopRow(*this, STAT_ROW_RENDERING);
   StatRows[STAT_ROW_TEXTURES].Value = float(gRenderStatistics.MeasuredBytes / 1024);
   StatRows[STAT_ROW_TEXTURE_COUNT].Value = float(gRenderStatistics.MeasuredTextures);
+  StatRows[STAT_ROW_SE_STUBS].Value = float(gSoundEngine.GetDevice()->stubsWalked.load());
+  StatRows[STAT_ROW_SE_SOURCES].Value = float(gSoundEngine.GetDevice()->sourcesUpdated.load());
   StartRow(*this, STAT_ROW_INPUT);
 
   const bool realTime = gGameFeel && gGameFeel->realTimePacing;

@@ -45,7 +45,10 @@ bool CSoundEngine::Run() {
   if (StartDelay) std::this_thread::sleep_for(std::chrono::milliseconds(StartDelay));
   do {
     WaitForMessages();
-    UpdateAnimationSounds(GameTime.load());
+    if (initialised.load() && animationSoundsOn.load()) {
+      UpdateAnimationSounds(GameTime.load());
+      Device->UpdateStubSources(gGameFeel ? gGameFeel->Sounds_volume : 64.0f);
+    }
     Device->Pump();
     ProcessMessages();
     {
@@ -303,6 +306,7 @@ void CSoundEngine::OnMessage(uint32_t code, sThreadMessage& message) {
     case SEM_STOP_THREAD:
       CConsole::print("release sound thread");
       initialised.store(false);
+      ForgetMasters();
       Device->ReleaseAll();
       break;
     case SEM_INIT_DEVICE:

@@ -187,6 +187,9 @@ class CSoundEngine : public CWorkerThread {
   // loaded it first.
   void HandleLoadWave(int index, bool is3D);
   void HandleDeleteMarked();
+  // The device releases every master: the registry forgets them, so a later start loads the
+  // waves again instead of playing what is gone.
+  void ForgetMasters();
   // The per-tick work that has no home yet: animation sounds.
   void UpdateAnimationSounds(int64_t now) {}
 

@@ -159,7 +159,7 @@ void CSoundEngine::LoadWaveLocked(sWaveRegistration& entry, const char* path) {
     return;
   }
   entry.state = WAVE_LOADED;
-  entry.time = int64_t(double(master->GetDuration()) * CGlobalTimer::GetFrequency());
+  entry.time = int64_t(double(master->duration) * CGlobalTimer::GetFrequency());
 }
 
 void CSoundEngine::_PreloadFreeWave(const char* name, bool is3D) {
@@ -204,6 +204,14 @@ void CSoundEngine::HandleDeleteMarked() {
     size = waves.count;
   }
   CConsole::print(2, "%d sounds deleted, %d left, %d array size\n", deleted, left, size);
+}
+
+void CSoundEngine::ForgetMasters() {
+  std::lock_guard<std::mutex> guard(registryLock);
+  for (sWaveRegistration& entry : waves) {
+    if (entry.state == WAVE_LOADED || entry.state == WAVE_MARKED) entry.state = WAVE_NOT_LOADED;
+    entry.master = nullptr;
+  }
 }
 
 bool CSoundEngine::GetWaveRegistration(int index, sWaveRegistration& entry) {

@@ -142,8 +142,11 @@ void CBaseObject::GenerateNoise(int kind, const CVector3& point, float loudness)
 
 CSoundStub* CBaseObject::GetSoundStub() {
   if (!soundStub) {
-    soundStub = new CSoundStub;
-    soundStub->SetPosition(renderMatrix[3]);
+    // The object's template says how far its sounds carry, unless the object sets its own range.
+    CBaseTemplate* t = GetTemplate();
+    soundStub = t ? new CSoundStub(t->Sound_range, t->Sound_small_range_in_perc)
+                  : new CSoundStub(-1.0f, -1.0f);
+    soundStub->UpdatePosition(renderMatrix[3], 0);
     gSoundEngine.AddStub(soundStub);
   }
   return soundStub;

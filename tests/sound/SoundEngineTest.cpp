@@ -380,10 +380,10 @@ TEST_F(SoundEngineTest, NamesThatDoNotFitOrLeaveTheFolderAreRefused) {
 
 TEST_F(SoundEngineTest, AMusicFadeWithoutMusicEndsAtOnce) {
   StartEngine();
-  Engine.InitializeDevice(nullptr);
   Engine.musicFadeDone.store(true);
+  Engine.InitializeDevice(nullptr);
+  EXPECT_FALSE(Engine.musicFadeDone.load()) << "the initialisation clears it";
   Engine._Music_FadeVolume(0, 2.0f);
-  EXPECT_FALSE(Engine.musicFadeDone.load()) << "cleared before the post";
   Engine.Pause();
   EXPECT_TRUE(Engine.musicFadeDone.load());
 }
