@@ -64,6 +64,12 @@ void CSoundDevice::DeleteSourcesFrom(int from) {
 
 void CSoundDevice::ReleaseAll() {
   DeleteSourcesFrom(0);
+  // The stubs belong to their objects, which delete them directly once no thread runs: the list
+  // must not keep them for a later start.
+  while (CSoundStub* stub = stubs) {
+    stubs = stub->next;
+    stub->previous = stub->next = nullptr;
+  }
   if (Output) Sys_CloseSound();
   Output = false;
 }

@@ -241,6 +241,19 @@ TEST_F(SoundEngineTest, StubsAreLinkedAndDeletedOnTheSoundThread) {
   Engine.Pause();
   EXPECT_EQ(deleted.load(), 2);
   EXPECT_EQ(Device.GetStubs(), nullptr);
+
+  // A stub left linked when the thread stops is deleted by its owner directly: a later start
+  // must not find it in the device's list.
+  auto* kept = new CCountedStub(&deleted);
+  Engine.AddStub(kept);
+  Engine.Stop();
+  EXPECT_EQ(Device.GetStubs(), nullptr);
+  Engine.DeleteStub(kept);
+  EXPECT_EQ(deleted.load(), 3);
+  StartEngine();
+  Engine.InitializeDevice(nullptr);
+  Engine.Pause();
+  EXPECT_EQ(Device.GetStubs(), nullptr);
 }
 
 TEST_F(SoundEngineTest, WavesAreRegisteredOncePerNameAndPlacement) {
