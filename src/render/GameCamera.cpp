@@ -5,6 +5,7 @@
 #include "render/Frame.h"
 #include "render/GLContext.h"
 #include "render/RenderState.h"
+#include "sound/SoundEngine.h"
 
 GameCamera::GameCamera(int width, int height) : PerspectiveCamera(width, height) {
   renderMode = 10;
@@ -18,6 +19,7 @@ GameCamera::GameCamera(int width, int height) : PerspectiveCamera(width, height)
 }
 
 void GameCamera::BeginFrame() {
+  UpdateListener();
   ApplyViewport();
   // Without a scene there is no background colour: a full-screen interface and an empty world
   // both clear to transparent black.
@@ -52,4 +54,15 @@ bool GameCamera::HasMoved() const {
 
 TPPGameCamera::TPPGameCamera(int width, int height) : GameCamera(width, height) {
   cameraType = 6;
+}
+
+void TPPGameCamera::UpdateListener() {
+  Matrix turn;
+  turn.BuildLocationMatrix(Vector(0, 0, 0, 1),
+                           Vector(-camRotation[0], -camRotation[1], -camRotation[2], 1),
+                           Vector(1, 1, 1, 1));
+  // Only the turn: the position goes beside it.
+  turn.m[12] = turn.m[13] = turn.m[14] = 0.0f;
+  turn.m[15] = 1.0f;
+  gSoundEngine.SetListener(turn.m, camPosition);
 }

@@ -22,6 +22,9 @@ class GameCamera : public PerspectiveCamera {
   // The camera's items of a saved game ("ADDS"), written or read as the file's mode is. The
   // game camera's state comes with its control; until then nothing is kept.
   virtual void Serialize(CChunkFile& file) {}
+  // Hands the sound listener where the camera is; each drawn frame does. The plain game camera
+  // hands nothing.
+  virtual void UpdateListener() {}
 
   float savedState[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
 };
@@ -31,4 +34,7 @@ class TPPGameCamera : public GameCamera {
   ITEM_CLASS(TPPGameCamera)
 
   TPPGameCamera(int width, int height);
+
+  // The listener turned back by the camera's rotation, at the camera's position.
+  void UpdateListener() override;
 };

@@ -18,8 +18,9 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <vector>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "app/Debug.h"
 #include "app/Game.h"
@@ -355,6 +356,71 @@ TEST_F(GameProgram, AKeyPressedInTheWindowWalksThePlayer) {
   EXPECT_EQ(exitCode, 0);
   EXPECT_EQ(gGame.KeyBindings, nullptr);
   EXPECT_TRUE(std::filesystem::exists(Home / "keybinds.bin")) << "saved when the game stopped";
+}
+
+// The demo heard through OpenAL's wave-file output: the camera stands on the jetty, where the
+// river plays, and then by the houses, where it has faded; sox measures the two stretches.
+TEST_F(GameProgram, TheRiverIsLouderOnTheJettyThanByTheHouses) {
+  UseTheDemoSettings();
+  const std::filesystem::path recording = Home / "heard.wav";
+  const std::filesystem::path config = Home / "alsoft.conf";
+  std::ofstream(config) << "[general]\ndrivers = wave\nchannels = stereo\nsample-type = int16\n"
+                           "frequency = 44100\nhrtf = false\n[wave]\nfile = "
+                        << recording.string() << "\n";
+  // Read when the program's sound thread first opens the output, in this test's process only.
+  setenv("ALSOFT_CONF", config.c_str(), 1);
+  setenv("ALSOFT_DRIVERS", "wave", 1);
+  ASSERT_TRUE(StartProgram(nullptr, "window", SW_SHOW));
+  int exitCode = -1;
+  ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  ASSERT_NE(gMainCamera, nullptr);
+  // Where the recording stands now, in seconds: the output writes as it plays, at its own pace.
+  auto recorded = [&] {
+    std::error_code error;
+    const auto bytes = std::filesystem::file_size(recording, error);
+    return error || bytes < 44 ? 0.0 : double(bytes - 44) / (4 * 44100.0);
+  };
+  // Frames for a while with the camera held at one place.
+  auto standAt = [&](float x, float z, double seconds) {
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::duration<double>(seconds)) {
+      gMainCamera->camPosition[0] = x;
+      gMainCamera->camPosition[1] = 2;
+      gMainCamera->camPosition[2] = z;
+      if (!RunMainLoopPass(&exitCode)) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+  };
+  const double arrived = recorded();
+  ASSERT_TRUE(standAt(3990, 4010, 2.0));
+  const double leftJetty = recorded();
+  ASSERT_TRUE(standAt(4030, 3980, 2.0));
+  const double leftHouses = recorded();
+  std::raise(SIGINT);
+  ASSERT_TRUE(RunUntilEnd(&exitCode));
+  unsetenv("ALSOFT_CONF");
+  unsetenv("ALSOFT_DRIVERS");
+  ASSERT_GT(leftHouses - leftJetty, 0.8) << "too little recorded";
+  ASSERT_GT(leftJetty - arrived, 0.8) << "too little recorded";
+
+  // The RMS level in decibels of a stretch of the recording, a little after the camera moved.
+  auto level = [&](double from, double to) {
+    const std::string command = "sox \"" + recording.string() + "\" -n trim " +
+                                std::to_string(from + 0.3) + " " +
+                                std::to_string(to - from - 0.4) + " stats 2>&1";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return 0.0;
+    char line[256];
+    double rms = 0;
+    while (std::fgets(line, sizeof line, pipe))
+      if (std::strncmp(line, "RMS lev dB", 10) == 0) rms = std::atof(line + 10);
+    pclose(pipe);
+    return rms;
+  };
+  const double jetty = level(arrived, leftJetty), houses = level(leftJetty, leftHouses);
+  EXPECT_LT(jetty, 0.0) << "nothing heard on the jetty";
+  EXPECT_GT(jetty - houses, 6.0) << "jetty " << jetty << " dB, houses " << houses << " dB";
 }
 
 // An input start that fails ends the program with an error status, not as a success.
