@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -192,6 +193,19 @@ TEST(SoundSourceRules, WaveFilesLoadOnlyInTheFormsTheDevicePlays) {
   bytes = WaveBytes(longer);
   ASSERT_TRUE(CSoundSource::ParseWave(bytes.data(), bytes.size(), &format, &offset, &length));
   EXPECT_EQ(length, 22050u * 2 * 15);
+}
+
+// An output that will not open is reported as the first of the device's steps. The library
+// reads its drivers once per process: the check runs in a fresh one.
+TEST(SoundDeviceDeathTest, AnOutputThatWillNotOpenIsReported) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        setenv("ALSOFT_DRIVERS", "no-such-driver", 1);
+        CSoundDevice device;
+        std::exit(device.Create(nullptr) ? 1 : 0);
+      },
+      testing::ExitedWithCode(0), "Couldn't create DirectSound object. Error ffffffff");
 }
 
 TEST_F(SoundDeviceTest, ALoadedWaveKnowsItsDurationAndAFailedOneHasNoBuffer) {

@@ -422,4 +422,31 @@ TEST_F(SoundEngineTest, RegistrationRacesWithLoadsAndDeletionsSafely) {
   EXPECT_EQ(Engine.GetWaveCount(), 16);
 }
 
+// The main thread moves a stub and the listener while the sound thread reads both every tick:
+// each reading is whole (ThreadSanitizer watches the exchange).
+TEST_F(SoundEngineTest, StubsAndTheListenerChangeWhileTheSoundThreadReadsThem) {
+  StartEngine();
+  Engine.InitializeDevice(nullptr);
+  Engine.Resume();
+  std::atomic<int> deleted{0};
+  auto* stub = new CCountedStub(&deleted);
+  Engine.AddStub(stub);
+  Engine.Pause();
+  Engine.Resume();
+  const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+  for (int i = 0; std::chrono::steady_clock::now() < until; i++) {
+    stub->UpdatePosition(Vector(float(i % 50), 0, 0, 1), i % 3);
+    stub->SetRange(float(10 + i % 5));
+    const float position[4] = {0, float(i % 7), 0, 1};
+    Engine.SetListener(identity, position);
+    if (i % 64 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  Engine.Pause();
+  EXPECT_GT(Device.stubsWalked.load(), 0) << "the sound thread never walked the stub";
+  Engine.DeleteStub(stub);
+  Engine.Pause();
+  EXPECT_EQ(deleted.load(), 1);
+}
+
 }  // namespace
