@@ -209,7 +209,6 @@ class CSoundEngine : public CWorkerThread {
   std::atomic<int> RequestedPriority{-1};
   std::atomic<std::thread::id> SoundThreadId{};
   int64_t animationTime = 0;
-  float lastSoundsVolume = -1.0f;
   std::atomic<int> nextPlayId{0};
   uint32_t StartDelay = 3000;
 
