@@ -234,7 +234,13 @@ TEST_F(GameProgram, APlayerCharacterTravelsToTheTollHouseAndBack) {
     EXPECT_NEAR(player->renderMatrix[3].z, leg.z, 1e-2);
     EXPECT_TRUE(ConsoleShows(from, "Scene loader mode: SWITCH LEVEL"));
     EXPECT_TRUE(ConsoleShows(from, "sounds marked"));
-    EXPECT_TRUE(ConsoleShows(from, "sounds deleted,"));
+    // Reported by the sound thread once it has released the waves.
+    bool deleted = false;
+    for (int wait = 0; wait < 200 && !deleted; ++wait) {
+      deleted = ConsoleShows(from, "sounds deleted,");
+      if (!deleted) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(deleted);
     EXPECT_TRUE(ConsoleShows(from, leg.load));
     EXPECT_TRUE(ConsoleShows(from, "** -- traveller"));
     EXPECT_TRUE(ConsoleShows(from, "[single player]"));
@@ -360,14 +366,19 @@ TEST_F(GameProgram, AKeyPressedInTheWindowWalksThePlayer) {
 
 // The demo heard through OpenAL's wave-file output: the camera stands on the jetty, where the
 // river plays, and then by the houses, where it has faded; sox measures the two stretches.
-TEST_F(GameProgram, TheRiverIsLouderOnTheJettyThanByTheHouses) {
+class GameProgramHeard : public GameProgram {
+ protected:
+  void HearTheDemo();
+};
+
+void GameProgramHeard::HearTheDemo() {
   UseTheDemoSettings();
   const std::filesystem::path recording = Home / "heard.wav";
   const std::filesystem::path config = Home / "alsoft.conf";
   std::ofstream(config) << "[general]\ndrivers = wave\nchannels = stereo\nsample-type = int16\n"
                            "frequency = 44100\nhrtf = false\n[wave]\nfile = "
                         << recording.string() << "\n";
-  // Read when the program's sound thread first opens the output, in this test's process only.
+  // Read when the program's sound thread first opens the output.
   setenv("ALSOFT_CONF", config.c_str(), 1);
   setenv("ALSOFT_DRIVERS", "wave", 1);
   ASSERT_TRUE(StartProgram(nullptr, "window", SW_SHOW));
@@ -421,6 +432,17 @@ TEST_F(GameProgram, TheRiverIsLouderOnTheJettyThanByTheHouses) {
   const double jetty = level(arrived, leftJetty), houses = level(leftJetty, leftHouses);
   EXPECT_LT(jetty, 0.0) << "nothing heard on the jetty";
   EXPECT_GT(jetty - houses, 6.0) << "jetty " << jetty << " dB, houses " << houses << " dB";
+}
+
+TEST_F(GameProgramHeard, TheRiverIsLouderOnTheJettyThanByTheHouses) {
+  // The sound library reads its output driver once per process: the run goes in a fresh one.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        HearTheDemo();
+        std::exit(testing::Test::HasFailure() ? 1 : 0);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 // An input start that fails ends the program with an error status, not as a success.
