@@ -414,8 +414,10 @@ void CSoundEngine::HandlePlayWave(sThreadMessage& message) {
   CSoundSource* master = nullptr;
   {
     std::lock_guard<std::mutex> guard(registryLock);
-    if (index < 0 || index >= waves.count || waves[index].state != WAVE_LOADED) return;
-    master = waves[index].master;
+    if (index < 0 || index >= int(waves.size())) return;
+    const sWaveRegistration& entry = waves[size_t(index)];
+    if (entry.state != WAVE_LOADED) return;
+    master = entry.master;
   }
   // Masters are released only on this thread (message 68), so the pointer stays good here.
   if (master) Device->PlayWave(stub, master, loop, nonPositional, volume, playId);

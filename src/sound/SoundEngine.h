@@ -12,8 +12,8 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
-#include "core/Dynarray.h"
 #include "core/WorkerThread.h"
 #include "platform/Platform.h"
 #include "sound/SoundDevice.h"
@@ -212,7 +212,7 @@ class CSoundEngine : public CWorkerThread {
   std::atomic<int> nextPlayId{0};
   uint32_t StartDelay = 3000;
 
-  Dynarray<sWaveRegistration> waves;
+  std::vector<sWaveRegistration> waves;  // grows by doubling; never shrinks
   std::mutex registryLock;
   std::mutex recordingLock;
 

@@ -72,8 +72,8 @@ int CSoundEngine::FindWave(const char* name, bool is3D) {
   int index = -1;
   {
     std::lock_guard<std::mutex> guard(registryLock);
-    for (int i = 0; i < waves.count; i++) {
-      const sWaveRegistration& entry = waves[i];
+    for (int i = 0; i < int(waves.size()); i++) {
+      const sWaveRegistration& entry = waves[size_t(i)];
       if (!SameLetterNoCase(entry.name[0], name[0]) || entry.is3D != uint8_t(is3D)) continue;
       if (EqualsNoCase(entry.name, name)) {
         index = i;
@@ -85,7 +85,8 @@ int CSoundEngine::FindWave(const char* name, bool is3D) {
       std::snprintf(entry.name, sizeof entry.name, "%s", name);
       ResetEntry(entry, WAVE_NOT_LOADED);
       entry.is3D = is3D ? 1 : 0;
-      index = waves.Add(entry);
+      waves.push_back(entry);
+      index = int(waves.size()) - 1;
     }
   }
   LoadWave(index, is3D);
@@ -94,8 +95,8 @@ int CSoundEngine::FindWave(const char* name, bool is3D) {
 
 void CSoundEngine::LoadWave(int index, bool is3D) {
   std::unique_lock<std::mutex> guard(registryLock);
-  if (index < 0 || index >= waves.count) return;
-  sWaveRegistration& entry = waves[index];
+  if (index < 0 || index >= int(waves.size())) return;
+  sWaveRegistration& entry = waves[size_t(index)];
   switch (entry.state) {
     case WAVE_MARKED:
       entry.state = WAVE_LOADED;  // asked for again during the scene load: kept
@@ -130,8 +131,8 @@ void CSoundEngine::LoadWave(int index, bool is3D) {
 
 void CSoundEngine::HandleLoadWave(int index, bool is3D) {
   std::lock_guard<std::mutex> guard(registryLock);
-  if (index < 0 || index >= waves.count) return;
-  sWaveRegistration& entry = waves[index];
+  if (index < 0 || index >= int(waves.size())) return;
+  sWaveRegistration& entry = waves[size_t(index)];
   // Another request may have loaded it, or marked it missing, since this one was sent.
   if (entry.state != WAVE_NOT_LOADED) return;
   ResetEntry(entry, WAVE_LOADING_OR_MISSING);
@@ -181,8 +182,8 @@ void CSoundEngine::MarkAllSounds() {
 
 void CSoundEngine::UnmarkWave(int index) {
   std::lock_guard<std::mutex> guard(registryLock);
-  if (index < 0 || index >= waves.count) return;
-  if (waves[index].state == WAVE_MARKED) waves[index].state = WAVE_LOADED;
+  if (index < 0 || index >= int(waves.size())) return;
+  if (waves[size_t(index)].state == WAVE_MARKED) waves[size_t(index)].state = WAVE_LOADED;
 }
 
 void CSoundEngine::HandleDeleteMarked() {
@@ -201,7 +202,7 @@ void CSoundEngine::HandleDeleteMarked() {
         left++;
       }
     }
-    size = waves.count;
+    size = int(waves.size());
   }
   CConsole::print(2, "%d sounds deleted, %d left, %d array size\n", deleted, left, size);
 }
@@ -216,14 +217,14 @@ void CSoundEngine::ForgetMasters() {
 
 bool CSoundEngine::GetWaveRegistration(int index, sWaveRegistration& entry) {
   std::lock_guard<std::mutex> guard(registryLock);
-  if (index < 0 || index >= waves.count) return false;
-  entry = waves[index];
+  if (index < 0 || index >= int(waves.size())) return false;
+  entry = waves[size_t(index)];
   return true;
 }
 
 int CSoundEngine::GetWaveCount() {
   std::lock_guard<std::mutex> guard(registryLock);
-  return waves.count;
+  return int(waves.size());
 }
 
 void CSoundEngine::ReportStatistics() {
@@ -233,7 +234,7 @@ void CSoundEngine::ReportStatistics() {
     if (entry.master) total += entry.master->dataLength;
   CConsole::print("Sound engine statistics");
   CConsole::print(" ");
-  CConsole::print("Number of binded waves: %d", waves.count);
+  CConsole::print("Number of binded waves: %d", int(waves.size()));
   CConsole::print("Total data length: %lld", total);
   CConsole::print(" ");
   CConsole::print("Details - binded waves:");

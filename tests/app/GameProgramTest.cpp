@@ -225,6 +225,11 @@ TEST_F(GameProgram, APlayerCharacterTravelsToTheTollHouseAndBack) {
       ASSERT_TRUE(RunMainLoopPass(&exitCode));
     ASSERT_EQ(gSceneLoader.Mode, 0);
     ASSERT_TRUE(RunMainLoopPass(&exitCode));
+    // The sound thread reports the waves it released on its own time: a waiting call returns
+    // once it has handled everything the load posted (the game goes on as it was), so no line
+    // of it arrives while the console is read.
+    gSoundEngine.Pause();
+    gSoundEngine.Resume();
 
     ASSERT_TRUE(gObjectManager->IsObjectPointerValid(player));
     EXPECT_EQ(player->belongsTo, static_cast<CBaseObject*>(gObjectManager->GetScene()));
@@ -234,13 +239,7 @@ TEST_F(GameProgram, APlayerCharacterTravelsToTheTollHouseAndBack) {
     EXPECT_NEAR(player->renderMatrix[3].z, leg.z, 1e-2);
     EXPECT_TRUE(ConsoleShows(from, "Scene loader mode: SWITCH LEVEL"));
     EXPECT_TRUE(ConsoleShows(from, "sounds marked"));
-    // Reported by the sound thread once it has released the waves.
-    bool deleted = false;
-    for (int wait = 0; wait < 200 && !deleted; ++wait) {
-      deleted = ConsoleShows(from, "sounds deleted,");
-      if (!deleted) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_TRUE(deleted);
+    EXPECT_TRUE(ConsoleShows(from, "sounds deleted,"));
     EXPECT_TRUE(ConsoleShows(from, leg.load));
     EXPECT_TRUE(ConsoleShows(from, "** -- traveller"));
     EXPECT_TRUE(ConsoleShows(from, "[single player]"));
