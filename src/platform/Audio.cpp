@@ -108,8 +108,8 @@ bool Sys_OpenSound(bool loopback, int* failedStep, uint32_t* error) {
   if (loopback) {
     auto open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
         alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
-    RenderSamples =
-        reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+    RenderSamples = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(
+        alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
     Device = open && RenderSamples ? open(nullptr) : nullptr;
     if (!Device) return fail(SYS_SOUND_OPEN_DEVICE, 0xFFFFFFFFu);
     auto supported = reinterpret_cast<LPALCISRENDERFORMATSUPPORTEDSOFT>(

@@ -40,7 +40,9 @@ class CSoundStub {
   CSoundStub& operator=(const CSoundStub&) = delete;
 
   // Main thread. The object moved (and what it stands on); its sounds follow.
-  virtual void SetPosition(const Vector& position) { UpdatePosition(position, GetState().material); }
+  virtual void SetPosition(const Vector& position) {
+    UpdatePosition(position, GetState().material);
+  }
   void UpdatePosition(const Vector& position, int material);
   // The object's own hearing range, heard in full up to 20 % of it.
   void SetRange(float range);

@@ -242,7 +242,8 @@ TEST_F(SoundDeviceTest, RenderedChannelsFollowPanAndDistance) {
   for (const Case& c : cases) {
     // A direction whose pan is the case's: sin of the angle = sin(pan / 3333 x 90 degrees).
     const double u = std::sin(c.pan / 3333.0 * M_PI / 2);
-    stub.UpdatePosition(Vector(float(u * c.distance), 0, float(std::sqrt(1 - u * u) * c.distance), 1), 0);
+    const float x = float(u * c.distance), z = float(std::sqrt(1 - u * u) * c.distance);
+    stub.UpdatePosition(Vector(x, 0, z, 1), 0);
     Device.PlayWave(&stub, master, true, false, 1.0f, 1);
     ASSERT_NE(stub.sources, nullptr);
     EXPECT_NEAR(CSoundSource::PanOf(Device.viewMatrix, stub.sources->position), c.pan, 1);

@@ -111,7 +111,9 @@ class SoundEngineTest : public test_support::FeelSandbox {
     while (!gSoundEngineReady.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 
-  static void MakeSound(const char* name) { WriteFile(std::filesystem::path("Sounds") / name, "x"); }
+  static void MakeSound(const char* name) {
+    WriteFile(std::filesystem::path("Sounds") / name, "x");
+  }
 
   int State(int index) {
     sWaveRegistration entry;
