@@ -139,6 +139,7 @@ void CDebug::SetNRAFlag(int32_t bits, bool on) { SetBits(gNRAEffects.Flags, bits
 void CDebug::SetDrawFilter(int32_t bits, bool on) {
   SetBits(gGame.DrawFilter, bits, on);
   gRenderDrawFilter = gGame.DrawFilter;  // the renderer reads its own copy
+  gSoundEngine.SetDrawFilter(gGame.DrawFilter);
 }
 
 void CDebug::MakeScreenshot() {

@@ -24,6 +24,7 @@
 #include "render/RenderState.h"
 #include "render/ShaderLibrary.h"
 #include "script/LuaSystem.h"
+#include "sound/SoundEngine.h"
 #include "ui/DialogManager.h"
 #include "ui/LEUserInterfaceScreen.h"
 #include "visuals/Efx3dVisLibrary.h"
@@ -121,6 +122,7 @@ void CGame::Init(int width, int height) {
 
   DrawFilter = 0;
   gRenderDrawFilter = 0;
+  gSoundEngine.SetDrawFilter(DrawFilter);
   LoadingState = 0;
   gGlobalTimer.ResetTimeMultiplier(gGlobalTimer.GetScaledUniversalTime());
 

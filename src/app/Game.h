@@ -219,9 +219,6 @@ void DialogCameraSwitch(bool toDialog, int ignored);
 // The folder screenshots go to: the Directories section's Screenshots_directory inside the user
 // folder (a drive path maps into it too), created when missing.
 std::string ScreenshotsFolder();
-// Whether a name from data or a script stays inside the folder it is joined to: relative, with
-// no ".." step and no drive.
-bool IsNameKeptInsideFolder(const char* name);
 
 // Free-space-map tiles that line-of-sight tests touched, collected for the debug display while
 // the Game debug key Display_LOS_boxes is set; each drawn frame shows and empties the list.

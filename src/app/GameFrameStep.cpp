@@ -262,6 +262,8 @@ void CGame::FrameStep() {
   StopRow(*this, STAT_ROW_RENDERING);
   StatRows[STAT_ROW_TEXTURES].Value = float(gRenderStatistics.MeasuredBytes / 1024);
   StatRows[STAT_ROW_TEXTURE_COUNT].Value = float(gRenderStatistics.MeasuredTextures);
+  StatRows[STAT_ROW_SE_STUBS].Value = float(gSoundEngine.GetDevice()->stubsWalked.load());
+  StatRows[STAT_ROW_SE_SOURCES].Value = float(gSoundEngine.GetDevice()->sourcesUpdated.load());
   StartRow(*this, STAT_ROW_INPUT);
 
   const bool realTime = gGameFeel && gGameFeel->realTimePacing;
@@ -280,9 +282,9 @@ void CGame::FrameStep() {
   }
   LastFrameEndTicks = Now();
 
-  if (gUserInterfaceLayer.NewGameRequest && gSoundEngine.MusicFadeFinished.load()) {
+  if (gUserInterfaceLayer.NewGameRequest && gSoundEngine.musicFadeDone.load()) {
     gUserInterfaceLayer.NewGameRequest = false;
-    gSoundEngine.MusicFadeFinished.store(false);
+    gSoundEngine.musicFadeDone.store(false);
     if (gUserInterfaceLayer.LoadRequest) {
       gUserInterfaceLayer.LoadRequest = false;
       gUserInterfaceLayer.RecaptureMouse();

@@ -6,6 +6,7 @@
 #include "app/Game.h"
 #include "characters/BaseCharacterObject.h"
 #include "core/Console.h"
+#include "core/FileUtilities.h"
 #include "platform/Ascii.h"
 #include "properties/MainFeel.h"
 #include "render/Camera.h"

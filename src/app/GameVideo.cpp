@@ -72,22 +72,14 @@ namespace {
 
 // A name from data or a script that must stay inside the folder it is joined to: relative, no
 // ".." step, no drive.
-bool IsNameInsideFolder(const char* name) {
-  if (!name || !name[0] || name[0] == '/' || name[0] == '\\') return false;
-  if (std::strchr(name, ':') || HasParentStep(name)) return false;
-  return true;
-}
-
 }  // namespace
-
-bool IsNameKeptInsideFolder(const char* name) { return IsNameInsideFolder(name); }
 
 std::string ScreenshotsFolder() {
   const char* folder = gMainFeel ? gMainFeel->Screenshots_directory : "";
   std::string real;
   if (folder[0] && folder[1] == ':' && !HasParentStep(folder)) {
     real = Sys_ResolvePath(folder);  // a drive maps into the user folder
-  } else if (IsNameInsideFolder(folder)) {
+  } else if (IsNameKeptInsideFolder(folder)) {
     real = Sys_ResolvePath(Sys_GetUserFolder() + folder);
   }
   if (real.empty()) real = Sys_GetUserFolder() + "screenshots";
@@ -111,7 +103,7 @@ void CGame::MakeScreenShot(bool frame) {
 
 void CGame::RenderToBackBufferAndMakeScreenshot(const char* name, int width, int height) {
   // The name comes from a script and a file beside it is deleted: it stays in the user folder.
-  if (name && !IsNameInsideFolder(name)) {
+  if (name && !IsNameKeptInsideFolder(name)) {
     CConsole::print(1, "RenderToBackBufferAndMakeScreenshot: \"%s\" is not a name inside the "
                        "user folder; nothing is written",
                     name);

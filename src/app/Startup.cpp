@@ -178,9 +178,9 @@ void Stage1() {
 }
 
 void Stage2(HINSTANCE instance, HWND window) {
-  gSoundEngine.Window = window;
+  gSoundEngine.window = window;
   StartThread(gSoundEngine, instance);
-  WaitForSoundEngine(gSoundEngine.Initialized, gStartupSleep);
+  WaitForSoundEngine(gSoundEngineReady, gStartupSleep);
 }
 
 void Stage3() {

@@ -194,6 +194,11 @@ std::string CanonicalFolder(const std::string& folder) {
   return WithoutSlash(Sys_CanonicalPath(folder));
 }
 
+bool IsNameKeptInsideFolder(const char* name) {
+  if (!name || !name[0] || name[0] == '/' || name[0] == '\\') return false;
+  return !std::strchr(name, ':') && !HasParentStep(name);
+}
+
 bool HasParentStep(std::string_view path) {
   size_t start = 0;
   while (start <= path.size()) {

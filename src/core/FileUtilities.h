@@ -37,6 +37,9 @@ bool IsInsideFolder(const std::string& path, const std::string& folder,
 std::string CanonicalFolder(const std::string& folder);
 // Whether ".." stands as a whole step of the path, between separators of either kind.
 bool HasParentStep(std::string_view path);
+// Whether a name from data or a script stays inside the folder it is joined to: not empty,
+// relative, with no ".." step and no drive.
+bool IsNameKeptInsideFolder(const char* name);
 // True when the first file is older than the second, or either cannot be examined.
 bool IsFileOlder(const char* first, const char* second);
 // Creates every folder named on the path (not the file at its end).

@@ -12,6 +12,8 @@
 enum {
   STAT_ROW_COUNT = 60,
   STAT_ROW_FPS = 0,
+  STAT_ROW_SE_STUBS = 1,    // "SE:Stubs": the sound stubs the sound thread's last tick walked
+  STAT_ROW_SE_SOURCES = 2,  // "SE:Sources": the sources it updated
   STAT_ROW_CLIENT = 3,
   STAT_ROW_RENDERING = 4,
   STAT_ROW_INPUT = 6,

@@ -218,6 +218,7 @@ void CWorkerThread::Stop() {
 
 void CWorkerThread::ThreadStartRoutine(CWorkerThread* object) {
   object->ThreadId.store(std::this_thread::get_id());
+  Sys_SetCurrentThreadName(object->Name);
   object->Run();
   {
     // However the loop ended, nothing will consume the ring any more.

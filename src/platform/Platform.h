@@ -301,6 +301,10 @@ bool Sys_CanShowDialogs();
 int64_t Sys_QueryPerformanceCounter();
 int64_t Sys_QueryPerformanceFrequency();
 void Sys_Sleep(uint32_t milliseconds);
+// The calling thread's name as debuggers and the system's tools show it (at most 15 characters
+// are kept); empty when it has none.
+void Sys_SetCurrentThreadName(const char* name);
+std::string Sys_GetCurrentThreadName();
 
 // ---------------------------------------------------------------------------------------------
 // Paths
@@ -565,3 +569,41 @@ enum : int { SYS_DXT1 = 1, SYS_DXT3 = 3, SYS_DXT5 = 5 };
 void Sys_CompressDxt(const uint8_t* rgba, int width, int height, int format, uint8_t* blocks);
 // Decodes such blocks into width x height R G B A pixels as the S3TC formats define them.
 void Sys_DecompressDxt(const uint8_t* blocks, int width, int height, int format, uint8_t* rgba);
+
+// ---------------------------------------------------------------------------------------------
+// Sound output: one device of sound buffers, each with a volume in hundredths of a decibel
+// (0 full, -10,000 silent) and a pan from -10,000 (left only) to 10,000 (right only). A pan takes
+// the far channel |pan| hundredths of a decibel down and leaves the near one as it is. Every call
+// but Sys_RenderSound comes from the one thread that opened the device.
+
+typedef struct SysSoundBuffer* HSOUNDBUFFER;
+
+// The steps of opening the device, for the error a failed one reports.
+enum eSysSoundStep : int {
+  SYS_SOUND_OPEN_DEVICE = 1,
+  SYS_SOUND_CREATE_CONTEXT = 2,
+  SYS_SOUND_MAKE_CURRENT = 3,
+  SYS_SOUND_OUTPUT_FORMAT = 4,
+  SYS_SOUND_START_OUTPUT = 5,
+};
+
+// Opens the system's default output, or with `loopback` a device that plays only into
+// Sys_RenderSound (44,100 Hz, stereo, 16 bits). False with the failed step and the back end's
+// error code when it cannot.
+bool Sys_OpenSound(bool loopback, int* failedStep, uint32_t* error);
+// Releases every buffer left and the device.
+void Sys_CloseSound();
+bool Sys_IsSoundOpen();
+// A buffer of 16-bit PCM (1 or 2 channels) that plays from its start; null when the device is
+// not open or refuses the data.
+HSOUNDBUFFER Sys_CreateSoundBuffer(const void* samples, uint32_t bytes, int channels, int rate);
+// Another buffer on the same samples, stopped, at full volume and centred.
+HSOUNDBUFFER Sys_DuplicateSoundBuffer(HSOUNDBUFFER buffer);
+void Sys_ReleaseSoundBuffer(HSOUNDBUFFER buffer);
+void Sys_PlaySoundBuffer(HSOUNDBUFFER buffer, bool loop);
+void Sys_StopSoundBuffer(HSOUNDBUFFER buffer);
+bool Sys_IsSoundBufferPlaying(HSOUNDBUFFER buffer);
+void Sys_SetSoundBufferVolume(HSOUNDBUFFER buffer, int volume);
+void Sys_SetSoundBufferPan(HSOUNDBUFFER buffer, int pan);
+// A loopback device's next frames, interleaved left and right; false for any other device.
+bool Sys_RenderSound(int16_t* frames, int count);

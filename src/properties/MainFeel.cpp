@@ -86,6 +86,11 @@ FIRST_BUFFER_GETTER(GetDialogsDirectory, Dialogs_directory)
 FIRST_BUFFER_GETTER(GetBackupDirectory, Backup_directory)
 #undef FIRST_BUFFER_GETTER
 
+std::string CMainFeel::SoundsFolder() const {
+  char buffer[kPathBufferSize];
+  return ApplyPathRule(Main_data_directory, Sounds_directory, buffer);
+}
+
 const char* CMainFeel::GetCompressedTexturesDirectory() const {
   return ApplyPathRule(Main_data_directory, Compressed_textures_directory, SecondBuffer);
 }

@@ -28,6 +28,8 @@ class CMainFeel : public CFeel {
   const char* GetTerrainTexturesDirectory() const;
   const char* GetCompressedTerrainTexturesDirectory() const;
   const char* GetSoundsDirectory() const;
+  // The same folder in a string of its own, for threads other than the main thread.
+  std::string SoundsFolder() const;
   const char* GetMoviesDirectory() const;
   const char* GetDeletedTemplatesDirectory() const;
   const char* GetDeletedTexturesDirectory() const;

@@ -124,6 +124,7 @@ void GameCamera::UpdateEyePosition() {
 }
 
 void GameCamera::BeginFrame() {
+  UpdateListener();
   ApplyViewport();
   GLGetModelview(lastModelview);
   GLGetProjection(lastProjection);

@@ -1,59 +1,224 @@
-// The sound engine: a worker thread of its own, "SoundEngine", that owns the sound device.
+// The sound engine: the one sound service, a worker thread of its own named "SoundEngine".
 //
-// Its waves, music and device come with the sound code; so far the thread runs and reports
-// itself initialised as soon as it starts (there is no device to wait for yet), and the device
-// and music calls say what they would do.
+// Everything that touches the sound device happens on that thread: the device, the loaded waves,
+// the playing sources, the stubs of objects, music and speech. Other threads call the public
+// operations, which post a message to the thread's ring; four of them (InitializeDevice,
+// ReleaseDevice, StopAllSources, Pause) wait until the thread has handled it. The wave registry
+// is shared: any thread registers and looks up waves under its lock, and the sound thread loads
+// them.
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <vector>
 
 #include "core/WorkerThread.h"
 #include "platform/Platform.h"
+#include "sound/SoundDevice.h"
 
+class CSoundSource;
 class CSoundStub;
+
+// The sound engine's message codes, each followed by its arguments in the order given.
+enum eSoundEngineMessage : uint32_t {
+  SEM_START = 18,              // none
+  SEM_STOP_THREAD = 19,        // none
+  SEM_INIT_DEVICE = 38,        // window
+  SEM_RELEASE_DEVICE = 39,     // none
+  SEM_ADD_STUB = 43,           // stub
+  SEM_DELETE_STUB = 44,        // stub
+  SEM_PLAY_WAVE = 45,          // stub, wave index, loop, non-positional, volume, play id
+  SEM_STOP_SOUNDS = 46,        // stub, play id
+  SEM_FADE_SOUNDS = 47,        // stub, volume, time, play id
+  SEM_STORE_VOLUME = 48,       // stub, play id
+  SEM_RESTORE_VOLUME = 49,     // stub, time, play id
+  SEM_SET_LOOPING = 50,        // stub, loop, play id
+  SEM_MUSIC_PLAY = 51,         // path, flag
+  SEM_MUSIC_STOP = 52,
+  SEM_MUSIC_PAUSE = 53,
+  SEM_MUSIC_RESUME = 54,
+  SEM_MUSIC_SET_VOLUME = 55,   // level
+  SEM_MUSIC_FADE = 56,         // level, time
+  SEM_MUSIC_PUSH = 57,
+  SEM_MUSIC_POP = 58,
+  SEM_MUSIC_GOTO = 59,         // slot, resume
+  SEM_MUSIC_CLEAR = 60,
+  SEM_MUSIC_SET_FILE = 61,     // slot, path
+  SEM_MUSIC_SET_LOOP_FILE = 62,  // slot, path
+  SEM_SPEECH_START = 63,       // path, "playing" flag, stub
+  SEM_SPEECH_STOP = 64,
+  SEM_STOP_ALL_SOURCES = 65,
+  SEM_PAUSE = 66,
+  SEM_RESUME = 67,
+  SEM_DELETE_MARKED = 68,
+  SEM_LOAD_WAVE = 69,          // wave index, 3D
+};
+
+// States of a registered wave.
+enum eWaveState : int32_t {
+  WAVE_NOT_LOADED = 0,
+  WAVE_LOADING_OR_MISSING = 1,
+  WAVE_LOADED = 2,
+  WAVE_MARKED = 3,  // loaded, and released after the scene load unless asked for again
+};
+
+// One registered wave. The registry never shrinks: a released wave keeps its entry (state 0), so
+// its index stays valid for the play messages and sound keys that name it.
+struct sWaveRegistration {
+  enum : int { kNameSize = 60 };
+  char name[kNameSize];         // relative to the sounds folder, as the caller gave it
+  CSoundSource* master;         // null until loaded
+  int64_t time;                 // counter ticks: 2 s until loaded, then the master's duration
+  int32_t state;                // eWaveState
+  uint8_t is3D;                 // the same file as 3D and as non-positional: two entries
+};
+
+// Set once the sound thread has handled its start message, whether or not the device could be
+// created; the staged start-up waits on it.
+extern std::atomic<bool> gSoundEngineReady;
 
 class CSoundEngine : public CWorkerThread {
  public:
+  enum : int { kMusicSlots = 8, kMaxPathLength = 259 };
+  // The debug draw-filter bit that mutes sound in scripts.
+  enum : int32_t { kDrawFilterSound = 0x20 };
+
   CSoundEngine();
+  ~CSoundEngine() override;
 
   bool Run() override;
+  void OnMessage(uint32_t code, sThreadMessage& message) override;
 
+  // The device the thread drives. Set before Start; a test puts a device of its own here. The
+  // engine does not own a device given to it.
+  void SetDevice(CSoundDevice* device) { Device = device ? device : &OwnDevice; }
+  CSoundDevice* GetDevice() const { return Device; }
+
+  // --- Posting operations (any thread; in practice the main thread) ---
   void InitializeDevice(HWND window);
   void ReleaseDevice();
+  void AddStub(CSoundStub* stub);
+  void DeleteStub(CSoundStub* stub);
+  // The play id, or -1 when sound is not active (nothing is posted then).
+  int PlayWave(CSoundStub* stub, const char* fileName, bool loop, bool nonPositional,
+               float volume);
+  void StopSounds(CSoundStub* stub, int playId);
+  void FadeSoundVolume(CSoundStub* stub, float volume, float time, int playId);
+  void StoreSoundVolume(CSoundStub* stub, int playId);
+  void RestoreSoundVolume(CSoundStub* stub, float time, int playId);
+  void SetSoundLooping(CSoundStub* stub, bool loop, int playId);
+  void StopAllSources();
+  // Another name for StopAllSources, as some callers know it.
+  void FreeAllWaves() { StopAllSources(); }
+  void Pause();
+  void Resume();
+  void DeleteMarkedSounds();
+  // Writes the listener from the calling thread.
   void SetListener(const float matrix[16], const float position[4]);
-  void _Music_Play(const char* name, unsigned char flags);
-  void _Music_Push();
-  void _Music_SetLoopFile(int slot, const char* name);
-  void _Music_SetVolume(int volume);  // 0 to 63; values outside are clamped
-  // Ends the stub's sounds and frees it; a null stub is ignored.
-  void ReleaseSoundStub(CSoundStub* stub);
-  // An object's stub joins the engine's stubs. The waves of stubs come with the sound code: until
-  // then no wave plays, PlayWave answers -1 as with sound off, and the operations on play ids
-  // change nothing.
-  void AddStub(CSoundStub* stub) {}
-  int PlayWave(CSoundStub* stub, const char* fileName, bool loop, bool twoD, float volume) {
-    return -1;
-  }
-  void StopSounds(CSoundStub* stub, int playID) {}
-  void FadeSoundVolume(CSoundStub* stub, int playID, float volume, float time) {}
-  void StoreSoundVolume(CSoundStub* stub, int playID) {}
-  void RestoreSoundVolume(CSoundStub* stub, int playID, float time) {}
-  void SetSoundLooping(CSoundStub* stub, int playID, bool loop) {}
-  // A scene change: the animation sounds pause and every loaded wave is marked for deletion;
-  // the new scene's templates take the waves they use off the marks, the rest are released,
-  // and the sounds resume. Waves come with the sound code: until then there is nothing to mark.
-  void Pause() {}
-  void Resume() {}
-  void FreeAllWaves() {}
-  void MarkAllSounds() {}
-  void DeleteMarkedSounds() {}
 
-  HWND Window = nullptr;
-  std::atomic<bool> Initialized{false};        // set by the sound thread when its device is ready
-  std::atomic<bool> MusicFadeFinished{false};  // set when a music fade ends
-  int MusicVolume = 63;
-  float ListenerMatrix[16] = {};
-  float ListenerPosition[4] = {};
+  void _Music_Play(const char* name, bool flag);
+  void _Music_Stop();
+  void _Music_Pause();
+  void _Music_Resume();
+  void _Music_Push();
+  void _Music_Pop();
+  void _Music_Clear();
+  void _Music_SetVolume(int level);  // 0 to 63
+  void _Music_FadeVolume(int level, float time);
+  void _Music_GoTo(int slot, bool resume);
+  void _Music_SetFile(int slot, const char* name);
+  void _Music_SetLoopFile(int slot, const char* name);
+  // `playing` is set to 1 when the speech starts, 0 when its file cannot be opened.
+  void PlaySpeech(const char* path, std::atomic<int>* playing, CSoundStub* speaker);
+  void StopSpeech();
+
+  // --- The wave registry ---
+  // The wave's index, registering and loading it when new; -1 for a null or refused name.
+  int FindWave(const char* name, bool is3D);
+  void LoadWave(int index, bool is3D);
+  void _PreloadFreeWave(const char* name, bool is3D);
+  void MarkAllSounds();
+  void UnmarkWave(int index);
+  // A copy of the entry, taken under the registry's lock; false for an index out of range. A
+  // copy, not the entry: the array moves when it grows.
+  bool GetWaveRegistration(int index, sWaveRegistration& entry);
+  int GetWaveCount();
+  void ReportStatistics();
+
+  // --- Handed down from above ---
+  // The debug draw-filter word; bit 0x20 mutes sound.
+  void SetDrawFilter(int32_t filter) { DrawFilter.store(filter); }
+  int32_t GetDrawFilter() const { return DrawFilter.load(); }
+  // The game time the sound thread works with (animation sounds, resume).
+  void SetGameTime(int64_t ticks) { GameTime.store(ticks); }
+  // The sleep before the thread handles anything, 3,000 ms; tests start the engine without it.
+  void SetStartDelay(uint32_t milliseconds) { StartDelay = milliseconds; }
+
+  // Whether sound plays: the sound bit of the draw filter is clear and the device is initialised.
+  bool IsActive() const;
+  bool IsInitialised() const { return initialised.load(); }
+  bool AnimationSoundsOn() const { return animationSoundsOn.load(); }
+  // The thread priority message 38 or 39 asked for last (0 normal, 2 highest), -1 for none;
+  // scheduling priority itself is left to the system.
+  int GetRequestedPriority() const { return RequestedPriority.load(); }
+
+  HWND window = nullptr;
+  std::atomic<bool> loopRan{false};
+  std::atomic<bool> musicFadeDone{false};
+
+ private:
+  // Clears loopRan, sends the message and waits until the thread has gone round its loop, or
+  // has stopped running.
+  void SendAndWait(sThreadMessage& message);
+  void PostAndWait(uint32_t code);
+  void PostStubRequest(uint32_t code, CSoundStub* stub, int playId);
+  // Posts a music or speech path, refusing names that leave the sounds folder or do not fit.
+  bool BuildMusicPath(const char* name, char* path, size_t size);
+  bool IsSoundThread() const;
+  void HandleInitDevice();
+  void HandleReleaseDevice();
+  void HandleMusicMessage(uint32_t code, sThreadMessage& message);
+  void HandlePlayWave(sThreadMessage& message);
+  // Steps of loading a wave on the sound thread, under the registry's lock.
+  void LoadWaveLocked(sWaveRegistration& entry, const char* path);
+  // The load message: the wave registered as `index` is loaded here unless another request
+  // loaded it first.
+  void HandleLoadWave(int index, bool is3D);
+  void HandleDeleteMarked();
+  // The device releases every master: the registry forgets them, so a later start loads the
+  // waves again instead of playing what is gone.
+  void ForgetMasters();
+  // The per-tick work that has no home yet: animation sounds.
+  void UpdateAnimationSounds(int64_t now) {}
+
+  // The recording of sound requests (Sound_recorder), kept apart from the sounds themselves.
+  void RecordStopSounds(CSoundStub* stub);
+  void RecordListener(const float matrix[16], const float position[4]);
+  void RecordMusic(int code, const char* path, int level, float time);
+  void ReadRecording();
+  void WriteRecording();
+
+  CSoundDevice OwnDevice;
+  CSoundDevice* Device = &OwnDevice;
+  std::atomic<bool> initialised{false};
+  std::atomic<bool> animationSoundsOn{false};
+  std::atomic<int32_t> DrawFilter{0};
+  std::atomic<int64_t> GameTime{0};
+  std::atomic<int> RequestedPriority{-1};
+  std::atomic<std::thread::id> SoundThreadId{};
+  int64_t animationTime = 0;
+  std::atomic<int> nextPlayId{0};
+  uint32_t StartDelay = 3000;
+
+  std::vector<sWaveRegistration> waves;  // grows by doubling; never shrinks
+  std::mutex registryLock;
+  std::mutex recordingLock;
+
+  // Waiters for a round of the loop.
+  std::mutex LoopLock;
+  std::condition_variable LoopDone;
 };
 
 extern CSoundEngine gSoundEngine;

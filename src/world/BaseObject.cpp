@@ -131,7 +131,7 @@ CBaseObject::~CBaseObject() {
     delete child;
     child = following;
   }
-  if (soundStub) gSoundEngine.ReleaseSoundStub(soundStub);
+  if (soundStub) gSoundEngine.DeleteStub(soundStub);
   soundStub = nullptr;
 }
 

@@ -142,8 +142,11 @@ void CBaseObject::GenerateNoise(int kind, const CVector3& point, float loudness)
 
 CSoundStub* CBaseObject::GetSoundStub() {
   if (!soundStub) {
-    soundStub = new CSoundStub;
-    soundStub->SetPosition(renderMatrix[3]);
+    // The object's template says how far its sounds carry, unless the object sets its own range.
+    CBaseTemplate* t = GetTemplate();
+    soundStub = t ? new CSoundStub(t->Sound_range, t->Sound_small_range_in_perc)
+                  : new CSoundStub(-1.0f, -1.0f);
+    soundStub->UpdatePosition(renderMatrix[3], 0);
     gSoundEngine.AddStub(soundStub);
   }
   return soundStub;
@@ -172,16 +175,16 @@ void CBaseObject::StopWaves(int playID) {
   if (soundStub) gSoundEngine.StopSounds(soundStub, playID);
 }
 void CBaseObject::FadeWaves(int playID, float volume, float time) {
-  if (soundStub) gSoundEngine.FadeSoundVolume(soundStub, playID, volume, time);
+  if (soundStub) gSoundEngine.FadeSoundVolume(soundStub, volume, time, playID);
 }
 void CBaseObject::StoreWavesVolume(int playID) {
   if (soundStub) gSoundEngine.StoreSoundVolume(soundStub, playID);
 }
 void CBaseObject::RestoreWavesVolume(int playID, float time) {
-  if (soundStub) gSoundEngine.RestoreSoundVolume(soundStub, playID, time);
+  if (soundStub) gSoundEngine.RestoreSoundVolume(soundStub, time, playID);
 }
 void CBaseObject::SetWaveLoopingMode(int playID, bool loop) {
-  if (soundStub) gSoundEngine.SetSoundLooping(soundStub, playID, loop);
+  if (soundStub) gSoundEngine.SetSoundLooping(soundStub, loop, playID);
 }
 void CBaseObject::SetSoundRange(float range) {
   CSoundStub* stub = GetSoundStub();

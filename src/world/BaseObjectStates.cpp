@@ -130,7 +130,7 @@ bool CBaseObject::TotalDisable(bool flag, bool subtree) {
   CObjectManager* manager = gObjectManager;
   bool answer = true;
   if (flag) {
-    if (soundStub) gSoundEngine.ReleaseSoundStub(soundStub);
+    if (soundStub) gSoundEngine.DeleteStub(soundStub);
     soundStub = nullptr;
     answer = manager && manager->IsOnUpdateList(this);
     if (manager) manager->RemoveObjectFromUpdateList(this);

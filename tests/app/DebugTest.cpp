@@ -146,11 +146,11 @@ TEST_F(DebugTest, FlagWordsScreenshotsMusicAndQuit) {
   EXPECT_EQ(gGame.TgaSeriesCounter, 0);
   gGame.ScreenshotsPending = 0;
 
-  gDebug.SetMusicVolume(200);
-  EXPECT_EQ(gSoundEngine.MusicVolume, 63);
-  gDebug.SetMusicVolume(-5);
-  EXPECT_EQ(gSoundEngine.MusicVolume, 0);
-  gDebug.SetMusicVolume(63);
+  // The sound thread reads the draw filter's sound bit from its own copy.
+  gDebug.SetDrawFilter(0x20, true);
+  EXPECT_EQ(gSoundEngine.GetDrawFilter(), 0x20);
+  gDebug.SetDrawFilter(0x20, false);
+  EXPECT_EQ(gSoundEngine.GetDrawFilter(), 0);
 }
 
 }  // namespace

@@ -342,15 +342,15 @@ TEST_F(GameDrawingTest, ANewGameRequestWaitsForTheMusicFadeThenRestartsOrLoads) 
     StartDrawnGame();
     gUserInterfaceLayer.NewGameRequest = true;
     gUserInterfaceLayer.LoadRequest = load;
-    gSoundEngine.MusicFadeFinished.store(false);
+    gSoundEngine.musicFadeDone.store(false);
     Frame(0.02);
     EXPECT_TRUE(gUserInterfaceLayer.NewGameRequest) << "served before the music faded";
 
-    gSoundEngine.MusicFadeFinished.store(true);
+    gSoundEngine.musicFadeDone.store(true);
     gGame.SetPauseState(true, gGame.PauseTime);  // a new game starts playing; a load leaves the game as it is
     Frame(0.02);
     EXPECT_FALSE(gUserInterfaceLayer.NewGameRequest);
-    EXPECT_FALSE(gSoundEngine.MusicFadeFinished.load());
+    EXPECT_FALSE(gSoundEngine.musicFadeDone.load());
     EXPECT_EQ(gGame.LoadRequested, load);
     EXPECT_EQ(gGame.Paused, load);
     EXPECT_EQ(gGame.LoadingState, 0);

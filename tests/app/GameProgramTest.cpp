@@ -18,8 +18,9 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <vector>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "app/Debug.h"
 #include "app/Game.h"
@@ -53,6 +54,8 @@ namespace {
 class GameProgram : public testing::Test {
  protected:
   void SetUp() override {
+    // The sound thread's start-up pause would only slow every start down.
+    gSoundEngine.SetStartDelay(0);
     const char* game = std::getenv("DUNVARROW_GAME");
     ASSERT_NE(game, nullptr);
     GameFolder = std::filesystem::path(game).parent_path();
@@ -201,6 +204,7 @@ TEST_F(GameProgram, APlayerCharacterTravelsToTheTollHouseAndBack) {
   ASSERT_NE(gConsole, nullptr);
   EXPECT_TRUE(ConsoleShows(0, "Playing INIT scripts"));
   EXPECT_TRUE(ConsoleShows(0, "global.lua: the ferry crosses"));
+  EXPECT_TRUE(ConsoleShows(0, "Done with initializing sound"));
 
   auto* player = new CTraveller;
   std::snprintf(player->Name, sizeof player->Name, "traveller");
@@ -225,6 +229,11 @@ TEST_F(GameProgram, APlayerCharacterTravelsToTheTollHouseAndBack) {
       ASSERT_TRUE(RunMainLoopPass(&exitCode));
     ASSERT_EQ(gSceneLoader.Mode, 0);
     ASSERT_TRUE(RunMainLoopPass(&exitCode));
+    // The sound thread reports the waves it released on its own time: a waiting call returns
+    // once it has handled everything the load posted (the game goes on as it was), so no line
+    // of it arrives while the console is read.
+    gSoundEngine.Pause();
+    gSoundEngine.Resume();
 
     ASSERT_TRUE(gObjectManager->IsObjectPointerValid(player));
     EXPECT_EQ(player->belongsTo, static_cast<CBaseObject*>(gObjectManager->GetScene()));
@@ -233,6 +242,8 @@ TEST_F(GameProgram, APlayerCharacterTravelsToTheTollHouseAndBack) {
     EXPECT_NEAR(player->renderMatrix[3].x, leg.x, 1e-2);
     EXPECT_NEAR(player->renderMatrix[3].z, leg.z, 1e-2);
     EXPECT_TRUE(ConsoleShows(from, "Scene loader mode: SWITCH LEVEL"));
+    EXPECT_TRUE(ConsoleShows(from, "sounds marked"));
+    EXPECT_TRUE(ConsoleShows(from, "sounds deleted,"));
     EXPECT_TRUE(ConsoleShows(from, leg.load));
     EXPECT_TRUE(ConsoleShows(from, "** -- traveller"));
     EXPECT_TRUE(ConsoleShows(from, "[single player]"));
@@ -324,7 +335,7 @@ TEST_F(GameProgram, ClosesDownInOrderWhenTheGameStopsRunning) {
   EXPECT_TRUE(InOrder(log, {"releasing server", "Client SA_STOP in", "...done in",
                             "releasing glskc", "Closing game... (freeing video memory)",
                             "...done in", "releasing engine", "releasing sound engine",
-                            "...done in"}));
+                            "release sound thread", "...done in"}));
   EXPECT_FALSE(gSoundEngine.IsRunning());
   EXPECT_FALSE(gPathCalculator.IsRunning());
   EXPECT_EQ(gConsole, nullptr);
@@ -433,6 +444,87 @@ TEST_F(GameProgram, TheGraveKeyOpensTheConsoleAndATypedCommandRuns) {
   std::raise(SIGINT);
   ASSERT_TRUE(RunUntilEnd(&exitCode));
   EXPECT_EQ(exitCode, 0);
+}
+
+// The demo heard through OpenAL's wave-file output: the camera stands on the jetty, where the
+// river plays, and then by the houses, where it has faded; sox measures the two stretches.
+class GameProgramHeard : public GameProgram {
+ protected:
+  void HearTheDemo();
+};
+
+void GameProgramHeard::HearTheDemo() {
+  UseTheDemoSettings();
+  const std::filesystem::path recording = Home / "heard.wav";
+  const std::filesystem::path config = Home / "alsoft.conf";
+  std::ofstream(config) << "[general]\ndrivers = wave\nchannels = stereo\nsample-type = int16\n"
+                           "frequency = 44100\nhrtf = false\n[wave]\nfile = "
+                        << recording.string() << "\n";
+  // Read when the program's sound thread first opens the output.
+  setenv("ALSOFT_CONF", config.c_str(), 1);
+  setenv("ALSOFT_DRIVERS", "wave", 1);
+  ASSERT_TRUE(StartProgram(nullptr, "window", SW_SHOW));
+  int exitCode = -1;
+  ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  ASSERT_NE(gMainCamera, nullptr);
+  // Where the recording stands now, in seconds: the output writes as it plays, at its own pace.
+  auto recorded = [&] {
+    std::error_code error;
+    const auto bytes = std::filesystem::file_size(recording, error);
+    return error || bytes < 44 ? 0.0 : double(bytes - 44) / (4 * 44100.0);
+  };
+  // Frames for a while with the camera held at one place.
+  auto standAt = [&](float x, float z, double seconds) {
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::duration<double>(seconds)) {
+      gMainCamera->camPosition[0] = x;
+      gMainCamera->camPosition[1] = 2;
+      gMainCamera->camPosition[2] = z;
+      if (!RunMainLoopPass(&exitCode)) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+  };
+  const double arrived = recorded();
+  ASSERT_TRUE(standAt(3990, 4010, 2.0));
+  const double leftJetty = recorded();
+  ASSERT_TRUE(standAt(4030, 3980, 2.0));
+  const double leftHouses = recorded();
+  std::raise(SIGINT);
+  ASSERT_TRUE(RunUntilEnd(&exitCode));
+  unsetenv("ALSOFT_CONF");
+  unsetenv("ALSOFT_DRIVERS");
+  ASSERT_GT(leftHouses - leftJetty, 0.8) << "too little recorded";
+  ASSERT_GT(leftJetty - arrived, 0.8) << "too little recorded";
+
+  // The RMS level in decibels of a stretch of the recording, a little after the camera moved.
+  auto level = [&](double from, double to) {
+    const std::string command = "sox \"" + recording.string() + "\" -n trim " +
+                                std::to_string(from + 0.3) + " " +
+                                std::to_string(to - from - 0.4) + " stats 2>&1";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return 0.0;
+    char line[256];
+    double rms = 0;
+    while (std::fgets(line, sizeof line, pipe))
+      if (std::strncmp(line, "RMS lev dB", 10) == 0) rms = std::atof(line + 10);
+    pclose(pipe);
+    return rms;
+  };
+  const double jetty = level(arrived, leftJetty), houses = level(leftJetty, leftHouses);
+  EXPECT_LT(jetty, 0.0) << "nothing heard on the jetty";
+  EXPECT_GT(jetty - houses, 6.0) << "jetty " << jetty << " dB, houses " << houses << " dB";
+}
+
+TEST_F(GameProgramHeard, TheRiverIsLouderOnTheJettyThanByTheHouses) {
+  // The sound library reads its output driver once per process: the run goes in a fresh one.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        HearTheDemo();
+        std::exit(testing::Test::HasFailure() ? 1 : 0);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 // An input start that fails ends the program with an error status, not as a success.

@@ -13,6 +13,7 @@
 #include "core/Console.h"
 #include "properties/SceneMainFeel.h"
 #include "script/LuaSystem.h"
+#include "sound/SoundEngine.h"
 #include "support/SingleInstanceClient.h"
 #include "support/TestFolder.h"
 #include "world/ObjectManager.h"
@@ -26,6 +27,8 @@ namespace fs = std::filesystem;
 class SavedGameDemo : public testing::Test {
  protected:
   void SetUp() override {
+    // The sound thread's start-up pause would only slow every start down.
+    gSoundEngine.SetStartDelay(0);
     const char* game = std::getenv("DUNVARROW_GAME");
     ASSERT_NE(game, nullptr);
     const char* home = std::getenv("DUNVARROW_HOME");

@@ -42,6 +42,8 @@ void RecordThreadEvent(const CWorkerThread* thread, bool started) {
 class StartupTest : public testing::Test {
  protected:
   void SetUp() override {
+    // The sound thread's start-up pause would only slow every start down.
+    gSoundEngine.SetStartDelay(0);
     const char* home = std::getenv("DUNVARROW_HOME");
     SavedHome = home ? home : "";
     Home = test_support::UniqueTestFolder("dunvarrow-startup");
@@ -94,7 +96,7 @@ TEST_F(StartupTest, ThreadsStartAndStopInOrderAroundAnEmptiedCurrentSave) {
 
   InitEngineStage(0, nullptr, 2, nullptr);
   EXPECT_TRUE(gSoundEngine.IsRunning());
-  EXPECT_TRUE(gSoundEngine.Initialized.load());
+  EXPECT_TRUE(gSoundEngineReady.load());
   InitEngineStage(0, nullptr, 7, nullptr);  // no such stage: nothing happens
 
   ReleaseEngine();

@@ -193,11 +193,14 @@ TEST_F(GameCameraTest, ListenerTakesThePivotAndTheInverseTurn) {
   camera.camPosition[0] = 12;
   camera.camRotation[1] = 90;
   camera.UpdateListener();
-  EXPECT_FLOAT_EQ(gSoundEngine.ListenerPosition[0], 12);
-  EXPECT_FLOAT_EQ(gSoundEngine.ListenerPosition[1], 18);
+  float matrix[16], position[4];
+  int changes = 0;
+  gSoundEngine.GetDevice()->GetListener(matrix, position, &changes);
+  EXPECT_FLOAT_EQ(position[0], 12);
+  EXPECT_FLOAT_EQ(position[1], 18);
   // Ry(-90): its third column starts with sin(-90).
-  EXPECT_NEAR(gSoundEngine.ListenerMatrix[8], -1, 1e-6);
-  EXPECT_NEAR(gSoundEngine.ListenerMatrix[0], 0, 1e-6);
+  EXPECT_NEAR(matrix[8], -1, 1e-6);
+  EXPECT_NEAR(matrix[0], 0, 1e-6);
 }
 
 // Saved items go through a real chunk file in the user folder.

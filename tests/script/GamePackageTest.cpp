@@ -142,4 +142,20 @@ TEST_F(GamePackageTest, ScriptsReportAndReloadTextures) {
   EXPECT_NE(log.find("TM Details"), std::string::npos) << log;
 }
 
+// Scripts reach the sound engine's methods: statistics, a refused music name, and the music and
+// wave calls that a stopped engine drops without harm.
+TEST_F(GamePackageTest, ScriptsCallTheSoundEngine) {
+  TakeLines();
+  EXPECT_EQ(Run("gSoundEngine:ReportStatistics() gSoundEngine:_Music_Play('..\\\\x', 0) "
+                "gSoundEngine:_Music_SetVolume(40.7) gSoundEngine:_Music_GoTo(1, 1) "
+                "gSoundEngine:_PreloadFreeWave('step.wav', 1)"),
+            "");
+  std::string log;
+  for (const auto& line : TakeLines()) log += line.second + "\n";
+  EXPECT_NE(log.find("Sound engine statistics"), std::string::npos) << log;
+  EXPECT_NE(log.find("Music refused, it must name a file inside the sounds folder: ..\\x"),
+            std::string::npos)
+      << log;
+}
+
 }  // namespace

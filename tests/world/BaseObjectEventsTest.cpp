@@ -319,9 +319,11 @@ TEST_F(BaseObjectEventsTest, SoundsNeedAStubButTheRangeMakesOne) {
   EXPECT_EQ(o->soundStub, nullptr);
   o->SetSoundRange(0);
   ASSERT_NE(o->soundStub, nullptr);
-  EXPECT_EQ(o->soundStub->Range, 0.0f);
+  const float templateRange = o->GetTemplate() ? o->GetTemplate()->Sound_range : -1.0f;
+  EXPECT_EQ(o->soundStub->GetRange(), templateRange) << "a range of 0 is none";
   o->SetSoundRange(250);
-  EXPECT_EQ(o->soundStub->Range, 250.0f);
+  EXPECT_EQ(o->soundStub->GetRange(), 250.0f);
+  EXPECT_EQ(o->soundStub->GetState().smallRangePercent, 20.0f);
   EXPECT_EQ(o->PlayWave("static", false, 1), -1) << "no sound device";
   EXPECT_EQ(o->Play2D(nullptr, false, 1), -1);
   EXPECT_EQ(Lines().size(), 1u);

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Makes the demo's sound effects with sox into a data folder's "sounds" folder:
+#   MakeSounds.sh <sox> <data folder>
+# 16-bit PCM at 22,050 Hz, the form the engine's wave loader takes. A file already newer than
+# this script is kept, so a rebuild does not make them all again.
+set -euo pipefail
+sox=$1
+out=$2/sounds
+mkdir -p "$out"
+
+make_sound() {
+  local name=$1
+  shift
+  local target="$out/$name.wav"
+  if [ -f "$target" ] && [ "$target" -nt "$0" ]; then return; fi
+  "$sox" -q -n -r 22050 -c 1 -b 16 -e signed-integer "$target.tmp.wav" "$@"
+  mv "$target.tmp.wav" "$target"
+}
+
+# Footsteps: a short thud of brown noise, duller on stone, with a hollow knock on wood.
+make_sound step_stone synth 0.12 brownnoise lowpass 900 fade q 0.003 0.12 0.09 gain -4
+make_sound step_wood synth 0.16 pinknoise synth 0.16 sine mix 180 lowpass 1400 fade q 0.002 0.16 0.12 gain -6
+# Sword: a swish of band-passed noise rising and falling, and a ringing metallic hit.
+make_sound sword_swish synth 0.35 whitenoise band 2500 1800 fade h 0.15 0.35 0.2 gain -8
+make_sound sword_hit synth 0.6 sine 1180 synth 0.6 sine mix 1870 fade p 0 0.6 0.58 gain -6
+# A short tick for the user interface.
+make_sound ui_click synth 0.025 square 2200 fade q 0.001 0.025 0.015 gain -12
+# The river: four seconds of low rushing noise that loops without a seam (no fades at the ends).
+make_sound river_loop synth 4 brownnoise synth 4 pinknoise mix lowpass 1200 tremolo 0.5 20 gain -10
+# Torch crackle: pink noise chopped by a fast irregular tremolo.
+make_sound torch_crackle synth 3 pinknoise highpass 600 tremolo 17 90 tremolo 5.3 60 gain -14
