@@ -1,6 +1,5 @@
 #include "effects/CombatEffect.h"
 
-#include "effects/SpecialEffect.h"
 #include "world/ObjectManager.h"
 
 CCombatEffect::~CCombatEffect() {

@@ -1,9 +1,10 @@
-// An attack or an object-bound effect record. So far its id, its source and target objects, its
-// nodes of the Attacks and Effects lists and what objects ask of it; the records' elements come
-// with the combat effects.
+// An attack or an object-bound effect record, and the special effect that runs on one object.
+// So far their ids, source and target objects, their nodes of the Attacks and Effects lists and
+// what objects ask of them; the records' elements come with the combat effects.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/GlobalTimer.h"
 #include "world/ObjectList.h"
@@ -42,3 +43,24 @@ class CCombatEffect {
 
 // Sends the code to every effect whose source is the object.
 void SendEventToObjectEffects(const CBaseObject* object, int32_t code);
+
+// An object-bound combat effect: started on an object with an effect string, it runs on the
+// object manager's Effects list until stopped. So far the record and its start; the effect
+// string's elements come with the combat effects.
+class CSpecialEffect : public CCombatEffect {
+ public:
+  // Both time stamps at the time given.
+  explicit CSpecialEffect(const CGameTime& time) : StartTime(time), LastTime(time) {}
+
+  // Runs the effect string on the object for the duration in seconds and joins the Effects
+  // list, which owns the record from then on.
+  virtual void Start(CBaseObject* object, const char* effect, double duration, int number,
+                     bool preciseHit);
+
+  CGameTime StartTime;
+  CGameTime LastTime;
+  std::string Effect;
+  double Duration = 0;
+  int Number = 0;
+  bool PreciseHit = false;
+};

@@ -6,7 +6,7 @@
 
 #include "characters/BaseCharacterObject.h"
 #include "core/Console.h"
-#include "effects/SpecialEffect.h"
+#include "effects/CombatEffect.h"
 #include "platform/Ascii.h"
 #include "properties/GameDebugFeel.h"
 #include "script/LuaSystem.h"

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "world/PiecewiseCurve.h"
+#include "world/Curve.h"
 
 class CNaturalSpline : public CPiecewiseCurve {
  public:

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "WorldScriptFixture.h"
-#include "effects/SpecialEffect.h"
+#include "effects/CombatEffect.h"
 #include "properties/GameDebugFeel.h"
 #include "properties/RenderingFeel.h"
 #include "sound/SoundStub.h"

@@ -12,7 +12,6 @@
 #include "CurveTestSupport.h"
 #include "world/Curve.h"
 #include "world/NumVector3.h"
-#include "world/PiecewiseCurve.h"
 
 namespace {
 
