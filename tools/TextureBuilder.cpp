@@ -146,6 +146,22 @@ bool WriteDemoTextures(const std::string& textures, const char* fontFile) {
   ok &= WritePicture(textures + "\\sfx\\glow2.tga", 64, 64, [](int x, int y) {
     return Argb(std::fmax(0.0, 1.0 - Radius(x, y, 64)), 1, 0.95, 0.8);
   });
+  // The material shaders' textures. The two plain ones are single colours that block
+  // compression keeps exactly (5-6-5 values), so what a shader draws with them is known.
+  ok &= WritePicture(textures + "\\matsh_stone.tga", 32, 32, [](int, int) {
+    return 0xFFFF8242u;
+  });
+  ok &= WritePicture(textures + "\\matsh_moss.tga", 32, 32, [](int, int) {
+    return 0xFF848284u;
+  });
+  ok &= WritePicture(textures + "\\matsh_water.tga", 64, 64, [](int x, int y) {
+    const double ripple = 0.5 + 0.5 * std::sin(x * 0.39 + std::sin(y * 0.2) * 2);
+    return Argb(0.7, 0.1 + 0.1 * ripple, 0.3 + 0.2 * ripple, 0.5 + 0.3 * ripple);
+  });
+  ok &= WritePicture(textures + "\\matsh_detail.tga", 64, 64, [](int x, int y) {
+    const double grain = 0.5 + 0.25 * std::sin(x * 1.7) * std::sin(y * 2.3);
+    return Argb(1, grain + 0.25, grain + 0.25, grain + 0.25);
+  });
   return ok;
 }
 

@@ -89,7 +89,7 @@ void CGame::Init(int width, int height) {
   gEfx3dVisLibrary.SwitchB = false;
   CConsole::print("Starting game... (CGame init)");
   VideoRestartRequested = false;
-  CShaderLibrary::LoadAll();
+  gShaderLibrary.LoadAll();
 
   if (width == 0) {
     width = gGameFeel ? int(gGameFeel->ScreenWidth) : 640;

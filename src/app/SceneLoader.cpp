@@ -731,7 +731,7 @@ void DistReportAddUserInterfaceFiles() {
   for (const char* name : {"uicodepage.bin", "countcodepage.bin", "materialontextures.txt",
                            "default.codepage"})
     DistReportAddFile((globals + "\\" + name).c_str());
-  CShaderLibrary::LoadAll();
+  gShaderLibrary.LoadAll();
   for (const char* name : kStringFiles) DistReportAddFile((globals + "\\" + name).c_str());
   const std::string texturesFolder = gMainFeel ? gMainFeel->GetTexturesDirectory() : "";
   for (int n = 0; n < 8; ++n) {

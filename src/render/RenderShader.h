@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "render/DynamicLight.h"
+#include "render/WaveFunction.h"
 #include "world/MathTypes.h"
 
 class CIndexList;
@@ -76,12 +77,8 @@ class CTextureTransform {
 };
 
 // A colour animation's value at a time in seconds, added to all four components of the constant
-// colour.
-class CColorAnimation {
- public:
-  virtual ~CColorAnimation() = default;
-  virtual float GetValue(float time) = 0;
-};
+// colour: any value function of time.
+using CColorAnimation = CTextureValueFunction;
 
 // The global fog colour that the game cameras switch on under water.
 struct sGlobalFogColor {

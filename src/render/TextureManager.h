@@ -178,8 +178,10 @@ class CTextureManager {
   // Parses the table's text in place of the list held.
   void ReadMaterialOnTextures(const std::string& text);
   bool SaveMaterialOnTextures();
-  // The material shader of a texture; none until material shaders name them.
-  const char* GetTextureShader(int slot) const { return nullptr; }
+  // The material shader name of a texture, empty for none: the slot's own shader name; else
+  // "tshd_" and the name without ".tga" (separators as "_") when the library has that shader;
+  // else "tshd_" and the slot material's name when the library has that one.
+  std::string GetTextureShader(int slot) const;
   static void CountRegistration();
 
   // Writes a texture's compressed cache when it is out of date, and reports its files.

@@ -1,0 +1,291 @@
+#include "render/Efx3dParameter.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "core/ChunkFile.h"
+#include "core/Console.h"
+#include "core/DistReport.h"
+#include "properties/MainFeel.h"
+#include "render/TextureManager.h"
+#include "sound/SoundEngine.h"
+#include "world/TemplateManager.h"
+
+namespace {
+
+// The smallest key chunk: its header alone. A count that more keys than that would need is
+// damage, and must not size an envelope beyond what the chunk can hold.
+constexpr long kMinKeyChunkBytes = 8;
+
+void TransferByte(CChunkFile& file, const char* tag, uint8_t* value) { file.Item(tag, value, 1); }
+
+}  // namespace
+
+float CEfx3dParameter::Seconds(CGameTime time) {
+  const double frequency = CGlobalTimer::GetFrequency();
+  return frequency > 0 ? float(double(time.Value) / frequency) : 0.0f;
+}
+
+int CEfx3dParameter::GetEnvelopeCount() const {
+  if (valueKind == EFX3D_VALUE_COLOR) return 4;
+  if (valueKind == EFX3D_VALUE_VECTOR) return 3;
+  return 1;
+}
+
+float CEfx3dParameter::WrapTime(float t) const {
+  // A loop without length would divide by zero: it counts as no loop.
+  if (!loop || !(loopEnd > loopBegin) || t < loopEnd) return t;
+  return std::fmod(t - loopBegin, loopEnd - loopBegin) + loopBegin;
+}
+
+float CEfx3dParameter::EvaluateEnvelope(int envelope, float t) const {
+  if (envelope < 0 || envelope >= kMaxEnvelopes) return 0;
+  const std::vector<sEfx3dKey>& keys = envelopes[envelope];
+  if (keys.empty()) return 0;
+  const int count = int(keys.size());
+  int k = 0;
+  while (k < count && keys[size_t(k)].time < t) ++k;
+  if (k == count) return keys.back().value;
+  const sEfx3dKey& key = keys[size_t(k)];
+  if (key.time == t || k == 0) return key.value;
+  const sEfx3dKey& previous = keys[size_t(k - 1)];
+  const float span = key.time - previous.time;
+  // Keys out of order leave no interval to interpolate over.
+  if (!(span > 0)) return key.value;
+  float o = (t - previous.time) / span;
+  o -= std::floor(o);
+  switch (interpolation) {
+    case EFX3D_STEP: return previous.value;
+    case EFX3D_LINEAR: return previous.value + o * (key.value - previous.value);
+    case EFX3D_CUBIC: {
+      const float before = keys[size_t(k >= 2 ? k - 2 : 0)].value;
+      const float after = keys[size_t(k + 1 < count ? k + 1 : count - 1)].value;
+      const float o2 = o * o;
+      const float o3 = o2 * o;
+      return previous.value * (2 * o3 - 3 * o2 + 1) + key.value * (3 * o2 - 2 * o3) +
+             (o3 - 2 * o2 + o) * (key.value - before) / 2 + (o3 - o2) * (after - previous.value) / 2;
+    }
+    default: return keys.back().value;
+  }
+}
+
+void CEfx3dParameter::EvaluateAt(float seconds) {
+  if (mode == EFX3D_CONSTANT) {
+    UseConstant();
+    return;
+  }
+  if (mode != EFX3D_ENVELOPED) return;
+  const float t = WrapTime(seconds);
+  const int count = GetEnvelopeCount();
+  float values[kMaxEnvelopes] = {0, 0, 0, 0};
+  for (int i = 0; i < count; ++i) values[i] = EvaluateEnvelope(i, t);
+  if (count == 1) {
+    SetFromFloat(values[0]);
+  } else {
+    SetFromArray(values);
+  }
+}
+
+void CEfx3dParameter::CopyFrom(const CEfx3dParameter& other) {
+  mode = other.mode;
+  interpolation = other.interpolation;
+  loop = other.loop;
+  loopBegin = other.loopBegin;
+  loopEnd = other.loopEnd;
+  isEnabled = other.isEnabled;
+  valueKind = other.valueKind;
+  extraFlag = other.extraFlag;
+  for (int i = 0; i < kMaxEnvelopes; ++i) envelopes[i] = other.envelopes[i];
+}
+
+void CEfx3dParameter::TransferCommon(CChunkFile& file) {
+  const bool reading = file.GetMode() == CChunkFile::MODE_READ;
+  TransferByte(file, "parT", &type);
+  TransferByte(file, "cont", &mode);
+  TransferByte(file, "inte", &interpolation);
+  TransferByte(file, "isEn", &isEnabled);
+  TransferByte(file, "enLo", &loop);
+  file.ItemFloat("enLB", &loopBegin);
+  file.ItemFloat("enLE", &loopEnd);
+  if (mode != EFX3D_ENVELOPED) return;
+  for (int e = 0; e < GetEnvelopeCount(); ++e) {
+    std::vector<sEfx3dKey>& keys = envelopes[e];
+    file.BeginChunk("enve");
+    uint32_t count = reading ? 0 : uint32_t(keys.size());
+    file.ItemU32("nOfK", &count);
+    if (reading) {
+      const long room = file.BytesLeft() / kMinKeyChunkBytes;
+      if (long(count) > room || count > uint32_t(INT32_MAX)) {
+        CConsole::print(1, "Effect parameter: %u keys do not fit their envelope, %ld read",
+                        count, room);
+        count = uint32_t(room);
+      }
+      keys.assign(count, sEfx3dKey());
+    }
+    for (sEfx3dKey& key : keys) {
+      file.BeginChunk("akey");
+      file.ItemFloat("time", &key.time);
+      file.ItemFloat("valu", &key.value);
+      file.EndChunk("akey");
+    }
+    file.EndChunk("enve");
+  }
+}
+
+void CEfx3dParameter::Transfer(CChunkFile& file) { TransferCommon(file); }
+
+// ---------------------------------------------------------------------------------------------
+// Value kinds
+
+void CEfx3dFloatParameter::CopyFrom(const CEfx3dParameter& other) {
+  CEfx3dParameter::CopyFrom(other);
+  if (const auto* same = dynamic_cast<const CEfx3dFloatParameter*>(&other)) {
+    value = same->value;
+    constant = same->constant;
+  }
+}
+
+void CEfx3dFloatParameter::Transfer(CChunkFile& file) {
+  TransferCommon(file);
+  file.ItemFloat("valu", &constant);
+  if (file.GetMode() == CChunkFile::MODE_READ) value = constant;
+}
+
+void CEfx3dColorParameter::SetFromArray(const float* values) {
+  std::memcpy(color, values, sizeof color);
+}
+
+void CEfx3dColorParameter::UseConstant() { std::memcpy(color, constant, sizeof color); }
+
+void CEfx3dColorParameter::CopyFrom(const CEfx3dParameter& other) {
+  CEfx3dParameter::CopyFrom(other);
+  if (const auto* same = dynamic_cast<const CEfx3dColorParameter*>(&other)) {
+    std::memcpy(color, same->color, sizeof color);
+    std::memcpy(constant, same->constant, sizeof constant);
+  }
+}
+
+void CEfx3dColorParameter::Transfer(CChunkFile& file) {
+  TransferCommon(file);
+  file.ItemFloats("valu", constant, 4);
+  if (file.GetMode() == CChunkFile::MODE_READ) UseConstant();
+}
+
+void CEfx3dVectorParameter::SetFromArray(const float* values) {
+  std::memcpy(vector, values, sizeof vector);
+}
+
+void CEfx3dVectorParameter::UseConstant() { std::memcpy(vector, constant, sizeof vector); }
+
+void CEfx3dVectorParameter::CopyFrom(const CEfx3dParameter& other) {
+  CEfx3dParameter::CopyFrom(other);
+  if (const auto* same = dynamic_cast<const CEfx3dVectorParameter*>(&other)) {
+    std::memcpy(vector, same->vector, sizeof vector);
+    std::memcpy(constant, same->constant, sizeof constant);
+  }
+}
+
+void CEfx3dVectorParameter::Transfer(CChunkFile& file) {
+  TransferCommon(file);
+  file.ItemFloats("valu", constant, 3);
+  if (file.GetMode() == CChunkFile::MODE_READ) UseConstant();
+}
+
+void CEfx3dFlagParameter::CopyFrom(const CEfx3dParameter& other) {
+  CEfx3dParameter::CopyFrom(other);
+  if (const auto* same = dynamic_cast<const CEfx3dFlagParameter*>(&other)) {
+    flag = same->flag;
+    constant = same->constant;
+  }
+}
+
+void CEfx3dFlagParameter::Transfer(CChunkFile& file) {
+  TransferCommon(file);
+  TransferByte(file, "valu", &constant);
+  if (file.GetMode() == CChunkFile::MODE_READ) flag = constant;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Events
+
+void CEfx3dEventParameter::Transfer(CChunkFile& file) {
+  CEfx3dFlagParameter::Transfer(file);
+  if (file.GetMode() == CChunkFile::MODE_READ && mode == EFX3D_ENVELOPED) flag = 0;
+}
+
+void CEfx3dEventParameter::Evaluate(CGameTime time) { CheckAt(Seconds(time)); }
+
+void CEfx3dEventParameter::CheckAt(float seconds) {
+  if (mode != EFX3D_ENVELOPED) return;
+  float previous = WrapTime(previousSeconds);
+  const float t = WrapTime(seconds);
+  // The loop went round since the last check: the keys before t count from the loop's start.
+  if (t < previous) previous = -(loopEnd - previous);
+  for (const sEfx3dKey& key : envelopes[0]) {
+    if (key.time >= previous && key.time < t) {
+      flag = 1;
+      break;
+    }
+  }
+  previousSeconds = seconds;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Text kinds
+
+CEfx3dStringParameter::~CEfx3dStringParameter() { delete[] text; }
+
+void CEfx3dStringParameter::SetText(const char* value) {
+  delete[] text;
+  text = nullptr;
+  if (!value || !value[0]) return;
+  const size_t length = std::strlen(value);
+  text = new char[length + 1];
+  std::memcpy(text, value, length + 1);
+}
+
+void CEfx3dStringParameter::CopyFrom(const CEfx3dParameter& other) {
+  CEfx3dParameter::CopyFrom(other);
+  if (const auto* same = dynamic_cast<const CEfx3dStringParameter*>(&other)) {
+    SetText(same->text);
+    templateIndex = same->templateIndex;
+  }
+}
+
+void CEfx3dStringParameter::Transfer(CChunkFile& file) {
+  TransferCommon(file);
+  file.ItemOwnedString(TextTag(), &text);
+  if (file.GetMode() == CChunkFile::MODE_READ) AfterReading();
+}
+
+CEfx3dTextureParameter::~CEfx3dTextureParameter() = default;
+
+void CEfx3dTextureParameter::ReleaseResources() {
+  if (!gTextureManager || slot < 0 || slot >= int(gTextureManager->Slots.size())) return;
+  CTextureSlot& texture = gTextureManager->Slots[size_t(slot)];
+  texture.Release();
+  texture.FreeImage();
+  glName = 0;
+}
+
+void CEfx3dTextureParameter::PrepareResources() {
+  if (!gTextureManager || !text) return;
+  slot = gTextureManager->Register(text, TEXTURE_OBJECT);
+  const int index = gTextureManager->Load(slot, 0);
+  if (index >= 0 && index < int(gTextureManager->Slots.size()))
+    glName = gTextureManager->Slots[size_t(index)].Bind(true);
+}
+
+void CEfx3dSoundParameter::AfterReading() {
+  if (!text) return;
+  wave = gSoundEngine.FindWave(text, true);
+  const char* folder = gMainFeel ? gMainFeel->GetSoundsDirectory() : nullptr;
+  DistReportAddFile(folder ? (std::string(folder) + "\\" + text).c_str() : text);
+}
+
+void CEfx3dTemplateParameter::PrepareResources() {
+  if (!gTemplateManager || !text) return;
+  templateIndex = gTemplateManager->FindTemplateByFileName(text);
+  if (templateIndex >= 0) gTemplateManager->GetTemplate(templateIndex);
+}

@@ -1,0 +1,171 @@
+// Keyframed parameters of effect visualisations: a constant, or up to four key envelopes over
+// time with an interpolation mode and an optional loop range. These are the operations of the
+// parameter kinds: the value at a time, the event check, copying, the parameter's part of the
+// ".vis" chunk format, and the resource steps of the kinds that name a texture, a sound or a
+// template. The primitives that own parameters belong to the visualisations.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/GlobalTimer.h"
+
+class CChunkFile;
+
+struct sEfx3dKey {
+  float value = 0;
+  float time = 0;  // seconds
+  uint8_t flag = 0;
+};
+
+enum eEfx3dMode : uint8_t { EFX3D_CONSTANT = 0, EFX3D_ENVELOPED = 1 };
+enum eEfx3dInterpolation : uint8_t { EFX3D_STEP = 0, EFX3D_LINEAR = 1, EFX3D_CUBIC = 2 };
+enum eEfx3dValueKind : int32_t { EFX3D_VALUE_SCALAR = 0, EFX3D_VALUE_COLOR = 1,
+                                 EFX3D_VALUE_VECTOR = 2 };
+
+class CEfx3dParameter {
+ public:
+  enum : int { kMaxEnvelopes = 4 };
+
+  CEfx3dParameter() = default;
+  virtual ~CEfx3dParameter() = default;
+  CEfx3dParameter(const CEfx3dParameter&) = delete;
+  CEfx3dParameter& operator=(const CEfx3dParameter&) = delete;
+
+  // The value at a game time (counter ticks).
+  virtual void Evaluate(CGameTime time) { EvaluateAt(Seconds(time)); }
+  virtual void SetFromArray(const float* values) {}
+  virtual void SetFromFloat(float value) {}
+  virtual void UseConstant() {}
+  // Everything but the type, from a parameter of the same kind.
+  virtual void CopyFrom(const CEfx3dParameter& other);
+  // The parameter's items in the chunk file's mode.
+  virtual void Transfer(CChunkFile& file);
+  virtual void ReleaseResources() {}
+  virtual void PrepareResources() {}
+
+  // The value at a time in seconds (the envelopes' unit).
+  void EvaluateAt(float seconds);
+  // One envelope's value at a time in seconds, the loop already applied.
+  float EvaluateEnvelope(int envelope, float seconds) const;
+  // The time the loop maps t to; t itself without a usable loop.
+  float WrapTime(float t) const;
+  // 1, 3 or 4 by the value kind.
+  int GetEnvelopeCount() const;
+  static float Seconds(CGameTime time);
+
+  uint8_t type = 0;
+  uint8_t mode = EFX3D_CONSTANT;
+  uint8_t interpolation = EFX3D_LINEAR;
+  uint8_t loop = 0;
+  float loopBegin = 0;
+  float loopEnd = 0;
+  uint8_t isEnabled = 0;
+  int32_t valueKind = EFX3D_VALUE_SCALAR;
+  uint8_t extraFlag = 0;
+  std::vector<sEfx3dKey> envelopes[kMaxEnvelopes];
+
+ protected:
+  void TransferCommon(CChunkFile& file);
+};
+
+class CEfx3dFloatParameter : public CEfx3dParameter {
+ public:
+  void SetFromFloat(float v) override { value = v; }
+  void UseConstant() override { value = constant; }
+  void CopyFrom(const CEfx3dParameter& other) override;
+  void Transfer(CChunkFile& file) override;
+  float value = 0;
+  float constant = 0;
+};
+
+class CEfx3dColorParameter : public CEfx3dParameter {
+ public:
+  CEfx3dColorParameter() { valueKind = EFX3D_VALUE_COLOR; }
+  void SetFromArray(const float* values) override;
+  void UseConstant() override;
+  void CopyFrom(const CEfx3dParameter& other) override;
+  void Transfer(CChunkFile& file) override;
+  float color[4] = {1, 1, 1, 1};
+  float constant[4] = {1, 1, 1, 1};
+};
+
+class CEfx3dVectorParameter : public CEfx3dParameter {
+ public:
+  CEfx3dVectorParameter() { valueKind = EFX3D_VALUE_VECTOR; }
+  void SetFromArray(const float* values) override;
+  void UseConstant() override;
+  void CopyFrom(const CEfx3dParameter& other) override;
+  void Transfer(CChunkFile& file) override;
+  float vector[3] = {0, 0, 0};
+  float constant[3] = {0, 0, 0};
+};
+
+// The kinds that hold a text: a file name or a plain string ("str"; the texture kind "name").
+class CEfx3dStringParameter : public CEfx3dParameter {
+ public:
+  ~CEfx3dStringParameter() override;
+  void CopyFrom(const CEfx3dParameter& other) override;
+  void Transfer(CChunkFile& file) override;
+  void SetText(const char* text);  // none for null or empty
+  char* text = nullptr;            // owned
+  int32_t templateIndex = -1;
+
+ protected:
+  virtual const char* TextTag() const { return "str"; }
+  // What reading the text brings in.
+  virtual void AfterReading() {}
+};
+
+class CEfx3dTextureParameter : public CEfx3dStringParameter {
+ public:
+  ~CEfx3dTextureParameter() override;
+  // Drops the slot's bind and load references.
+  void ReleaseResources() override;
+  // Registers the file as an object texture, loads and binds it (pixels freed).
+  void PrepareResources() override;
+  int32_t slot = -1;
+  unsigned glName = 0;
+
+ protected:
+  const char* TextTag() const override { return "name"; }
+  void AfterReading() override { PrepareResources(); }
+};
+
+class CEfx3dSoundParameter : public CEfx3dStringParameter {
+ public:
+  int32_t wave = -1;
+
+ protected:
+  // Registers the wave with the sound engine as a 3D wave and reports it.
+  void AfterReading() override;
+};
+
+class CEfx3dTemplateParameter : public CEfx3dStringParameter {
+ public:
+  // Finds the template by file name and loads it.
+  void PrepareResources() override;
+
+ protected:
+  void AfterReading() override { PrepareResources(); }
+};
+
+class CEfx3dFlagParameter : public CEfx3dParameter {
+ public:
+  void SetFromFloat(float v) override { flag = v != 0 ? 1 : 0; }
+  void UseConstant() override { flag = constant; }
+  void CopyFrom(const CEfx3dParameter& other) override;
+  void Transfer(CChunkFile& file) override;
+  uint8_t flag = 0;
+  uint8_t constant = 0;
+};
+
+// An event fires when the time passes one of its keys.
+class CEfx3dEventParameter : public CEfx3dFlagParameter {
+ public:
+  void Evaluate(CGameTime time) override;
+  void Transfer(CChunkFile& file) override;
+  // The event check between the previous time and t, in seconds.
+  void CheckAt(float seconds);
+  float previousSeconds = 0;  // the time of the last check
+};
