@@ -38,6 +38,7 @@
 #include "render/Camera.h"
 #include "render/InGameConsole.h"
 #include "render/NRAEffects.h"
+#include "render/ShaderLibrary.h"
 #include "render/TextureManager.h"
 #include "script/LuaSystem.h"
 #include "sound/SoundEngine.h"
@@ -189,6 +190,24 @@ bool ConsoleShows(int from, const char* text) {
   for (int i = from; i < gConsole->GetLineCount(); ++i)
     if (std::strstr(gConsole->GetLine(i), text)) return true;
   return false;
+}
+
+// The demo's material shaders come from the globals archive at the start, without an error, and
+// the level load that asks for the library again finds them loaded.
+TEST_F(GameProgram, LoadsTheDemosMaterialShadersFromTheGlobalsArchive) {
+  UseTheDemoSettings();
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(StartProgram(nullptr, "window", SW_SHOW));
+  int exitCode = -1;
+  ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  EXPECT_EQ(testing::internal::GetCapturedStdout().find(".matsh("), std::string::npos);
+  EXPECT_FALSE(ConsoleShows(0, "Error in shader definition"));
+  for (const char* name : {"tshd_water", "stone_moss", "stone_detail"})
+    EXPECT_NE(gShaderLibrary.FindShader(name), nullptr) << name;
+  EXPECT_EQ(gShaderLibrary.GetShaderCount(), 3);
+  std::raise(SIGINT);
+  ASSERT_TRUE(RunUntilEnd(&exitCode));
+  EXPECT_EQ(exitCode, 0);
 }
 
 // The level switch riverside -> toll house -> riverside as a script asks for it and the frame
