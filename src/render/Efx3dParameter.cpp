@@ -8,8 +8,11 @@
 #include "core/Console.h"
 #include "core/DistReport.h"
 #include "properties/MainFeel.h"
+#include "render/SpriteDrawing.h"
 #include "render/TextureManager.h"
 #include "sound/SoundEngine.h"
+#include "visuals/ParticleSystemTemplate.h"
+#include "world/BaseTemplate.h"
 #include "world/TemplateManager.h"
 
 namespace {
@@ -262,10 +265,8 @@ void CEfx3dStringParameter::Transfer(CChunkFile& file) {
 CEfx3dTextureParameter::~CEfx3dTextureParameter() = default;
 
 void CEfx3dTextureParameter::ReleaseResources() {
-  if (!gTextureManager || slot < 0 || slot >= int(gTextureManager->Slots.size())) return;
-  CTextureSlot& texture = gTextureManager->Slots[size_t(slot)];
-  texture.Release();
-  texture.FreeImage();
+  int released = slot;
+  ReleaseTextureId(released);
   glName = 0;
 }
 
@@ -288,4 +289,33 @@ void CEfx3dTemplateParameter::PrepareResources() {
   if (!gTemplateManager || !text) return;
   templateIndex = gTemplateManager->FindTemplateByFileName(text);
   if (templateIndex >= 0) gTemplateManager->GetTemplate(templateIndex);
+}
+
+CEfx3dParticleSystemParameter::~CEfx3dParticleSystemParameter() { ReleaseTextureId(textureSlot); }
+
+void CEfx3dParticleSystemParameter::Evaluate(CGameTime time) {
+  if (running) system.SetTime(Seconds(time));
+}
+
+void CEfx3dParticleSystemParameter::StartFromTemplate() {
+  running = false;
+  if (!gTemplateManager || templateIndex < 0) return;
+  CBaseTemplate* found = gTemplateManager->GetTemplate(templateIndex);
+  if (!found || !(found->GetFlags() & 0x1000)) return;
+  const auto* systemTemplate = static_cast<const CParticleSystemTemplate*>(found);
+  system.Start(true, systemTemplate, nullptr);
+  systemTemplate->AcquireTexture(textureSlot);
+  system.StartSpawning();
+  running = true;
+}
+
+void CEfx3dParticleSystemParameter::PrepareResources() {
+  CEfx3dTemplateParameter::PrepareResources();
+  StartFromTemplate();
+}
+
+void CEfx3dParticleSystemParameter::CopyFrom(const CEfx3dParameter& other) {
+  CEfx3dStringParameter::CopyFrom(other);
+  const auto* same = dynamic_cast<const CEfx3dParticleSystemParameter*>(&other);
+  if (same && same->running) StartFromTemplate();
 }

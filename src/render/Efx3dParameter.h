@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/GlobalTimer.h"
+#include "visuals/ParticleSystem.h"
 
 class CChunkFile;
 
@@ -148,6 +149,23 @@ class CEfx3dTemplateParameter : public CEfx3dStringParameter {
 
  protected:
   void AfterReading() override { PrepareResources(); }
+};
+
+// Drives a particle system of the named template: its time follows the effect's.
+class CEfx3dParticleSystemParameter : public CEfx3dTemplateParameter {
+ public:
+  ~CEfx3dParticleSystemParameter() override;
+  void Evaluate(CGameTime time) override;
+  // Starts the system again from the template when the source's was running.
+  void CopyFrom(const CEfx3dParameter& other) override;
+  // Finds and loads the template; a particle-system template starts the system spawning.
+  void PrepareResources() override;
+  CParticleSystem system;
+  bool running = false;
+  int textureSlot = 0;
+
+ private:
+  void StartFromTemplate();
 };
 
 class CEfx3dFlagParameter : public CEfx3dParameter {

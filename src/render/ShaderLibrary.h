@@ -59,6 +59,9 @@ class CShaderLibrary : public CTextParser {
   virtual void Clear();
 
   int GetShaderCount() const { return int(Shaders.size()); }
+  CMaterialShader* FindShaderAt(int index) const {
+    return index >= 0 && index < GetShaderCount() ? Shaders[size_t(index)].get() : nullptr;
+  }
   bool GetLastResult() const { return LastResult; }
 
  protected:

@@ -150,6 +150,24 @@ TEST(Efx3dParameterTest, CopyTakesEverythingButTheType) {
   EXPECT_EQ(copy.text, nullptr);
 }
 
+TEST(Efx3dParameterTest, AParticleSystemFollowsTheEffectsTimeOnlyWhileRunning) {
+  CEfx3dParticleSystemParameter particles;
+  const CGameTime twoSeconds(int64_t(2 * CGlobalTimer::GetFrequency()));
+  particles.Evaluate(twoSeconds);
+  EXPECT_FLOAT_EQ(particles.system.Time, 0);
+  particles.running = true;
+  particles.Evaluate(twoSeconds);
+  EXPECT_FLOAT_EQ(particles.system.Time, 2);
+  particles.Evaluate(CGameTime(0));
+  EXPECT_FLOAT_EQ(particles.system.PreviousTime, 2);
+  // Without a template to start from, a copy of a running system does not run.
+  particles.SetText("missing.tmpdata");
+  CEfx3dParticleSystemParameter copy;
+  copy.CopyFrom(particles);
+  EXPECT_FALSE(copy.running);
+  EXPECT_STREQ(copy.text, "missing.tmpdata");
+}
+
 class Efx3dParameterFileTest : public testing::Test {
  protected:
   void SetUp() override {
