@@ -108,16 +108,6 @@ CMaterialShader* CShaderLibrary::FindShader(const char* name) const {
   return nullptr;
 }
 
-void CShaderLibrary::LoadFile(const std::string& path) {
-  if (!CTextParser::Open(path.c_str())) {
-    CConsole::print(1, "Cannot open material shader file %s", path.c_str());
-    return;
-  }
-  DistReportAddFile(path.c_str());
-  Parse();
-  Close();
-}
-
 void CShaderLibrary::LoadAll() {
   if (IsPakGameMode()) {
     // Start-up and every scene load ask for the library: a file of the archive is parsed once,
@@ -133,7 +123,7 @@ void CShaderLibrary::LoadAll() {
           ParsedArchiveFiles.end())
         continue;
       ParsedArchiveFiles.push_back(path);
-      LoadFile(path);
+      ParseFile(path.c_str());
     }
     return;
   }
@@ -144,11 +134,14 @@ void CShaderLibrary::LoadAll() {
   if (real.empty() || !Sys_ListFolder(real, &names)) return;
   std::sort(names.begin(), names.end(), LessNoCase);
   for (const std::string& name : names)
-    if (HasShaderExtension(name)) LoadFile(folder + "\\" + name);
+    if (HasShaderExtension(name)) ParseFile((folder + "\\" + name).c_str());
 }
 
 bool CShaderLibrary::ParseFile(const char* path) {
-  if (!CTextParser::Open(path)) return false;
+  if (!CTextParser::Open(path)) {
+    CConsole::print(1, "Cannot open material shader file %s", path ? path : "");
+    return false;
+  }
   DistReportAddFile(path);
   const bool result = Parse();
   Close();
@@ -201,6 +194,11 @@ bool CShaderLibrary::Parse() {
   bool failed = false;
   bool printed = false;  // whether the failing token's line was printed
   sTextToken bad;
+  // An error shown with a token's line: an item where it is not accepted, or what it reads.
+  auto refuse = [&](const sTextToken& shown) {
+    bad = shown;
+    failed = printed = true;
+  };
 
   for (;;) {
     const sTextToken token = NextToken();
@@ -208,18 +206,12 @@ bool CShaderLibrary::Parse() {
     if (token.code == TOKEN_END_OF_LINE) continue;
     if (expected != 0) {
       if (token.code != expected) {
-        bad = token;
-        failed = printed = true;
+        refuse(token);
         break;
       }
       expected = 0;
       continue;
     }
-    // An item that is not accepted where it stands is an error shown with its own token.
-    auto refuse = [&](const sTextToken& shown) {
-      bad = shown;
-      failed = printed = true;
-    };
     sPassCommand command;
     const int code = token.code;
     if (code == WORD_SHADER) {

@@ -51,7 +51,7 @@ class CShaderLibrary : public CTextParser {
   // Every ".matsh" file: from the globals archive in the game's start mode (a file parsed before
   // is not parsed again), else from the globals folder in name order, the library emptied first.
   void LoadAll();
-  // Opens, reports, parses and closes one file.
+  // Opens, reports, parses and closes one file; false when it cannot be opened or had an error.
   bool ParseFile(const char* path);
   // Parses the open text into the library; false when an error ended the parse.
   bool Parse();
@@ -72,7 +72,6 @@ class CShaderLibrary : public CTextParser {
   bool ReadWave(sWaveParams& wave);
   bool ReadNumbers(float* out, int count);
   bool ParseCombiner(const sTextToken& operation, sPassCommand& command);
-  void LoadFile(const std::string& path);
 
   std::vector<std::unique_ptr<CMaterialShader>> Shaders;
   std::vector<std::string> ParsedArchiveFiles;

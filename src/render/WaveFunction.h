@@ -49,7 +49,7 @@ class CWaveFunction : public CTextureValueFunction {
   float Amplitude;
   float Phase;
   float Frequency;  // the random kind: the interval between draws
-  float Held = 0;       // the random kind's value and the time it was drawn
+  float Held = 0;      // the random kind's value and the time it was drawn
   float LastDraw = 0;
 };
 
