@@ -8,6 +8,7 @@
 #include <string>
 
 #include "navigation/FreeSpaceMap.h"
+#include "terrain/Terrain.h"
 #include "world/Scene.h"
 #include "world/WorldScriptFixture.h"
 
@@ -306,6 +307,38 @@ TEST_F(ManagerBindingsTest, Distances) {
   ExpectRaises("return distance(nil, far)", "error in function 'distance'.");
   ExpectRaises("return combatDistance(crate, nil)", "error in function 'combatDistance'.");
   ExpectRaises("return distance(crate)", "error in function 'distance'.");
+}
+
+// A terrain with one block, at (3, 5), that it also hands out for coordinates wrapped around the
+// grid: only the manager's own bounds keep those from reaching it.
+class COneBlockTerrain : public CTerrain {
+ public:
+  CTerrainBlock* GetBlock(int x, int z) const override {
+    const bool wrapped = (x % 64 + 64) % 64 == 3 && (z % 64 + 64) % 64 == 5;
+    return wrapped ? const_cast<CTerrainBlock*>(&Block) : nullptr;
+  }
+  CTerrainBlock Block;
+};
+
+TEST_F(ManagerBindingsTest, SelectionAndTerrainBlockFlags) {
+  ASSERT_EQ(Run("om:SelectAll(1)"), "");
+  EXPECT_TRUE(Crate->isSelected && Guard->isSelected);
+  ASSERT_EQ(Run("om:SelectAll(2)"), "");
+  EXPECT_FALSE(Crate->isSelected || Guard->isSelected);
+
+  COneBlockTerrain terrain;
+  CTerrain* own = Manager->Terrain;
+  Manager->Terrain = &terrain;
+  EXPECT_EQ(Run("om:SetTerrainFog(3, 5, 0)  om:SetTerrainCloudShadow(3, 5, nil)"), "");
+  EXPECT_EQ(terrain.Block.FogEnabled, 0);
+  EXPECT_EQ(terrain.Block.CloudShadowEnabled, 0);
+  // Outside the grid or where no block is, nothing happens.
+  EXPECT_EQ(Run("om:SetTerrainFog(3 + 64, 5, 1)  om:SetTerrainFog(3 - 64, 5, 1)"
+                "  om:SetTerrainFog(4, 5, 1)  om:SetTerrainCloudShadow(3, 5, 1)"),
+            "");
+  EXPECT_EQ(terrain.Block.FogEnabled, 0);
+  EXPECT_EQ(terrain.Block.CloudShadowEnabled, 1);
+  Manager->Terrain = own;
 }
 
 // The demo's gate makes a mooring post from the demo's own template and finds it by its name.
