@@ -25,6 +25,10 @@ class CTerrainBlock {
   virtual bool ReadText(CTextReader& reader, int formatVersion, const std::vector<int>& textures) {
     return true;
   }
+
+  // Whether the block takes the fog colour and may receive the clouds' shadow.
+  uint8_t FogEnabled = 1;
+  uint8_t CloudShadowEnabled = 1;
 };
 
 class CTerrain {

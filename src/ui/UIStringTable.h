@@ -15,6 +15,11 @@ class CUIStringTable {
   void Load(const char* path) {}
   // Frees every identifier and text and empties the table.
   void Clear();
+  // The text of the first entry whose identifier equals the given one in any letter case; null
+  // for none and for a null identifier.
+  const char16_t* Find(const char* identifier) const;
+  // Appends a copy of the pair.
+  void Add(const char* identifier, const char16_t* text);
 
   Dynarray<sUIString> Entries;
 };

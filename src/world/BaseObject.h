@@ -104,6 +104,10 @@ class CBaseObject : public CItem {
   virtual void Stop(int64_t time) {}
   virtual void GetMyBoundingBox(CBoundingBox& box) const;
   virtual const COctBox& GetTileBox() const { return tileBox; }
+  // The straight-line distance between the two objects' world positions, and the distance of
+  // their tile boxes: the most free tiles between them on one axis, 5 units each.
+  static float distance(const CBaseObject* a, const CBaseObject* b);
+  static float combatDistance(const CBaseObject* a, const CBaseObject* b);
   virtual void GetTileForm(CBoundingBox& box) const { GetGlobalBB(box); }
   virtual void UpdateLocation();
   virtual void PostInit(int64_t time) { PostInitHook(); }

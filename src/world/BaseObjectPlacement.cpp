@@ -122,7 +122,7 @@ void CBaseObject::Teleport(CBaseObject* destination, int flag) {
 
 bool CBaseObject::PlaceItem() {
   const CFreeSpaceMap* map = gObjectManager ? gObjectManager->FreeSpaceMap : nullptr;
-  if (!map || !map->Fits_TileOnly(GetTileBox(), 0, nullptr, this)) return false;
+  if (!map || !map->Fits_TileOnly(GetTileBox(), 0, nullptr, this, nullptr)) return false;
   Vector world = renderMatrix[3];
   const float ground = map->GetHeightAt(world, nullptr, 0, nullptr);
   // No ground below: the object would stand at -FLT_MAX.
@@ -209,4 +209,15 @@ void CBaseObject::Get2DRect(CVector2& minimum, CVector2& maximum) const {
 void CBaseObject::GetTargetPoint(CVector2& point) const {
   point.Set(0, 0);
   ProjectToScreen(renderMatrix[3], point);
+}
+
+float CBaseObject::distance(const CBaseObject* a, const CBaseObject* b) {
+  const Vector& p = a->renderMatrix[3];
+  const Vector& q = b->renderMatrix[3];
+  const float dx = p.x - q.x, dy = p.y - q.y, dz = p.z - q.z;
+  return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+float CBaseObject::combatDistance(const CBaseObject* a, const CBaseObject* b) {
+  return 5.0f * float(a->GetTileBox().MaxDistance(b->GetTileBox()));
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/Console.h"
+#include "navigation/FreeSpaceMap.h"
 #include "properties/SceneMainFeel.h"
 #include "script/LuaSystem.h"
 #include "terrain/Terrain.h"
@@ -40,6 +41,8 @@ CTestBoxObject::~CTestBoxObject() {
 CObjectManager::CObjectManager()
     : Terrain(new CTerrain), TimedEvents(&gTimedEventManager), ScriptHost(&gLua) {
   AddLayer("Default");
+  OwnFreeSpaceMap = new CFreeSpaceMap;
+  FreeSpaceMap = OwnFreeSpaceMap;
   gObjectManager = this;
   CObjectRegistry::MakeCurrent(&Registry);
 }
@@ -53,6 +56,8 @@ CObjectManager::~CObjectManager() {
   }
   delete Terrain;
   Terrain = nullptr;
+  delete OwnFreeSpaceMap;
+  OwnFreeSpaceMap = FreeSpaceMap = nullptr;
   CObjectRegistry::Release(&Registry);
 }
 

@@ -177,6 +177,13 @@ class CObjectManager {
 
   CScene* GetScene() const { return Scene; }
 
+  // Script services: the root's select operation on the whole tree (the mode with the subtree
+  // bit), and the fog and cloud-shadow flags of one terrain block (nothing outside the 64 x 64
+  // grid or where there is no block).
+  void SelectAll(int mode);
+  void SetTerrainFog(int x, int z, bool fog);
+  void SetTerrainCloudShadow(int x, int z, bool shadow);
+
   // Lookups in tree order (a parent before its children, children in their order, the root
   // first); names compare exactly, case included.
   CBaseObject* FindObjectByID(uint32_t id) const;
@@ -243,9 +250,11 @@ class CObjectManager {
 
   // Partners an object tells when it moves or dies. The manager owns the terrain and the
   // sector chain; the transfer list (objects carried to the next level) is the scene loader's,
-  // handed down. The free-space map, which objects ask for the ground, is handed down too.
+  // handed down. The free-space map, which objects ask for the ground, is the manager's own
+  // unless another is handed down.
   CTerrain* Terrain = nullptr;
   CFreeSpaceMap* FreeSpaceMap = nullptr;
+  CFreeSpaceMap* OwnFreeSpaceMap = nullptr;  // owned
   CSector* Sectors = nullptr;
   CTimedEventManager* TimedEvents;
   CLuaSystem* ScriptHost;

@@ -313,11 +313,12 @@ TEST_F(PlacementTest, TeleportTakesTheDestinationsWorldPlacement) {
 // Ground at a height of its own, with one tile box that does not fit.
 class CFlatGround : public CFreeSpaceMap {
  public:
-  bool Fits_TileOnly(const COctBox& tiles, int, const CBaseObject*,
+  bool Fits_TileOnly(const COctBox& tiles, int, const CBaseCharacterObject*, const CBaseObject*,
                      const CBaseObject*) const override {
     return tiles.min.x != blockedCell;
   }
-  float GetHeightAt(const Vector& point, Vector*, int, const CBaseObject*) const override {
+  float GetHeightAt(const Vector& point, Vector*, int,
+                    const CBaseCharacterObject*) const override {
     return point.x < 5000 ? height : -FLT_MAX;
   }
   float height = 50;

@@ -35,23 +35,7 @@ class CTestItem : public CItemObject {
   void Draw(int) override {}
 };
 
-// Makes objects of T from a template file of its own, found by the file's base name.
-template <class T>
-class CFileTemplate : public CBaseTemplate {
- public:
-  CFileTemplate(const char* name, const char* path, int32_t unique = UNIQUE_NONE,
-                const char* scriptClass = "Probe")
-      : CBaseTemplate(-1, name, path) {
-    Loaded = 1;
-    Unique = unique;
-    if (scriptClass) LUA_class = scriptClass;
-  }
-  CBaseObject* CreateObject() override {
-    auto* object = new T;
-    object->BindTemplate(this);
-    return object;
-  }
-};
+using test_support::CFileTemplate;
 
 class ObjectCreationTest : public test_support::WorldScriptFixture {
  protected:

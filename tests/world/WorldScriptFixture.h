@@ -53,6 +53,24 @@ class CProbeTemplate : public CBaseTemplate {
   }
 };
 
+// Makes objects of T from a template file of its own, found by the file's base name.
+template <class T>
+class CFileTemplate : public CBaseTemplate {
+ public:
+  CFileTemplate(const char* name, const char* path, int32_t unique = UNIQUE_NONE,
+                const char* scriptClass = "Probe")
+      : CBaseTemplate(-1, name, path) {
+    Loaded = 1;
+    Unique = unique;
+    if (scriptClass) LUA_class = scriptClass;
+  }
+  CBaseObject* CreateObject() override {
+    auto* object = new T;
+    object->BindTemplate(this);
+    return object;
+  }
+};
+
 // The scripts see no Name field yet (the bindings come later): the probes record their names
 // through a field the test stores on them.
 inline void NameForScripts(CBaseObject* object) {

@@ -37,6 +37,16 @@ function GateTrigger:OnInit()
   gFerryman = gFerryman or {tolls = 0}
 end
 
+-- The gate sets a mooring post for the ferry from the jetty's template and finds it again by its
+-- name; nil when the template cannot be had.
+function GateTrigger:PlaceMooringPost()
+  local post = gObjectManager:CreateObject("mooring_post", nil, CVector3:instance(12, 0, 4))
+  if post == nil then
+    return nil
+  end
+  return gObjectManager:FindObjectByName(post.Name)
+end
+
 gLua:RegisterClass("GateTrigger", "CTestBoxObject")
 
 -- The ferry raft is put back at the jetty, facing across the river, with the ferryman's lantern

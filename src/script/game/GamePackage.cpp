@@ -6,6 +6,7 @@
 #include "script/BindingRuntime.h"
 #include "script/LuaSystem.h"
 #include "script/game/GameTimeBindings.h"
+#include "script/packages/UserInterfaceBindings.h"
 
 int tolua_GamePackage_open(lua_State* L);  // generated from GamePackage.pkg
 
@@ -68,4 +69,7 @@ int OpenGameBindings(lua_State* L) {
 
 void CloseGameBindings(lua_State* L) { ClosePackage(L, "game"); }
 
-int RegisterGameAndUIBindings(lua_State* L) { return OpenGameBindings(L); }
+int RegisterGameAndUIBindings(lua_State* L) {
+  OpenGameBindings(L);
+  return OpenUserInterfaceBindings(L);
+}

@@ -27,5 +27,5 @@ int OpenGameBindings(lua_State* L);
 // Removes the package's names from the state's globals; nothing calls it, the host closes the
 // whole state instead.
 void CloseGameBindings(lua_State* L);
-// The script-system step: the game package, then the user-interface package once it exists.
+// The script-system step: the game package, then the user-interface package; the latter's result.
 int RegisterGameAndUIBindings(lua_State* L);

@@ -1,0 +1,7 @@
+// What the generated user-interface package calls beside the interface's own classes. Included
+// by the generated code only.
+#pragma once
+
+#include "script/GeneratedBinding.h"
+#include "ui/LEUIUnicodeHelper.h"
+#include "ui/LEUserInterfaceText.h"
