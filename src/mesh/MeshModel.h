@@ -4,11 +4,15 @@
 // until then, so that tests can record them.
 #pragma once
 
+#include <vector>
+
 #include "world/BoundingBox.h"
+#include "world/MathTypes.h"
 
 class CAnimationSet;
 class CVertexData;
 struct sAnimPose;
+struct sBoneData;
 
 class CMeshModel {
  public:
@@ -23,7 +27,14 @@ class CMeshModel {
   // Poses the model into the vertex data.
   virtual void Animate(CVertexData* data) {}
   void GetBoundingBox(CBoundingBox& box) const { box = boundingBox; }
+  // One bone's share of the skin tables, for the bone numbered `bone`: the first pass counts
+  // influences per vertex, the second fills them.
+  virtual void AddBoneInfluences(int pass, int bone, const sBoneData& data) {}
 
   int nodeCount = 0;
+  // Positions (w 1) of text-form models, which address them through their vertices' vector
+  // index: the current (posed) ones and the rest ones.
+  std::vector<Vector> vectors;
+  std::vector<Vector> restVectors;
   CBoundingBox boundingBox;
 };
