@@ -14,55 +14,6 @@
 
 namespace {
 
-// Past the subtrees of `pending` children starting at node, counting only: no stack is needed
-// to find where a pre-order subtree ends.
-template <class Node>
-Node* SkipChildren(Node* node, Node* end, int64_t pending) {
-  while (pending > 0 && node < end) {
-    pending += std::max<int64_t>(node->childCount, 0) - 1;
-    ++node;
-  }
-  return node;
-}
-
-// The pre-order walk every operation shares: visit(node, parentState) gives the node's own state,
-// which its children receive. The parents wait on a fixed stack, so a file-given depth costs no
-// recursion; a subtree deeper than the stack is skipped. *whole is cleared when the walk stopped
-// at end, skipped a subtree or met a negative child count.
-template <class Node, class State, class Visit>
-Node* WalkSubtree(Node* node, Node* end, const State& rootState, Visit&& visit, bool* whole) {
-  struct Level {
-    int32_t remaining;
-    State state;
-  };
-  Level stack[kMaxHierarchyDepth];
-  int depth = 0;
-  *whole = true;
-  do {
-    if (node >= end) {
-      *whole = false;
-      return end;
-    }
-    const State state = visit(*node, depth > 0 ? stack[depth - 1].state : rootState);
-    if (depth > 0) --stack[depth - 1].remaining;
-    const int32_t children = node->childCount;
-    ++node;
-    if (children < 0) *whole = false;
-    if (children > 0) {
-      if (depth < kMaxHierarchyDepth) {
-        stack[depth].remaining = children;
-        stack[depth].state = state;
-        ++depth;
-      } else {
-        *whole = false;
-        node = SkipChildren(node, end, children);
-      }
-    }
-    while (depth > 0 && stack[depth - 1].remaining == 0) --depth;
-  } while (depth > 0);
-  return node;
-}
-
 // Longer than any word a node's text holds; a longer one is cut.
 constexpr size_t kWordSize = 1024;
 
@@ -164,7 +115,7 @@ const sHierarchyNode* sHierarchyNode::WalkWorldMatrices(const Matrix& parent,
     return world;
   };
   bool whole = true;
-  return WalkSubtree(this, end, parent, visit, &whole);
+  return WalkHierarchy(this, end, parent, visit, &whole);
 }
 
 const sHierarchyNode* sHierarchyNode::ComputeWorldMatrices(const Matrix& parent,
@@ -192,7 +143,7 @@ const sHierarchyNode* sHierarchyNode::CollectBoneInfluences(int pass, int32_t& b
     return 0;
   };
   bool whole = true;
-  return WalkSubtree(this, end, 0, visit, &whole);
+  return WalkHierarchy(this, end, 0, visit, &whole);
 }
 
 int32_t sHierarchyNode::AssignIndices(int32_t parent, int32_t first, sHierarchyNode* end) {
@@ -203,7 +154,7 @@ int32_t sHierarchyNode::AssignIndices(int32_t parent, int32_t first, sHierarchyN
     return node.index;
   };
   bool whole = true;
-  WalkSubtree(this, end, parent, visit, &whole);
+  WalkHierarchy(this, end, parent, visit, &whole);
   return whole ? next : -1;
 }
 

@@ -9,6 +9,7 @@
 // tells a loader whether the counts describe one tree that covers exactly the array.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -117,6 +118,55 @@ struct sHierarchyNode {
                                           const sHierarchyNode* end) const;
   void ApplyController(float time, sAnimPose& pose) const;
 };
+
+// Past the subtrees of `pending` children starting at node, counting only: no stack is needed
+// to find where a pre-order subtree ends.
+template <class Node>
+Node* SkipHierarchyChildren(Node* node, Node* end, int64_t pending) {
+  while (pending > 0 && node < end) {
+    pending += std::max<int64_t>(node->childCount, 0) - 1;
+    ++node;
+  }
+  return node;
+}
+
+// The pre-order walk every operation shares: visit(node, parentState) gives the node's own state,
+// which its children receive. The parents wait on a fixed stack, so a file-given depth costs no
+// recursion; a subtree deeper than the stack is skipped. *whole is cleared when the walk stopped
+// at end, skipped a subtree or met a negative child count.
+template <class Node, class State, class Visit>
+Node* WalkHierarchy(Node* node, Node* end, const State& rootState, Visit&& visit, bool* whole) {
+  struct Level {
+    int32_t remaining;
+    State state;
+  };
+  Level stack[kMaxHierarchyDepth];
+  int depth = 0;
+  *whole = true;
+  do {
+    if (node >= end) {
+      *whole = false;
+      return end;
+    }
+    const State state = visit(*node, depth > 0 ? stack[depth - 1].state : rootState);
+    if (depth > 0) --stack[depth - 1].remaining;
+    const int32_t children = node->childCount;
+    ++node;
+    if (children < 0) *whole = false;
+    if (children > 0) {
+      if (depth < kMaxHierarchyDepth) {
+        stack[depth].remaining = children;
+        stack[depth].state = state;
+        ++depth;
+      } else {
+        *whole = false;
+        node = SkipHierarchyChildren(node, end, children);
+      }
+    }
+    while (depth > 0 && stack[depth - 1].remaining == 0) --depth;
+  } while (depth > 0);
+  return node;
+}
 
 // Numbers the whole array from its first node (the root's parent index is -1). False, with a
 // kind-1 line, when the child counts do not describe one tree covering exactly count nodes.
