@@ -174,6 +174,15 @@ void CMeshModel::GroupTrianglesBySubObject() {
   }
 }
 
+void CMeshModel::RebindEdgeVertices() {
+  for (sMeshEdge& edge : edges) {
+    for (int i = 0; i < 2; ++i) {
+      const int32_t index = edge.vertexIndices[i];
+      edge.vertices[i] = index >= 0 && index < VertexCount() ? &vertices[size_t(index)] : nullptr;
+    }
+  }
+}
+
 void CMeshModel::BuildSkinTables() {
   const size_t vertexCount = vertices.size();
   vertexFirstInfluence.assign(vertexCount, 0);

@@ -23,6 +23,11 @@ class CProceduralBone;
 class CVertexData;
 struct sAnimPose;
 
+// The three vertex records of a triangle, as the light-map code keeps them.
+struct sTriangleVertexRecords {
+  const sMeshVertex* corners[3] = {nullptr, nullptr, nullptr};
+};
+
 // An edge between two triangles (-1 for a side without one), by its two vertex indices; the two
 // pointers are rebuilt from the indices whenever the vertex array moves.
 struct sMeshEdge {
@@ -132,6 +137,9 @@ class CMeshModel {
   // The skin tables from the weight entries of the bones, numbered in pre-order of the bones and
   // tracked bones. Entries naming a vertex outside the model are dropped with a kind-1 line.
   void BuildSkinTables();
+  // The edges' vertex pointers from their indices, after the vertex array moved; an index
+  // outside the vertices gives none.
+  void RebindEdgeVertices();
   // The axis-aligned box of the points (vectorCount of them) when given and the model has
   // vectors, else of the vertex positions; in file units the owner's scale applies.
   void ComputeBounds(const Vector* points, CBoundingBox& out) const;
@@ -150,6 +158,9 @@ class CMeshModel {
   bool GetTriangleVertices(int32_t t, float out[9]) const;
   bool GetTriangleVectors(int32_t t, float out[12]) const;
   bool GetTriangleVertexRecords(int32_t t, const sMeshVertex* out[3]) const;
+  bool GetTriangleVertexRecordsInto(int32_t t, sTriangleVertexRecords& record) const {
+    return GetTriangleVertexRecords(t, record.corners);
+  }
   // The unit normal and -(n . c0); a degenerate triangle gives (1, 0, 0, -c0.x).
   bool GetTrianglePlane(int32_t t, Vector& out) const;
   // The obstacle value of the first material whose triangle range ends above t; 0 for none.

@@ -81,6 +81,9 @@ TEST(MeshModelQueriesTest, NormalsDistancesAndPlanes) {
   const sMeshVertex* records[3];
   ASSERT_TRUE(model.GetTriangleVertexRecords(0, records));
   EXPECT_EQ(records[1], &model.vertices[1]);
+  sTriangleVertexRecords record;
+  ASSERT_TRUE(model.GetTriangleVertexRecordsInto(1, record));
+  EXPECT_EQ(record.corners[2], &model.vertices[4]);
 }
 
 TEST(MeshModelQueriesTest, NodeTrianglesReadTheCurrentVectors) {

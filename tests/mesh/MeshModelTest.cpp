@@ -203,6 +203,21 @@ TEST(MeshModelTest, ValidateNamesTheTemplateOfAnUnsoundModel) {
   }
 }
 
+TEST(MeshModelTest, EdgesFollowTheVertexArray) {
+  CMeshModel model;
+  model.vertices.resize(2);
+  model.edges.resize(2);
+  model.edges[0].vertexIndices[1] = 1;
+  model.edges[1].vertexIndices[0] = 2;  // past the vertices
+  model.RebindEdgeVertices();
+  EXPECT_EQ(model.edges[0].vertices[0], &model.vertices[0]);
+  EXPECT_EQ(model.edges[0].vertices[1], &model.vertices[1]);
+  EXPECT_EQ(model.edges[1].vertices[0], nullptr);
+  model.vertices.resize(100);  // moves the array
+  model.RebindEdgeVertices();
+  EXPECT_EQ(model.edges[0].vertices[1], &model.vertices[1]);
+}
+
 TEST(MeshModelTest, ShaderKindMaskAndClear) {
   CMeshModel model;
   model.materials = new CMeshMaterial("glass_alpha");
