@@ -140,7 +140,8 @@ TEST(XsiTokensTest, LongTokensKeepTheirFirst1023Characters) {
   EXPECT_TRUE(XsiReadToken(withZero, token));
   EXPECT_EQ(token, "ab");
   EXPECT_TRUE(XsiExpectToken(withZero, "next"));
-  CTextReader leadingZero(std::string("\0x", 2));
+  const std::string startsWithZero("\0x", 2);
+  CTextReader leadingZero(startsWithZero);
   token = "kept";
   EXPECT_FALSE(XsiReadToken(leadingZero, token)) << "an empty token";
   EXPECT_EQ(token, "");
