@@ -149,8 +149,9 @@ void CMeshModel::ResolveNamedNodes() {
 }
 
 void CMeshModel::CreateProceduralBones() {
+  // A controller made by an earlier load stays: nodes and characters may hold it.
   for (int i = 0; i < kProceduralBoneCount; ++i) {
-    if (namedNodes[gProceduralBoneNames[i].node] != -1)
+    if (namedNodes[gProceduralBoneNames[i].node] != -1 && !proceduralBones[i])
       proceduralBones[i] = std::make_unique<CProceduralBone>(gProceduralBoneNames[i].controller);
   }
 }

@@ -70,6 +70,10 @@ TEST(MeshModelTest, NamedNodesGetMountSlotsBlendFlagsAndControllers) {
   ASSERT_NE(model.proceduralBones[PROC_HEAD], nullptr);
   EXPECT_EQ(model.proceduralBones[PROC_LEGS], nullptr);
   EXPECT_EQ(model.proceduralBones[PROC_PLANT], nullptr);
+  const CProceduralBone* body = model.proceduralBones[PROC_BODY].get();
+  model.ResolveNamedNodes();
+  EXPECT_EQ(model.proceduralBones[PROC_BODY].get(), body) << "resolving again keeps the controller";
+  EXPECT_EQ(model.mountMatrixBlock.size(), 4u);
 
   CMeshModel bodiless;
   AddNode(bodiless, "root", 1);
