@@ -14,6 +14,7 @@
 #include "characters/BaseCharacterObject.h"
 #include "core/Console.h"
 #include "mesh/FrameArena.h"
+#include "mesh/Skinning.h"
 #include "platform/Platform.h"
 #include "properties/GameDebugFeel.h"
 #include "properties/GameFeel.h"
@@ -245,6 +246,7 @@ void CGame::FrameStep() {
     if (gMainCamera) gMainCamera->SetViewportSize(displayWidth, displayHeight);
 
     gUserInterfaceLayer.LensFlareCount = 0;
+    ResetSkinningStats();
     if (gMainCamera) gMainCamera->frameFlag = false;
     gRenderStatistics.Measure = gUserInterfaceLayer.IsGraphShown(STAT_ROW_TEXTURES) ||
                                 gUserInterfaceLayer.IsGraphShown(STAT_ROW_TEXTURE_COUNT);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/NumberText.h"
 #include "platform/Ascii.h"
 
 CTextReader::CTextReader(std::FILE* file) : File(file), Block(new char[kBlockSize]) {
@@ -44,6 +45,25 @@ bool CTextReader::ReadWord(char* word, size_t size, bool* cut) {
   if (size > 0) word[length] = '\0';
   if (cut) *cut = over;
   return true;
+}
+
+namespace {
+
+// Longer than any number; a longer word is cut, and its start still converts.
+constexpr size_t kNumberWordSize = 1024;
+
+}  // namespace
+
+bool CTextReader::ReadIntWord(int32_t& value) {
+  char word[kNumberWordSize];
+  if (!ReadWord(word, sizeof word)) return false;
+  return ReadInt(word, word + std::strlen(word), value) != nullptr;
+}
+
+bool CTextReader::ReadFloatWord(float& value) {
+  char word[kNumberWordSize];
+  if (!ReadWord(word, sizeof word)) return false;
+  return ReadFloat(word, word + std::strlen(word), value) != nullptr;
 }
 
 bool CTextReader::ReadRestOfLine(std::string& line, size_t max, bool* cut) {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -28,6 +29,11 @@ class CTextReader {
   // when no word is left.
   bool ReadWord(char* word, size_t size, bool* cut = nullptr);
 
+  // Reads the next word and converts its start as "%d" or "%f" do, in the C locale. False when
+  // no word is left or it does not start with a number; the value is then left as it was.
+  bool ReadIntWord(int32_t& value);
+  bool ReadFloatWord(float& value);
+
   // Reads the rest of the current line and its line end, which is not kept, nor are the carriage
   // returns just before it or at the end of the text. A longer line keeps its first `max`
   // characters and sets *cut. False, with `line` empty, at the end of the text.
@@ -35,6 +41,13 @@ class CTextReader {
 
   // True when nothing is left to read.
   bool AtEnd() { return Cursor == Limit && !Fill(); }
+
+  // One character at a time, for formats with separators of their own: the next character
+  // (0 to 255) without taking it, or -1 at the end of the text; and taking it.
+  int PeekChar() { return AtEnd() ? -1 : static_cast<unsigned char>(*Cursor); }
+  void SkipChar() {
+    if (!AtEnd()) ++Cursor;
+  }
 
  private:
   static constexpr size_t kBlockSize = 65536;

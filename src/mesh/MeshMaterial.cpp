@@ -26,22 +26,10 @@ constexpr size_t kWordSize = 1024;
 
 constexpr int kStageCount = 3;
 
-bool ReadIntValue(CTextReader& reader, int32_t& value) {
-  char word[kWordSize];
-  if (!reader.ReadWord(word, sizeof word)) return false;
-  return ReadInt(word, word + std::strlen(word), value) != nullptr;
-}
-
-bool ReadFloatValue(CTextReader& reader, float& value) {
-  char word[kWordSize];
-  if (!reader.ReadWord(word, sizeof word)) return false;
-  return ReadFloat(word, word + std::strlen(word), value) != nullptr;
-}
-
 // A flag written as 1 or 0: only 1 sets it.
 void ReadFlag(CTextReader& reader, bool& flag) {
   int32_t value = 0;
-  if (ReadIntValue(reader, value)) flag = value == 1;
+  if (reader.ReadIntWord(value)) flag = value == 1;
 }
 
 // A value name looked up in its table; a word that is not there leaves the value alone.
@@ -191,7 +179,7 @@ void CMeshMaterial::ReadText(CTextReader& reader) {
   while (reader.ReadWord(word, sizeof word)) {
     if (std::strcmp(word, "end-material") == 0) return;
     if (std::strcmp(word, "shader") == 0) {
-      ReadIntValue(reader, shaderKind);
+      reader.ReadIntWord(shaderKind);
     } else if (std::strcmp(word, "shader-name") == 0) {
       // An empty name (a word that starts with a zero byte) would be written as nothing, and
       // the next keyword read back as the name.
@@ -200,20 +188,20 @@ void CMeshMaterial::ReadText(CTextReader& reader) {
     } else if (std::strcmp(word, "two-sided") == 0) {
       ReadFlag(reader, twoSided);
     } else if (std::strcmp(word, "obstacle") == 0) {
-      ReadIntValue(reader, obstacle);
+      reader.ReadIntWord(obstacle);
     } else if (std::strcmp(word, "forced-sort-mode") == 0) {
-      ReadIntValue(reader, forcedSortMode);
+      reader.ReadIntWord(forcedSortMode);
     } else if (std::strcmp(word, "fullbright") == 0) {
       ReadFlag(reader, fullbright);
     } else if (std::strcmp(word, "alpha-test") == 0) {
       ReadFlag(reader, alphaTest);
     } else if (std::strcmp(word, "fullbright-color") == 0) {
-      for (float& component : fullbrightColor) ReadFloatValue(reader, component);
+      for (float& component : fullbrightColor) reader.ReadFloatWord(component);
     } else if (std::strcmp(word, "enabled") == 0) {
       ReadFlag(reader, enabled);
     } else if (std::strcmp(word, "begin-stage") == 0) {
       int32_t index = -1;
-      ReadIntValue(reader, index);
+      reader.ReadIntWord(index);
       if (index >= 0 && index < kStageCount) {
         hasStages = true;
         stages[index].ReadText(reader);

@@ -1,18 +1,111 @@
-// The mesh model: nodes, materials and vertices of one loaded model, posed by animation sets. So
-// far what the mesh shadow asks of it (its node count, its bounding box and the three posing
-// steps); loading, drawing and skinning come with the mesh models. The posing steps are virtual
-// until then, so that tests can record them.
+// The mesh model: the loaded geometry of one mesh of a mesh template. Vertices and triangles,
+// materials, the hierarchy nodes, bounding boxes, the skin tables of skinned models, the named
+// mount nodes and the procedural bones. A template embeds one for its main mesh; objects draw
+// and animate the model of their template. Main thread only.
+//
+// The posing steps are virtual until the model animation comes, so that tests can record them.
 #pragma once
 
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mesh/HierarchyNode.h"
+#include "mesh/MeshVertex.h"
 #include "world/BoundingBox.h"
+#include "world/MathTypes.h"
 
 class CAnimationSet;
+class CMeshMaterial;
+class CMeshTemplate;
+class CProceduralBone;
 class CVertexData;
 struct sAnimPose;
 
+// The three vertex records of a triangle, as the light-map code keeps them.
+struct sTriangleVertexRecords {
+  const sMeshVertex* corners[3] = {nullptr, nullptr, nullptr};
+};
+
+// An edge between two triangles (-1 for a side without one), by its two vertex indices; the two
+// pointers are rebuilt from the indices whenever the vertex array moves.
+struct sMeshEdge {
+  int32_t triangles[2] = {-1, -1};
+  int32_t vertexIndices[2] = {0, 0};
+  sMeshVertex* vertices[2] = {nullptr, nullptr};
+};
+
+enum : uint32_t {
+  MESH_NOT_LOADED = 0,
+  MESH_NO_MESH = 1,
+  MESH_HIERARCHICAL = 2,   // text-form model moved through its vectors
+  MESH_SKELETON = 3,
+  MESH_XSI_MODEL = 4,      // skinned
+  MESH_XSI_IMPORT = 5,     // one object of a scene
+  MESH_XS_OBJECT = 6,
+  MESH_OBJECT_LIST = 7,    // imported object list
+  MESH_OPTIMISED_LIST = 8,
+};
+
+// The mount nodes, whose world matrices are published: the index into mountMatrices.
+constexpr int kMountCount = 20;
+extern const char* const gMountNames[kMountCount];
+
+// The named nodes, in the order of namedNodes.
+enum : int {
+  NODE_BODY_DOWN = 0,  // the lower-body split node
+  NODE_BODY_UP,        // the upper-body split node
+  NODE_LEGS,
+  NODE_BODY,
+  NODE_HEAD,
+  NODE_EYE_L,
+  NODE_EYE_R,
+  NODE_JAW_UP,
+  NODE_JAW_DOWN,
+  NODE_LEFT_EYELID_UP,
+  NODE_RIGHT_EYELID_UP,
+  NODE_LEFT_EYELID_DOWN,
+  NODE_RIGHT_EYELID_DOWN,
+  NODE_PLANT,
+  NODE_FRAME_CORNER_1,
+  NODE_FRAME_CORNER_2,
+  NODE_FRAME_CORNER_3,
+  NODE_FRAME_CORNER_4,
+  NODE_ORIGIN,
+  kNamedNodeCount
+};
+extern const char* const gNamedNodeNames[kNamedNodeCount];
+
+// The procedural bones, in the order of proceduralBones: the controller's name and the named
+// node it drives.
+enum : int {
+  PROC_BODY = 0,
+  PROC_LEGS,
+  PROC_HEAD,
+  PROC_LEFT_EYE,
+  PROC_RIGHT_EYE,
+  PROC_JAWS_UP,
+  PROC_JAWS_DOWN,
+  PROC_LEFT_EYELID_UP,
+  PROC_RIGHT_EYELID_UP,
+  PROC_LEFT_EYELID_DOWN,
+  PROC_RIGHT_EYELID_DOWN,
+  PROC_PLANT,
+  kProceduralBoneCount
+};
+struct sProceduralBoneName {
+  const char* controller;
+  int node;  // NODE_...
+};
+extern const sProceduralBoneName gProceduralBoneNames[kProceduralBoneCount];
+
 class CMeshModel {
  public:
-  virtual ~CMeshModel() = default;
+  CMeshModel();
+  virtual ~CMeshModel();
+  CMeshModel(const CMeshModel&) = delete;
+  CMeshModel& operator=(const CMeshModel&) = delete;
 
   // What the next evaluation uses: the set at the time (seconds), the pose buffer, the blend
   // source and the bounds record.
@@ -22,8 +115,128 @@ class CMeshModel {
   virtual void ApplyAnimation(int mode) {}
   // Poses the model into the vertex data.
   virtual void Animate(CVertexData* data) {}
-  void GetBoundingBox(CBoundingBox& box) const { box = boundingBox; }
 
-  int nodeCount = 0;
-  CBoundingBox boundingBox;
+  // Frees every array, the materials, the nodes, the mount block and the skin tables; kind 0.
+  // The procedural bones stay until the model is deleted.
+  void Clear();
+  void SetOwner(CMeshTemplate* t) { owner = t; }
+  // False, with a kind-1 line naming the template, when a count, coordinate or index is out of
+  // the range a sound model keeps to.
+  bool Validate() const;
+  // Bit 1 << (kind mod 32) for every material's shader kind.
+  void UpdateShaderKindMask();
+  // The first node whose name matches by model name, ignoring case; -1 for none.
+  int FindNode(const char* nodeName) const;
+  // Mount nodes become tracked bones with a slot each, the named nodes are looked up and the
+  // procedural bones created.
+  void ResolveNamedNodes();
+  void CreateProceduralBones();
+  // The triangles in sub-object order, each node's triangle range set (kinds 7 and 8 copy them
+  // as they are). Never more triangles than the model has, whatever ranges a file gave.
+  void GroupTrianglesBySubObject();
+  // The skin tables from the weight entries of the bones, numbered in pre-order of the bones and
+  // tracked bones. Entries naming a vertex outside the model are dropped with a kind-1 line.
+  void BuildSkinTables();
+  // The edges' vertex pointers from their indices, after the vertex array moved; an index
+  // outside the vertices gives none.
+  void RebindEdgeVertices();
+  // The axis-aligned box of the points (vectorCount of them) when given and the model has
+  // vectors, else of the vertex positions; in file units the owner's scale applies.
+  void ComputeBounds(const Vector* points, CBoundingBox& out) const;
+  // One bone's share of the skin tables: the first pass counts influences per vertex, the
+  // second fills them.
+  virtual void AddBoneInfluences(int pass, int bone, const sBoneData& data);
+
+  // Triangle queries. A triangle or node outside the model, or a corner index outside the
+  // vertices, answers false (or 0) and leaves out as it was.
+  //
+  // Per triangle (c0, c1, c2): (c1 - c0) x (c2 - c0), not normalised, from the vertex data's
+  // positions when it has them, else from the vertex records.
+  void ComputeTriangleNormals(const CVertexData* vertexData);
+  // Per triangle, the normal times p - c0 for a point (w not 0), or times p for a direction.
+  void ComputeTriangleDistances(const float p[4]);
+  bool GetTriangleVertices(int32_t t, float out[9]) const;
+  bool GetTriangleVectors(int32_t t, float out[12]) const;
+  bool GetTriangleVertexRecords(int32_t t, const sMeshVertex* out[3]) const;
+  bool GetTriangleVertexRecordsInto(int32_t t, sTriangleVertexRecords& record) const {
+    return GetTriangleVertexRecords(t, record.corners);
+  }
+  // The unit normal and -(n . c0); a degenerate triangle gives (1, 0, 0, -c0.x).
+  bool GetTrianglePlane(int32_t t, Vector& out) const;
+  // The obstacle value of the first material whose triangle range ends above t; 0 for none.
+  int32_t GetTriangleObstacle(int32_t t) const;
+  int32_t GetNodeTriangleCount(int32_t i) const;
+  // The current vectors of the corners of node i's triangle k.
+  bool GetNodeTriangleVectors(int32_t i, int32_t k, float out[12]) const;
+
+  bool HasShaderKind(int k) const { return k >= 0 && k < 32 && (shaderKindMask >> k) & 1; }
+  uint32_t GetEnvMapShaderKinds() const { return shaderKindMask & 0x18; }
+  uint32_t GetFirstPassShaderKinds() const { return shaderKindMask & 0x39; }
+  uint32_t GetShaderKinds1And2() const { return shaderKindMask & 6; }
+  static void MultiplyMatrices(Matrix& out, const Matrix& a, const Matrix& b) { out.Mult(a, b); }
+
+  // The materials' textures through the texture manager: slots outside its table are skipped
+  // (and upload as -1).
+  void LoadTextures();
+  void PrecompressTextures();
+  void ReleaseTextures();
+  void UploadTextures();
+  void UnloadTextures();
+
+  int32_t NodeCount() const { return int32_t(nodes.size()); }
+  int32_t VectorCount() const { return int32_t(vectors.size()); }
+  int32_t VertexCount() const { return int32_t(vertices.size()); }
+  int32_t TriangleCount() const { return int32_t(triangles.size() / 3); }
+  void GetBoundingBox(CBoundingBox& box) const { box = bounds; }
+
+  int32_t effectMode = 0;  // 0 none, 1 frozen, 2 set on fire
+  float effectStart = 0, effectEnd = 0, effectTime = 0;
+  std::vector<int32_t> sortedTriangles;
+  bool hasLightmapUVs = false;
+  int32_t lightmapSize = 0;
+  CMeshTemplate* owner = nullptr;  // not owned
+  uint32_t kind = MESH_NOT_LOADED;
+  float lightmapDistance = 0;
+  uint32_t shaderKindMask = 0;
+  std::string name;
+  CBoundingBox bounds;  // at rest
+  bool positionsInFileUnits = false;
+  // Positions (w 1) of text-form models, which address them through their vertices' vector
+  // index: the current (posed) ones and the rest ones.
+  std::vector<Vector> vectors;
+  std::vector<Vector> restVectors;
+  std::vector<sMeshVertex> vertices;
+  std::vector<int32_t> wireIndices;  // pairs of vectors
+  std::vector<int32_t> triangles;    // three vertex indices each
+  std::vector<int32_t> groupedTriangles;
+  std::vector<int32_t> triangleEdgeSlots;
+  std::vector<int32_t> triangleWords;
+  std::vector<sMeshEdge> edges;
+  CMeshMaterial* materials = nullptr;  // owned list in triangle order
+  int32_t materialCount = 0;
+  std::vector<sHierarchyNode> nodes;  // pre-order
+  std::string lightmapName;
+  Matrix* mountMatrices[kMountCount] = {};
+  std::vector<Matrix> mountMatrixBlock;  // one slot per mount node found
+  int32_t namedNodes[kNamedNodeCount];
+  std::unique_ptr<CProceduralBone> proceduralBones[kProceduralBoneCount];
+  int32_t renderPass = 0;
+  // Skin tables. Counts and bone numbers are kept wider than a byte: a model may have more than
+  // 127 bones.
+  int32_t influenceCount = 0;
+  std::vector<Vector> influencePositions;  // bone-space x, y, z and the weight
+  std::vector<Vector> influenceNormals;    // bone-space x, y, z and 0
+  std::vector<int32_t> influenceBones;
+  std::vector<Matrix> boneMatrices;
+  std::vector<int32_t> vertexFirstInfluence;
+  std::vector<int32_t> vertexInfluenceCount;
+  CBoundingBox animatedBounds;
+  std::vector<CVector3> triangleNormals;
+  std::vector<float> triangleDistances;
+  // The vertex data the objects of the template share and how many of them use it.
+  CVertexData* referenceVertexData = nullptr;
+  int32_t userCount = 0;
+
+ private:
+  const sMeshVertex* GetCorner(int32_t t, int corner) const;
 };

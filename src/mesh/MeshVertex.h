@@ -3,9 +3,23 @@
 // aligned; files carry it field by field.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
+class Vector;
+struct sHrcCorner;
+
 struct alignas(16) sMeshVertex {
+  // Texture coordinates 0, normal (0, 0, 1), no vector; the position and the light-map
+  // coordinates are left as they are.
+  void Init();
+  // The corner's texture coordinates, normal and vertex index (as the vector index).
+  void FromHrcCorner(const sHrcCorner& corner);
+  // The position becomes the vector at vectorIndex; an index outside the vectors leaves it.
+  void FetchPosition(const Vector* vectors, size_t vectorCount);
+  // Position x, y, z, normal and texture coordinates all exactly equal.
+  bool Equals(const sMeshVertex& other) const;
+
   float position[4] = {0, 0, 0, 1};  // in the model's world units
   float lightmapUV[2] = {0, 0};
   float uv[2] = {0, 0};
@@ -14,3 +28,4 @@ struct alignas(16) sMeshVertex {
 };
 
 static_assert(sizeof(sMeshVertex) == 48, "the record is 48 bytes");
+static_assert(offsetof(sMeshVertex, normal) == 32, "skinning writes normals 32 bytes in");

@@ -36,7 +36,7 @@ void CMeshShadow::Bind(CBaseTemplate* t, CMeshObject* newOwner) {
   shadowTemplate = meshTemplate;
   meshTemplate->LoadTextures();
   meshTemplate->UploadTextures();
-  pose = std::make_unique<sAnimPose>(meshTemplate->GetMainModel()->nodeCount);
+  pose = std::make_unique<sAnimPose>(meshTemplate->GetMainModel()->NodeCount());
   geometry.meshTemplate = meshTemplate;
   geometry.matrix = &matrix;
   if (owner) owner->SetupGeometryShader(geometry, (std::string("sh:") + meshTemplate->Name).c_str());

@@ -96,4 +96,29 @@ TEST(TextReaderTest, FileIsReadAcrossBlocks) {
   std::fclose(file);
 }
 
+// Characters one at a time cross the blocks too, and the end shows as -1.
+TEST(TextReaderTest, CharactersArePeekedAndTakenAcrossBlocks) {
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(nullptr, file);
+  std::string text(65536 - 2, 'a');
+  text += "1234,5";
+  std::fwrite(text.data(), 1, text.size(), file);
+  std::rewind(file);
+  CTextReader reader(file);
+  std::string read;
+  for (int c = reader.PeekChar(); c >= 0; c = reader.PeekChar()) {
+    EXPECT_EQ(reader.PeekChar(), c) << "peeking takes nothing";
+    read += char(c);
+    reader.SkipChar();
+  }
+  EXPECT_EQ(read, text);
+  EXPECT_TRUE(reader.AtEnd());
+  reader.SkipChar();
+  EXPECT_EQ(reader.PeekChar(), -1);
+  std::fclose(file);
+
+  CTextReader high(std::string_view("\xff"));
+  EXPECT_EQ(high.PeekChar(), 255) << "bytes above 127 are not negative";
+}
+
 }  // namespace

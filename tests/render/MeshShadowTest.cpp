@@ -43,7 +43,7 @@ class CFakeMeshTemplate : public CMeshTemplate {
   CFakeMeshTemplate(const char* name, const char* file) : CMeshTemplate(-1, name, file) {
     SetDefaults();
     Loaded = 1;
-    model.nodeCount = 7;
+    model.nodes.resize(7);
   }
   void LoadTextures() override { gCalls.push_back(std::string("load ") + Name); }
   void UploadTextures() override { gCalls.push_back(std::string("upload ") + Name); }
