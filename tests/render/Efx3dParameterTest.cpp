@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/ChunkFile.h"
+#include "sound/SoundEngine.h"
 #include "support/TestFolder.h"
 
 namespace {
@@ -229,6 +230,15 @@ TEST_F(Efx3dParameterFileTest, KeysComeBackInOrder) {
   RoundTrip(text, textRead);
   ASSERT_NE(textRead.text, nullptr);
   EXPECT_STREQ(textRead.text, "sparks");
+
+  // A sound read back is registered with the sound engine as a 3D wave.
+  CEfx3dSoundParameter sound;
+  sound.SetText("efx_parameter_test.wav");
+  CEfx3dSoundParameter soundRead;
+  RoundTrip(sound, soundRead);
+  ASSERT_GE(soundRead.wave, 0);
+  EXPECT_EQ(gSoundEngine.FindWave("efx_parameter_test.wav", true), soundRead.wave);
+  EXPECT_NE(gSoundEngine.FindWave("efx_parameter_test.wav", false), soundRead.wave);
 
   CEfx3dEventParameter event;
   event.mode = EFX3D_ENVELOPED;

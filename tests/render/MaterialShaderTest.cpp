@@ -322,8 +322,10 @@ TEST_F(MaterialShaderDrawTest, TheDemosTwoLayerModulateDrawsTheProductOfItsTextu
   std::filesystem::create_directories(textures);
   std::filesystem::create_directories(globals);
   for (const char* name : {"matsh_stone.tga", "matsh_moss.tga", "matsh_water.tga",
-                           "matsh_detail.tga"})
+                           "matsh_detail.tga"}) {
+    ASSERT_TRUE(std::filesystem::exists(generated / name)) << "the build makes " << name;
     std::filesystem::copy_file(generated / name, textures / name);
+  }
   std::filesystem::copy_file(std::filesystem::path(source) / "data" / "globals" /
                                  "ferrymans_toll.matsh",
                              globals / "ferrymans_toll.matsh");
