@@ -201,7 +201,7 @@ void CGame::FrameStep() {
       if (!InputBlocked) ApplyDialogModeKeys();
       if (CBaseCharacterObject* player = gObjectManager ? gObjectManager->PlayerCharacters.first
                                                          : nullptr)
-        player->ControlPlayerMovement(Vector(0, 0, 0, 0), 0, 0, 0);
+        player->ControlPlayerMovement(Vector(0, 0, 0, 0), 0.0f, 0.0f, 0);
       if (step > CGameTime::ZERO) Control->UpdateCamera();
     }
   }

@@ -18,10 +18,6 @@ const float kPi = 3.14159265358979f;
 // The controller whose settings the game cameras read: the one made last and still alive.
 CGameControl* gSettingsOwner = nullptr;
 
-CBaseCharacterObject* Player() {
-  return gObjectManager ? gObjectManager->PlayerCharacters.first : nullptr;
-}
-
 // Into 0..360 as adding or subtracting 360 while outside would: 360 itself and its positive
 // multiples end at 360, a whole negative multiple at 0. A remainder gets there at once, so a huge
 // angle cannot loop; an infinite or NaN one becomes 0.
@@ -112,6 +108,10 @@ const CCameraSettings& CurrentCameraSettings() {
   static CCameraSettings fallback;
   fallback.ResetFromGlobals();
   return fallback;
+}
+
+CBaseCharacterObject* CGameControl::Player() {
+  return gObjectManager ? gObjectManager->PlayerCharacters.first : nullptr;
 }
 
 GameCamera* CGameControl::Camera() const { return dynamic_cast<GameCamera*>(gMainCamera); }
@@ -443,7 +443,6 @@ void CGameControl::AddWalkDirection(float x, float z) {
   Input.WalkX += x;
   Input.WalkZ += z;
 }
-void CGameControl::AddZoom(float amount) { Zoom += amount; }
 void CGameControl::SetInputFlags(uint32_t bits) { Input.Flags |= bits; }
 void CGameControl::SetInputValue(int32_t value) { Input.Value = value; }
 void CGameControl::SetMouseLookMode(bool on) { MouseLook = Mode == 0 && on; }

@@ -246,6 +246,8 @@ class CObjectManager {
   // handed down. The free-space map, which objects ask for the ground, is handed down too.
   CTerrain* Terrain = nullptr;
   CFreeSpaceMap* FreeSpaceMap = nullptr;
+  // The point the player walks towards with the walk-to-target control; zero for none.
+  CVector3 MovementTargetPoint{0, 0, 0};
   CSector* Sectors = nullptr;
   CTimedEventManager* TimedEvents;
   CLuaSystem* ScriptHost;
