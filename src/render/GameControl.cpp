@@ -448,18 +448,21 @@ void CGameControl::SetInputValue(int32_t value) { Input.Value = value; }
 void CGameControl::SetMouseLookMode(bool on) { MouseLook = Mode == 0 && on; }
 bool CGameControl::GetMouseLookMode() const { return Mode == 0 && MouseLook; }
 
-void CCameraSettings::ResetFromGlobals() {
-  if (!gGlobalFeel) {
-    // The section's own defaults, from a section that no feel manager takes in.
+const CGlobalFeel& CurrentGlobalFeel() {
+  if (gGlobalFeel) return *gGlobalFeel;
+  // The section's own defaults, from a section that no feel manager takes in: the manager deletes
+  // the sections it holds. Made once and kept for the program's life.
+  static const CGlobalFeel* const defaults = [] {
     CFeelManager* manager = gFeelManager;
     gFeelManager = nullptr;
-    const CGlobalFeel defaults;
+    const CGlobalFeel* section = new CGlobalFeel;
     gFeelManager = manager;
-    ResetFrom(defaults);
-  } else {
-    ResetFrom(*gGlobalFeel);
-  }
+    return section;
+  }();
+  return *defaults;
 }
+
+void CCameraSettings::ResetFromGlobals() { ResetFrom(CurrentGlobalFeel()); }
 
 void CCameraSettings::ResetFrom(const CGlobalFeel& g) {
   AllowYRotation = g.Allow_y_rotation != 0;

@@ -11,6 +11,7 @@
 #include "world/MathTypes.h"
 
 class CBaseCharacterObject;
+class CGlobalFeel;
 class CBaseObject;
 class CCameraObject;
 class CMeshObject;
@@ -24,6 +25,9 @@ enum {
   CAMERA_INTERPOLATION_INV_HALF_SINE = 3,
   CAMERA_INTERPOLATION_SINE = 4,
 };
+
+// The Globals settings section; its own defaults while none is loaded.
+const CGlobalFeel& CurrentGlobalFeel();
 
 // The progress of a transition of the kind at the fraction t.
 float CameraInterpolation(int kind, float t);

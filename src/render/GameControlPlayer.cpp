@@ -14,11 +14,7 @@ namespace {
 
 const float kDegToRad = 3.14159265358979f / 180.0f;
 
-// The Globals section's own defaults stand in while no section is loaded.
-const CGlobalFeel& Globals() {
-  static const CGlobalFeel defaults;
-  return gGlobalFeel ? *gGlobalFeel : defaults;
-}
+const CGlobalFeel& Globals() { return CurrentGlobalFeel(); }
 
 float MouseSensitivityPercent() { return gGameFeel ? gGameFeel->Mouse_sensitivity : 100.0f; }
 
@@ -386,7 +382,11 @@ void CGameControl::StartBackShockEffect(const CGameTime& start, float duration, 
                                         float peak) {
   ShockActive = true;
   ShockStart = start;
-  ShockEnd = CGameTime(start.Value + int64_t(double(duration) * CGlobalTimer::GetFrequency()));
+  // A script's duration is bounded so the end time stays a time: one that is not positive ends
+  // the shock on its first frame.
+  const double ticks =
+      duration > 0.0f ? std::min(double(duration) * CGlobalTimer::GetFrequency(), 1e18) : 0.0;
+  ShockEnd = CGameTime(start.Value + int64_t(ticks));
   ShockAmplitude = amplitude;
   ShockPeak = std::min(std::max(peak, 0.0f), 1.0f);
 }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "render/CameraControlFixture.h"
+#include "support/GLReadBack.h"
 #include "world/BaseCharacterTemplate.h"
 #include "world/CameraObject.h"
 #include "world/MeshObject.h"
@@ -117,6 +118,37 @@ TEST_F(Cameras, ObjectCameraStandsAtItsViewSize) {
   EXPECT_NEAR(Camera->camZoom, 56.9615f, 1e-3);
   Control.UseObjectCamera(nullptr);
   EXPECT_EQ(Control.Mode, 2);
+}
+
+TEST_F(Cameras, ObjectCameraFramesWhatItIsAimedAt) {
+  // A camera object looking along -x, then turned away, at a red square across the x axis. The
+  // game camera stands the view size's distance behind the object (at x 152, then 48), so the
+  // square at x 20 is in view only the first time.
+  Camera->SetViewportSize(kWidth, kHeight);
+  const struct {
+    float yaw;
+    test_support::Pixel centre;
+  } cases[] = {{90, {255, 0, 0}}, {270, {0, 0, 0}}};
+  for (const auto& c : cases) {
+    CCameraObject object;
+    Place(object, Vector(100, 0, 0, 1), Vector(0, c.yaw, 0, 1));
+    Control.UseObjectCamera(&object);
+    Control.ApplyCamera(0, 1);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_CULL_FACE);
+    glColor3f(1, 0, 0);
+    glBegin(GL_QUADS);
+    glVertex3f(20, -30, -30);
+    glVertex3f(20, -30, 30);
+    glVertex3f(20, 30, 30);
+    glVertex3f(20, 30, -30);
+    glEnd();
+    EXPECT_TRUE(test_support::PixelNear(test_support::ReadPixel(32, 32), c.centre)) << c.yaw;
+  }
 }
 
 class PathCameras : public test_support::CameraControlFixture {
