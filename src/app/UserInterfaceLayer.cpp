@@ -185,7 +185,7 @@ void CUserInterfaceLayer::LayoutGraphs() {
     graph.SetFromPixels(x, y, 132, 64);
     graph.SetRange(row.GraphMinimum, row.GraphMaximum);
     graph.SetName(row.Name);
-    graph.SetColor(row.Switches[0], row.Switches[1], row.Switches[2]);
+    graph.SetLabels(row.Switches[0] != 0, row.Switches[1] != 0, row.Switches[2] != 0);
     y += 66;
     if (y + 66 > gGame.displayHeight) {
       y = 0;
