@@ -22,6 +22,7 @@
 #include "render/Camera.h"
 #include "render/GLContext.h"
 #include "render/GameControl.h"
+#include "render/LensFlare.h"
 #include "render/Gizmos.h"
 #include "render/InGameConsole.h"
 #include "render/NRAEffects.h"
@@ -244,7 +245,7 @@ void CGame::FrameStep() {
     if (AmbientFading) GLSetAmbient(AmbientFadeColor(*this, t.TimeDifference(CGameTime::ZERO)));
     if (gMainCamera) gMainCamera->SetViewportSize(displayWidth, displayHeight);
 
-    gUserInterfaceLayer.LensFlareCount = 0;
+    gFlareQuads.count = 0;  // refilled by the lens flares during the world pass
     if (gMainCamera) gMainCamera->frameFlag = false;
     gRenderStatistics.Measure = gUserInterfaceLayer.IsGraphShown(STAT_ROW_TEXTURES) ||
                                 gUserInterfaceLayer.IsGraphShown(STAT_ROW_TEXTURE_COUNT);
@@ -316,6 +317,7 @@ void CGame::Render() {
   StartRow(*this, 27);
   // A screen that covers the view leaves the world undrawn.
   if (!CurrentScreen || !CurrentScreen->IsFullScreen()) DrawWorld();
+  DrawFlareQueue();
   if (CurrentScreen) CurrentScreen->Render();
   StopRow(*this, 27);
   MakeScreenShot(true);

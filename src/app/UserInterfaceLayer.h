@@ -55,7 +55,6 @@ class CUserInterfaceLayer {
     uint8_t Bytes[24];
   };
   sLensFlare LensFlares[kLensFlares] = {};
-  int LensFlareCount = 0;  // refilled by the lens flares during each world pass
   bool Started = false;
   Dynarray<CPerfGraph> Graphs;  // one per statistics row after Start
   int CurrentCursor = -1;
