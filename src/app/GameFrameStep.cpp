@@ -255,7 +255,7 @@ void CGame::FrameStep() {
     Render();
     StartRow(*this, STAT_ROW_OVERLAY);
     if (gGameFeel && gGameFeel->drawInterface) gUserInterfaceLayer.DrawOverlay();
-    gUserInterfaceLayer.DrawLoadingScreen();
+    gUserInterfaceLayer.DrawRecorderIndicator();
     StopRow(*this, STAT_ROW_OVERLAY);
     if (gMainCamera) gMainCamera->EndFrame();
   }
