@@ -386,7 +386,10 @@ void CGameControl::StartBackShockEffect(const CGameTime& start, float duration, 
   // the shock on its first frame.
   const double ticks =
       duration > 0.0f ? std::min(double(duration) * CGlobalTimer::GetFrequency(), 1e18) : 0.0;
-  ShockEnd = CGameTime(start.Value + int64_t(ticks));
+  const int64_t length = int64_t(ticks);
+  ShockEnd = CGameTime(start.Value > std::numeric_limits<int64_t>::max() - length
+                           ? std::numeric_limits<int64_t>::max()
+                           : start.Value + length);
   ShockAmplitude = amplitude;
   ShockPeak = std::min(std::max(peak, 0.0f), 1.0f);
 }

@@ -63,7 +63,7 @@ std::string CPerfGraph::FormatLabel() const {
 
 float CPerfGraph::BarFraction(int32_t sample) const {
   if (Maximum == Minimum) return 0.0f;
-  const float f = float(sample - Minimum) / float(Maximum - Minimum);
+  const float f = (float(sample) - float(Minimum)) / (float(Maximum) - float(Minimum));
   return std::min(std::max(f, 0.0f), 1.0f);
 }
 
