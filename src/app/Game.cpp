@@ -67,6 +67,7 @@ CGame::CGame() : PathfinderRate(CGlobalTimer::GetFrequencyTicks()) {
   gProgress.SetView(&gLoadingScreenView);
   Control = new CGameControl;
   Control->FrameTime = &CurrentFrameTime;
+  Control->FrameElapsed = &CurrentFrameElapsedTime;
 }
 
 // The script host keeps the Lua row's stopwatch past this, unused: both are program-long

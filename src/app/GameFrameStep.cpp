@@ -23,6 +23,7 @@
 #include "render/Camera.h"
 #include "render/GLContext.h"
 #include "render/GameControl.h"
+#include "render/LensFlare.h"
 #include "render/Gizmos.h"
 #include "render/InGameConsole.h"
 #include "render/NRAEffects.h"
@@ -202,7 +203,7 @@ void CGame::FrameStep() {
       if (!InputBlocked) ApplyDialogModeKeys();
       if (CBaseCharacterObject* player = gObjectManager ? gObjectManager->PlayerCharacters.first
                                                          : nullptr)
-        player->ControlPlayerMovement(Vector(0, 0, 0, 0), 0, 0, 0);
+        player->ControlPlayerMovement(Vector(0, 0, 0, 0), 0.0f, 0.0f, 0);
       if (step > CGameTime::ZERO) Control->UpdateCamera();
     }
   }
@@ -245,7 +246,7 @@ void CGame::FrameStep() {
     if (AmbientFading) GLSetAmbient(AmbientFadeColor(*this, t.TimeDifference(CGameTime::ZERO)));
     if (gMainCamera) gMainCamera->SetViewportSize(displayWidth, displayHeight);
 
-    gUserInterfaceLayer.LensFlareCount = 0;
+    gFlareQuads.count = 0;  // refilled by the lens flares during the world pass
     ResetSkinningStats();
     if (gMainCamera) gMainCamera->frameFlag = false;
     gRenderStatistics.Measure = gUserInterfaceLayer.IsGraphShown(STAT_ROW_TEXTURES) ||
@@ -256,7 +257,7 @@ void CGame::FrameStep() {
     Render();
     StartRow(*this, STAT_ROW_OVERLAY);
     if (gGameFeel && gGameFeel->drawInterface) gUserInterfaceLayer.DrawOverlay();
-    gUserInterfaceLayer.DrawLoadingScreen();
+    gUserInterfaceLayer.DrawRecorderIndicator();
     StopRow(*this, STAT_ROW_OVERLAY);
     if (gMainCamera) gMainCamera->EndFrame();
   }
@@ -318,6 +319,7 @@ void CGame::Render() {
   StartRow(*this, 27);
   // A screen that covers the view leaves the world undrawn.
   if (!CurrentScreen || !CurrentScreen->IsFullScreen()) DrawWorld();
+  DrawFlareQueue();
   if (CurrentScreen) CurrentScreen->Render();
   StopRow(*this, 27);
   MakeScreenShot(true);

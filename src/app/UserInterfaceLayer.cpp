@@ -1,15 +1,20 @@
 #include "app/UserInterfaceLayer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "app/Game.h"
 #include "app/KeyBindings.h"
 #include "core/Console.h"
 #include "core/StatsTable.h"
+#include "properties/GameFeel.h"
+#include "properties/GlobalFeel.h"
 #include "properties/MainFeel.h"
 #include "render/RenderState.h"
+#include "render/ScreenRect.h"
 #include "render/TextureManager.h"
+#include "render/TextureUpload.h"
 #include "ui/LEUserInterfaceScreen.h"
 #include "ui/UIStringTable.h"
 
@@ -185,7 +190,7 @@ void CUserInterfaceLayer::LayoutGraphs() {
     graph.SetFromPixels(x, y, 132, 64);
     graph.SetRange(row.GraphMinimum, row.GraphMaximum);
     graph.SetName(row.Name);
-    graph.SetColor(row.Switches[0], row.Switches[1], row.Switches[2]);
+    graph.SetLabels(row.Switches[0] != 0, row.Switches[1] != 0, row.Switches[2] != 0);
     y += 66;
     if (y + 66 > gGame.displayHeight) {
       y = 0;
@@ -236,9 +241,74 @@ bool CUserInterfaceLayer::OnChar(int character) {
 }
 
 void CUserInterfaceLayer::DrawOverlay() {
-  GLSet2DMode(true, gGame.displayWidth, gGame.displayHeight);
+  const int width = gGame.displayWidth, height = gGame.displayHeight;
+  GLSet2DMode(true, width, height);
+  // While a game loads only the console shows.
+  if (gGame.LoadingState == 0) {
+    const float black[4] = {0, 0, 0, 1};
+    GLSetLightModelAmbient(black);
+    const bool panels = !(gGame.DrawFilter & 0x100);
+    if (panels) {
+      for (CPerfGraph& graph : Graphs)
+        if (graph.Shown && !graph.KeptOutOfDrawing) graph.PreDraw();
+    }
+    GLDisable(GL_CULL_FACE);
+    GLDisable(GL_DEPTH_TEST);
+    if (panels) {
+      for (CPerfGraph& graph : Graphs)
+        if (graph.Shown && !graph.KeptOutOfDrawing) graph.Draw();
+    }
+  }
   InGameConsole.Draw();
+  if (gGame.LoadingState == 0) {
+    const int system = gGlobalFeel ? gGlobalFeel->Control_system : 0;
+    if ((system == 2 || system == 4) && BindPicture(CurrentCursor)) {
+      // The cursor picture from the mouse position, at its own size.
+      const CTextureSlot& picture = gTextureManager->Slots[size_t(CurrentCursor)];
+      CScreenRect cursor;
+      cursor.Set(float(PointerX), float(PointerY), float(PointerX + picture.Width),
+                 float(PointerY + picture.Height));
+      GLSetBlendMode(4);
+      cursor.DrawTextured(1, 1, 1, 1);
+      GLSetBlendMode(0);
+      GLDisable(GL_TEXTURE_2D);
+    }
+    DrawStatistics();
+  }
   GLSet2DMode(false, 0, 0);
 }
 
-void CUserInterfaceLayer::DrawLoadingScreen() {}
+void CUserInterfaceLayer::DrawStatistics() {
+  if (gGame.LoadingState != 0) return;
+  for (int i = 0; i < Graphs.count && i < STAT_ROW_COUNT; i++)
+    Graphs[i].AddValue(int32_t(gGame.StatRows[i].Value));
+}
+
+bool CUserInterfaceLayer::BindPicture(int slot) {
+  if (!gTextureManager || slot <= 0 || slot >= int(gTextureManager->Slots.size())) return false;
+  GLEnable(GL_TEXTURE_2D);
+  GLBindTexture(gTextureManager->Slots[size_t(slot)].Bind(false));
+  return true;
+}
+
+void CUserInterfaceLayer::DrawRecorderIndicator() {
+  const int mode = gGameFeel ? gGameFeel->inputRecordMode : 0;
+  if (mode != 1 && mode != 2) return;
+  GLSet2DMode(true, gGame.displayWidth, gGame.displayHeight);
+  GLSetBlendMode(4);
+  // The pictures blink twice a second.
+  const double seconds = gGame.CurrentFrameTime.TimeDifference(CGameTime::ZERO);
+  const bool blinkOn = std::fmod(seconds, 0.5) < 0.25;
+  CScreenRect first, second;
+  first.Set(0, 0, 64, 64);
+  second.Set(64, 0, 192, 64);
+  if (mode == 1) {
+    if (blinkOn && BindPicture(Record1Picture)) first.DrawTextured(1, 0, 0, 1);
+    if (BindPicture(Record2Picture)) second.DrawTextured(1, 1, 1, 1);
+  } else if (blinkOn && BindPicture(ReplayPicture)) {
+    first.DrawTextured(1, 1, 1, 1);
+  }
+  GLSetBlendMode(0);
+  GLDisable(GL_TEXTURE_2D);
+  GLSet2DMode(false, 0, 0);
+}

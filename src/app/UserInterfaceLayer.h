@@ -31,7 +31,7 @@ extern bool (*gEnumDisplayModes)(int modeNumber, DEVMODE* mode);
 
 class CUserInterfaceLayer {
  public:
-  enum : int { kMaxItems = 256, kLensFlares = 64 };
+  enum : int { kMaxItems = 256 };
 
   CUserInterfaceLayer();
   virtual ~CUserInterfaceLayer();
@@ -48,14 +48,15 @@ class CUserInterfaceLayer {
   bool OnChar(int character);    // true when the focus item took it
   void AddItem(CHotRect* item);  // ignored once 256 are listed
   bool IsGraphShown(int row) const { return row >= 0 && row < Graphs.count && Graphs[row].Shown; }
-  void DrawOverlay();        // the 2D pass: HUD, in-game console, statistics
-  void DrawLoadingScreen();  // the loading screen when one is up
+  // The 2D pass: the panels (the statistics graphs among them), the in-game console, the cursor
+  // picture of the cursor-driven control systems, and the statistics fed to the graphs.
+  void DrawOverlay();
+  void DrawStatistics();
+  // The recorder pictures while input is recorded or replayed.
+  void DrawRecorderIndicator();
+  // Binds the picture of a texture slot with texturing on; false without one.
+  bool BindPicture(int slot);
 
-  struct sLensFlare {
-    uint8_t Bytes[24];
-  };
-  sLensFlare LensFlares[kLensFlares] = {};
-  int LensFlareCount = 0;  // refilled by the lens flares during each world pass
   bool Started = false;
   Dynarray<CPerfGraph> Graphs;  // one per statistics row after Start
   int CurrentCursor = -1;

@@ -17,9 +17,14 @@ class CBaseCharacterObject : public CMeshObject {
   // character code.
   virtual void ResetFrameFlags() {}
   virtual void UpdateFrame(const CGameTime& time) {}
-  // Moves the player character by the vector; a zero vector makes it stand. The movement itself
-  // comes with the character code.
-  virtual void ControlPlayerMovement(const Vector& movement, int a, int b, int c) {}
+  // The player's movement request for this frame: a wish vector, a turn in degrees, a reserved
+  // value and the MOVE flags; a zero wish makes it stand. Returns the movement step's result
+  // flags. The player's action request (a command number) comes beside it. Both come with the
+  // character code.
+  virtual int ControlPlayerMovement(const Vector& wish, float turn, float reserved, int flags) {
+    return 0;
+  }
+  virtual void ControlPlayerAction(int command) {}
   // Moves the character to a world point, onto the platform when one is given. So far it sets
   // the position; walking, platforms and the encounter checks come with the character code.
   virtual void MoveToPosition(const Vector& position, int flags, CBaseObject* platform) {
@@ -83,6 +88,15 @@ class CBaseCharacterObject : public CMeshObject {
   // The character's own hearing multiplier counts while its switch is on.
   float HearingMultiplier = 1.0f;
   uint8_t HearingMultiplierOn = 0;
+
+  // The movement state the camera control reads: the movement mode (3 crouched), the crouch
+  // kind, the offset of the ground below the position (the model is drawn lowered by it), and
+  // whether the character moved this frame or recently.
+  int32_t CurrentMovementMode = 0;
+  int32_t Crouching = 0;
+  float DrawOffsetY = 0.0f;
+  bool MovedThisFrame = false;
+  bool Moving = false;
 
   sListNode<CBaseCharacterObject> PlayerCharactersNode;
   sListNode<CBaseCharacterObject> CharactersNode;

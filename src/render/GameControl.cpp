@@ -18,10 +18,6 @@ const float kPi = 3.14159265358979f;
 // The controller whose settings the game cameras read: the one made last and still alive.
 CGameControl* gSettingsOwner = nullptr;
 
-CBaseCharacterObject* Player() {
-  return gObjectManager ? gObjectManager->PlayerCharacters.first : nullptr;
-}
-
 // Into 0..360 as adding or subtracting 360 while outside would: 360 itself and its positive
 // multiples end at 360, a whole negative multiple at 0. A remainder gets there at once, so a huge
 // angle cannot loop; an infinite or NaN one becomes 0.
@@ -112,6 +108,10 @@ const CCameraSettings& CurrentCameraSettings() {
   static CCameraSettings fallback;
   fallback.ResetFromGlobals();
   return fallback;
+}
+
+CBaseCharacterObject* CGameControl::Player() {
+  return gObjectManager ? gObjectManager->PlayerCharacters.first : nullptr;
 }
 
 GameCamera* CGameControl::Camera() const { return dynamic_cast<GameCamera*>(gMainCamera); }
@@ -443,24 +443,26 @@ void CGameControl::AddWalkDirection(float x, float z) {
   Input.WalkX += x;
   Input.WalkZ += z;
 }
-void CGameControl::AddZoom(float amount) { Zoom += amount; }
 void CGameControl::SetInputFlags(uint32_t bits) { Input.Flags |= bits; }
 void CGameControl::SetInputValue(int32_t value) { Input.Value = value; }
 void CGameControl::SetMouseLookMode(bool on) { MouseLook = Mode == 0 && on; }
 bool CGameControl::GetMouseLookMode() const { return Mode == 0 && MouseLook; }
 
-void CCameraSettings::ResetFromGlobals() {
-  if (!gGlobalFeel) {
-    // The section's own defaults, from a section that no feel manager takes in.
+const CGlobalFeel& CurrentGlobalFeel() {
+  if (gGlobalFeel) return *gGlobalFeel;
+  // The section's own defaults, from a section that no feel manager takes in: the manager deletes
+  // the sections it holds. Made once and kept for the program's life.
+  static const CGlobalFeel* const defaults = [] {
     CFeelManager* manager = gFeelManager;
     gFeelManager = nullptr;
-    const CGlobalFeel defaults;
+    const CGlobalFeel* section = new CGlobalFeel;
     gFeelManager = manager;
-    ResetFrom(defaults);
-  } else {
-    ResetFrom(*gGlobalFeel);
-  }
+    return section;
+  }();
+  return *defaults;
 }
+
+void CCameraSettings::ResetFromGlobals() { ResetFrom(CurrentGlobalFeel()); }
 
 void CCameraSettings::ResetFrom(const CGlobalFeel& g) {
   AllowYRotation = g.Allow_y_rotation != 0;

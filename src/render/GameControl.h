@@ -10,7 +10,11 @@
 #include "render/CameraSettings.h"
 #include "world/MathTypes.h"
 
+class CBaseCharacterObject;
+class CGlobalFeel;
 class CBaseObject;
+class CCameraObject;
+class CMeshObject;
 class CPathObject;
 class GameCamera;
 
@@ -22,12 +26,18 @@ enum {
   CAMERA_INTERPOLATION_SINE = 4,
 };
 
+// The Globals settings section; its own defaults while none is loaded.
+const CGlobalFeel& CurrentGlobalFeel();
+
 // The progress of a transition of the kind at the fraction t.
 float CameraInterpolation(int kind, float t);
 // a to b by t on the shorter arc; the angles come into 0..360, 360 itself staying 360.
 float AngleLerp(float a, float b, float t);
 // A roll of about 180 is folded into pitch and yaw; then each angle comes into [0, 360).
 void CanonicaliseCameraAngles(float rotation[4]);
+// A world matrix as a camera pose: its translation and (pitch, yaw, roll, 1) in degrees,
+// canonicalised.
+void MatrixToCameraAngles(const Matrix& m, Vector& position, Vector& rotation);
 
 class CGameControl {
  public:
@@ -72,18 +82,35 @@ class CGameControl {
   const Vector* GetRotatedCameraPosition() const;
   float GetCameraZoom() const;
 
-  // The steps of the player-following, free-fly, linked and path cameras, the fading and blending
-  // around the camera and the player's movement; they come with the player camera.
-  void ControlPlayer() {}
-  void UpdatePlayerCamera() {}
-  void UpdateFreeFlyCamera() {}
-  void UpdateLinkedCamera() {}
-  void UpdatePathCamera(float t) {}
-  void UpdatePathByPlayer() {}
-  void FadeOccluders() {}
-  void UnfadeOccluders() {}
-  void UpdateUnderwater() {}
-  void BlendCharactersNearCamera() {}
+  // The player camera of mode 0 (input to yaw, pitch and zoom within the settings, the pivot
+  // above the player, speed zoom, the eased movement), the free-fly camera without a player,
+  // and the back shock that kicks the camera out and back.
+  void UpdatePlayerCamera();
+  void UpdateFreeFlyCamera();
+  void StartBackShockEffect(const CGameTime& start, float duration, float amplitude,
+                            float peak = 0.5f);
+  void UpdateShock();
+
+  // Around the camera: collision pulls it in, occluders fade, characters at the eye blend, and
+  // the view goes under water.
+  void ApplyCameraCollision();
+  void FadeOccluders();
+  void UnfadeOccluders();
+  void UpdateUnderwater();
+  void BlendCharactersNearCamera();
+
+  // The scripted cameras: linked to an object, at a template's associated camera, at a camera
+  // object, along a path.
+  void UseLinkedCamera(CMeshObject* object, const Vector& position, const Vector& rotation,
+                       float zoom);
+  void UseAssociatedCamera(CMeshObject* object, const char* name);
+  void UseObjectCamera(CCameraObject* camera, float zoomOffset = 0);
+  void UpdateLinkedCamera();
+  void UpdatePathCamera(float t);
+  void UpdatePathByPlayer();
+
+  // The walk input handed to the player character by the control system.
+  void ControlPlayer();
 
   // The input record, zeroed every frame.
   struct sInput {
@@ -97,6 +124,8 @@ class CGameControl {
 
   // The current frame's time: the application object hands down where it keeps it.
   const CGameTime* FrameTime = nullptr;
+  // The current frame's length in seconds, handed down the same way.
+  const float* FrameElapsed = nullptr;
 
   Vector SnapshotPosition{0, 0, 0, 1};
   Vector SnapshotRotation{0, 0, 0, 1};
@@ -142,8 +171,19 @@ class CGameControl {
   unsigned CameraUpdates = 0;   // camera updates run since construction
 
  private:
+  // The object manager's player character; null without one.
+  static CBaseCharacterObject* Player();
   GameCamera* Camera() const;
   CGameTime Now() const { return FrameTime ? *FrameTime : CGameTime(); }
+  float Elapsed() const { return FrameElapsed ? *FrameElapsed : 0.0f; }
+  // The camera's pose set at once: position, (pitch, yaw, roll) and zoom.
+  void PlacePivot(const Vector& pivot, float pitch, float yaw, float roll, float zoom);
+  void MoveNonlinear(const Vector& pivot, float pitch, float yaw, float roll, float zoom,
+                     float dt);
+  void MoveNonlinearRotationAndZoom(const Vector& pivot, float pitch, float yaw, float roll,
+                                    float zoom, float dt);
+  // The linked object's pose with the link offsets.
+  void LinkedPose(Vector& position, Vector& rotation) const;
   // Seconds since start over the duration.
   float Fraction(const CGameTime& start, float duration) const;
   void UpdateMode();

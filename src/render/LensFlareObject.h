@@ -1,11 +1,24 @@
-// The lens-flare object. So far its kind; it describes no field of its own, and the flare's drawing
-// comes with the renderer.
+// The lens-flare object: places a flare of its template's look at its position. In the game's
+// drawing pass it queues the flare's glows unless the free-space map hides it from the eye.
 #pragma once
 
+#include <cstdint>
+
+#include "render/LensFlare.h"
 #include "world/GroupObject.h"
 
 class CLensFlareObject : public CGroupObject {
  public:
   CLensFlareObject() { kind |= OBJ_LENS_FLARE; }
   ITEM_CLASS(CLensFlareObject)
+  ~CLensFlareObject() override { ReleaseFlareTextures(flareTextures); }
+
+  void UpdateProperties() override;
+  void BindTemplate(CBaseTemplate* t) override;
+  // Pass 10 queues the flare; the editor's marker comes with the editor views.
+  void Draw(int pass) override;
+  // In pass 10 nothing is drawn while the line from the camera's eye is blocked.
+  void Render(int pass, bool prepared) override;
+
+  int32_t flareTextures[kFlareElements] = {};
 };

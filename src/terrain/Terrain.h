@@ -2,6 +2,7 @@
 // they move or die; the blocks, their heights, water and drawing come with the terrain.
 #pragma once
 
+#include <cfloat>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@ class CBaseObject;
 class CBoundingBox;
 class CDynamicLight;
 class CTextReader;
+class Vector;
 
 // One block of the grid. So far only what the scene iterator hands out; the block's cells,
 // heights and drawing come with the terrain.
@@ -56,6 +58,9 @@ class CTerrain {
   virtual void InitBlocksForClient() {}
   // Makes an empty block in the slot; false outside the grid or when the slot is taken.
   virtual bool CreateBlock(int x, int z) { return false; }
+  // The water level under the position with the wave height of its cell; -FLT_MAX where there
+  // is no water. Water comes with the terrain: until then there is none.
+  virtual float GetWaterLevelUnder(const Vector& position) const { return -FLT_MAX; }
 
   // The texture list of a scene or container text ("\t<count>", then a name per line) and the
   // table from the text's texture numbers to the scene's; false for a count that is not a

@@ -61,7 +61,8 @@ constexpr uint32_t kNoObjectID = 0xFFFFFFFFu;
 
 // The camera fade state that the camera logic writes.
 struct sObjectFade {
-  int32_t state = 1;
+  int32_t state = 1;  // 1 idle, 2 faded and hiding the player this frame, 0 faded, not yet seen
+  CVector3 point{0, 0, 0};  // where the line of sight met the object
   uint8_t mode = 0;
   float distance = 3.402823466e+38f;
   float ratio = 1.0f;

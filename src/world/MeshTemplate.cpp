@@ -64,6 +64,14 @@ int CMeshTemplate::FindAnimationSlot(const char* name) const {
   return -1;
 }
 
+const CMeshTemplate::sAssociatedCamera* CMeshTemplate::FindAssociatedCamera(
+    const char* name) const {
+  if (!name) return nullptr;
+  for (const sAssociatedCamera& camera : associatedCameras)
+    if (EqualsNoCase(camera.name, name)) return &camera;
+  return nullptr;
+}
+
 const char* CMeshTemplate::GetAnimationName(int slot) const {
   if (slot < 0 || slot >= kAnimationSlots || !animationSlots[slot]) return nullptr;
   return animationSlots[slot]->name.c_str();

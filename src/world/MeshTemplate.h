@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "mesh/AnimationDefinition.h"
 #include "mesh/MeshModel.h"
@@ -41,6 +42,22 @@ class CMeshTemplate : public CBaseTemplate {
   const char* GetAnimationName(int slot) const;
   // The slot's animation set; null for an empty slot or one outside the table.
   CAnimationSet* GetAnimationSet(int slot) const;
+
+  // ---- associated cameras ----
+  // A camera pose the template offers its objects: a local position and rotation (degrees) and
+  // a view size (a game camera stands at size / tan(half the field of view) from the point).
+  struct sAssociatedCamera {
+    Vector position{0, 0, 0, 1};
+    Vector rotation{0, 0, 0, 1};
+    float size = 0;
+    int32_t tag = -1;
+    std::string name;
+  };
+  // The first associated camera of the name, ignoring case; null for none. The list is filled
+  // with the template file's mesh sections.
+  const sAssociatedCamera* FindAssociatedCamera(const char* name) const;
+  std::vector<sAssociatedCamera> associatedCameras;
+  // ---- end of associated cameras ----
 
   // The property block, in schema order.
   int32_t Is_tile = 1;

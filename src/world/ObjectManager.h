@@ -255,6 +255,8 @@ class CObjectManager {
   CTerrain* Terrain = nullptr;
   CFreeSpaceMap* FreeSpaceMap = nullptr;
   CFreeSpaceMap* OwnFreeSpaceMap = nullptr;  // owned
+  // The point the player walks towards with the walk-to-target control; zero for none.
+  CVector3 MovementTargetPoint{0, 0, 0};
   CSector* Sectors = nullptr;
   CTimedEventManager* TimedEvents;
   CLuaSystem* ScriptHost;

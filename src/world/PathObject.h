@@ -4,9 +4,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
+#include "world/Curve.h"
 #include "world/GroupObject.h"
 
+class CCameraObject;
 class CFlagObject;
 
 class CPathObject : public CGroupObject {
@@ -22,6 +25,16 @@ class CPathObject : public CGroupObject {
   // without flags or when every flag is 2^31 squared units or farther away.
   CFlagObject* GetClosestFlag(const Vector& point) const;
   static constexpr size_t kBlock1Size = 20;
+
+  // ---- camera points ----
+  // The first and the last child that is a camera (a camera point of the path); none without.
+  CCameraObject* GetFirstCamera() const;
+  CCameraObject* GetLastCamera() const;
+  // The curves of a spline camera path over the parameter 0..1: the points' world positions,
+  // and their (pitch, yaw, Camera_zoom). None until the path builds them with the camera paths.
+  std::unique_ptr<CCurve> PositionCurve;
+  std::unique_ptr<CCurve> RotationCurve;
+  // ---- end of camera points ----
 
   // "po_1": the words from the begin marker up to the end marker, little-endian. Reading takes a
   // block of exactly that size and leaves the object alone otherwise.

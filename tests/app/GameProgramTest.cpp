@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cmath>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -388,6 +389,40 @@ TEST_F(GameProgram, AKeyPressedInTheWindowWalksThePlayer) {
   EXPECT_EQ(exitCode, 0);
   EXPECT_EQ(gGame.KeyBindings, nullptr);
   EXPECT_TRUE(std::filesystem::exists(Home / "keybinds.bin")) << "saved when the game stopped";
+}
+
+// Without a player character the first level is flown: a held walk key moves the camera 80 units
+// a second of game time along its view.
+TEST_F(GameProgram, AHeldWalkKeyFliesTheCameraOverTheFirstLevel) {
+  UseTheDemoSettings();
+  ASSERT_TRUE(StartProgram(nullptr, "window", SW_SHOW));
+  int exitCode = -1;
+  ASSERT_TRUE(RunMainLoopPass(&exitCode));  // serves the start request
+  ASSERT_TRUE(RunMainLoopPass(&exitCode));  // every key seen up
+  ASSERT_NE(gObjectManager, nullptr);
+  ASSERT_EQ(gObjectManager->PlayerCharacters.first, nullptr);
+  // Each pass either flies a frame's worth or, before the key is seen down or after it is seen
+  // up, stays.
+  int flying = 0;
+  for (int pass = 0; pass < 24; ++pass) {
+    if (pass == 0) test_support::InputWindow::Key(SDL_SCANCODE_W, true);
+    if (pass == 20) test_support::InputWindow::Key(SDL_SCANCODE_W, false);
+    const float* position = gGame.Control->GetCameraPosition();
+    const float start[3] = {position[0], position[1], position[2]};
+    ASSERT_TRUE(RunMainLoopPass(&exitCode));
+    const float d[3] = {position[0] - start[0], position[1] - start[1], position[2] - start[2]};
+    const double moved = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    const double frame = 80.0 * gGame.CurrentFrameElapsedTime;
+    if (moved > 1e-4) {
+      EXPECT_NEAR(moved, frame, 2e-3) << "pass " << pass;  // positions near 4000 in floats
+      ++flying;
+    }
+  }
+  EXPECT_GE(flying, 15);
+
+  gGame.SetRunning(false);
+  ASSERT_TRUE(RunUntilEnd(&exitCode));
+  EXPECT_EQ(exitCode, 0);
 }
 
 // Started with "console", the grave key drops the console over the first level, showing its

@@ -67,8 +67,10 @@ inline void PrintTo(const RecordingControl::Call& call, std::ostream* out) {
 class RecordingPlayer : public CBaseCharacterObject {
  public:
   void Draw(int) override {}
-  void ControlPlayerMovement(const Vector& movement, int a, int b, int c) override {
+  int ControlPlayerMovement(const Vector& movement, float turn, float reserved,
+                            int flags) override {
     Movements.push_back(movement);
+    return 0;
   }
   std::vector<Vector> Movements;
 };

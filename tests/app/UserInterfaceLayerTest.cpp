@@ -160,3 +160,26 @@ TEST_F(UserInterfaceLayer, KeysGoToTheFocusItemWhichMayRefuseEscape) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(UserInterfaceLayer, StatisticsFeedTheShownGraphsOutsideLoading) {
+  gGame.StatRows[0].Shown = true;
+  gUserInterfaceLayer.Start();
+  ASSERT_GT(gUserInterfaceLayer.Graphs.count, 1);
+  const int32_t savedState = gGame.LoadingState;
+  gGame.LoadingState = 0;
+  gGame.StatRows[0].Value = 42.7f;
+  gGame.StatRows[1].Value = 9;
+  gUserInterfaceLayer.DrawStatistics();
+  EXPECT_EQ(gUserInterfaceLayer.Graphs[0].Samples[127], 42);
+  EXPECT_EQ(gUserInterfaceLayer.Graphs[1].Samples[127], 0) << "a hidden graph takes nothing";
+  gGame.LoadingState = 2;
+  gGame.StatRows[0].Value = 7;
+  gUserInterfaceLayer.DrawStatistics();
+  EXPECT_EQ(gUserInterfaceLayer.Graphs[0].Samples[127], 42) << "nothing while a game loads";
+  EXPECT_EQ(gUserInterfaceLayer.Graphs[0].Samples[126], 0);
+  gGame.LoadingState = savedState;
+}
+
+}  // namespace

@@ -11,46 +11,17 @@
 #include "properties/SceneMainFeel.h"
 #include "render/GameCamera.h"
 #include "render/GameControl.h"
-#include "support/GLWindowFixture.h"
+#include "render/CameraControlFixture.h"
 
 namespace {
 
-class GameControlTest : public test_support::GLWindowFixture {
+class GameControlTest : public test_support::CameraControlFixture {
  protected:
-  void SetUp() override {
-    BuildAllPropertySchemas();
-    GLWindowFixture::SetUp();
-    SavedGlobals = gGlobalFeel;
-    SavedScene = gSceneMainFeel;
-    SavedCamera = gMainCamera;
-    gGlobalFeel = &Globals;
-    gSceneMainFeel = &Scene;
-    Camera = new TPPGameCamera(kWidth, kHeight);
-    gMainCamera = Camera;
-    Control.FrameTime = &Time;
-  }
-  void TearDown() override {
-    delete Camera;
-    gMainCamera = SavedCamera;
-    gGlobalFeel = SavedGlobals;
-    gSceneMainFeel = SavedScene;
-    GLWindowFixture::TearDown();
-  }
-  void Advance(double seconds) { Time.Value += int64_t(seconds * 1e9); }
   void Target(float yaw, float x = 0, float zoom = 100) {
     Control.TargetPosition = Vector(x, 0, 0, 1);
     Control.TargetRotation = Vector(0, yaw, 0, 1);
     Control.TargetZoom = zoom;
   }
-
-  CGlobalFeel Globals;
-  CSceneMainFeel Scene;
-  CGameControl Control;
-  CGameTime Time{1000000000};
-  TPPGameCamera* Camera = nullptr;
-  CGlobalFeel* SavedGlobals = nullptr;
-  CSceneMainFeel* SavedScene = nullptr;
-  CCamera* SavedCamera = nullptr;
 };
 
 TEST(CameraInterpolation, KindsAtHalfTime) {
