@@ -3,12 +3,27 @@
 #include "characters/WeaponObject.h"
 #include "world/BaseCharacterTemplate.h"
 #include "world/ObjectManager.h"
+#include "world/WeaponModuleObject.h"
 #include "world/WeaponTemplate.h"
 
 CBaseCharacterObject::~CBaseCharacterObject() {
   if (CObjectManager* manager = gObjectManager) {
     manager->RemoveObjectFromCharactersList(this);
     manager->RemoveObjectFromPlayerCharactersList(this);
+  }
+}
+
+void CBaseCharacterObject::ClearReferencesTo(const CBaseObject* object) {
+  if (CurrentMovementModeObject == object) CurrentMovementModeObject = nullptr;
+  if (static_cast<const CBaseObject*>(CurrentActionModeWeapon) == object)
+    CurrentActionModeWeapon = nullptr;
+  if (CarriedCharacter == object) CarriedCharacter = nullptr;
+  if (Carrier == object) Carrier = nullptr;
+  // The character's weapons let go of a module that is gone.
+  for (CBaseObject* child = objfirst; child; child = child->next) {
+    auto* weapon = dynamic_cast<CWeaponObject*>(child);
+    if (weapon && static_cast<const CBaseObject*>(weapon->CurrentAmmo) == object)
+      weapon->CurrentAmmo = nullptr;
   }
 }
 

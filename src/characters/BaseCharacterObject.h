@@ -43,7 +43,7 @@ class CBaseCharacterObject : public CMeshObject {
   // The Weapon_type of the weapon in hand, 0 without one.
   virtual int GetCurrentWeaponMode() const { return 0; }
   // The object is being deleted: the character's own references to it go.
-  virtual void ClearReferencesTo(const CBaseObject* object) {}
+  virtual void ClearReferencesTo(const CBaseObject* object);
 
   // Game start and level transfers; they come with the character code. The two placement calls
   // every character gets once the carried objects have arrived: its start position, then its

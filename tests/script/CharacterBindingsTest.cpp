@@ -11,6 +11,7 @@
 #include "world/BaseCharacterTemplate.h"
 #include "world/ItemObject.h"
 #include "world/ObjectManager.h"
+#include "world/WeaponModuleObject.h"
 #include "world/WeaponTemplate.h"
 #include "world/WorldScriptFixture.h"
 
@@ -250,6 +251,31 @@ TEST_F(CharacterBindingsTest, ActionModeWeaponTakesWeaponsOnly) {
   EXPECT_EQ(static_cast<CBaseObject*>(Guard->CurrentActionModeWeapon), weapon);
   ExpectRaises("c.CurrentActionModeWeapon = i", "invalid type in variable assignment.");
   ASSERT_EQ(Run("c.CurrentActionModeWeapon = nil"), "");
+  EXPECT_EQ(Guard->CurrentActionModeWeapon, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// What the character refers to goes when it is deleted: a kept reference never reaches freed
+// memory through the character or its weapon.
+TEST_F(CharacterBindingsTest, DeletedObjectsLeaveTheCharactersReferences) {
+  Manager->AddObjectToCharactersList(Guard);
+  auto* weapon = static_cast<CWeaponObject*>(
+      Manager->SpawnObjectByTemplate(&Keep(new CWeaponTemplateProbe), Guard));
+  auto* bolts = Manager->SpawnObjectByTemplate(
+      &Keep(new CKindTemplate<CWeaponModuleObject>("Bolts", "CWeaponModuleObject")), Guard);
+  auto* target = Spawn(Keep(new CKindTemplate<CItemObject>("Potion", "CItemObject")), "potion");
+  weapon->CurrentAmmo = static_cast<CWeaponModuleObject*>(bolts);
+  Guard->CurrentMovementModeObject = target;
+  Guard->CurrentActionModeWeapon = weapon;
+  Manager->DeleteObject(bolts);
+  Manager->DeleteObject(target);
+  EXPECT_EQ(weapon->CurrentAmmo, nullptr);
+  EXPECT_EQ(Guard->CurrentMovementModeObject, nullptr);
+  EXPECT_EQ(Guard->CurrentActionModeWeapon, weapon);
+  Manager->DeleteObject(weapon);
   EXPECT_EQ(Guard->CurrentActionModeWeapon, nullptr);
 }
 

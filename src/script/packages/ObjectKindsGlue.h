@@ -116,7 +116,10 @@ static int tolua_set_CBaseCharacterObject_CurrentActionModeWeapon_ptr(lua_State*
 inline float ScriptActivateAnimationByUniidIfDiff(CBaseCharacterObject* o, int channels,
                                                   int category, int flags, eventtype event,
                                                   double uniid, int steps, int step) {
-  const int32_t id = static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(uniid)));
+  // A number no 32-bit uniid can hold stands for the default.
+  const bool fits = uniid > -2147483649.0 && uniid < 4294967296.0;
+  const int32_t id =
+      fits ? static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(uniid))) : -1;
   return o->ActivateAnimationByUniidIfDiff(channels, category, flags, event, id, steps, step);
 }
 inline COctBox ScriptGetTileBoxV(const CBaseCharacterObject* o, const CVector3& at) {
