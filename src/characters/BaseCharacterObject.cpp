@@ -1,12 +1,23 @@
 #include "characters/BaseCharacterObject.h"
 
+#include <thread>
+
 #include "characters/WeaponObject.h"
+#include "navigation/PathCalculator.h"
+#include "navigation/Pathfinder.h"
 #include "world/BaseCharacterTemplate.h"
 #include "world/ObjectManager.h"
 #include "world/WeaponModuleObject.h"
 #include "world/WeaponTemplate.h"
 
 CBaseCharacterObject::~CBaseCharacterObject() {
+  // The path finder's thread must have let go before the character's memory does.
+  if (PathRequestPending.load() != 0 && PathCalculator) {
+    PathCalculator->CancelRequest(this);
+    while (PathRequestPending.load() != 0 && PathCalculator->MayTouchCharacters())
+      std::this_thread::yield();
+  }
+  delete Pathfinder;
   if (CObjectManager* manager = gObjectManager) {
     manager->RemoveObjectFromCharactersList(this);
     manager->RemoveObjectFromPlayerCharactersList(this);

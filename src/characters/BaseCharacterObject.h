@@ -2,8 +2,10 @@
 // characters come with the character code.
 #pragma once
 
+#include <atomic>
 #include <string>
 
+#include "core/Dynarray.h"
 #include "core/GlobalTimer.h"
 #include "mesh/EventNames.h"
 #include "world/BoundingBox.h"
@@ -11,6 +13,8 @@
 #include "world/OctBox.h"
 
 class CItemObject;
+class CPathCalculator;
+class CPathfinder;
 class CTestBoxObject;
 class CWeaponObject;
 
@@ -173,6 +177,21 @@ class CBaseCharacterObject : public CMeshObject {
 
   sListNode<CBaseCharacterObject> PlayerCharactersNode;
   sListNode<CBaseCharacterObject> CharactersNode;
+  // ---- Path requests. The path finder's thread searches with the pathfinder and owns the list
+  // links; the path state hands its result over (ePathState, navigation/PathCalculator.h).
+  std::atomic<int32_t> PathState{0};
+  CPathfinder* Pathfinder = nullptr;  // owned
+  Dynarray<CVector3> PathPoints;
+  int32_t WaypointIndex = 0;
+  Dynarray<COctElement> SearchCells;  // the display copy, under the calculator's cells lock
+  uint8_t InRequestList = 0;
+  CBaseCharacterObject* RequestPrev = nullptr;
+  CBaseCharacterObject* RequestNext = nullptr;
+  CPathCalculator* PathCalculator = nullptr;  // the one the last request went to
+  // What the path finder's thread still holds of the character: messages about it not yet
+  // handled, and its place in the list. The destructor waits until it is 0.
+  std::atomic<int32_t> PathRequestPending{0};
+
   // ---- The character's own state, under the names scripts use.
   bool Hypnotised = false;
   bool Paralyzed = false;
