@@ -31,6 +31,7 @@
 #include "app/UserInterfaceLayer.h"
 #include "core/Console.h"
 #include "navigation/PathCalculator.h"
+#include "navigation/Pathfinder.h"
 #include "characters/BaseCharacterObject.h"
 #include "properties/FeelManager.h"
 #include "properties/MainFeel.h"
@@ -345,6 +346,40 @@ TEST_F(GameProgram, ClosesDownInOrderWhenTheGameStopsRunning) {
   EXPECT_EQ(gConsole, nullptr);
   EXPECT_EQ(gFeelManager, nullptr);
   EXPECT_EQ(gObjectManager, nullptr);
+}
+
+// A search that never ends: its character stays listed until it is withdrawn.
+class CEndlessSearch : public CPathfinder {
+ public:
+  int Run(const CGameTime&) override { return PF_NOT_FINISHED; }
+};
+
+// The game's stop withdraws the requests still listed and waits for the path finder to go idle.
+TEST_F(GameProgram, StoppingTheGameEmptiesThePathRequests) {
+  UseTheDemoSettings();
+  ASSERT_TRUE(StartProgram(nullptr, "window", SW_SHOW));
+  int exitCode = -1;
+  ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  ASSERT_TRUE(gGame.GameStarted);
+  std::vector<CTraveller*> walkers;
+  for (int i = 0; i < 3; i++) {
+    auto* walker = new CTraveller;
+    walker->Pathfinder = new CEndlessSearch;
+    gObjectManager->AddObjectToScene(walker, nullptr);
+    gPathCalculator.RequestPath(walker);
+    walkers.push_back(walker);
+  }
+  for (int i = 0; i < 2000 && gPathCalculator.IsRequestListEmpty(); i++) Sys_Sleep(1);
+  ASSERT_FALSE(gPathCalculator.IsRequestListEmpty());
+  gGame.StopGame();
+  EXPECT_TRUE(gPathCalculator.IsRequestListEmpty());
+  EXPECT_FALSE(gGame.PathfinderBusy.load());
+  for (CTraveller* walker : walkers) {
+    EXPECT_EQ(walker->PathState.load(), PATH_NONE);
+    EXPECT_EQ(walker->PathRequestPending.load(), 0);
+  }
+  gDebug.Quit();
+  EXPECT_TRUE(RunUntilEnd(&exitCode));
 }
 
 // Keys pressed in the game's window move the player: the injected W reaches the camera control
