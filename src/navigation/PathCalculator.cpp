@@ -21,12 +21,8 @@ int64_t Ticks(double seconds) {
   return static_cast<int64_t>(double(CGlobalTimer::GetFrequencyTicks()) * seconds);
 }
 
-bool Synchronous() { return gGameFeel && gGameFeel->deterministicRun; }
-
-bool Reporting() { return gGameDebugFeel && gGameDebugFeel->Report_pathfinding_information; }
-
-void ReportNoPath() {
-  if (Reporting()) CConsole::print(4, "-= cannot find path =-");
+void ReportNoPath(bool report) {
+  if (report) CConsole::print(4, "-= cannot find path =-");
 }
 
 void CopyPoints(Dynarray<CVector3>& to, const Dynarray<CVector3>& from) {
@@ -50,9 +46,17 @@ void CPathCalculator::Post(uint32_t code, CBaseCharacterObject* character) {
   CWorkerThread::Post(message);
 }
 
+void CPathCalculator::ReadSettings() {
+  SettingsKnown.store(gGameFeel && gGameDebugFeel);
+  SynchronousMode.store(gGameFeel && gGameFeel->deterministicRun);
+  ReportNoPaths.store(gGameDebugFeel && gGameDebugFeel->Report_pathfinding_information);
+  CopySearchCells.store(gGameDebugFeel && gGameDebugFeel->Display_paths_marks);
+}
+
 void CPathCalculator::RequestPath(CBaseCharacterObject* character) {
   if (!character) return;
-  if (Synchronous()) {
+  ReadSettings();
+  if (SynchronousMode.load()) {
     CPathfinder* pathfinder = character->Pathfinder;
     const int result =
         pathfinder ? pathfinder->Run(CGameTime(Ticks(kSynchronousBudget))) : PF_UNAVAILABLE;
@@ -63,7 +67,7 @@ void CPathCalculator::RequestPath(CBaseCharacterObject* character) {
     } else {
       character->PathPoints.Clear();
       character->WaypointIndex = 0;
-      ReportNoPath();
+      ReportNoPath(ReportNoPaths.load());
       character->PathState.store(PATH_FAILED);
     }
     return;
@@ -74,14 +78,17 @@ void CPathCalculator::RequestPath(CBaseCharacterObject* character) {
 }
 
 void CPathCalculator::CancelRequest(CBaseCharacterObject* character) {
-  if (!character || Synchronous()) return;
+  if (!character) return;
+  ReadSettings();
+  if (SynchronousMode.load()) return;
   int32_t queued = PATH_QUEUED;
   if (character->PathState.compare_exchange_strong(queued, PATH_WITHDRAWN))
     Post(PC_CANCEL, character);
 }
 
 void CPathCalculator::CancelAllRequests() {
-  if (!Synchronous()) Post(PC_CANCEL_ALL, nullptr);
+  ReadSettings();
+  if (!SynchronousMode.load()) Post(PC_CANCEL_ALL, nullptr);
 }
 
 void CPathCalculator::Link(CBaseCharacterObject* character) {
@@ -192,7 +199,7 @@ void CPathCalculator::OnMessage(uint32_t code, sThreadMessage& message) {
 }
 
 void CPathCalculator::OnIdle() {
-  if (!gGameFeel || !gGameDebugFeel || Synchronous()) return;
+  if (!SettingsKnown.load() || SynchronousMode.load()) return;
   if (PassTimer) PassTimer->BeginBusy();
   if (Head) {
     int64_t remaining = Ticks(kPassBudget);
@@ -207,7 +214,7 @@ void CPathCalculator::OnIdle() {
       const int64_t start = ReadPerformanceCounter();
       const int result = pathfinder ? pathfinder->Run(CGameTime(slice)) : PF_UNAVAILABLE;
       remaining = std::max<int64_t>(0, remaining - (ReadPerformanceCounter() - start));
-      if (pathfinder && gGameDebugFeel->Display_paths_marks) {
+      if (pathfinder && CopySearchCells.load()) {
         std::lock_guard<std::mutex> guard(CellsLock);
         character->SearchCells.Clear();
         for (const COctElement& cell : pathfinder->Cells) character->SearchCells.Add(cell);
@@ -223,7 +230,7 @@ void CPathCalculator::OnIdle() {
           if (!pathfinder->TookNodesInLastRun()) outcome = PATH_FAILED;
           break;
         default:
-          ReportNoPath();
+          ReportNoPath(ReportNoPaths.load());
           outcome = PATH_FAILED;
           break;
       }

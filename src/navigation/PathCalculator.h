@@ -73,11 +73,18 @@ class CPathCalculator : public CWorkerThread {
   // Stores the outcome over a still-queued request only.
   static void Publish(CBaseCharacterObject* character, int32_t state);
   void SetBusy(bool busy);
+  // The settings the thread goes by, read on the main thread at each request or withdrawal: the
+  // thread never reads the settings sections, which the main thread makes and deletes.
+  void ReadSettings();
 
   CBaseCharacterObject* Head = nullptr;  // the request list: the thread's own
   CBaseCharacterObject* Tail = nullptr;
   std::atomic<bool> ListEmpty{true};
   std::atomic<bool> Started{false};
+  std::atomic<bool> SettingsKnown{false};
+  std::atomic<bool> SynchronousMode{false};
+  std::atomic<bool> ReportNoPaths{false};
+  std::atomic<bool> CopySearchCells{false};
   std::mutex CellsLock;
 };
 

@@ -185,6 +185,25 @@ TEST_F(PathCalculatorTest, SlicesShareThePassBudget) {
   Step();
 }
 
+// With the marks shown, each slice leaves a copy of the cells the search visited.
+TEST_F(PathCalculatorTest, SearchCellsAreCopiedWhenMarksAreShown) {
+  CWalker* walker = Walker({PF_NOT_FINISHED});
+  Finder(walker).Cells.Add(COctElement(1, 2, 3));
+  Calculator.RequestPath(walker);
+  Step();
+  EXPECT_EQ(walker->SearchCells.count, 0);
+  gGameDebugFeel->Display_paths_marks = 1;
+  Calculator.RequestPath(walker);  // listed already: the settings are read again
+  Step();
+  {
+    std::lock_guard<std::mutex> guard(Calculator.GetCellsLock());
+    ASSERT_EQ(walker->SearchCells.count, 1);
+    EXPECT_EQ(walker->SearchCells[0].y, 2);
+  }
+  Calculator.CancelAllRequests();
+  Step();
+}
+
 TEST_F(PathCalculatorTest, SynchronousRequestsAreFinalAtOnce) {
   gGameFeel->deterministicRun = true;
   CWalker* found = Walker({PF_FOUND});
