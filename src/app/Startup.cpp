@@ -113,6 +113,8 @@ void Stage0(int startMode, HINSTANCE instance) {
   DeleteConsole();  // one left by an earlier start in this process that ended without the release
   gConsole = new CConsole;
 
+  gPathCalculator.BusyFlag = &gGame.PathfinderBusy;
+  gPathCalculator.PassTimer = &gGame.PathfinderRate;
   StartThread(gPathCalculator, instance);
   gPathCalculator.PostSetPriority(0);
   gPathCalculator.PostSetPriorityBoost(true);

@@ -1,10 +1,138 @@
 #include "characters/BaseCharacterObject.h"
 
+#include <thread>
+
+#include "characters/WeaponObject.h"
+#include "navigation/PathCalculator.h"
+#include "navigation/Pathfinder.h"
+#include "world/BaseCharacterTemplate.h"
 #include "world/ObjectManager.h"
+#include "world/WeaponModuleObject.h"
+#include "world/WeaponTemplate.h"
 
 CBaseCharacterObject::~CBaseCharacterObject() {
+  // The path finder's thread must have let go before the character's memory does.
+  if (PathRequestPending.load() != 0 && PathCalculator) {
+    PathCalculator->CancelRequest(this);
+    while (PathRequestPending.load() != 0 && PathCalculator->MayTouchCharacters())
+      std::this_thread::yield();
+  }
+  delete Pathfinder;
   if (CObjectManager* manager = gObjectManager) {
     manager->RemoveObjectFromCharactersList(this);
     manager->RemoveObjectFromPlayerCharactersList(this);
   }
+}
+
+void CBaseCharacterObject::ClearReferencesTo(const CBaseObject* object) {
+  if (CurrentMovementModeObject == object) CurrentMovementModeObject = nullptr;
+  if (static_cast<const CBaseObject*>(CurrentActionModeWeapon) == object)
+    CurrentActionModeWeapon = nullptr;
+  if (CarriedCharacter == object) CarriedCharacter = nullptr;
+  if (Carrier == object) Carrier = nullptr;
+  // The character's weapons let go of a module that is gone.
+  for (CBaseObject* child = objfirst; child; child = child->next) {
+    auto* weapon = dynamic_cast<CWeaponObject*>(child);
+    if (weapon && static_cast<const CBaseObject*>(weapon->CurrentAmmo) == object)
+      weapon->CurrentAmmo = nullptr;
+  }
+}
+
+int CBaseCharacterObject::ResolveAnimationUniid(int uniid) const {
+  if (uniid != -1) return uniid;
+  const auto* weapon = dynamic_cast<const CWeaponObject*>(CurrentWeapon);
+  const auto* weaponTemplate =
+      weapon ? dynamic_cast<const CWeaponTemplate*>(weapon->Template) : nullptr;
+  return weaponTemplate ? static_cast<int>(weaponTemplate->Category) : 0;
+}
+
+void CBaseCharacterObject::SetPlayerCharacter(bool isPlayer) {
+  CObjectManager* manager = gObjectManager;
+  if (isPlayer) {
+    if (manager) manager->AddObjectToPlayerCharactersList(this);
+    ModifyClass("+#PC;-NPC");
+  } else {
+    if (manager) manager->RemoveObjectFromPlayerCharactersList(this);
+    ModifyClass("-#PC;+NPC");
+  }
+}
+
+float CBaseCharacterObject::GetActionRange(int which) const {
+  const auto* t = dynamic_cast<const CBaseCharacterTemplate*>(Template);
+  if (!t) return 0;
+  if (which == 0) return t->Action_range_0;
+  if (which == 1) return t->Action_range_1;
+  return 0;
+}
+
+void CBaseCharacterObject::OverrideIdleAnimation(const char* name, int value) {
+  IdleAnimationOverride = name ? name : "";
+  IdleAnimationOverrideValue = value;
+}
+
+void CBaseCharacterObject::OverrideAttackAnimation(const char* name, int value) {
+  AttackAnimationOverride = name ? name : "";
+  AttackAnimationOverrideValue = value;
+}
+
+void CBaseCharacterObject::OverrideDeathAnimation(const char* name) {
+  DeathAnimationOverride = name ? name : "";
+}
+
+void CBaseCharacterObject::SetCarriedCharacter(CBaseCharacterObject* carried, int value,
+                                               const CVector3& first, const CVector3& second) {
+  if (CarriedCharacter) {
+    CarriedCharacter->Carrier = nullptr;
+    CarriedCharacter->AttackFlags &= ~kFlyingAttackFlag;
+  }
+  CarriedCharacter = carried;
+  CarriedValue = value;
+  CarriedOffset = first;
+  CarriedRotation = second;
+  if (carried) {
+    carried->AttackFlags |= kFlyingAttackFlag;
+    carried->Carrier = this;
+  }
+}
+
+void CBaseCharacterObject::SetAttackFlag(int mask, bool on) {
+  if (mask == 0) return;
+  if (on) {
+    AttackFlags |= mask;
+  } else {
+    AttackFlags &= ~mask;
+  }
+}
+
+void CBaseCharacterObject::ClearAttention() {
+  for (sStimulusRecord& record : StimulusRecords) {
+    record.HeardTime = CGameTime();
+    record.NotifiedTime = CGameTime();
+    record.Source = nullptr;
+  }
+}
+
+bool CBaseCharacterObject::GetLastTimeHeard(int kind, CGameTime*& time, CVector3*& position,
+                                            int& chosen, CBaseObject*& source, float& value) {
+  if (kind < 0 || kind >= kStimulusKinds) return false;
+  if (kind == kNoiseLatest) {
+    // Strictly later replaces, so ties keep the lower kind; nothing later than the null time
+    // leaves the unknown kind.
+    chosen = 0;
+    CGameTime latest;
+    for (int k = kNoiseFirstHeard; k < kStimulusKinds; ++k) {
+      if (StimulusRecords[k].HeardTime.Value > latest.Value) {
+        latest = StimulusRecords[k].HeardTime;
+        chosen = k;
+      }
+    }
+  } else {
+    chosen = kind;
+  }
+  sStimulusRecord& record = StimulusRecords[chosen];
+  time = &record.HeardTime;
+  position = &record.Position;
+  source = record.Source;
+  value = record.Value;
+  return true;
 }

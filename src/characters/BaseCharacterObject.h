@@ -2,10 +2,24 @@
 // characters come with the character code.
 #pragma once
 
-#include "core/GlobalTimer.h"
-#include "world/MeshObject.h"
+#include <atomic>
+#include <string>
 
+#include "core/Dynarray.h"
+#include "core/GlobalTimer.h"
+#include "mesh/EventNames.h"
+#include "world/BoundingBox.h"
+#include "world/MeshObject.h"
+#include "world/OctBox.h"
+
+class CItemObject;
+class CPathCalculator;
+class CPathfinder;
 class CTestBoxObject;
+class CWeaponObject;
+
+// A player's action request, as the player control hands it to the character.
+enum ePlayerAction : int32_t {};
 
 class CBaseCharacterObject : public CMeshObject {
  public:
@@ -38,7 +52,7 @@ class CBaseCharacterObject : public CMeshObject {
   // The Weapon_type of the weapon in hand, 0 without one.
   virtual int GetCurrentWeaponMode() const { return 0; }
   // The object is being deleted: the character's own references to it go.
-  virtual void ClearReferencesTo(const CBaseObject* object) {}
+  virtual void ClearReferencesTo(const CBaseObject* object);
 
   // Game start and level transfers; they come with the character code. The two placement calls
   // every character gets once the carried objects have arrived: its start position, then its
@@ -67,7 +81,84 @@ class CBaseCharacterObject : public CMeshObject {
   // Whether the weapon in hand may be used by this character; without weapons, always.
   virtual bool CanUseCurrentWeapon() const { return true; }
 
+  // ---- Operations scripts reach. Where the rule is small it is kept here; the movement, action,
+  // perception, inventory and animation machinery behind the rest comes with the character code,
+  // and these stand-ins change nothing.
+  virtual bool IsInDialog() const { return false; }
+  // Plays a standard animation of the category for an animation set (uniid -1: the current
+  // weapon's); answers the animation's length.
+  virtual float ActivateAnimationByUniidIfDiff(int channels, int category, int flags,
+                                               const eventtype& event, int uniid, int steps,
+                                               int step) {
+    return 0;
+  }
+  // The animation set an uniid stands for: -1 is the current weapon template's Category (0
+  // without a weapon).
+  int ResolveAnimationUniid(int uniid) const;
+  virtual float GetAnimationTimeByUniid(int category) { return 0; }
+  // On: the PlayerCharacters list and the class words "+#PC;-NPC"; off: the reverse.
+  virtual void SetPlayerCharacter(bool isPlayer);
+  // The template's Action_range_0 or Action_range_1; 0 for any other index.
+  float GetActionRange(int which) const;
+  const COctBox& GetTileBox() const override { return TileBox; }
+  void GetTileForm(CBoundingBox& box) const override { box = TileForm; }
+  // The boxes the character would take at another position; so far its current ones.
+  virtual COctBox GetTileBoxV(const CVector3& at) const { return TileBox; }
+  virtual CBoundingBox GetTileFormV(const CVector3& at) const { return TileForm; }
+  virtual void PlayMovement() {}
+  void SetCurrentMovementModeEndScript(const char* script) {
+    CurrentMovementModeEndScript = script ? script : "";
+  }
+  virtual void StartAction(int mode) {}
+  virtual void PlayAction() {}
+  static constexpr int kDamageModifiers = 11;
+  // Starts the damage modifier of the kind (0 to 10; entry 8 holds none).
+  virtual void StartDamageEffect(int kind, float a, float b) {}
+  virtual void PlayDamageEffects() {}
+  virtual void ControlPlayerAction(int action) {}
+  void OverrideIdleAnimation(const char* name, int value);
+  void OverrideAttackAnimation(const char* name, int value);
+  void OverrideDeathAnimation(const char* name);
+  // Lets go of the character carried so far and carries the new one (none: nothing).
+  virtual void SetCarriedCharacter(CBaseCharacterObject* carried, int value, const CVector3& first,
+                                   const CVector3& second);
+  virtual int MoveAndRotateCharacter(const CVector3& move, float a, int flags, float turn,
+                                     float unused) {
+    return 0;
+  }
+  virtual int TryToMoveTowardsPoint(CVector3 point, CBaseObject* target, float a, float b,
+                                    int flags, int e) {
+    return 0;
+  }
+  virtual bool TryToRotateTowardsPoint(CVector3 point) { return false; }
+  virtual bool CanChangeAction(int mode) const { return true; }
+  virtual void StartAnimationMovementController() {}
+  virtual void StopAnimationMovementController() {}
+  // Takes the item (amount -1: all of it), merging it into a carried stack unless kept separate.
+  virtual void TakeItem(CItemObject* item, bool separate, float amount, const char* callback) {}
+  virtual void DropItem(CItemObject* item, float unused, float forward, float left) {}
+  virtual CWeaponObject* GetBestCarriedWeapon(CBaseObject* target) { return nullptr; }
+  virtual void UseItem(CItemObject* item) {}
+  virtual float GetCurrentVisibilityRange(bool unused) const { return 0; }
+  virtual bool IsInVisibilityRange(const CBaseObject* object) const { return false; }
+  // Sets or clears the bits of the mask in AttackFlags.
+  virtual void SetAttackFlag(int mask, bool on);
+  virtual void ResolveEncounters(int p) {}
+  virtual void ResolveSee(bool flag) {}
+  virtual void ResolveAttention() { HasAttention = false; }
+  // Every stimulus record back to the null time and no source.
+  void ClearAttention();
+  // The stimulus record of the kind (NOISE_LATEST 1: the latest of kinds 2 to 7, ties to the
+  // lower kind, kind 0 when none is later than the null time). False for a kind without a record.
+  bool GetLastTimeHeard(int kind, CGameTime*& time, CVector3*& position, int& chosen,
+                        CBaseObject*& source, float& value);
+  virtual void ClearMark() {}
+  virtual void SetMark(const CVector3& at, float extent) {}
+
   static constexpr int MM_CHANGE_END = 22;
+  static constexpr int kFlyingAttackFlag = 4;  // AF_ATT_FLYING
+  static constexpr int kNoiseLatest = 1;       // NOISE_LATEST
+  static constexpr int kNoiseFirstHeard = 2;   // NOISE_PC_MOVES, the first kind NOISE_LATEST reads
   uint8_t Dead = 0;
   CTestBoxObject* HeldTestBox = nullptr;  // the test box the character holds (its zone), if any
   CBaseObject* Platform = nullptr;  // what the character stands on and rides
@@ -100,4 +191,68 @@ class CBaseCharacterObject : public CMeshObject {
 
   sListNode<CBaseCharacterObject> PlayerCharactersNode;
   sListNode<CBaseCharacterObject> CharactersNode;
+  // ---- Path requests. The path finder's thread searches with the pathfinder and owns the list
+  // links; the path state hands its result over (ePathState, navigation/PathCalculator.h).
+  std::atomic<int32_t> PathState{0};
+  CPathfinder* Pathfinder = nullptr;  // owned
+  Dynarray<CVector3> PathPoints;
+  int32_t WaypointIndex = 0;
+  Dynarray<COctElement> SearchCells;  // the display copy, under the calculator's cells lock
+  uint8_t InRequestList = 0;
+  CBaseCharacterObject* RequestPrev = nullptr;
+  CBaseCharacterObject* RequestNext = nullptr;
+  CPathCalculator* PathCalculator = nullptr;  // the one the last request went to
+  // What the path finder's thread still holds of the character: messages about it not yet
+  // handled, and its place in the list. The destructor waits until it is 0.
+  std::atomic<int32_t> PathRequestPending{0};
+
+  // ---- The character's own state, under the names scripts use.
+  bool Hypnotised = false;
+  bool Paralyzed = false;
+  int32_t AttackFlags = 0;
+  bool HasAttention = false;
+  int32_t Crouching = 0;
+  bool Running = true;
+  bool JumpEnabled = true;
+  bool HitEnabled = true;
+  float NoiseRangeMultiplier = 1.0f;
+  bool InfiniteAmmo = false;
+  bool OnGround = false;
+  bool AwareOfPlayer = false;
+  int32_t MarkExtent = 0;
+  int32_t MovementDeflectionPriority = 0;
+  int32_t CurrentTTMTPInfo = 0;
+  int32_t CurrentMovementMode = 0;
+  CGameTime CurrentMovementModePhaseTime;
+  CBaseObject* CurrentMovementModeObject = nullptr;
+  CVector3 CurrentMovementModeStartDir{0, 0, 0};
+  CVector3 CurrentMovementModeEndDir{0, 0, 0};
+  float CurrentMovementModeEndHeight = 0.0f;
+  std::string CurrentMovementModeEndScript;
+  int32_t CurrentActionMode = 0;
+  int32_t CurrentActionModeFlags = 0;
+  int32_t CurrentActionModePhase = 0;
+  int32_t CurrentActionModeRepetition = 0;
+  CWeaponObject* CurrentActionModeWeapon = nullptr;
+  Matrix CurrentMatrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  CVector3 CurrentNodeVectorDestination{0, 0, 0};
+  CVector3 CurrentVelocity{0, 0, 0};
+  CVector3 CurrentAcceleration{0, 0, 0};
+  CVector3 AdditionalVelocity{0, 0, 0};
+  CGameTime LastTimeSeenPlayer;
+  CGameTime LastTimeNotificated;
+  Vector MapColor{1, 1, 1, 1};
+  COctBox TileBox;
+  CBoundingBox TileForm;
+  CBaseCharacterObject* CarriedCharacter = nullptr;
+  int32_t CarriedValue = 0;
+  CVector3 CarriedOffset{0, 0, 0};
+  CVector3 CarriedRotation{0, 0, 0};
+  CBaseCharacterObject* Carrier = nullptr;
+  // The override animations: a name (empty for none) and, for idle and attack, a value.
+  std::string IdleAnimationOverride;
+  std::string AttackAnimationOverride;
+  std::string DeathAnimationOverride;
+  int32_t IdleAnimationOverrideValue = 0;
+  int32_t AttackAnimationOverrideValue = 0;
 };

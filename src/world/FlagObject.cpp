@@ -15,3 +15,5 @@ CFlagObject* CFlagObject::GetNextFlag() const {
   }
   return nullptr;
 }
+
+CPathObject* CFlagObject::GetMyPath() const { return dynamic_cast<CPathObject*>(belongsTo); }

@@ -6,6 +6,8 @@
 
 #include "world/GroupObject.h"
 
+class CPathObject;
+
 class CFlagObject : public CGroupObject {
  public:
   CFlagObject() { kind |= OBJ_FLAG; }
@@ -16,6 +18,8 @@ class CFlagObject : public CGroupObject {
   // The next flag along the flag's path (the next flag child of the path; on a looped path the
   // first again after the last); none at the end of an open path or outside a path.
   CFlagObject* GetNextFlag() const;
+  // The flag's parent when it is a path, else none.
+  CPathObject* GetMyPath() const;
 
   std::string Play_script;  // the script method a path flight calls on reaching the flag
   int32_t Play_script_for_flag = 0;

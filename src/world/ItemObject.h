@@ -19,6 +19,16 @@ class CItemObject : public CMeshObject {
   float Item_count = 1.0f;  // the units the item stands for
   // Bit 0 withheld (not shown), bit 1 carried by a character; the item code sets them.
   uint32_t flags = 0;
+  float CurrentBaseValue = 0.0f;  // the item's value; the template's Autoselect_value at game start
+  int32_t CarryPlace = 0;         // where its holder keeps it: 1 the backpack, 2 the hand
+
+  // Whether the character's class words pass the template's Usable_by_character_class.
+  virtual bool canBeUsedBy(const CBaseObject* character) const;
+  // The template's Item_inventory_priority.
+  virtual float InventoryPriority() const;
+  // Into the holder's hand (carry place 2) or backpack; nothing outside a character.
+  virtual void GoToHand();
+  virtual void GoToBackpack();
 
   sListNode<CItemObject> ItemsNode;
 };

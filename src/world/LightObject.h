@@ -2,6 +2,8 @@
 // of the Lights list; lights, their drawing and their saved state come with the light objects.
 #pragma once
 
+#include "core/GlobalTimer.h"
+#include "render/DynamicLight.h"
 #include "world/BaseObject.h"
 
 class CLightObject : public CBaseObject {
@@ -11,6 +13,16 @@ class CLightObject : public CBaseObject {
   // Leaves the manager's list of its kind: the lists are walked after it is gone.
   ~CLightObject() override;
   void Draw(int pass) override {}
+
+  // Switches the light on or off.
+  using CBaseObject::Enable;
+  virtual void Enable(bool on);
+  void EnableAnimation(bool on) { animationEnabled = on; }
+  // Fades towards a colour given on a scale of 256 per component (the scripts' FadeV), or
+  // towards Color times the factor. A running fade ends at its target first; a duration of 0
+  // takes the colour at once. A fade ending in opaque black switches the light off.
+  void Fade(const CGameTime& start, float duration, const Vector& color256);
+  void Fade(const CGameTime& start, float duration, float factor);
 
   static constexpr int kFlareTextureLength = 60;
 
@@ -47,7 +59,20 @@ class CLightObject : public CBaseObject {
   float Flare_animation_time_offset = 0.0f;
   Vector Flare_secondary_color{1, 1, 1, 0.1f};
 
+  // The run-time colours and the fade record.
+  uint8_t animationEnabled = 1;
+  Vector currentColor{1, 1, 1, 1};
+  Vector fadeStartColor{0, 0, 0, 0};
+  Vector fadeTargetColor{0, 0, 0, 0};
+  int64_t fadeStartTime = 0;
+  float fadeDuration = 0.0f;  // seconds; 0 while no fade runs
+  CDynamicLight DynamicLight;
+
   sListNode<CLightObject> LightsNode;
+
+ private:
+  void StartFade(const CGameTime& start, float duration, const Vector& target);
+  void SetCurrentColor(const Vector& color);
 };
 
 class CPointLightObject : public CLightObject {

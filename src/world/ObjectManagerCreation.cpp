@@ -84,13 +84,6 @@ double NearestFlagDistance(const CPathObject* path, const Vector& point) {
 
 }  // namespace
 
-bool CTestBoxObject::IsInside(const CBaseObject* object) const {
-  if (!object) return false;
-  const Vector local = inverseRenderMatrix * Vector(object->renderMatrix[3]);
-  return std::fabs(local.x) < Size.x * 0.5f && std::fabs(local.y) < Size.y * 0.5f &&
-         std::fabs(local.z) < Size.z * 0.5f;
-}
-
 CBaseCharacterObject* CObjectManager::FindCharacterByClass(const char* classWord, int mode,
                                                            CBaseObject* from,
                                                            CTestBoxObject* box) {

@@ -24,6 +24,13 @@ class CPathObject : public CGroupObject {
   // The flag child whose world position is nearest to the point (the first of equals); none
   // without flags or when every flag is 2^31 squared units or farther away.
   CFlagObject* GetClosestFlag(const Vector& point) const;
+  // The first or last flag child in child order, or none.
+  CFlagObject* GetFirstFlag() const;
+  CFlagObject* GetLastFlag() const;
+  // The same for the camera children.
+  CCameraObject* GetClosestCamera(const Vector& point) const;
+  CCameraObject* GetFirstCamera() const;
+  CCameraObject* GetLastCamera() const;
   static constexpr size_t kBlock1Size = 20;
 
   // ---- camera points ----

@@ -3,7 +3,10 @@
 // maker of sectors.
 #pragma once
 
+#include <cstdint>
+
 class CBaseObject;
+class CTestBoxObject;
 
 class CSector {
  public:
@@ -13,5 +16,10 @@ class CSector {
   // Takes the object out of every sector's object arrays.
   virtual void RemoveObject(CBaseObject* object);
 
+  // The sector of the chain compiled from the box, or none.
+  static CSector* FindByBoxObject(CSector* chain, const CTestBoxObject* box);
+
   CSector* Next = nullptr;  // owned: deleting a sector deletes the rest of the chain
+  const CTestBoxObject* BoxObject = nullptr;  // the sector box it was compiled from
+  uint8_t Enabled = 1;                        // the box's EnableSector state
 };

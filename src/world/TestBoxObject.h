@@ -16,9 +16,18 @@ class CTestBoxObject : public CBaseObject {
   // Leaves the manager's list of its kind: the lists are walked after it is gone.
   ~CTestBoxObject() override;
   void Draw(int pass) override {}
-  // Whether the object's world position lies strictly inside the box. So far the box's own
-  // shape; spheres and integrated child boxes come with the trigger volumes.
+  // Whether the object's world position lies inside the box or one of its integrated children.
   virtual bool IsInside(const CBaseObject* object) const;
+  // The same for a world point: taken into the box's own space and asked with IsInsideLocal.
+  virtual bool IsInsideV(const Vector& point) const;
+  // The bare shape holds the local point, or a child box with Integrate_with_parent on holds the
+  // world point.
+  virtual bool IsInsideLocal(const Vector& local, const Vector& world) const;
+  // A point in the box's own space strictly inside half the Size on every axis.
+  virtual bool In(const CVector3& local) const;
+  bool Out(const CVector3& local) const { return !In(local); }
+  // Only for a sector box: its sector's enabled state, here and in the compiled sector.
+  void EnableSector(bool enable);
 
   static constexpr size_t kBlock1Size = 44;
 
@@ -41,6 +50,7 @@ class CTestBoxObject : public CBaseObject {
   std::string Exit_event_handler = "OnExit";
 
   uint8_t sectorBox = 0;  // the box bounds a sector of the scene
+  uint8_t sectorEnabled = 1;
   sListNode<CTestBoxObject> TestBoxesNode;
   sListNode<CTestBoxObject> MoveableTestBoxesNode;
 };
@@ -49,6 +59,8 @@ class CTestSphereObject : public CTestBoxObject {
  public:
   CTestSphereObject() { kind |= OBJ_SPHERE; }
   ITEM_CLASS(CTestSphereObject)
+  // Squared length below the squared radius (the first Size value squared).
+  bool In(const CVector3& local) const override;
 };
 
 void DescribeTestBoxObject(CSchemaBuilder<CTestBoxObject>& fields);

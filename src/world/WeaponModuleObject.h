@@ -1,6 +1,8 @@
-// The weapon module (ammunition) as an object. So far its kind; it describes no field of its own,
-// and ammunition comes with the item objects.
+// The weapon module (ammunition) as an object: an item whose bullets a weapon uses. Ammunition
+// handling comes with the item objects and the character code.
 #pragma once
+
+#include <cstdint>
 
 #include "world/ItemObject.h"
 
@@ -8,4 +10,6 @@ class CWeaponModuleObject : public CItemObject {
  public:
   CWeaponModuleObject() { kind |= OBJ_WEAPON_MODULE; }
   ITEM_CLASS(CWeaponModuleObject)
+
+  int32_t CurrentBullets = 0;  // the bullets left in the module
 };

@@ -32,6 +32,7 @@
 #include "app/UserInterfaceLayer.h"
 #include "core/Console.h"
 #include "navigation/PathCalculator.h"
+#include "navigation/Pathfinder.h"
 #include "characters/BaseCharacterObject.h"
 #include "properties/FeelManager.h"
 #include "properties/MainFeel.h"
@@ -224,6 +225,10 @@ TEST_F(GameProgram, APlayerCharacterTravelsToTheTollHouseAndBack) {
   ASSERT_NE(gConsole, nullptr);
   EXPECT_TRUE(ConsoleShows(0, "Playing INIT scripts"));
   EXPECT_TRUE(ConsoleShows(0, "global.lua: the ferry crosses"));
+  // The level's script walks the scene, asks the gate's trigger box and fades the torch.
+  EXPECT_TRUE(ConsoleShows(0, "Riverside: 13 objects in the level"));
+  EXPECT_TRUE(ConsoleShows(0, "Riverside: the gate holds its centre: yes, the jetty post: no"));
+  EXPECT_TRUE(ConsoleShows(0, "Riverside: the torch turns down to a warm glow"));
   EXPECT_TRUE(ConsoleShows(0, "Done with initializing sound"));
 
   auto* player = new CTraveller;
@@ -361,6 +366,40 @@ TEST_F(GameProgram, ClosesDownInOrderWhenTheGameStopsRunning) {
   EXPECT_EQ(gConsole, nullptr);
   EXPECT_EQ(gFeelManager, nullptr);
   EXPECT_EQ(gObjectManager, nullptr);
+}
+
+// A search that never ends: its character stays listed until it is withdrawn.
+class CEndlessSearch : public CPathfinder {
+ public:
+  int Run(const CGameTime&) override { return PF_NOT_FINISHED; }
+};
+
+// The game's stop withdraws the requests still listed and waits for the path finder to go idle.
+TEST_F(GameProgram, StoppingTheGameEmptiesThePathRequests) {
+  UseTheDemoSettings();
+  ASSERT_TRUE(StartProgram(nullptr, "window", SW_SHOW));
+  int exitCode = -1;
+  ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  ASSERT_TRUE(gGame.GameStarted);
+  std::vector<CTraveller*> walkers;
+  for (int i = 0; i < 3; i++) {
+    auto* walker = new CTraveller;
+    walker->Pathfinder = new CEndlessSearch;
+    gObjectManager->AddObjectToScene(walker, nullptr);
+    gPathCalculator.RequestPath(walker);
+    walkers.push_back(walker);
+  }
+  for (int i = 0; i < 2000 && gPathCalculator.IsRequestListEmpty(); i++) Sys_Sleep(1);
+  ASSERT_FALSE(gPathCalculator.IsRequestListEmpty());
+  gGame.StopGame();
+  EXPECT_TRUE(gPathCalculator.IsRequestListEmpty());
+  EXPECT_FALSE(gGame.PathfinderBusy.load());
+  for (CTraveller* walker : walkers) {
+    EXPECT_EQ(walker->PathState.load(), PATH_NONE);
+    EXPECT_EQ(walker->PathRequestPending.load(), 0);
+  }
+  gDebug.Quit();
+  EXPECT_TRUE(RunUntilEnd(&exitCode));
 }
 
 // Keys pressed in the game's window move the player: the injected W reaches the camera control

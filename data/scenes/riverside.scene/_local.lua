@@ -8,6 +8,33 @@
 -- only near its house.
 local ambience = {jetty_post = {"river_loop", 1.0, 30}, house_1 = {"torch_crackle", 0.7, 15}}
 
+-- The level takes stock once its objects are in place: it walks every object of the scene, asks
+-- the gate's trigger box what it holds, and turns the torch down to a warm evening glow over two
+-- seconds (colours on a scale of 256).
+local function SurveyLevel()
+  local count, found = 0, {}
+  local walk = CSceneIterator:instance(GS_ALLNODES)
+  local object = walk:Next()
+  while object do
+    count = count + 1
+    found[object.Name] = object
+    object = walk:Next()
+  end
+  print(string.format("Riverside: %d objects in the level", count))
+  local gate, post, torch = found.gate_trigger, found.jetty_post, found.torch_1
+  if gate and post then
+    local centre = gate:GetPosition()
+    print(string.format("Riverside: the gate holds its centre: %s, the jetty post: %s",
+                        gate:IsInsideV(centre) and "yes" or "no",
+                        gate:IsInsideV(post:GetPosition()) and "yes" or "no"))
+  end
+  if torch then
+    torch:FadeV(gGlobalTimer:GetUniversalTime(), 2, Vector:instance(255, 160, 64, 256))
+    print("Riverside: the torch turns down to a warm glow")
+  end
+end
+SurveyLevel()
+
 -- The level greets the player in the in-game console.
 gConsole:gcprint("Riverside: the ferryman waits at the jetty.")
 

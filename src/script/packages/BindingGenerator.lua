@@ -59,6 +59,10 @@ local kSelfTexts = {
   ['CBaseObject.GetGlobalCenter3'] = 'GetGlobalCenter',
   ['CBaseObject.LocalToGlobalMatrixM'] = 'LocalToGlobalMatrix',
   ['CBaseObject.GenerateNoiseV'] = 'GenerateNoise',
+  ['CBaseCharacterObject.GetTileBoxV'] = 'GetTileBox',
+  ['CBaseCharacterObject.GetTileFormV'] = 'GetTileForm',
+  ['CTestBoxObject.IsInsideV'] = 'IsInside',
+  ['CLightObject.FadeV'] = 'Fade',
 }
 local supcode = classFunction.supcode
 

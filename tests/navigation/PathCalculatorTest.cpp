@@ -1,0 +1,275 @@
+// The path finder's thread and its request queue, stepped by hand over scripted pathfinders, and
+// once on its own thread racing withdrawals and deletions against finished searches.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "characters/BaseCharacterObject.h"
+#include "navigation/PathCalculator.h"
+#include "navigation/Pathfinder.h"
+#include "properties/GameDebugFeel.h"
+#include "properties/GameFeel.h"
+#include "script/ScriptFixture.h"
+#include "support/FakeCounter.h"
+
+namespace {
+
+// Answers the results it is given, one per run (the last one again when they run out), and
+// spends the whole budget on the fake counter when asked to.
+class CScriptedPathfinder : public CPathfinder {
+ public:
+  explicit CScriptedPathfinder(std::deque<int> results, bool spendBudget = false)
+      : Results(std::move(results)), SpendBudget(spendBudget) {}
+  int Run(const CGameTime& budget) override {
+    Budgets.push_back(budget.Value);
+    if (SpendBudget) test_support::FakeCounter::Now += budget.Value;
+    const int result = Results.front();
+    if (Results.size() > 1) Results.pop_front();
+    if (result == PF_FOUND) {
+      PathPoints.Clear();
+      PathPoints.Add(CVector3(1, 2, 3));
+    }
+    return result;
+  }
+  bool TookNodesInLastRun() const override { return TookNodes; }
+
+  std::deque<int> Results;
+  bool SpendBudget;
+  bool TookNodes = true;
+  std::vector<int64_t> Budgets;
+};
+
+class CWalker : public CBaseCharacterObject {
+ public:
+  explicit CWalker(const char* name) { std::snprintf(Name, sizeof Name, "%s", name); }
+  void Draw(int) override {}
+};
+
+class PathCalculatorTest : public test_support::ScriptFixture {
+ protected:
+  void SetUp() override {
+    ScriptFixture::SetUp();
+    Calculator.SleepAfterCharacterMs = 0;
+    Calculator.BusyFlag = &Busy;
+    Calculator.Start(nullptr);
+  }
+  void TearDown() override {
+    Calculator.Stop();
+    walkers.clear();
+    ScriptFixture::TearDown();
+  }
+
+  CWalker* Walker(std::deque<int> results, bool spendBudget = false) {
+    walkers.push_back(std::make_unique<CWalker>(("walker" + std::to_string(walkers.size())).c_str()));
+    CWalker* walker = walkers.back().get();
+    walker->Pathfinder = new CScriptedPathfinder(std::move(results), spendBudget);
+    return walker;
+  }
+  static CScriptedPathfinder& Finder(CWalker* walker) {
+    return *static_cast<CScriptedPathfinder*>(walker->Pathfinder);
+  }
+  // One turn of the loop: the queued messages, then a pass.
+  void Step() {
+    Calculator.ProcessMessages();
+    Calculator.OnIdle();
+  }
+
+  CPathCalculator Calculator{false};
+  std::atomic<bool> Busy{false};
+  std::vector<std::unique_ptr<CWalker>> walkers;
+};
+
+TEST_F(PathCalculatorTest, ResultsBecomeStates) {
+  const struct {
+    int result;
+    bool tookNodes;
+    int32_t state;
+    bool listed;
+  } cases[] = {
+      {PF_FOUND, true, PATH_FOUND, false},         {PF_TOOLONG, true, PATH_PARTIAL, false},
+      {PF_UNAVAILABLE, true, PATH_FAILED, false},  {PF_TIMEOUT, true, PATH_FAILED, false},
+      {PF_NOT_FINISHED, true, PATH_QUEUED, true},  {PF_ERROR, true, PATH_QUEUED, true},
+      {PF_ERROR, false, PATH_FAILED, false},
+  };
+  for (const auto& c : cases) {
+    CWalker* walker = Walker({c.result});
+    Finder(walker).TookNodes = c.tookNodes;
+    Calculator.RequestPath(walker);
+    EXPECT_EQ(walker->PathState.load(), PATH_QUEUED);
+    Step();
+    EXPECT_EQ(walker->PathState.load(), c.state) << c.result;
+    EXPECT_EQ(walker->InRequestList != 0, c.listed) << c.result;
+    EXPECT_EQ(walker->PathRequestPending.load(), c.listed ? 1 : 0) << c.result;
+    EXPECT_EQ(Busy.load(), c.listed) << c.result;
+    if (c.listed) {
+      Calculator.CancelRequest(walker);
+      Step();
+    }
+  }
+  EXPECT_TRUE(Calculator.IsRequestListEmpty());
+}
+
+TEST_F(PathCalculatorTest, AnErrorIsRetriedWhileTheSearchTakesNodes) {
+  CWalker* walker = Walker({PF_ERROR, PF_ERROR, PF_ERROR});
+  Calculator.RequestPath(walker);
+  Step();
+  Step();
+  EXPECT_EQ(walker->PathState.load(), PATH_QUEUED);
+  Finder(walker).TookNodes = false;
+  Step();
+  EXPECT_EQ(walker->PathState.load(), PATH_FAILED);
+  Step();
+  EXPECT_EQ(Finder(walker).Budgets.size(), 3u);
+  int errors = 0;
+  for (const auto& line : TakeLines()) errors += line.second == "(pf error: walker0)";
+  EXPECT_EQ(errors, 3);
+}
+
+TEST_F(PathCalculatorTest, ARequestPostedTwiceIsListedOnce) {
+  CWalker* walker = Walker({PF_NOT_FINISHED});
+  Calculator.RequestPath(walker);
+  Calculator.RequestPath(walker);
+  Step();
+  EXPECT_EQ(Finder(walker).Budgets.size(), 1u);
+  EXPECT_EQ(walker->PathRequestPending.load(), 1);
+  const int removed = CPathfinder::GetRemovedCount();
+  Calculator.CancelRequest(walker);
+  EXPECT_EQ(walker->PathState.load(), PATH_WITHDRAWN);
+  Calculator.OnIdle();  // a withdrawn request is not searched
+  EXPECT_EQ(Finder(walker).Budgets.size(), 1u);
+  Step();
+  EXPECT_EQ(CPathfinder::GetRemovedCount(), removed + 1);
+  EXPECT_EQ(walker->PathState.load(), PATH_NONE);
+  EXPECT_EQ(walker->PathRequestPending.load(), 0);
+  EXPECT_FALSE(Busy.load());
+}
+
+// A withdrawal after the search ended leaves the result; one whose message finds the search
+// ended still returns the character to 0.
+TEST_F(PathCalculatorTest, WithdrawalsRacingTheEndOfASearch) {
+  CWalker* late = Walker({PF_FOUND});
+  Calculator.RequestPath(late);
+  Step();
+  Calculator.CancelRequest(late);
+  EXPECT_EQ(late->PathState.load(), PATH_FOUND);
+  EXPECT_FALSE(Calculator.HasMessages());
+
+  CWalker* early = Walker({PF_FOUND});
+  Calculator.RequestPath(early);
+  Calculator.ProcessMessages();
+  Calculator.CancelRequest(early);
+  Calculator.OnIdle();
+  EXPECT_EQ(early->PathState.load(), PATH_WITHDRAWN);
+  Step();
+  EXPECT_EQ(early->PathState.load(), PATH_NONE);
+  EXPECT_EQ(early->PathRequestPending.load(), 0);
+}
+
+TEST_F(PathCalculatorTest, SlicesShareThePassBudget) {
+  test_support::FakeCounter counter;
+  CWalker* a = Walker({PF_NOT_FINISHED}, true);
+  CWalker* b = Walker({PF_NOT_FINISHED}, true);
+  CWalker* c = Walker({PF_NOT_FINISHED}, true);
+  for (CWalker* w : {a, b, c}) Calculator.RequestPath(w);
+  Step();
+  const int64_t ms = CGlobalTimer::GetFrequencyTicks() / 1000;
+  EXPECT_EQ(Finder(a).Budgets, std::vector<int64_t>{15 * ms});
+  EXPECT_EQ(Finder(b).Budgets, std::vector<int64_t>{10 * ms});
+  EXPECT_EQ(Finder(c).Budgets, std::vector<int64_t>{10 * ms});
+  Calculator.CancelAllRequests();
+  Step();
+}
+
+// With the marks shown, each slice leaves a copy of the cells the search visited.
+TEST_F(PathCalculatorTest, SearchCellsAreCopiedWhenMarksAreShown) {
+  CWalker* walker = Walker({PF_NOT_FINISHED});
+  Finder(walker).Cells.Add(COctElement(1, 2, 3));
+  Calculator.RequestPath(walker);
+  Step();
+  EXPECT_EQ(walker->SearchCells.count, 0);
+  gGameDebugFeel->Display_paths_marks = 1;
+  Calculator.RequestPath(walker);  // listed already: the settings are read again
+  Step();
+  {
+    std::lock_guard<std::mutex> guard(Calculator.GetCellsLock());
+    ASSERT_EQ(walker->SearchCells.count, 1);
+    EXPECT_EQ(walker->SearchCells[0].y, 2);
+  }
+  Calculator.CancelAllRequests();
+  Step();
+}
+
+TEST_F(PathCalculatorTest, SynchronousRequestsAreFinalAtOnce) {
+  gGameFeel->deterministicRun = true;
+  CWalker* found = Walker({PF_FOUND});
+  Calculator.RequestPath(found);
+  EXPECT_EQ(found->PathState.load(), PATH_FOUND);
+  ASSERT_EQ(found->PathPoints.count, 1);
+  EXPECT_EQ(found->PathPoints[0].y, 2);
+  EXPECT_EQ(found->WaypointIndex, 1);
+  EXPECT_EQ(Finder(found).Budgets, std::vector<int64_t>{10 * CGlobalTimer::GetFrequencyTicks()});
+  CWalker* none = Walker({PF_UNAVAILABLE});
+  Calculator.RequestPath(none);
+  EXPECT_EQ(none->PathState.load(), PATH_FAILED);
+  EXPECT_EQ(none->WaypointIndex, 0);
+  none->PathState.store(PATH_QUEUED);
+  Calculator.CancelRequest(none);
+  Calculator.CancelAllRequests();
+  EXPECT_FALSE(Calculator.HasMessages());
+  EXPECT_EQ(none->PathState.load(), PATH_QUEUED);
+  gGameFeel->deterministicRun = false;
+}
+
+TEST_F(PathCalculatorTest, CancellingAllEmptiesTheList) {
+  std::vector<CWalker*> listed;
+  for (int i = 0; i < 3; i++) listed.push_back(Walker({PF_NOT_FINISHED}));
+  for (CWalker* w : listed) Calculator.RequestPath(w);
+  Step();
+  EXPECT_TRUE(Busy.load());
+  Calculator.CancelAllRequests();
+  Step();
+  EXPECT_TRUE(Calculator.IsRequestListEmpty());
+  EXPECT_FALSE(Busy.load());
+  for (CWalker* w : listed) {
+    EXPECT_EQ(w->PathState.load(), PATH_NONE);
+    EXPECT_EQ(w->PathRequestPending.load(), 0);
+  }
+}
+
+// On its own thread: requests, withdrawals and deletions race searches that end by themselves.
+TEST_F(PathCalculatorTest, RequestsCancelsAndDeletionsRaceFinishedSearches) {
+  CPathCalculator calculator;
+  calculator.SleepAfterCharacterMs = 0;
+  calculator.Start(nullptr);
+  std::vector<std::unique_ptr<CWalker>> kept;
+  for (int i = 0; i < 10000; i++) {
+    auto walker = std::make_unique<CWalker>("racer");
+    walker->Pathfinder = new CScriptedPathfinder(
+        i % 3 == 0 ? std::deque<int>{PF_FOUND} : std::deque<int>{PF_NOT_FINISHED, PF_FOUND});
+    calculator.RequestPath(walker.get());
+    if (i % 2 == 0) calculator.CancelRequest(walker.get());
+    if (i % 100 == 0) {
+      kept.push_back(std::move(walker));
+    }
+    // The others are deleted at once, waiting for the thread to let go.
+  }
+  while (!calculator.IsRequestListEmpty() || calculator.HasMessages()) std::this_thread::yield();
+  for (int spins = 0; spins < 1000; spins++) {
+    bool settled = true;
+    for (auto& walker : kept) settled = settled && walker->PathRequestPending.load() == 0;
+    if (settled) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  for (auto& walker : kept) {
+    EXPECT_NE(walker->PathState.load(), PATH_WITHDRAWN);
+    EXPECT_EQ(walker->PathRequestPending.load(), 0);
+  }
+  calculator.Stop();
+}
+
+}  // namespace
