@@ -211,12 +211,27 @@ bool CXsiShapeAnimation::Read(CTextReader& reader) {
   XsiExpectToken(reader, "\"LINEAR\"");
   int count = 0;
   XsiReadInt(reader, count);
+  bool warnedFull = false;
   for (int64_t i = 0; i < Count(count); ++i) {
     // Each key shape is a template of its own, so the text bounds their number.
     if (!XsiExpectToken(reader, "SI_Shape")) {
       CConsole::print(1, "xsi reader: shape animation %s: key shape %d of %d is missing",
                       name.c_str(), int(i), count);
       return false;
+    }
+    // Every key shape copies the base positions: a short key shape text must not claim an
+    // unbounded amount of memory.
+    const size_t basePositions = baseShape ? baseShape->positions.size() : 0;
+    if ((keyShapes.size() + 1) * basePositions > kMaxKeyShapeFloats) {
+      if (!warnedFull) {
+        CConsole::print(1, "xsi reader: shape animation %s: key shapes past %d are dropped, "
+                        "their positions would exceed %zu floats", name.c_str(),
+                        int(keyShapes.size()), kMaxKeyShapeFloats);
+        warnedFull = true;
+      }
+      CXsiShape dropped;
+      dropped.Read(reader);
+      continue;
     }
     keyShapes.emplace_back();
     if (baseShape) keyShapes.back().positions = baseShape->positions;

@@ -65,6 +65,10 @@ class CXsiPrimitiveList {
 // Key shapes blended by a curve.
 class CXsiShapeAnimation {
  public:
+  // The positions of all key shapes together stay below this many floats (32 MB), room for
+  // hundreds of key shapes of the meshes a game uses.
+  static constexpr size_t kMaxKeyShapeFloats = size_t(1) << 23;
+
   virtual ~CXsiShapeAnimation() = default;
   // Reads an SI_ShapeAnimation body after its keyword; baseShape must be set.
   bool Read(CTextReader& reader);

@@ -108,6 +108,22 @@ TEST(XsiMeshTest, IndexedKeyShapeKeepsUnlistedPositions) {
   }
 }
 
+TEST(XsiMeshTest, KeyShapesStopWhereTheirCopiesWouldExceedTheBound) {
+  const size_t basePositions = 16384;
+  const size_t fit = CXsiShapeAnimation::kMaxKeyShapeFloats / (basePositions * 4);
+  std::string body = "mesh { SI_Shape s { 1 \"ORDERED\" " + std::to_string(basePositions) +
+                     " \"POSITION\" ";
+  for (size_t i = 0; i < basePositions; ++i) body += "0 0 0 ";
+  body += "} SI_ShapeAnimation anim { \"LINEAR\" " + std::to_string(fit + 2) + " ";
+  for (size_t i = 0; i < fit + 2; ++i) body += "SI_Shape k { 0 \"INDEXED\" } ";
+  body += "SI_FCurve c { } } SI_TriangleList { 1 \"POSITION\" \"m0\" 0 1 2 } }";
+  CTextReader reader(body);
+  CXsiMesh mesh;
+  mesh.Read(reader);
+  EXPECT_EQ(mesh.shapeAnimation.keyShapes.size(), fit);
+  EXPECT_EQ(mesh.lists.size(), 1u);  // the dropped key shapes were still read past
+}
+
 TEST(XsiMeshTest, ListsWithOutOfRangeIndicesAreDropped) {
   struct Case {
     const char* layout;
