@@ -115,7 +115,6 @@ class CBaseCharacterObject : public CMeshObject {
   // Starts the damage modifier of the kind (0 to 10; entry 8 holds none).
   virtual void StartDamageEffect(int kind, float a, float b) {}
   virtual void PlayDamageEffects() {}
-  virtual void ControlPlayerAction(int action) {}
   void OverrideIdleAnimation(const char* name, int value);
   void OverrideAttackAnimation(const char* name, int value);
   void OverrideDeathAnimation(const char* name);
@@ -180,11 +179,9 @@ class CBaseCharacterObject : public CMeshObject {
   float HearingMultiplier = 1.0f;
   uint8_t HearingMultiplierOn = 0;
 
-  // The movement state the camera control reads: the movement mode (3 crouched), the crouch
-  // kind, the offset of the ground below the position (the model is drawn lowered by it), and
-  // whether the character moved this frame or recently.
-  int32_t CurrentMovementMode = 0;
-  int32_t Crouching = 0;
+  // The movement state the camera control reads beside the movement mode (3 crouched) and the
+  // crouch kind below: the offset of the ground below the position (the model is drawn lowered
+  // by it), and whether the character moved this frame or recently.
   float DrawOffsetY = 0.0f;
   bool MovedThisFrame = false;
   bool Moving = false;

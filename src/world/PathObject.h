@@ -34,9 +34,6 @@ class CPathObject : public CGroupObject {
   static constexpr size_t kBlock1Size = 20;
 
   // ---- camera points ----
-  // The first and the last child that is a camera (a camera point of the path); none without.
-  CCameraObject* GetFirstCamera() const;
-  CCameraObject* GetLastCamera() const;
   // The curves of a spline camera path over the parameter 0..1: the points' world positions,
   // and their (pitch, yaw, Camera_zoom). None until the path builds them with the camera paths.
   std::unique_ptr<CCurve> PositionCurve;
