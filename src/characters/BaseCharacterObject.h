@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/GlobalTimer.h"
+#include "terrain/Terrain.h"
 #include "world/MeshObject.h"
 
 class CTestBoxObject;
@@ -86,4 +87,6 @@ class CBaseCharacterObject : public CMeshObject {
 
   sListNode<CBaseCharacterObject> PlayerCharactersNode;
   sListNode<CBaseCharacterObject> CharactersNode;
+  // The character list of the block slot it stands in.
+  sTerrainSlotLink TerrainSlotLink;
 };

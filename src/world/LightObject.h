@@ -4,6 +4,8 @@
 
 #include "world/BaseObject.h"
 
+class CDynamicLight;
+
 class CLightObject : public CBaseObject {
  public:
   CLightObject() { kind |= OBJ_LIGHT; }
@@ -48,6 +50,9 @@ class CLightObject : public CBaseObject {
   Vector Flare_secondary_color{1, 1, 1, 0.1f};
 
   sListNode<CLightObject> LightsNode;
+  // The light that the object shines with, listed in the terrain's block slots; made by the
+  // light object code, null until then.
+  CDynamicLight* DynamicLight = nullptr;
 };
 
 class CPointLightObject : public CLightObject {
