@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "characters/BaseCharacterObject.h"
 #include "render/DynamicLight.h"
 #include "terrain/Terrain.h"
 #include "world/LightObject.h"
@@ -328,6 +329,51 @@ TEST(TerrainWaves, TheTableFollowsTheSceneSettings) {
   gSceneMainFeel = saved;
   EXPECT_FLOAT_EQ(CTerrain::ClientProgressPercent(3, 4), 55);
   EXPECT_FLOAT_EQ(CTerrain::ClientProgressPercent(0, 4), 40);
+}
+
+}  // namespace
+
+namespace {
+
+class CWalker : public CBaseCharacterObject {
+ public:
+  explicit CWalker(uint32_t number) { id = number; }
+  void Draw(int) override {}
+};
+
+std::vector<uint32_t> Order(const sTerrainBlockSlot& slot) {
+  std::vector<uint32_t> ids;
+  for (CBaseCharacterObject* c = slot.FirstCharacter; c; c = c->TerrainSlotLink.Next)
+    ids.push_back(c->id);
+  std::vector<uint32_t> backwards;
+  for (CBaseCharacterObject* c = slot.LastCharacter; c; c = c->TerrainSlotLink.Previous)
+    backwards.insert(backwards.begin(), c->id);
+  EXPECT_EQ(ids, backwards);
+  return ids;
+}
+
+TEST(TerrainSlotCharacters, TheListKeepsItsOrderBothWays) {
+  sTerrainBlockSlot slot;
+  CWalker a(1), b(2), c(3);
+  for (CWalker* w : {&a, &b, &c, &a}) slot.AddCharacter(w);  // the flag stops a second entry
+  EXPECT_EQ(Order(slot), (std::vector<uint32_t>{1, 2, 3}));
+  EXPECT_TRUE(sTerrainBlockSlot::HasCharacter(&b));
+  EXPECT_EQ(slot.FindCharacterById(3), &c);
+  EXPECT_EQ(slot.FindCharacterById(9), nullptr);
+  slot.MoveCharacterToFront(&c);
+  EXPECT_EQ(Order(slot), (std::vector<uint32_t>{3, 1, 2}));
+  slot.MoveCharacterAfter(&c, &b);
+  EXPECT_EQ(Order(slot), (std::vector<uint32_t>{1, 2, 3}));
+  slot.RemoveCharacter(&b);
+  EXPECT_FALSE(sTerrainBlockSlot::HasCharacter(&b));
+  EXPECT_EQ(Order(slot), (std::vector<uint32_t>{1, 3}));
+  slot.RemoveCharacter(&b);  // not listed: nothing
+  slot.ClearCharacters();
+  EXPECT_EQ(Order(slot), (std::vector<uint32_t>{}));
+  slot.AddCharacter(&a);
+  slot.MoveCharacterToFront(&a);  // the only one stays
+  EXPECT_EQ(Order(slot), (std::vector<uint32_t>{1}));
+  slot.ClearCharacters();
 }
 
 }  // namespace
