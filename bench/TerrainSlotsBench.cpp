@@ -45,33 +45,29 @@ struct sField {
   float Step(int frame) const { return (frame / 40) % 2 ? -4.0f : 4.0f; }
 };
 
-void UpdateObjectBlocks(benchmark::State& state) {
+// Every object moves each frame; the baseline refiles it from scratch.
+void MoveAll(benchmark::State& state, bool removeThenAdd) {
   sField field;
   int frame = 0;
   for (auto _ : state) {
     const float d = field.Step(frame++);
     for (auto& object : field.objects) {
       object->MoveBy(d, d * 0.5f);
-      field.terrain->UpdateObjectBlocks(object.get(), object->World);
+      if (removeThenAdd) {
+        field.terrain->RemoveObjectFromBlocks(object.get());
+        field.terrain->AddObjectToBlocks(object.get());
+      } else {
+        field.terrain->UpdateObjectBlocks(object.get(), object->World);
+      }
     }
   }
   state.SetItemsProcessed(state.iterations() * kObjects);
 }
+
+void UpdateObjectBlocks(benchmark::State& state) { MoveAll(state, false); }
 BENCHMARK(UpdateObjectBlocks);
 
-void RemoveThenAdd(benchmark::State& state) {
-  sField field;
-  int frame = 0;
-  for (auto _ : state) {
-    const float d = field.Step(frame++);
-    for (auto& object : field.objects) {
-      object->MoveBy(d, d * 0.5f);
-      field.terrain->RemoveObjectFromBlocks(object.get());
-      field.terrain->AddObjectToBlocks(object.get());
-    }
-  }
-  state.SetItemsProcessed(state.iterations() * kObjects);
-}
+void RemoveThenAdd(benchmark::State& state) { MoveAll(state, true); }
 BENCHMARK(RemoveThenAdd);
 
 }  // namespace
