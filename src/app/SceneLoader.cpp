@@ -168,22 +168,22 @@ void EndConsoleBlock() {
 void UpdateCurrentSceneSettings(CSceneMainFeel& section) {
   SetWaterDepthFade(section.Water_alpha_scale, section.Water_alpha_bias);
   CObjectManager* manager = gObjectManager;
-  if (!manager || !gTextureManager) return;
+  if (!manager || !manager->Terrain || !gTextureManager) return;
   auto inSlots = [](int index) {
     return index > 0 && index < int(gTextureManager->Slots.size());
   };
-  if (inSlots(manager->WaterPass2Texture)) {
-    gTextureManager->Slots[manager->WaterPass2Texture].Release();
-    gTextureManager->Slots[manager->WaterPass2Texture].FreeImage();
+  if (inSlots(manager->Terrain->WaterPassTexture)) {
+    gTextureManager->Slots[manager->Terrain->WaterPassTexture].Release();
+    gTextureManager->Slots[manager->Terrain->WaterPassTexture].FreeImage();
   }
-  manager->WaterPass2Texture = 0;
+  manager->Terrain->WaterPassTexture = 0;
   if (section.Water_pass2_texture[0] == '\0') return;
   const int slot = gTextureManager->Register(section.Water_pass2_texture, 0);
   const int loaded = gTextureManager->Load(slot, 0);
-  manager->WaterPass2Texture = loaded > 0 ? loaded : 0;
+  manager->Terrain->WaterPassTexture = loaded > 0 ? loaded : 0;
   // Bound once, so that the texture stays loaded while the scene lasts.
-  if (inSlots(manager->WaterPass2Texture))
-    gTextureManager->Slots[manager->WaterPass2Texture].Bind();
+  if (inSlots(manager->Terrain->WaterPassTexture))
+    gTextureManager->Slots[manager->Terrain->WaterPassTexture].Bind();
 }
 
 namespace {

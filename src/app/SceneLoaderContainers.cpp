@@ -42,7 +42,7 @@ bool FirstSelectedBlock(const CTerrain* terrain, bool existing, int* i, int* j) 
   if (!terrain) return false;
   for (int b = 0; b < kGrid; ++b)
     for (int a = 0; a < kGrid; ++a)
-      if (terrain->SlotSelected[a][b] && (!existing || terrain->GetBlock(a, b))) {
+      if (terrain->GetBlockSlot(a, b)->Mark && (!existing || terrain->GetBlock(a, b))) {
         *i = a;
         *j = b;
         return true;
@@ -138,7 +138,7 @@ bool CSceneLoader::ExportContainer(const char* path) {
     if (terrain)
       for (int j = 0; j < kGrid; ++j)
         for (int i = 0; i < kGrid; ++i)
-          if (terrain->SlotSelected[i][j] && terrain->GetBlock(i, j)) ++blocks;
+          if (terrain->GetBlockSlot(i, j)->Mark && terrain->GetBlock(i, j)) ++blocks;
     int refI = 0, refJ = 0;
     const bool reference = FirstSelectedBlock(terrain, true, &refI, &refJ);
 
@@ -191,7 +191,7 @@ bool CSceneLoader::LoadContainer(const char* path, int kind) {
   if (kind == 2 && terrain)
     for (int j = 0; j < kGrid; ++j)
       for (int i = 0; i < kGrid; ++i)
-        if (terrain->SlotSelected[i][j]) ++selectedBlocks;
+        if (terrain->GetBlockSlot(i, j)->Mark) ++selectedBlocks;
   int targetI = 0, targetJ = 0;
   if ((kind == 2 || kind == 3) && !FirstSelectedBlock(terrain, false, &targetI, &targetJ))
     return false;
@@ -303,7 +303,7 @@ bool CSceneLoader::LoadContainer(const char* path, int kind) {
           refI = indexes[0];
           refJ = indexes[1];
           haveReference = true;
-          if (kind == 1 && terrain) terrain->SlotSelected[refI][refJ] = 1;
+          if (kind == 1 && terrain) terrain->GetBlockSlot(refI, refJ)->Mark = 1;
           if (kind == 3 && terrain) {
             terrain->ReadTextureList(reader, textures);
             createdBlocks = 0;
@@ -323,9 +323,9 @@ bool CSceneLoader::LoadContainer(const char* path, int kind) {
           }
           if (!terrain) continue;
           if (kind == 1) {
-            terrain->SlotSelected[i][j] = 1;
+            terrain->GetBlockSlot(i, j)->Mark = 1;
           } else if (kind == 2) {
-            if (!terrain->SlotSelected[i][j]) stopped = true;
+            if (!terrain->GetBlockSlot(i, j)->Mark) stopped = true;
           } else if (haveReference && createdBlocks < terrainCount) {
             if (terrain->GetBlock(i, j)) {
               CConsole::print(1, "One of the terrain blocks is overlapping!");

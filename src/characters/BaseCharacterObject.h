@@ -8,6 +8,7 @@
 #include "core/Dynarray.h"
 #include "core/GlobalTimer.h"
 #include "mesh/EventNames.h"
+#include "terrain/Terrain.h"
 #include "world/BoundingBox.h"
 #include "world/MeshObject.h"
 #include "world/OctBox.h"
@@ -252,4 +253,6 @@ class CBaseCharacterObject : public CMeshObject {
   std::string DeathAnimationOverride;
   int32_t IdleAnimationOverrideValue = 0;
   int32_t AttackAnimationOverrideValue = 0;
+  // The character list of the block slot it stands in.
+  sTerrainSlotLink TerrainSlotLink;
 };

@@ -241,7 +241,7 @@ void CLightList::CollectBlocks(const Vector& point, int firstRow, int lastRow, i
     for (int row = ClampBlock(firstRow); row <= lastRow; ++row) {
       for (int column = ClampBlock(firstColumn); column <= lastColumn; ++column) {
         const auto& lights = terrain->GetBlockLights(row, column);
-        CollectList(point, lights.data(), int(lights.size()), dynamicOnly);
+        CollectList(point, lights.data, lights.count, dynamicOnly);
       }
     }
   }

@@ -1,5 +1,7 @@
-// The scene's grid of 64 by 64 terrain blocks. So far the block slots' part that objects use when
-// they move or die; the blocks, their heights, water and drawing come with the terrain.
+// The scene's ground and the world's spatial index: a fixed grid of 64 by 64 terrain blocks, and
+// one slot per grid position (whether or not a block stands there) listing the objects, dynamic
+// lights and characters that touch it, plus one extra slot for what must be found wherever the
+// camera is. Moving things touch only the slots they enter or leave.
 #pragma once
 
 #include <cfloat>
@@ -7,88 +9,270 @@
 #include <string>
 #include <vector>
 
-class CBaseObject;
-class CBoundingBox;
-class CDynamicLight;
-class CTextReader;
-class Vector;
+#include "core/Dynarray.h"
+#include "world/BoundingBox.h"
+#include "world/MathTypes.h"
 
-// One block of the grid. So far only what the scene iterator hands out; the block's cells,
-// heights and drawing come with the terrain.
+class CBaseCharacterObject;
+class CBaseObject;
+class CDynamicLight;
+class CTerrain;
+class CTerrainBlock;
+class CTextReader;
+class CTextureTransform;
+struct sFsmSector;
+
+// World scale: one terrain unit is 2.5 world units on x and z; a block is 64 terrain units, a
+// cell 4. Heights are world units.
+constexpr float kTerrainUnit = 2.5f;
+constexpr int kTerrainBlockSize = int(kTerrainUnit * 64);  // 160 world units
+constexpr int kTerrainCellSize = int(kTerrainUnit * 4);    // 10 world units
+constexpr float kTerrainBlockReciprocal = 1.0f / kTerrainBlockSize;
+constexpr float kTerrainCellReciprocal = 1.0f / kTerrainCellSize;
+constexpr float kTerrainExtent = 64.0f * kTerrainBlockSize;  // 10,240
+
+// What a character keeps for the slots' intrusive character lists: it stands in at most one.
+struct sTerrainSlotLink {
+  bool InList = false;
+  CBaseCharacterObject* Previous = nullptr;
+  CBaseCharacterObject* Next = nullptr;
+};
+
+struct sTerrainBlockSlot {
+  sTerrainBlockSlot();
+  sTerrainBlockSlot(const sTerrainBlockSlot&) = delete;
+  sTerrainBlockSlot& operator=(const sTerrainBlockSlot&) = delete;
+
+  // The lists grow early (at 90% load) so a slot filled one by one reallocates rarely.
+  void AddObject(CBaseObject* object) { Objects.Add(object, true); }
+  void RemoveObject(CBaseObject* object);
+  bool HasObject(const CBaseObject* object) const;
+  // A light is listed once however often it is added: the start of a game adds every light
+  // again, and a second copy would light the block twice and outlive the light.
+  void AddLight(CDynamicLight* light);
+  void RemoveLight(CDynamicLight* light);
+  bool HasLight(const CDynamicLight* light) const;
+
+  void AddCharacter(CBaseCharacterObject* character);
+  void RemoveCharacter(CBaseCharacterObject* character);
+  void ClearCharacters();
+  CBaseCharacterObject* FindCharacterById(uint32_t id) const;
+  static bool HasCharacter(const CBaseCharacterObject* character);
+  void MoveCharacterAfter(CBaseCharacterObject* character, CBaseCharacterObject* other);
+  void MoveCharacterToFront(CBaseCharacterObject* character);
+
+  // Frees the three lists (not the characters, not the boxes) and zeroes the sector's marks.
+  void Clear();
+
+  sFsmSector* Sector = nullptr;  // owned by the free-space map
+  Dynarray<void*> Spare;
+  Dynarray<CBaseObject*> Objects;
+  Dynarray<CDynamicLight*> Lights;
+  CBaseCharacterObject* FirstCharacter = nullptr;
+  CBaseCharacterObject* LastCharacter = nullptr;
+  CBoundingBox ObjectBox;
+  CBoundingBox HeightBox;
+  bool Mark = false;
+};
+
+// One cell of a block: texturing, water, subdivision and split.
+struct sTerrainCell {
+  float x = 0;  // origin in terrain units
+  float z = 0;
+  uint32_t Selection = 0;
+  int16_t BaseTexture = 0;
+  int16_t SecondTexture = 0;  // 0: no water
+  int16_t WaterLevel = 0;     // in 0.025 world units
+  int32_t BaseGLName = 0;
+  int32_t SecondGLName = 0;
+  uint8_t TexturePosition = 0;
+  uint8_t TextureSize = 1;
+  uint16_t Flags = 0;
+
+  // Which lattice vertices hold heights: 0 the corners, 1 every second, 2 (and the unused 3)
+  // every vertex.
+  int GetSubdivision() const {
+    const int s = (Flags >> 3) & 3;
+    return s == 3 ? 2 : s;
+  }
+  float GetWaterHeight() const { return WaterLevel * 0.025f; }
+  // The split diagonal read both ways round: collision and drawing disagree on what bit 5
+  // means, so each side asks its own question. True: the quad is split from corner (i, j) to
+  // corner (i + 1, j + 1).
+  bool CollisionSplitsMainDiagonal() const { return (Flags & 0x20) != 0; }
+  bool DrawingSplitsMainDiagonal() const { return (Flags & 0x20) == 0; }
+};
+
+class CTerrainLightmap;  // the block's lightmap; comes with the lightmap code
+class CVertexData;
+class CRenderShader;
+
 class CTerrainBlock {
  public:
-  virtual ~CTerrainBlock() = default;
-  // Optimises the block's vertex data and sets up its shaders (after the video settings changed).
-  virtual void OptimizeAndSetupShaders() {}
+  static constexpr int kCells = 16;
+  static constexpr int kLattice = 65;
+  static constexpr int kCorners = 17;
+
+  explicit CTerrainBlock(CTerrain* terrain = nullptr, int bx = 0, int bz = 0);
+  virtual ~CTerrainBlock();
+  CTerrainBlock(const CTerrainBlock&) = delete;
+  CTerrainBlock& operator=(const CTerrainBlock&) = delete;
+  // The surface normal at a cell of the whole grid; comes with the height queries.
+  virtual Vector GetVertexNormal(int i, int j, float fx, float fz) const;
+  // Optimises the block's vertex data and sets up its shaders; comes with the render data.
+  virtual void OptimizeAndSetupShaders() { FreeRenderData(); }
+  // The drawing passes; they come with the block drawing.
+  virtual void DrawPass(int kind) {}
+  virtual void DrawPassArrays(int kind) {}
   // The block's own text in container files, and reading it back with the container's format
-  // version and the table from its texture numbers to the scene's. The block's cells come with
-  // the terrain: until then its text is empty.
+  // version and the table from its texture numbers to the scene's; they come with the files.
   virtual void WriteText(std::string& text) const {}
   virtual bool ReadText(CTextReader& reader, int formatVersion, const std::vector<int>& textures) {
     return true;
   }
 
+  Vector GetCornerPosition(int i, int j) const;
+  Vector GetVertexPosition(int lx, int lz) const;
+  Vector GetCellSurfacePoint(int i, int j, float fx, float fz) const;
+  bool IsPointInCell(int i, int j, float x, float z) const;
+  float GetCameraDistance() const;
+  // The same against a given camera position.
+  float GetCameraDistance(const Vector& camera) const;
+
+  void PrepareForClient();
+  void ClearClientFlag() { DrawFlags &= ~2u; }
+  void BeginGame();
+  void FreeRenderData();
+  void ComputeLightmap();
+
+  float& Height(int lx, int lz) { return Heights[lx * kLattice + lz]; }
+  float Height(int lx, int lz) const { return Heights[lx * kLattice + lz]; }
+  sTerrainCell& Cell(int i, int j) { return Cells[i * kCells + j]; }
+  const sTerrainCell& Cell(int i, int j) const { return Cells[i * kCells + j]; }
+
+  float OriginX = 0;
+  float OriginZ = 0;
+  CVertexData* RenderVertexData = nullptr;
+  CVertexData* WaterVertexData = nullptr;
+  CRenderShader* RenderShaders = nullptr;
+  CRenderShader* SecondRenderShaders = nullptr;
+  int32_t bx = 0;
+  int32_t bz = 0;
+  CTerrain* Terrain = nullptr;
+  sTerrainBlockSlot* Slot = nullptr;
   // Whether the block takes the fog colour and may receive the clouds' shadow.
   uint8_t FogEnabled = 1;
   uint8_t CloudShadowEnabled = 1;
+  float Heights[kLattice * kLattice] = {};
+  sTerrainCell Cells[kCells * kCells];
+  int8_t CornerXOffsets[kCorners * kCorners] = {};  // in 1/128 terrain units
+  int8_t CornerZOffsets[kCorners * kCorners] = {};
+  CTerrainLightmap* Lightmap = nullptr;
+  uint32_t DrawFlags = 0;  // bit 0 display list compiled, bit 1 prepared for the client
+  uint32_t DisplayList = 0;
+  int32_t LastDrawnFrame = 0;
+  bool HasWater = false;
 };
 
 class CTerrain {
  public:
-  // Lights still registered forget their range, so a later terrain files them afresh.
+  static constexpr int kGridSize = 64;
+  static constexpr float kBlockSize = float(kTerrainBlockSize);
+
+  CTerrain();
+  // Prints the two timing lines; lights still listed forget their range, so a later terrain
+  // files them afresh.
   virtual ~CTerrain();
-  // Files the object in the slots of the blocks its world box covers. So far the slots are not
-  // kept: the object's block range is, for the light lists.
-  virtual void RefileObject(CBaseObject* object, const CBoundingBox& worldBox);
-  virtual void RemoveObject(CBaseObject* object);
-  virtual void ClearBlockSlots() {}
-  // Game start: the first object array of every block slot is freed (kind as the start's), both
-  // arrays are emptied, every object and light filed again, and the bounds recomputed; then each
-  // block is prepared for the game. The slots come with the terrain.
-  virtual void FreeSlotArrays(int kind) {}
-  virtual void AddObjectToBlocks(CBaseObject* object) {}
-  virtual void AddLightToBlocks(CBaseObject* light) {}
-  virtual void UpdateBlockHeightBounds(int i, int j) {}
-  virtual void UpdateSlotObjectBounds(int i, int j) {}
-  virtual void BeginGame() {}
-  // The block (x, z) of the grid; null for an empty entry and outside 0..63.
-  virtual CTerrainBlock* GetBlock(int x, int z) const { return nullptr; }
-  // After a scene load: the blocks' textures for drawing, and each block's height bounds and
-  // the bounds of the objects filed in its slot.
-  virtual void InitBlocksForClient() {}
-  // Makes an empty block in the slot; false outside the grid or when the slot is taken.
-  virtual bool CreateBlock(int x, int z) { return false; }
+  CTerrain(const CTerrain&) = delete;
+  CTerrain& operator=(const CTerrain&) = delete;
+
+  // Virtual so that tools and tests may hand out blocks of their own.
+  virtual CTerrainBlock* GetBlock(int x, int z) const;
+  sTerrainBlockSlot* GetBlockSlot(int x, int z);
+  const sTerrainBlockSlot* GetBlockSlot(int x, int z) const {
+    return const_cast<CTerrain*>(this)->GetBlockSlot(x, z);
+  }
+  sTerrainBlockSlot* GetBlockSlotAt(const Vector& position);
+  sTerrainBlockSlot* GetExtraSlot() { return &ExtraSlot; }
+  virtual bool CreateBlock(int x, int z);
+  bool DeleteBlock(int x, int z);
+  static bool IsSameBlock(const Vector& a, const Vector& b);
+  bool IsObjectInBlock(CBaseObject* object, int x, int z) const;
+
+  // The block index of a world coordinate: truncated toward zero, saturated to 32 bits; NaN
+  // gives INT32_MIN (outside the grid on either side).
+  static int BlockIndex(float coordinate);
+  // The inclusive block range (min x, max x, min z, max z) of a world box, clamped to the grid;
+  // empty (min above max) when the box lies off the grid or has a NaN corner.
+  static void GetBlockRange(const CBoundingBox& box, int32_t (&range)[4]);
+
+  void AddObjectToBlocks(CBaseObject* object);
+  void UpdateObjectBlocks(CBaseObject* object, const CBoundingBox& newWorldBox);
+  virtual void RemoveObjectFromBlocks(CBaseObject* object);
+  void AddLightToBlocks(CDynamicLight* light);
+  void UpdateLightBlocks(CDynamicLight* light);
+  void RemoveLightFromBlocks(CDynamicLight* light);
+  const Dynarray<CDynamicLight*>& GetBlockLights(int x, int z) const {
+    return Slots[x * kGridSize + z].Lights;
+  }
+
+  void UpdateSlotObjectBounds(int x, int z);
+  void GrowSlotObjectBounds(int x, int z, const CBoundingBox& box);
+  void UpdateBlockHeightBounds(int x, int z);
+
+  // Appends the visible objects of the slots in view to the object manager's visible list.
+  void CollectVisibleObjects(int kind, int flags);
+  void DrawBlocks(int kind);
+  void UpdateWaveTable();
+  void UpdateWaveTable(float seconds);
+  void DrawBlocksArrays(int kind);
+  void InitBlocksForClient();
+  static float ClientProgressPercent(int done, int count) { return 40.0f + 20.0f * done / count; }
+  void BeginGame();
+  void FreeSlotArrays(int beginKind);
+  void ClearBlockSlots();
+  bool IsAnyBlockMarked() const;
+  void ClearLightmapMarks();
   // The water level under the position with the wave height of its cell; -FLT_MAX where there
-  // is no water. Water comes with the terrain: until then there is none.
+  // is no water. Water comes with the cell texture operations: until then there is none.
   virtual float GetWaterLevelUnder(const Vector& position) const { return -FLT_MAX; }
 
   // The texture list of a scene or container text ("\t<count>", then a name per line) and the
   // table from the text's texture numbers to the scene's; false for a count that is not a
-  // number or is out of range. Container files write the list, then every selected block.
+  // number or is out of range. Container files write the list, then every marked block.
   bool ReadTextureList(CTextReader& reader, std::vector<int>& table);
   void WriteTextBlocks(std::string& text) const;
 
-  static constexpr int kGridSize = 64;
-  static constexpr float kBlockSize = 160.0f;  // world units
+  CTerrainBlock* Blocks[kGridSize * kGridSize] = {};
+  CTextureTransform* WaterTransformA = nullptr;
+  CTextureTransform* WaterTransformB = nullptr;
+  bool HasWater = false;
+  int32_t WaterPassTexture = 0;  // texture slot of the scene's second water pass; 0 none
+  float WaveTable[16][16] = {};
+  sTerrainBlockSlot Slots[kGridSize * kGridSize];
+  sTerrainBlockSlot ExtraSlot;
+  int32_t FileVersion = 0;
 
-  // The lights whose reach covers each block, read by the light lists. UpdateLightBlocks files
-  // the light in the blocks that its position +- its reach covers on x (rows) and z (columns),
-  // clamped to the grid, leaving the blocks it no longer covers; an unbounded reach covers every
-  // block. RemoveLightFromBlocks takes it out of all of them and unsets its range.
-  void UpdateLightBlocks(CDynamicLight* light);
-  void RemoveLightFromBlocks(CDynamicLight* light);
-  const std::vector<CDynamicLight*>& GetBlockLights(int row, int column) const {
-    return BlockLights[row][column];
-  }
-  // The block row or column a world coordinate lies in, clamped to 0..63 (NaN gives 0).
-  static int BlockIndexOf(float coordinate);
-
-  // The editor's selection mark of each block slot.
-  uint8_t SlotSelected[kGridSize][kGridSize] = {};
+  // Set by the application while a game runs: slot boxes then grow with moving objects instead
+  // of being recomputed.
+  bool GameRunning = false;
   std::vector<std::string> TextureNames;
 
+ protected:
+  // Whether a slot's objects may be seen; the frustum test of its object box.
+  virtual bool IsSlotInView(const sTerrainBlockSlot& slot) const;
+  // The position of the camera in use, or false when there is none.
+  virtual bool GetCameraPosition(Vector& position) const;
+
  private:
-  std::vector<CDynamicLight*> BlockLights[kGridSize][kGridSize];
+  void CollectSlot(sTerrainBlockSlot& slot, int kind, bool drawnInGameOnly);
+  void DrawMarkOutline(int x, int z) const;
+  // The game view's blocks around the camera, by either drawing path.
+  void DrawNearBlocks(bool arrays);
+  int VisibleTerrainSize() const;
+  // The blocks within the visible terrain size of the camera's block, clamped to the grid
+  // (empty when none is on it); false without a camera.
+  bool VisibleBlockRange(int& x0, int& x1, int& z0, int& z1) const;
 };
 
 // The water's fade with depth (alpha = depth x scale + bias), set from the scene's settings; the

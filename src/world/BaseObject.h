@@ -153,6 +153,11 @@ class CBaseObject : public CItem {
   // Visibility by pass (10 the game's main view, 11 the tile view). Pass 10 stores the squared
   // camera distance.
   virtual bool IsVisible(int pass);
+  // Whether the game draws the object at all: editor markers (cameras, flags, test boxes and
+  // spheres) are not.
+  virtual bool IsDrawnInGame() const {
+    return !(kind & (OBJ_CAMERA | OBJ_FLAG | OBJ_TEST_BOX | OBJ_SPHERE));
+  }
   // The same against a given view matrix, for the sector walk.
   virtual bool IsVisibleIn(const Matrix& view);
   virtual void Render(int pass, bool prepared);

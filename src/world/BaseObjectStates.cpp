@@ -252,7 +252,7 @@ void CBaseObject::RemoveFromScene() {
 }
 
 void CBaseObject::LeaveWorldLists(CObjectManager& manager) {
-  if (!manager.BeginGameRunning && manager.Terrain) manager.Terrain->RemoveObject(this);
+  if (!manager.BeginGameRunning && manager.Terrain) manager.Terrain->RemoveObjectFromBlocks(this);
   manager.RemoveObjectFromVisibleList(this);
   manager.RemoveObjectFromUsableList(this);
   manager.RemoveObjectFromTargetableList(this);

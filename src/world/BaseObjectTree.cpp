@@ -206,7 +206,7 @@ void CBaseObject::UpdateLocation() {
     if (!manager->BeginGameRunning && manager->Terrain) {
       CBoundingBox box;
       GetGlobalBB(box);
-      manager->Terrain->RefileObject(this, box);
+      manager->Terrain->UpdateObjectBlocks(this, box);
     }
     if (manager->Sectors) manager->Sectors->Refile(this);
   }

@@ -66,6 +66,7 @@ class CLightObject : public CBaseObject {
   Vector fadeTargetColor{0, 0, 0, 0};
   int64_t fadeStartTime = 0;
   float fadeDuration = 0.0f;  // seconds; 0 while no fade runs
+  // The light the object shines with, listed in the terrain's block slots.
   CDynamicLight DynamicLight;
 
   sListNode<CLightObject> LightsNode;

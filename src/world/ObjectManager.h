@@ -314,8 +314,6 @@ class CObjectManager {
   std::string SceneID;
   // The templates the scene file names as its own ("using-template"), temporary ones aside.
   Dynarray<CBaseTemplate*> SceneTemplates;
-  // The texture slot of the water's second pass; 0 for none.
-  int32_t WaterPass2Texture = 0;
   int32_t ModeWord = 0;
   uint8_t StateByte = 0;  // cleared by the application object's set-up
   uint8_t DrawingEnabled = 1;

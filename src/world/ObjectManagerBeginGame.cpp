@@ -346,7 +346,7 @@ bool CObjectManager::BeginGame(const CGameTime& t, int loaderMode) {
       gProgress.StartBlock(PB_TERRAIN_LIGHTS);
       CTimedStep step("LOAD Lights->Terrain");
       for (CLightObject* l = Lights.first; l; l = l->LightsNode.next)
-        if (Terrain) Terrain->AddLightToBlocks(l);
+        if (Terrain) Terrain->AddLightToBlocks(&l->DynamicLight);
     }
     {
       gProgress.StartBlock(PB_TERRAIN_BB, kTerrainBlocks * kTerrainBlocks);
@@ -609,9 +609,9 @@ void CObjectManager::TransferObjects(const char* destination, bool relative,
   for (CBaseObject* carried : *TransferList) AddObjectToScene(carried, nullptr);
   for (CBaseObject* o : objects) {
     if (!Terrain) break;
-    Terrain->RemoveObject(o);
+    Terrain->RemoveObjectFromBlocks(o);
     CBoundingBox box;
     o->GetGlobalBB(box);
-    Terrain->RefileObject(o, box);
+    Terrain->UpdateObjectBlocks(o, box);
   }
 }

@@ -166,15 +166,15 @@ TEST_F(ContainerFileTest, TerrainLinesOutsideTheGridAreSkipped) {
   testing::internal::CaptureStderr();
   EXPECT_TRUE(Loader.LoadContainer("blocks.objcnt", 1));
   const std::string log = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(Terrain.SlotSelected[63][0], 1);
-  EXPECT_EQ(Terrain.SlotSelected[3][4], 1);
+  EXPECT_EQ(Terrain.GetBlockSlot(63, 0)->Mark, 1);
+  EXPECT_EQ(Terrain.GetBlockSlot(3, 4)->Mark, 1);
   EXPECT_NE(log.find("terrain block 64 0 lies outside the grid"), std::string::npos) << log;
   EXPECT_NE(log.find("terrain block 2 -1 lies outside the grid"), std::string::npos) << log;
 
   // Placed at the selection: the reference (1, 0) lands on the target (0, 0), so block (0, 0)
   // would go to (-1, 0).
-  std::memset(Terrain.SlotSelected, 0, sizeof Terrain.SlotSelected);
-  Terrain.SlotSelected[0][0] = 1;
+  Terrain.ClearLightmapMarks();
+  Terrain.GetBlockSlot(0, 0)->Mark = 1;
   Terrain.Blocks.insert({5, 5});
   Write("place.objcnt",
         "objcnt\nterrain-count 3\nterrain 1 0\n\t1\n\trock.tga\n"

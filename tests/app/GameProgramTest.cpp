@@ -40,6 +40,7 @@
 #include "render/Camera.h"
 #include "render/InGameConsole.h"
 #include "render/NRAEffects.h"
+#include "terrain/Terrain.h"
 #include "render/ShaderLibrary.h"
 #include "render/TextureManager.h"
 #include "script/LuaSystem.h"
@@ -174,6 +175,55 @@ TEST_F(GameProgram, LoadsTheFirstLevelFromTheScenesArchive) {
   ASSERT_NE(gSceneMainFeel, nullptr);
   EXPECT_FLOAT_EQ(gSceneMainFeel->Water_alpha_scale, 4);
   EXPECT_FLOAT_EQ(gSceneMainFeel->Water_alpha_bias, 48);
+
+  std::raise(SIGINT);
+  ASSERT_TRUE(RunUntilEnd(&exitCode));
+  EXPECT_EQ(exitCode, 0);
+}
+
+// The demo's first level files each object into the terrain slots under its world box, and the
+// game pass from the player's camera collects objects of the slots around it.
+TEST_F(GameProgram, TheFirstLevelsObjectsStandInTheirTerrainSlots) {
+  UseTheDemoSettings();
+  ASSERT_TRUE(StartProgram(nullptr, "window", SW_SHOW));
+  int exitCode = -1;
+  ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  ASSERT_NE(gObjectManager, nullptr);
+  CTerrain* terrain = gObjectManager->Terrain;
+  ASSERT_NE(terrain, nullptr);
+  Dynarray<CBaseObject*> all;
+  gObjectManager->GetScene()->ListMeAndChildren(all, false);
+  int filed = 0;
+  for (CBaseObject* object : all) {
+    CBoundingBox box;
+    object->GetGlobalBB(box);
+    int32_t range[4];
+    CTerrain::GetBlockRange(box, range);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(object->BlockRange[i], range[i]) << object->Name;
+    for (int x = range[0]; x <= range[1]; ++x) {
+      for (int z = range[2]; z <= range[3]; ++z) {
+        EXPECT_TRUE(terrain->GetBlockSlot(x, z)->HasObject(object)) << object->Name;
+        ++filed;
+      }
+    }
+  }
+  EXPECT_GT(filed, 10);
+
+  ASSERT_NE(gMainCamera, nullptr);
+  const Vector eye = gMainCamera->GetPosition();
+  const int cx = CTerrain::BlockIndex(eye.x), cz = CTerrain::BlockIndex(eye.z);
+  const int r = gSceneMainFeel ? gSceneMainFeel->Visible_terrain_size : 1;
+  gObjectManager->ClearVisibleList();
+  terrain->CollectVisibleObjects(10, 0);
+  int collected = 0;
+  for (CBaseObject* object : all) {
+    if (!gObjectManager->IsOnVisibleList(object)) continue;
+    ++collected;
+    const int32_t* b = object->BlockRange;
+    const bool near = b[0] <= cx + r && b[1] >= cx - r && b[2] <= cz + r && b[3] >= cz - r;
+    EXPECT_TRUE(near || object->Always_visible) << object->Name;
+  }
+  EXPECT_GT(collected, 0);
 
   std::raise(SIGINT);
   ASSERT_TRUE(RunUntilEnd(&exitCode));

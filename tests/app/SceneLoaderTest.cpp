@@ -727,7 +727,7 @@ TEST_F(SceneLoaderTest, CurrentSceneSettingsReachTheWaterAndItsTexture) {
   Settings.UpdateProperties();
   EXPECT_FLOAT_EQ(gWaterDepthFadeScale, 3);
   EXPECT_FLOAT_EQ(gWaterDepthFadeBias, 20);
-  const int slot = Manager->WaterPass2Texture;
+  const int slot = Manager->Terrain->WaterPassTexture;
   ASSERT_GT(slot, 0);
   ASSERT_LT(slot, int(textures.Slots.size()));
   EXPECT_EQ(textures.Slots[slot].FileName, "sfx/spec.tga");
@@ -738,7 +738,7 @@ TEST_F(SceneLoaderTest, CurrentSceneSettingsReachTheWaterAndItsTexture) {
   Settings.Water_pass2_texture[0] = '\0';
   Settings.UpdateProperties();
   EXPECT_EQ(textures.Slots[slot].BindReferences, 0);
-  EXPECT_EQ(Manager->WaterPass2Texture, 0);
+  EXPECT_EQ(Manager->Terrain->WaterPassTexture, 0);
   gTextureManager = savedTextures;
   CConsole::SetStartMode(savedStartMode);
 }

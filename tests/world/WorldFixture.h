@@ -53,7 +53,7 @@ class CRecordingLua : public CLuaSystem {
 };
 class CRecordingTerrain : public CTerrain {
  public:
-  void RemoveObject(CBaseObject* object) override {
+  void RemoveObjectFromBlocks(CBaseObject* object) override {
     gDepartures.push_back(std::string("terrain ") + object->Name);
   }
 };
