@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   auto* manager = new CObjectManager;
   manager->Init();
-  manager->Terrain->SlotSelected[0][0] = 1;
+  manager->Terrain->GetBlockSlot(0, 0)->Mark = true;
   CSceneLoader loader;
   for (int kind = 0; kind <= 3; ++kind) loader.LoadContainer("fuzz.objcnt", kind);
   std::set<uint32_t> ids;
