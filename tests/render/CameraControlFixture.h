@@ -107,6 +107,7 @@ class CameraControlFixture : public GLWindowFixture {
     gGameDebugFeel = nullptr;
     gObjectManager = &World;
     World.FreeSpaceMap = &Map;
+    OwnTerrain = World.Terrain;
     World.Terrain = &Ground;
     Camera = new TPPGameCamera(kWidth, kHeight);
     gMainCamera = Camera;
@@ -120,7 +121,7 @@ class CameraControlFixture : public GLWindowFixture {
     World.RemoveObjectFromPlayerCharactersList(&Player);
     World.RemoveObjectFromCharactersList(&Player);
     World.FreeSpaceMap = nullptr;
-    World.Terrain = nullptr;
+    World.Terrain = OwnTerrain;  // the manager deletes its own
     delete Camera;
     gMainCamera = SavedCamera;
     gObjectManager = SavedManager;
@@ -159,6 +160,7 @@ class CameraControlFixture : public GLWindowFixture {
   CGameDebugFeel* SavedDebug = nullptr;
   CCamera* SavedCamera = nullptr;
   CObjectManager* SavedManager = nullptr;
+  CTerrain* OwnTerrain = nullptr;
 };
 
 }  // namespace test_support
