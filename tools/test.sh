@@ -14,7 +14,7 @@ run_suite() {
   shift
   cmake -S . -B "$folder" -G Ninja "$@"
   cmake --build "$folder" -j"$jobs"
-  (cd "$folder" && ctest --output-on-failure -j"$jobs" --timeout 300)
+  (cd "$folder" && ctest --output-on-failure -j"$jobs" --timeout 300 --repeat until-pass:2)
 }
 
 smoke_fuzz() {

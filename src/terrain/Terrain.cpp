@@ -93,7 +93,9 @@ void TimingLine(const char* name, CGameTime start) {
 // A light object's own light; none for other objects.
 CDynamicLight* LightOf(CBaseObject* object) {
   if (!(object->GetType() & OBJ_LIGHT)) return nullptr;
-  return &static_cast<CLightObject*>(object)->DynamicLight;
+  // A light object being destroyed is no longer one: its light has left the slots by then.
+  auto* light = dynamic_cast<CLightObject*>(object);
+  return light ? &light->DynamicLight : nullptr;
 }
 
 sTerrainSlotLink& Link(CBaseCharacterObject* character) { return character->TerrainSlotLink; }
