@@ -88,9 +88,6 @@ class SpriteDrawingTest : public test_support::GLWindowFixture {
     glDisable(GL_CULL_FACE);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    // Waits for the rasterizer's threads: a test that only records calls would otherwise end
-    // the program while they still start, and the leak checker's thread stop trips on them.
-    glFinish();
   }
   void TearDown() override {
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
