@@ -25,10 +25,10 @@
 #include "render/WaveFunction.h"
 #include "support/FeelSandbox.h"
 #include "support/GLReadBack.h"
-#include "support/GLTestWindow.h"
 #include "support/QuadGeometry.h"
 #include "support/RendererCapsOverride.h"
 #include "support/SolidTga.h"
+#include "support/TextureManagerFixture.h"
 
 namespace {
 
@@ -245,25 +245,14 @@ TEST_F(MaterialShaderApplyTest, Add4ByTheCombinerCapabilities) {
 // ---------------------------------------------------------------------------------------------
 // Drawn on the offscreen driver
 
-class MaterialShaderDrawTest : public test_support::FeelSandbox {
+class MaterialShaderDrawTest : public test_support::TextureManagerFixture {
  protected:
-  static void SetUpTestSuite() { test_support::RegisterGLTestWindowClass("MaterialShaderDraw"); }
+  MaterialShaderDrawTest() : TextureManagerFixture(0xFF00FF) {}
 
   void SetUp() override {
-    FeelSandbox::SetUp();
-    SavedGameMode = gFileSystem.IsGameMode();
-    gFileSystem.SetGameMode(false);
-    gFileSystem.SetDataRoot(gMainFeel->Main_data_directory);
-    gRenderingFeel->Use_texture_compression_extension_if_available = 0;
-    window = Sys_CreateWindowEx(0, "MaterialShaderDraw", "GL test", WS_CAPTION | WS_SYSMENU, 0, 0,
-                                64, 64, nullptr, nullptr, nullptr);
-    ASSERT_NE(window, nullptr);
-    ASSERT_GE(test_support::GLTestWindowSlots()[window], 0);
+    TextureManagerFixture::SetUp();
     SavedManager = gTextureManager;
     gTextureManager = &Manager;
-    test_support::WriteSolidTga(Manager.GetCategoryFolder(TEXTURE_SYSTEM) + "dummy.tga", 4, 4,
-                                0xFF00FF);
-    ASSERT_EQ(Manager.Register("dummy.tga", TEXTURE_SYSTEM), 0);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glMatrixMode(GL_MODELVIEW);
@@ -275,13 +264,7 @@ class MaterialShaderDrawTest : public test_support::FeelSandbox {
   void TearDown() override {
     gShaderLibrary.Clear();
     gTextureManager = SavedManager;
-    Manager.Slots.clear();
-    if (window) {
-      Sys_DestroyWindow(window);
-      test_support::GLTestWindowSlots().erase(window);
-    }
-    gFileSystem.SetGameMode(SavedGameMode);
-    FeelSandbox::TearDown();
+    TextureManagerFixture::TearDown();
   }
 
   // The colour at the window's centre after the shader was queued and flushed.
@@ -294,11 +277,8 @@ class MaterialShaderDrawTest : public test_support::FeelSandbox {
     return test_support::ReadPixel(32, 32);
   }
 
-  CTextureManager Manager;
   CTextureManager* SavedManager = nullptr;
   test_support::QuadGeometry quad;
-  HWND window = nullptr;
-  bool SavedGameMode = true;
 };
 
 // The first pixel of a TGA picture as RGB.

@@ -27,44 +27,18 @@
 #include "support/FeelSandbox.h"
 #include "support/GLCallRecorder.h"
 #include "support/GLReadBack.h"
-#include "support/GLTestWindow.h"
 #include "support/SoftimagePicBytes.h"
 #include "support/SolidTga.h"
+#include "support/TextureManagerFixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class TextureManagerTest : public test_support::FeelSandbox {
+class TextureManagerTest : public test_support::TextureManagerFixture {
  protected:
-  static void SetUpTestSuite() { test_support::RegisterGLTestWindowClass("TextureManagerTest"); }
-
-  void SetUp() override {
-    FeelSandbox::SetUp();
-    SavedGameMode = gFileSystem.IsGameMode();
-    gFileSystem.SetGameMode(false);
-    gFileSystem.SetDataRoot(gMainFeel->Main_data_directory);
-    // Plain uploads unless a test asks for the cache.
-    gRenderingFeel->Use_texture_compression_extension_if_available = 0;
-    window = Sys_CreateWindowEx(0, "TextureManagerTest", "GL test", WS_CAPTION | WS_SYSMENU, 0, 0,
-                                64, 64, nullptr, nullptr, nullptr);
-    ASSERT_NE(window, nullptr);
-    ASSERT_GE(test_support::GLTestWindowSlots()[window], 0);
-    // The dummy exists in every test: a red 4 x 4 picture.
-    WriteTga(Manager.GetCategoryFolder(TEXTURE_SYSTEM) + "dummy.tga", 4, 4, 0xFF0000);
-    ASSERT_EQ(Manager.Register("dummy.tga", TEXTURE_SYSTEM), 0);
-  }
-
-  void TearDown() override {
-    for (CTextureSlot& slot : Manager.Slots) slot.Unload();
-    if (window) {
-      Sys_DestroyWindow(window);
-      test_support::GLTestWindowSlots().erase(window);
-    }
-    gTexturesPak.ClearEntries();
-    gFileSystem.SetGameMode(SavedGameMode);
-    FeelSandbox::TearDown();
-  }
+  // The dummy exists in every test: a red 4 x 4 picture.
+  TextureManagerTest() : TextureManagerFixture(0xFF0000) {}
 
   static void WriteTga(const std::string& dataPath, int width, int height, uint32_t colour) {
     test_support::WriteSolidTga(dataPath, width, height, colour);
@@ -81,9 +55,6 @@ class TextureManagerTest : public test_support::FeelSandbox {
     return n;
   }
 
-  CTextureManager Manager;
-  HWND window = nullptr;
-  bool SavedGameMode = true;
 };
 
 TEST_F(TextureManagerTest, RegistrationFindsSlotsByNameAndCategory) {
