@@ -7,6 +7,7 @@
 #include "core/ChunkFile.h"
 #include "core/Console.h"
 #include "core/ProgressScheme.h"
+#include "navigation/FreeSpaceMap.h"
 #include "platform/Platform.h"
 #include "world/BaseTemplate.h"
 #include "world/ObjectManager.h"
@@ -106,7 +107,10 @@ void CObjectManager::Serialize(CChunkFile& file) {
   // chunks stand empty, so the layout stays what a later version reads.
   file.BeginChunk("TMap").EndChunk("TMap");
   clock.Report(reading ? "LOAD om terrain " : "SAVE om terrain ");
-  file.BeginChunk("FMap").EndChunk("FMap");
+  // The free-space map saves only the path of its file, and loads the map from it.
+  file.BeginChunk("FMap");
+  if (FreeSpaceMap && (!reading || !file.IsMissing())) FreeSpaceMap->SerializeFile(file);
+  file.EndChunk("FMap");
   clock.Report(reading ? "LOAD om fsmap " : "SAVE om fsmap ");
 
   file.BeginCountedChunk("Objs", &count);
