@@ -1,7 +1,9 @@
 #include "navigation/FreeSpaceMap.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "characters/BaseCharacterObject.h"
@@ -248,30 +250,59 @@ void CFreeSpaceMap::Clear(int sx, int sz) {
   if (gConsole) gConsole->AutoShow(false);
 }
 
+int CFreeSpaceMap::CountDistinctCorners() const {
+  // A corner counts when no corner counted before it lies within the float epsilon on every
+  // axis. The counted ones are filed in a grid of epsilon-sized cells, so a corner is compared
+  // only with those in the 27 cells around its own. Corners too far out for the grid (or not
+  // finite) compare with each other alone: out there two floats within the epsilon are equal.
+  constexpr float kEpsilon = 1.1920929e-7f;
+  constexpr float kGridReach = 1e9f;
+  struct sKeyHash {
+    size_t operator()(const std::array<int64_t, 3>& k) const {
+      return size_t(uint64_t(k[0]) * 73856093u ^ uint64_t(k[1]) * 19349663u ^
+                    uint64_t(k[2]) * 83492791u);
+    }
+  };
+  std::unordered_map<std::array<int64_t, 3>, std::vector<CVector3>, sKeyHash> grid;
+  std::vector<CVector3> farOut;
+  auto near = [](const CVector3& q, const float* p) {
+    return std::fabs(q.x - p[0]) <= kEpsilon && std::fabs(q.y - p[1]) <= kEpsilon &&
+           std::fabs(q.z - p[2]) <= kEpsilon;
+  };
+  int count = 0;
+  for (const sFsmTriangle& t : TriangleList.Triangles) {
+    for (const float* p : {t.a, t.b, t.c}) {
+      const bool inGrid = std::fabs(p[0]) < kGridReach && std::fabs(p[1]) < kGridReach &&
+                          std::fabs(p[2]) < kGridReach;
+      bool seen = false;
+      if (!inGrid) {
+        for (const CVector3& q : farOut) seen = seen || near(q, p);
+        if (!seen) farOut.emplace_back(p[0], p[1], p[2]);
+      } else {
+        std::array<int64_t, 3> key;
+        for (int k = 0; k < 3; ++k) key[k] = int64_t(std::floor(double(p[k]) / kEpsilon));
+        for (int dx = -1; dx <= 1 && !seen; ++dx) {
+          for (int dy = -1; dy <= 1 && !seen; ++dy) {
+            for (int dz = -1; dz <= 1 && !seen; ++dz) {
+              auto found = grid.find({key[0] + dx, key[1] + dy, key[2] + dz});
+              if (found == grid.end()) continue;
+              for (const CVector3& q : found->second) seen = seen || near(q, p);
+            }
+          }
+        }
+        if (!seen) grid[key].emplace_back(p[0], p[1], p[2]);
+      }
+      if (!seen) ++count;
+    }
+  }
+  return count;
+}
+
 int CFreeSpaceMap::GetStatistic(int kind) const {
   if (kind == 7) return Indices.count;
   if (kind == 8) return Leaves.count;
   if (kind == 11) return TriangleList.Triangles.count;
-  if (kind == 12) {
-    // Corners equal within the float epsilon on every axis count once: each corner is compared
-    // with the distinct ones found before it.
-    constexpr float kEpsilon = 1.1920929e-7f;
-    std::vector<CVector3> distinct;
-    for (const sFsmTriangle& t : TriangleList.Triangles) {
-      for (const float* p : {t.a, t.b, t.c}) {
-        bool seen = false;
-        for (const CVector3& q : distinct) {
-          if (std::fabs(q.x - p[0]) <= kEpsilon && std::fabs(q.y - p[1]) <= kEpsilon &&
-              std::fabs(q.z - p[2]) <= kEpsilon) {
-            seen = true;
-            break;
-          }
-        }
-        if (!seen) distinct.emplace_back(p[0], p[1], p[2]);
-      }
-    }
-    return int(distinct.size());
-  }
+  if (kind == 12) return CountDistinctCorners();
   int columns = 0, leaves = 0, mostLeaves = 0, entries = 0, under4 = 0, upTo10 = 0, upTo20 = 0,
       mostEntries = 0, mostColumnEntries = 0;
   for (int sx = 0; sx < kSectors; ++sx) {

@@ -300,5 +300,6 @@ class CFreeSpaceMap : public sFsmQueryContext {
   sFsmQueryContext PathfinderContext;
 
  private:
+  int CountDistinctCorners() const;
   CTerrain* const* SectorTerrain = nullptr;
 };

@@ -103,8 +103,8 @@ void CObjectManager::Serialize(CChunkFile& file) {
     Platforms.first = Platforms.last = nullptr;
     Faded.first = Faded.last = nullptr;
   }
-  // The terrain and the free-space map keep their own file references; until they save them the
-  // chunks stand empty, so the layout stays what a later version reads.
+  // The terrain keeps its own file reference; until it saves it the chunk stands empty, so the
+  // layout stays what a later version reads.
   file.BeginChunk("TMap").EndChunk("TMap");
   clock.Report(reading ? "LOAD om terrain " : "SAVE om terrain ");
   // The free-space map saves only the path of its file, and loads the map from it.

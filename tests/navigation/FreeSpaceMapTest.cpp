@@ -222,6 +222,10 @@ TEST(FreeSpaceMapStatistics, EveryKindOnAHandBuiltMap) {
   EXPECT_EQ(map.GetTriangleListMemorySize(), 4 * (5 * 25 + 9 * 25 + 25 + 10));
   EXPECT_EQ(map.GetLeavesMemorySize(), 12 * 3 + 4 * 36 + 24);
   EXPECT_EQ(map.GetMemorySize(), 25600 + 1540 + 204);
+  // Far out, corners compare exactly; a NaN corner equals nothing.
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  map.AddTriangle({nan, 0, 0}, {2e9f, 0, 0}, {2e9f, 0, 0}, false, 0, 1);
+  EXPECT_EQ(map.GetStatistic(12), 19);
 }
 
 // ---------------------------------------------------------------------------------------------
