@@ -1,7 +1,7 @@
 // A saved game comes from the user folder, where anything may have put any bytes: loading one must
 // refuse or read it without a fault, whatever it holds (plain or compressed), and so must the
 // readers of a dynamic light's item "li_1", of a text panel's items ("hotR", the slide), of the
-// game camera's items and of a mesh shadow's "SHAc".
+// game camera's items, of a mesh shadow's "SHAc" and of the free-space map's "File".
 
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +14,7 @@
 #include "app/SceneLoader.h"
 #include "app/Startup.h"
 #include "core/ChunkFile.h"
+#include "navigation/FreeSpaceMap.h"
 #include "platform/Platform.h"
 #include "properties/PropertySchema.h"
 #include "render/DynamicLight.h"
@@ -77,6 +78,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       shadow.Transfer(file, nullptr);
       file.Close();
       file.ClearReferences();
+    }
+  }
+  // The free-space map's "File" item, read from the top of the same bytes as its "FMap" chunk
+  // holds it: a fuzzed path is refused or names a file below the scenes folder.
+  {
+    CChunkFile file;
+    if (file.Open(CChunkFile::MODE_READ, path.c_str())) {
+      CFreeSpaceMap map;
+      map.SerializeFile(file);
+      file.Close();
     }
   }
   gTimedEventManager.Clear();

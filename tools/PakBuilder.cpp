@@ -78,6 +78,9 @@ void Collect(const std::string& folder, const std::string& relative,
       if (archive == SCENES && components.back() == "scene.sce")
         files->push_back({path, relative + "\\scene.scb", true, SCENES});
       if (archive == SCENES && components.back() == "terrain.data") files->back().compress = true;
+      // The game reads a scene's free-space map from its own archive, as a gzip member.
+      if (archive == SCENES && components.back() == "freespacemap.data")
+        files->push_back({path, relative + "\\freespacemap.dataz", true, FREESPACEMAPS});
       // The game reads every texture as a gzip member of the textures archive.
       if (archive == TEXTURES && EndsWith(components.back(), ".texture"))
         files->back().compress = true;

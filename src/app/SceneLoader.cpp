@@ -36,6 +36,7 @@
 #include "render/GLContext.h"
 #include "render/ShaderLibrary.h"
 #include "render/TextureManager.h"
+#include "navigation/FreeSpaceMap.h"
 #include "navigation/PathCalculator.h"
 #include "script/LuaSystem.h"
 #include "sound/SoundEngine.h"
@@ -299,9 +300,10 @@ bool CSceneLoader::ReadSceneText(CTextReader& reader) {
         duplicateID = true;
       }
     } else if (std::strcmp(word, "Freespace-map-defined") == 0) {
-      // Kept for the free-space map, which reads "freespacemap.data".
       const CGameTime t = Now();
       FreeSpaceMapDefined = true;
+      if (!FolderBeingRead.empty() && manager->FreeSpaceMap)
+        manager->FreeSpaceMap->Load((FolderBeingRead + "\\freespacemap.data").c_str());
       TimingLine("FSM loaded", t);
     } else if (inObject && std::strcmp(word, "based-on-template") == 0) {
       if (reader.ReadWord(word, sizeof word)) templateName = word;
@@ -437,7 +439,9 @@ bool CSceneLoader::ReadSceneFile(const char* path, int kind) {
     CConsole::print(1, "Error: scene %s not found.", path);
   } else {
     CTextReader reader(text);
+    FolderBeingRead = path;
     ok = ReadSceneText(reader);
+    FolderBeingRead.clear();
     CConsole::print("Closing scene file %s", file.c_str());
     CConsole::print("Templates loaded in: %.8f", TemplateSeconds);
   }
@@ -616,7 +620,13 @@ bool CSceneLoader::SaveScene(const char* path, int kind) {
     DeleteTree((std::string(path) + "\\xsi").c_str());
     DeleteTree((std::string(path) + "\\xs_templates").c_str());
     CConsole::print("Saving terrain");
-    CConsole::print("Saving freespace map");
+    {
+      // The free-space map's file lies beside the scene text; the old one is backed up first.
+      const std::string map = std::string(path) + "\\freespacemap.data";
+      if (FileExists(map.c_str())) BackupFile(gFileSystem.GetDataRoot().c_str(), map.c_str());
+      CConsole::print("Saving freespace map");
+      if (gObjectManager->FreeSpaceMap) gObjectManager->FreeSpaceMap->Save(map.c_str());
+    }
     CConsole::print("Saving objects");
     const std::string text = WriteSceneText(path, kind);
     saved = gFileSystem.WriteAtomically(file.c_str(), text.data(), text.size());

@@ -104,6 +104,8 @@ class CSceneLoader {
   // terrain's texture names and whether the scene has a free-space map.
   std::vector<std::string> TerrainTextures;
   bool FreeSpaceMapDefined = false;
+  // The scene folder whose text is being read: the free-space map's file lies in it.
+  std::string FolderBeingRead;
   double TemplateSeconds = 0;  // the last read's time loading templates
 
   // The game start of the step's new world: the object manager's, or a test's stand-in.

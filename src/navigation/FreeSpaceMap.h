@@ -1,26 +1,34 @@
 // The free-space map: a scene's collision and navigation geometry, world-space obstacle triangles
 // indexed by cubic cells of 5 units, from which objects learn where they fit, how high the ground
-// is and what a ray or a moving box meets. Each query leaves what it met in the map's last-hit
-// outputs, which the accessors hand out.
+// is and what a ray or a moving box meets. Each query leaves what it met in the last-hit outputs
+// of the calling thread's query context, which the accessors hand out.
 //
-// So far the map's arrays, its outputs, its copy and the queries' signatures; generation,
-// loading, the sectors and the queries' own work come with the navigation code. Until then the
-// base answers that everything fits, that there is no ground anywhere and that nothing is hit.
+// The grid is cut into 64 x 64 sectors of 32 x 32 columns, one per terrain block; a sector hangs
+// on the terrain block slot of its block. A column lists its leaves (vertical runs of occupied
+// cells), each leaf the triangles that touch it.
+//
+// The queries' own work comes with the navigation code: until then the base answers that
+// everything fits, that there is no ground anywhere and that nothing is hit.
 #pragma once
 
 #include <cfloat>
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "core/Dynarray.h"
+#include "navigation/FsmSector.h"
 #include "navigation/RayShootTriangleInfo.h"
 #include "world/MathTypes.h"
 
 class CBaseCharacterObject;
 class CBaseObject;
 class CBoundingBox;
+class CChunkFile;
 class CMeshObject;
 class COctBox;
 class COctElement;
+class CTerrain;
 
 // The query flags (script constants of the same names and values).
 enum : int {
@@ -55,13 +63,6 @@ enum : int32_t {
   CI_OBJECT_LIST = 5,
 };
 
-// One column of a sector: its leaves are first .. first + count - 1 of the leaf array; a count of
-// 0 or less is an empty column.
-struct sFsmCell {
-  int32_t first;
-  int32_t count;
-};
-
 // The cells bottom..top (y biased by 1024, inclusive) of one column, touched by the triangles of
 // the index run first .. first + count - 1.
 struct sFsmLeaf {
@@ -78,7 +79,8 @@ struct sFsmTriangle {
   float c[3];
 };
 
-// A triangle's obstacle kind (1 to 4), texture material and plane (unit normal and d = -(n . a)).
+// A triangle's obstacle kind (1 to 4), texture material and plane (unit normal and d = -(n . a);
+// a degenerate triangle has the normal (1, 0, 0)).
 struct sFsmTriangleInfo {
   uint8_t kind;
   uint8_t material;
@@ -92,26 +94,144 @@ struct sFsmHit {
   float fraction;
 };
 
-// The triangle store: parallel arrays by triangle number, with the visit stamps that let a query
-// test a triangle listed in many columns once.
+// The triangle store: corners and infos, parallel arrays by triangle number. The visit stamps that
+// let a query test a triangle listed in many columns once belong to each query context.
 class CFsmTriangleList {
  public:
   Dynarray<sFsmTriangle> Triangles;
   Dynarray<sFsmTriangleInfo> Infos;
-  Dynarray<int32_t> Stamps;
-  int32_t Stamp = 0;
 };
 
-class CFreeSpaceMap {
+// What one querying thread keeps of its queries: its visit stamps (one per triangle, and the
+// current stamp) and the last-hit outputs. The map does not own the objects: the pointers hold
+// until the next query or the objects' death. Queries of a const map write them.
+struct sFsmQueryContext {
+  mutable Dynarray<int32_t> Stamps;
+  mutable int32_t Stamp = 0;
+  mutable CBaseCharacterObject* LastCharacter = nullptr;
+  mutable CMeshObject* LastMesh = nullptr;
+  mutable uint8_t Material = 0;
+  mutable CBaseObject* LastTargetable = nullptr;
+  mutable CVector3 HitPoint{0, 0, 0};
+  mutable sRayShootTriangleInfo TriangleInfo;
+  mutable Dynarray<sFsmHit> Hits;
+  mutable int32_t ResultKind = CI_NONE;
+
+  // The stamps and outputs of another context; the source's own elements, one by one.
+  void CopyFrom(const sFsmQueryContext& other);
+};
+
+// The query contexts: the main thread's is the map's own; the path finder's thread has its own,
+// so that its searches neither disturb nor are disturbed by the main thread's queries.
+enum eFsmQueryContext : int {
+  FSM_CONTEXT_MAIN = 0,
+  FSM_CONTEXT_PATHFINDER = 1,
+};
+
+// Chooses, for the calling thread and while the scope lasts, the context its map queries use.
+class CFsmQueryContextScope {
  public:
-  CFreeSpaceMap() = default;
-  CFreeSpaceMap(const CFreeSpaceMap& other) { *this = other; }
-  // The script side forgets the map and its triangle record.
+  explicit CFsmQueryContextScope(int context);
+  ~CFsmQueryContextScope();
+  CFsmQueryContextScope(const CFsmQueryContextScope&) = delete;
+  CFsmQueryContextScope& operator=(const CFsmQueryContextScope&) = delete;
+
+ private:
+  int Previous;
+};
+
+// The map is the main thread's query context itself, so its outputs read as the map's fields.
+class CFreeSpaceMap : public sFsmQueryContext {
+ public:
+  static constexpr float kCellSize = 5;
+  static constexpr float kCellsPerUnit = 1 / kCellSize;
+  static constexpr int kOutside = 2048;  // a cell coordinate outside every sector
+  static constexpr int kHeightBias = 1024;
+  static constexpr int kSectors = 64;
+  static constexpr int kSectorColumns = 32;
+  // The file's version: what Save writes and the newest Load reads.
+  static constexpr int kFileVersion = 19;
+
+  CFreeSpaceMap();
+  // A copy takes the arrays and the outputs; it owns no sectors and reads none.
+  CFreeSpaceMap(const CFreeSpaceMap& other);
+  // "Removing fsmap" with its time; the script side forgets the map and its triangle record.
   virtual ~CFreeSpaceMap();
 
-  // Copies the whole map: each array is emptied and refilled with the source's elements, the
-  // outputs of the last query are taken as they are. Copying a map onto itself changes nothing.
+  // Copies the arrays and the outputs of the last query; the sectors stay as they are (the target
+  // keeps its own, the source's are not shared). Copying a map onto itself changes nothing.
   CFreeSpaceMap& operator=(const CFreeSpaceMap& other);
+
+  // ---- Cells and sectors ----
+  // The cell of a world coordinate: floor(c x 0.2), clamped to 0..2048; y is biased by 1024
+  // first. NaN gives 2048, outside the map.
+  static int CellX(float x);
+  static int CellY(float y);
+  static int CellZ(float z) { return CellX(z); }
+  // The terrain whose block slots hold the map's sectors, read through the field that holds it
+  // so that a terrain put in its place is followed. The map handed it owns the sectors: it makes
+  // them, frees them when cleared and destroyed. Null: no sectors (every column empty).
+  void AttachSectors(CTerrain* const* terrain) { SectorTerrain = terrain; }
+  bool OwnsSectors() const { return SectorTerrain && *SectorTerrain; }
+  sFsmSector* GetSector(int sx, int sz) const;
+  // The sector of (sx, sz), made empty (cells -1, marks 0) when absent; null outside 0..63 or
+  // for a map that owns no sectors.
+  sFsmSector* MakeSector(int sx, int sz);
+  void FreeSector(int sx, int sz);
+  // The column of cell (x, z); null when its sector number is outside 0..63, the sector is absent
+  // or the column has no leaves.
+  const sFsmCell* GetColumn(int x, int z) const;
+  int GetSectorCount() const;
+
+  // ---- Triangles and visits ----
+  // Appends a triangle (normal and d from its corners, stamp 0) and answers its number; with
+  // reuse, the number of a stored triangle whose nine coordinates are exactly these.
+  int AddTriangle(const CVector3& a, const CVector3& b, const CVector3& c, bool reuse,
+                  uint8_t material, uint8_t kind);
+  // Removes entry n; the later ones move down (callers renumber the index array).
+  void RemoveTriangle(int n);
+  // The calling thread's context (the map's own on the main thread).
+  sFsmQueryContext& Context() const;
+  void BeginVisit() const;
+  bool IsVisited(int n) const;
+  void MarkVisited(int n) const;
+
+  // ---- Whole-map operations ----
+  // (-1, -1): empties the triangles, leaves and indices and frees every sector. A sector: frees
+  // it alone and merges adjacent leaves everywhere; its leaves, list entries and triangles stay
+  // in the arrays until the next clean-up.
+  void Clear(int sx = -1, int sz = -1);
+  // Merges vertically adjacent leaves of every column; comes with generation.
+  void MergeAdjacentLeaves() {}
+  // The statistics kinds 0 to 12 over the non-empty columns; 0 for another kind.
+  int GetStatistic(int kind) const;
+  // The memory estimate in bytes, and its three parts.
+  int64_t GetMemorySize() const;
+  int64_t GetSectorsMemorySize() const;
+  int64_t GetTriangleListMemorySize() const;
+  int64_t GetLeavesMemorySize() const;
+
+  // ---- The "freespacemap.data" file ----
+  // Loads the map from the file, replacing this one; in the game's start mode from the archive
+  // entry of the same path with the extension ".dataz". A file that cannot be read whole leaves
+  // an empty map and a console line. True when a map was loaded.
+  bool Load(const char* path);
+  // Reads a map from bytes as Load does (path only names it in the lines); the fuzz target's and
+  // the tests' way in.
+  bool LoadFromBytes(const uint8_t* data, size_t size, const char* path);
+  // Writes version 19 under a temporary name renamed into place; false with an error line.
+  bool Save(const char* path);
+  // The bytes Save writes.
+  void WriteBytes(std::string& out) const;
+  // The saved game's "FMap" item "File": the map file's path below the scenes folder. Loading
+  // reads the path and loads the map from it.
+  void SerializeFile(CChunkFile& file);
+  // Builds the sectors from the old files' quadtree of columns (count nodes of 16 bytes); false,
+  // with no sector made, for a tree whose children lie outside it, that reaches a node twice or
+  // whose columns name leaves outside the leaf array.
+  bool ConvertOldSectors(const uint8_t* nodes, int count);
+  // The file the map was last loaded from: a saved game names it.
+  std::string FilePath;
 
   // ---- Ray shooting and box queries ----
   // The first thing the segment meets: the result kind (CI_ value), *t the fraction along
@@ -163,28 +283,23 @@ class CFreeSpaceMap {
   // Adds (true) or removes (false) one reservation on the columns between the two points.
   virtual void SetMark(const Vector& a, const Vector& b, bool mark);
 
-  // ---- The last hit ----
-  CBaseCharacterObject* GetIntersectingCharacter() const { return LastCharacter; }
-  CMeshObject* GetIntersectingDCMesh() const { return LastMesh; }
-  CBaseObject* GetIntersectingTargetable() const { return LastTargetable; }
-  uint8_t GetIntersectingMaterial() const { return Material; }
+  // ---- The last hit (of the calling thread's context) ----
+  CBaseCharacterObject* GetIntersectingCharacter() const { return Context().LastCharacter; }
+  CMeshObject* GetIntersectingDCMesh() const { return Context().LastMesh; }
+  CBaseObject* GetIntersectingTargetable() const { return Context().LastTargetable; }
+  uint8_t GetIntersectingMaterial() const { return Context().Material; }
   // The character, mesh or targetable of the last hit, as its kind says; none for other kinds.
   CBaseObject* GetIntersectingObject() const;
-  int32_t GetCollisionInfo() const { return ResultKind; }
+  int32_t GetCollisionInfo() const { return Context().ResultKind; }
 
   // The geometry: the triangle store, the columns' leaves and the leaves' triangle lists.
   CFsmTriangleList TriangleList;
   Dynarray<sFsmLeaf> Leaves;
   Dynarray<int32_t> Indices;
+  // The path finder thread's queries.
+  sFsmQueryContext PathfinderContext;
 
-  // The last-hit outputs. The map does not own the objects: the pointers hold until the next
-  // query or the objects' death. Queries of a const map write them.
-  mutable CBaseCharacterObject* LastCharacter = nullptr;
-  mutable CMeshObject* LastMesh = nullptr;
-  mutable uint8_t Material = 0;
-  mutable CBaseObject* LastTargetable = nullptr;
-  mutable CVector3 HitPoint{0, 0, 0};
-  mutable sRayShootTriangleInfo TriangleInfo;
-  mutable Dynarray<sFsmHit> Hits;
-  mutable int32_t ResultKind = CI_NONE;
+ private:
+  int CountDistinctCorners() const;
+  CTerrain* const* SectorTerrain = nullptr;
 };

@@ -9,6 +9,7 @@
 #include "core/Console.h"
 #include "core/GlobalTimer.h"
 #include "core/PeriodicTimer.h"
+#include "navigation/FreeSpaceMap.h"
 #include "navigation/Pathfinder.h"
 #include "properties/GameDebugFeel.h"
 #include "properties/GameFeel.h"
@@ -212,7 +213,12 @@ void CPathCalculator::OnIdle() {
       const int64_t slice = std::max(remaining > largest ? largest : remaining, smallest);
       CPathfinder* pathfinder = character->Pathfinder;
       const int64_t start = ReadPerformanceCounter();
-      const int result = pathfinder ? pathfinder->Run(CGameTime(slice)) : PF_UNAVAILABLE;
+      int result = PF_UNAVAILABLE;
+      if (pathfinder) {
+        // The search's map queries keep to this thread's own stamps and outputs.
+        CFsmQueryContextScope queries(FSM_CONTEXT_PATHFINDER);
+        result = pathfinder->Run(CGameTime(slice));
+      }
       remaining = std::max<int64_t>(0, remaining - (ReadPerformanceCounter() - start));
       if (pathfinder && CopySearchCells.load()) {
         std::lock_guard<std::mutex> guard(CellsLock);

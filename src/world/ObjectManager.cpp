@@ -42,6 +42,8 @@ CObjectManager::CObjectManager()
     : Terrain(new CTerrain), TimedEvents(&gTimedEventManager), ScriptHost(&gLua) {
   AddLayer("Default");
   OwnFreeSpaceMap = new CFreeSpaceMap;
+  // The manager's own map alone owns the sectors on the terrain's slots.
+  OwnFreeSpaceMap->AttachSectors(&Terrain);
   FreeSpaceMap = OwnFreeSpaceMap;
   gObjectManager = this;
   CObjectRegistry::MakeCurrent(&Registry);
@@ -54,10 +56,11 @@ CObjectManager::~CObjectManager() {
     Targetter.ForgetScriptSide(*ScriptHost);
     ScriptHost->RemoveMate(this, "CObjectManager");
   }
-  delete Terrain;
-  Terrain = nullptr;
+  // The map frees its sectors on the terrain's slots: it goes first.
   delete OwnFreeSpaceMap;
   OwnFreeSpaceMap = FreeSpaceMap = nullptr;
+  delete Terrain;
+  Terrain = nullptr;
   CObjectRegistry::Release(&Registry);
 }
 

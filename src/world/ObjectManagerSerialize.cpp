@@ -7,6 +7,7 @@
 #include "core/ChunkFile.h"
 #include "core/Console.h"
 #include "core/ProgressScheme.h"
+#include "navigation/FreeSpaceMap.h"
 #include "platform/Platform.h"
 #include "world/BaseTemplate.h"
 #include "world/ObjectManager.h"
@@ -102,11 +103,14 @@ void CObjectManager::Serialize(CChunkFile& file) {
     Platforms.first = Platforms.last = nullptr;
     Faded.first = Faded.last = nullptr;
   }
-  // The terrain and the free-space map keep their own file references; until they save them the
-  // chunks stand empty, so the layout stays what a later version reads.
+  // The terrain keeps its own file reference; until it saves it the chunk stands empty, so the
+  // layout stays what a later version reads.
   file.BeginChunk("TMap").EndChunk("TMap");
   clock.Report(reading ? "LOAD om terrain " : "SAVE om terrain ");
-  file.BeginChunk("FMap").EndChunk("FMap");
+  // The free-space map saves only the path of its file, and loads the map from it.
+  file.BeginChunk("FMap");
+  if (FreeSpaceMap && (!reading || !file.IsMissing())) FreeSpaceMap->SerializeFile(file);
+  file.EndChunk("FMap");
   clock.Report(reading ? "LOAD om fsmap " : "SAVE om fsmap ");
 
   file.BeginCountedChunk("Objs", &count);

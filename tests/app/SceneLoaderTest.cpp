@@ -24,6 +24,7 @@
 #include "render/SchematicCamera.h"
 #include "render/Image.h"
 #include "render/TextureManager.h"
+#include "support/FsmTestMaps.h"
 #include "support/ScopedEnv.h"
 #include "terrain/Terrain.h"
 #include "world/SceneIterator.h"
@@ -180,6 +181,24 @@ TEST_F(SceneLoaderTest, RootOnlySceneReadsBackWithoutObjects) {
   // "object-count 0": the root's block is read without a progress share of zero objects.
   EXPECT_NE(ReadFile(Folder + "/scene.sce").find("object-count 0\n"), std::string::npos);
   EXPECT_EQ(ReadFile(Folder + "/scene.sce").find("scene-id"), std::string::npos);
+}
+
+TEST_F(SceneLoaderTest, TheFreeSpaceMapIsSavedBesideTheSceneAndReadWithIt) {
+  test_support::BuildFsmTestMap(*Manager->FreeSpaceMap, {{0, 1024, 0, 1, 1024, 0}});
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(Loader.SaveScene(Folder.c_str(), 2));
+  std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("Saving freespace map"), std::string::npos) << log;
+  EXPECT_NE(ReadFile(Folder + "/scene.sce").find("Freespace-map-defined\n"), std::string::npos);
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(Loader.ReadSceneFile(Folder.c_str(), 0));
+  log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("FSM loaded = "), std::string::npos) << log;
+  const CFreeSpaceMap* map = gObjectManager->FreeSpaceMap;
+  EXPECT_EQ(map->TriangleList.Triangles.count, 12);
+  ASSERT_NE(map->GetColumn(1, 0), nullptr);
+  EXPECT_EQ(map->GetColumn(1, 0)->count, 1);
+  EXPECT_EQ(map->FilePath, Folder + "\\freespacemap.data") << "what a saved game names";
 }
 
 TEST_F(SceneLoaderTest, MissingOrForeignFileLeavesAnEmptyWorld) {
