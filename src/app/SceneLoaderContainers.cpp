@@ -305,7 +305,7 @@ bool CSceneLoader::LoadContainer(const char* path, int kind) {
           haveReference = true;
           if (kind == 1 && terrain) terrain->GetBlockSlot(refI, refJ)->Mark = 1;
           if (kind == 3 && terrain) {
-            terrain->ReadTextureList(reader, textures);
+            terrain->ReadTextureListAndData(reader, nullptr, &textures);
             createdBlocks = 0;
           }
         } else if (std::strcmp(word, "terrain-object") == 0 && kind >= 1 && kind <= 3) {
@@ -328,11 +328,17 @@ bool CSceneLoader::LoadContainer(const char* path, int kind) {
             if (!terrain->GetBlockSlot(i, j)->Mark) stopped = true;
           } else if (haveReference && createdBlocks < terrainCount) {
             if (terrain->GetBlock(i, j)) {
-              CConsole::print(1, "One of the terrain blocks is overlapping!");
+              Sys_MessageBox(nullptr, "One of the terrain blocks is overlapping!", "Warning!",
+                             MB_OK);
             } else if (terrain->CreateBlock(i, j)) {
               ++createdBlocks;
-              if (CTerrainBlock* block = terrain->GetBlock(i, j))
-                block->ReadText(reader, formatVersion, textures);
+              int badHeights = 0;
+              CTerrainBlock* block = terrain->GetBlock(i, j);
+              if (block && !block->ReadText(reader, textures, &badHeights))
+                CConsole::print(1, "Error: container terrain block %d %d ends early.", i, j);
+              if (badHeights > 0)
+                CConsole::print(2, "Warning: %d terrain heights of the container were not "
+                                   "numbers and read as 0.", badHeights);
             }
           }
         } else {

@@ -104,7 +104,9 @@ void CObjectManager::Serialize(CChunkFile& file) {
   }
   // The terrain and the free-space map keep their own file references; until they save them the
   // chunks stand empty, so the layout stays what a later version reads.
-  file.BeginChunk("TMap").EndChunk("TMap");
+  file.BeginChunk("TMap");
+  if (Terrain && (!reading || !file.IsMissing())) Terrain->SerializeFile(file, reading ? 1 : 0);
+  file.EndChunk("TMap");
   clock.Report(reading ? "LOAD om terrain " : "SAVE om terrain ");
   file.BeginChunk("FMap").EndChunk("FMap");
   clock.Report(reading ? "LOAD om fsmap " : "SAVE om fsmap ");
