@@ -24,7 +24,7 @@
 namespace {
 
 constexpr int kGrid = CTerrain::kGridSize;
-constexpr int kCorners = CTerrainBlock::kCorners * CTerrainBlock::kCorners;
+constexpr int kCornerCount = CTerrainBlock::kCorners * CTerrainBlock::kCorners;
 constexpr int kLatticeSize = CTerrainBlock::kLattice * CTerrainBlock::kLattice;
 constexpr int kCellCount = CTerrainBlock::kCells * CTerrainBlock::kCells;
 // Every block of the grid at the largest record: far above anything a scene holds.
@@ -54,7 +54,7 @@ float FiniteHeight(float height, int* badHeights) {
 // The fewest bytes a block body of a version can take: what bounds a block count against the
 // bytes left.
 size_t SmallestBody(int version) {
-  if (version >= 3) return 2 * kCorners + kCellCount * (version == 5 ? 10 : 12) + kCorners * 4;
+  if (version >= 3) return 2 * kCornerCount + kCellCount * (version == 5 ? 10 : 12) + kCornerCount * 4;
   const size_t record = version == 0 ? 4 : version == 1 ? 8 : 12;
   return kCellCount * (record + 4 * 4);
 }
@@ -109,8 +109,8 @@ int CTerrainBlock::GetHeightMask(bool (&mask)[kLattice * kLattice]) const {
 }
 
 void CTerrainBlock::WriteBinary(std::string& out, const std::vector<int>& numbers) const {
-  out.append(reinterpret_cast<const char*>(CornerXOffsets), kCorners);
-  out.append(reinterpret_cast<const char*>(CornerZOffsets), kCorners);
+  out.append(reinterpret_cast<const char*>(CornerXOffsets), kCornerCount);
+  out.append(reinterpret_cast<const char*>(CornerZOffsets), kCornerCount);
   for (const sTerrainCell& cell : Cells) cell.WriteBinary(out, numbers);
   bool mask[kLatticeSize];
   GetHeightMask(mask);
@@ -129,11 +129,11 @@ bool CTerrainBlock::ReadBinary(CFieldReader& in, int version, const std::vector<
     }
     return true;
   }
-  const uint8_t* offsets = in.Bytes(2 * kCorners);
+  const uint8_t* offsets = in.Bytes(2 * kCornerCount);
   if (!offsets) return false;
-  for (int k = 0; k < kCorners; ++k) {
+  for (int k = 0; k < kCornerCount; ++k) {
     CornerXOffsets[k] = int8_t(offsets[k]);
-    CornerZOffsets[k] = int8_t(offsets[kCorners + k]);
+    CornerZOffsets[k] = int8_t(offsets[kCornerCount + k]);
   }
   for (sTerrainCell& cell : Cells) {
     if (!cell.ReadBinary(in, version, table)) return false;
@@ -170,7 +170,7 @@ void CTerrainBlock::WriteText(std::string& text, const std::vector<int>& numbers
 
 bool CTerrainBlock::ReadText(CTextReader& reader, const std::vector<int>& table,
                              int* badHeights) {
-  for (int k = 0; k < kCorners; ++k) {
+  for (int k = 0; k < kCornerCount; ++k) {
     int32_t x = 0, z = 0;
     if (!reader.ReadIntWord(x) || !reader.ReadIntWord(z)) return false;
     CornerXOffsets[k] = int8_t(uint8_t(x));
