@@ -173,8 +173,16 @@ float CTerrain::GetInterpolatedHeight(float x, float z) const {
   const CTerrainBlock* block = FindBlockAt(x, z);
   if (!block) return kNoHeight;
   const int bx = BlockIndex(x), bz = BlockIndex(z);
-  // Over a missing block the neighbour's border holds the point: its own height there.
-  if (block->bx != bx || block->bz != bz) return block->GetHeightAt(x, z);
+  // Over a missing block's first row or column the ground ends at the neighbour's border: the
+  // height of that border beside the point.
+  const bool before = block->bx != bx, below = block->bz != bz;
+  if (before || below) {
+    const int i = before ? kCells - 1 : std::clamp(CellIndex(x), 0, kCells - 1);
+    const int j = below ? kCells - 1 : std::clamp(CellIndex(z), 0, kCells - 1);
+    const float xc = before ? std::min(x, float(kTerrainBlockSize) * bx) : x;
+    const float zc = below ? std::min(z, float(kTerrainBlockSize) * bz) : z;
+    return block->GetHeightInCell(i, j, xc, zc);
+  }
   const int ci = CellIndex(x), cj = CellIndex(z);
   // Just before the grid's first row or column the block index is still 0 but the cell index
   // is negative: the exact method answers there, without a cell of its own.
