@@ -4,7 +4,8 @@
 // hills on the far sides, corner offsets that keep the ground from being a perfect grid, finer
 // subdivision where the banks fall, and a rock texture spanning four by four cells on the west
 // hill. The cells name their textures through the texture list of the scene text (written by
-// hand), so the list read here numbers the textures in "terrain.data", version 5.
+// hand), so the list read here numbers the textures in "terrain.data", version 5. The Toll
+// House, an interior, gets the file of a scene without ground, as the editor saves it.
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -122,7 +123,10 @@ int main(int argc, char** argv) {
       cell.TexturePosition = uint8_t(i | (j - 6) << 4);
     }
   }
-  const int written = terrain.WriteData((scene + "terrain.data").c_str(), numbers);
+  int written = terrain.WriteData((scene + "terrain.data").c_str(), numbers);
+  CTerrain none;
+  written &= none.WriteData(
+      (std::string(argv[1]) + "/scenes/tollhouse.scene/terrain.data").c_str(), numbers);
   delete gTextureManager;
   gTextureManager = nullptr;
   return written ? 0 : 1;

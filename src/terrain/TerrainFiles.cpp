@@ -474,7 +474,9 @@ void CTerrain::SerializeFile(CChunkFile& file, int mode) {
     file.BeginCountedChunk("Texs", &count);
     for (std::string& name : names) file.ItemString("name", name.data(), int(name.size() + 1));
     file.EndChunk("Texs");
-    std::string path = std::string(GetCurrentSceneFolder()) + "\\terrain.data";
+    // Without a scene there is no data file to name: an empty path reads back as nothing.
+    const std::string scene = GetCurrentSceneFolder();
+    std::string path = scene.empty() ? std::string() : scene + "\\terrain.data";
     file.ItemRelativePath("File", path.data(), int(path.size() + 1), root.c_str());
     return;
   }
