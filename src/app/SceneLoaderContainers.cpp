@@ -327,19 +327,7 @@ bool CSceneLoader::LoadContainer(const char* path, int kind) {
           } else if (kind == 2) {
             if (!terrain->GetBlockSlot(i, j)->Mark) stopped = true;
           } else if (haveReference && createdBlocks < terrainCount) {
-            if (terrain->GetBlock(i, j)) {
-              Sys_MessageBox(nullptr, "One of the terrain blocks is overlapping!", "Warning!",
-                             MB_OK);
-            } else if (terrain->CreateBlock(i, j)) {
-              ++createdBlocks;
-              int badHeights = 0;
-              CTerrainBlock* block = terrain->GetBlock(i, j);
-              if (block && !block->ReadText(reader, textures, &badHeights))
-                CConsole::print(1, "Error: container terrain block %d %d ends early.", i, j);
-              if (badHeights > 0)
-                CConsole::print(2, "Warning: %d terrain heights of the container were not "
-                                   "numbers and read as 0.", badHeights);
-            }
+            if (terrain->ReadTextBlock(reader, i, j, textures)) ++createdBlocks;
           }
         } else {
           SkipRestOfLine(reader);

@@ -321,6 +321,10 @@ class CTerrain {
   // placed dx and dz blocks away, onto free positions.
   void WriteTextBlocks(std::string& text) const;
   int ReadTextBlocks(CTextReader& reader, int count, int dx, int dz);
+  // One block's text onto a free position of the grid: true when the block was made. An
+  // occupied position is refused with the overlap box; the text is then passed over by the
+  // caller's next search.
+  bool ReadTextBlock(CTextReader& reader, int x, int z, const std::vector<int>& table);
   // The saved game's "TMap": the texture names and the path of the scene's "terrain.data";
   // mode 0 writes, 1 reads and loads the terrain again.
   void SerializeFile(CChunkFile& file, int mode);
@@ -353,6 +357,7 @@ class CTerrain {
   int VisibleTerrainSize() const;
   // "terrain.data" from the data tree, or out of the scenes archive in the game's start mode.
   int ReadDataFile(const char* path, const std::vector<int>& table);
+  void DeleteAllBlocks();
   // The blocks within the visible terrain size of the camera's block, clamped to the grid
   // (empty when none is on it); false without a camera.
   bool VisibleBlockRange(int& x0, int& x1, int& z0, int& z1) const;

@@ -296,12 +296,16 @@ int CTerrain::WriteData(const char* path, const std::vector<int>& numbers) {
   return 1;
 }
 
-int CTerrain::ReadData(const char* path, const std::vector<int>& table) {
+void CTerrain::DeleteAllBlocks() {
   for (CTerrainBlock*& block : Blocks) {
     delete block;
     block = nullptr;
   }
   FileVersion = 0;
+}
+
+int CTerrain::ReadData(const char* path, const std::vector<int>& table) {
+  DeleteAllBlocks();
   std::string data;
   if (!gFileSystem.ReadWhole(nullptr, path, kMaxDataSize, data)) return 0;
   const int version =
@@ -311,11 +315,7 @@ int CTerrain::ReadData(const char* path, const std::vector<int>& table) {
 }
 
 int CTerrain::ReadDataFromMemory(const uint8_t* data, size_t size, const std::vector<int>& table) {
-  for (CTerrainBlock*& block : Blocks) {
-    delete block;
-    block = nullptr;
-  }
-  FileVersion = 0;
+  DeleteAllBlocks();
   CFieldReader in(data, size);
   int32_t word = 0;
   if (!in.I32(&word)) {
@@ -385,11 +385,7 @@ int CTerrain::ReadDataFile(const char* path, const std::vector<int>& table) {
   if (!gFileSystem.IsGameMode()) return ReadData(path, table);
   // The archive keeps the data compressed: it is expanded into a temporary of the user folder,
   // read whole and removed.
-  for (CTerrainBlock*& block : Blocks) {
-    delete block;
-    block = nullptr;
-  }
-  FileVersion = 0;
+  DeleteAllBlocks();
   const std::string temporary = Sys_MakeTempFile("scenezip");
   std::string data;
   const bool found = !temporary.empty() && gScenesPak.ExtractEntry(path, temporary.c_str()) &&
@@ -427,7 +423,7 @@ void CTerrain::WriteTextBlocks(std::string& text) const {
 int CTerrain::ReadTextBlocks(CTextReader& reader, int count, int dx, int dz) {
   std::vector<int> table;
   ReadTextureListAndData(reader, nullptr, &table);
-  int created = 0, badHeights = 0;
+  int created = 0;
   char word[64];
   for (int n = 0; n < count; ++n) {
     bool found = false;
@@ -444,21 +440,24 @@ int CTerrain::ReadTextBlocks(CTextReader& reader, int count, int dx, int dz) {
       continue;
     }
     const int64_t bx = int64_t(x) + dx, bz = int64_t(z) + dz;
-    if (!InGrid(bx, bz)) continue;
-    if (GetBlock(int(bx), int(bz))) {
-      Sys_MessageBox(nullptr, "One of the terrain blocks is overlapping!", "Warning!", MB_OK);
-      continue;
-    }
-    CTerrainBlock* block = CreateBlock(int(bx), int(bz)) ? GetBlock(int(bx), int(bz)) : nullptr;
-    if (!block) continue;
-    ++created;
-    if (!block->ReadText(reader, table, &badHeights)) {
-      CConsole::print(1, "Error: container terrain block %lld %lld ends early.",
-                      static_cast<long long>(bx), static_cast<long long>(bz));
-    }
+    if (InGrid(bx, bz) && ReadTextBlock(reader, int(bx), int(bz), table)) ++created;
   }
-  ReportBadHeights(badHeights, "the container");
   return created;
+}
+
+bool CTerrain::ReadTextBlock(CTextReader& reader, int x, int z, const std::vector<int>& table) {
+  if (!InGrid(x, z)) return false;
+  if (GetBlock(x, z)) {
+    Sys_MessageBox(nullptr, "One of the terrain blocks is overlapping!", "Warning!", MB_OK);
+    return false;
+  }
+  CTerrainBlock* block = CreateBlock(x, z) ? GetBlock(x, z) : nullptr;
+  if (!block) return false;
+  int badHeights = 0;
+  if (!block->ReadText(reader, table, &badHeights))
+    CConsole::print(1, "Error: container terrain block %d %d ends early.", x, z);
+  ReportBadHeights(badHeights, "the container");
+  return true;
 }
 
 // ---------------------------------------------------------------------------------------------
