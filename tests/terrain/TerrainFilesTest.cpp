@@ -395,7 +395,8 @@ TEST_F(TerrainFilesTest, BlockTextFormRoundTrips) {
   EXPECT_EQ(back.Cell(0, 1).Flags, block.Cell(0, 1).Flags);
   EXPECT_EQ(back.Cell(5, 9).Flags, 0xFF00 | (block.Cell(5, 9).Flags & 0xFF));
 
-  CTextReader cut(text.substr(0, text.size() / 2));
+  const std::string half = text.substr(0, text.size() / 2);
+  CTextReader cut(half);
   EXPECT_FALSE(back.ReadText(cut, {0}, &bad));
 }
 
