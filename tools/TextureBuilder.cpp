@@ -165,6 +165,33 @@ bool WriteDemoTextures(const std::string& textures, const char* fontFile) {
   return ok;
 }
 
+// Riverside's ground: grass, sand, rock and the riverbed, and the water layer drawn over the
+// river's cells, each tiling seamlessly (whole sine periods across the picture).
+bool WriteTerrainTextures(const std::string& terrain) {
+  const double k = 2 * M_PI / 64;
+  auto ground = [k](double r, double g, double b, double grain) {
+    return [=](int x, int y) {
+      const double n =
+          grain * (std::sin(x * 5 * k) * std::sin(y * 3 * k) + 0.5 * std::sin((x + 2 * y) * 7 * k));
+      return Argb(1, r + n, g + n, b + n);
+    };
+  };
+  bool ok = true;
+  ok &= WritePicture(terrain + "\\grass.tga", 64, 64, ground(0.25, 0.5, 0.18, 0.06));
+  ok &= WritePicture(terrain + "\\sand.tga", 64, 64, ground(0.82, 0.74, 0.5, 0.04));
+  ok &= WritePicture(terrain + "\\riverbed.tga", 64, 64, ground(0.35, 0.3, 0.22, 0.05));
+  ok &= WritePicture(terrain + "\\rock.tga", 64, 64, [&](int x, int y) {
+    const bool crack = std::fabs(std::sin(x * 3 * k + std::sin(y * 2 * k) * 1.5)) < 0.08;
+    const double grey = crack ? 0.25 : 0.5 + 0.08 * std::sin(y * 4 * k) * std::cos(x * 2 * k);
+    return Argb(1, grey, grey, grey * 1.05);
+  });
+  ok &= WritePicture(terrain + "\\water.tga", 64, 64, [&](int x, int y) {
+    const double ripple = 0.5 + 0.5 * std::sin(x * 4 * k + std::sin(y * 2 * k) * 2);
+    return Argb(0.6, 0.1 + 0.1 * ripple, 0.3 + 0.15 * ripple, 0.55 + 0.25 * ripple);
+  });
+  return ok;
+}
+
 // Compresses every TGA below a source folder into its ".texture" form.
 int CompressFolder(const std::string& dataFolder) {
   const fs::path real = Sys_ResolvePath(dataFolder);
@@ -218,6 +245,7 @@ int main(int argc, char** argv) {
   const std::string textures = gMainFeel->GetTexturesDirectory();
   const std::string terrain = gMainFeel->GetTerrainTexturesDirectory();
   int failures = WriteDemoTextures(textures, argv[2]) ? 0 : 1;
+  failures += WriteTerrainTextures(terrain) ? 0 : 1;
   failures += CompressFolder(textures);
   failures += CompressFolder(terrain);
   DeleteFeelSections();

@@ -58,8 +58,6 @@ constexpr size_t kLayerNameSize = 1024;
 constexpr size_t kSkippedLine = 255;
 // A scene text larger than this is refused rather than read into memory.
 constexpr long kMaxSceneText = 256L * 1024 * 1024;
-// The terrain's texture list of a scene text; a larger count is a broken file.
-constexpr int kMaxTerrainTextures = 4096;
 
 CGameTime Now() { return gGlobalTimer.GetUniversalTime(); }
 
@@ -217,7 +215,6 @@ bool CSceneLoader::ReadSceneText(CTextReader& reader) {
   int objectID = 0;
   CBaseObject* current = nullptr;
   std::string templateName;
-  TerrainTextures.clear();
   FreeSpaceMapDefined = false;
   // Ids seen so far, the first object of each: a walk of the tree per line would make reading
   // quadratic in the object count.
@@ -245,16 +242,11 @@ bool CSceneLoader::ReadSceneText(CTextReader& reader) {
       int version = 0;
       ReadNumbers(reader, word, &version, 1);
     } else if (std::strcmp(word, "terrain") == 0) {
-      // The texture list is kept for the terrain, which reads "terrain.data" with it.
       const CGameTime t = Now();
-      int count = 0;
-      if (!ReadNumbers(reader, word, &count, 1)) continue;
-      if (count < 0 || count > kMaxTerrainTextures) {
-        CConsole::print(1, "Error: scene terrain lists %d textures; list skipped.", count);
-        continue;
+      if (manager->Terrain) {
+        manager->Terrain->ReadTextureListAndData(
+            reader, TerrainDataPath.empty() ? nullptr : TerrainDataPath.c_str(), nullptr);
       }
-      for (int i = 0; i < count && reader.ReadWord(word, sizeof word); ++i)
-        TerrainTextures.push_back(word);
       TimingLine("Terrain loaded", t);
     } else if (std::strcmp(word, "using-template") == 0) {
       gProgress.NextElement();
@@ -440,7 +432,9 @@ bool CSceneLoader::ReadSceneFile(const char* path, int kind) {
   } else {
     CTextReader reader(text);
     FolderBeingRead = path;
+    TerrainDataPath = std::string(path) + "\\terrain.data";
     ok = ReadSceneText(reader);
+    TerrainDataPath.clear();
     FolderBeingRead.clear();
     CConsole::print("Closing scene file %s", file.c_str());
     CConsole::print("Templates loaded in: %.8f", TemplateSeconds);
@@ -505,9 +499,12 @@ std::string CSceneLoader::WriteSceneText(const char* path, int kind) {
     text += line;
   }
   text += "terrain\n";
-  snprintf(line, sizeof line, "\t%d\n", int(TerrainTextures.size()));
-  text += line;
-  for (const std::string& name : TerrainTextures) text += "\t" + name + "\n";
+  TerrainNumbers.clear();
+  if (manager->Terrain) {
+    manager->Terrain->WriteTextureListAndData(text, nullptr, &TerrainNumbers);
+  } else {
+    text += "\t0\n";
+  }
   text += "end-terrain\nFreespace-map-defined\n";
   for (int i = 0; i < manager->Layers.count; ++i) {
     const sLayer& layer = manager->Layers[i];
@@ -629,7 +626,15 @@ bool CSceneLoader::SaveScene(const char* path, int kind) {
     }
     CConsole::print("Saving objects");
     const std::string text = WriteSceneText(path, kind);
-    saved = gFileSystem.WriteAtomically(file.c_str(), text.data(), text.size());
+    // The data file goes with the texture list just written: its cells name textures by their
+    // place in that list.
+    const std::string terrainData = std::string(path) + "\\terrain.data";
+    if (FileExists(terrainData.c_str()))
+      BackupFile(gFileSystem.GetDataRoot().c_str(), terrainData.c_str());
+    const bool terrainSaved =
+        !gObjectManager->Terrain ||
+        gObjectManager->Terrain->WriteData(terrainData.c_str(), TerrainNumbers) != 0;
+    saved = terrainSaved && gFileSystem.WriteAtomically(file.c_str(), text.data(), text.size());
     CConsole::print("Closing scene file %s", file.c_str());
     if (saved) {
       CopySceneSideFiles(CurrentScene, path, kind != 3);

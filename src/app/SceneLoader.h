@@ -100,12 +100,15 @@ class CSceneLoader {
   Dynarray<CBaseTemplate*> UsedTemplates;
   Dynarray<CBaseTemplate*> TemporaryTemplates;
 
-  // What the scene text says of the terrain and the free-space map, kept for their loaders: the
-  // terrain's texture names and whether the scene has a free-space map.
-  std::vector<std::string> TerrainTextures;
+  // What the scene text says of the free-space map, kept for its loader: whether the scene has
+  // one.
   bool FreeSpaceMapDefined = false;
   // The scene folder whose text is being read: the free-space map's file lies in it.
   std::string FolderBeingRead;
+  // The terrain's data file of the scene being read (none: the text's texture list alone is
+  // read), and the texture numbers of the last scene text written, which its data file shares.
+  std::string TerrainDataPath;
+  std::vector<int> TerrainNumbers;
   double TemplateSeconds = 0;  // the last read's time loading templates
 
   // The game start of the step's new world: the object manager's, or a test's stand-in.

@@ -305,7 +305,7 @@ bool CSceneLoader::LoadContainer(const char* path, int kind) {
           haveReference = true;
           if (kind == 1 && terrain) terrain->GetBlockSlot(refI, refJ)->Mark = 1;
           if (kind == 3 && terrain) {
-            terrain->ReadTextureList(reader, textures);
+            terrain->ReadTextureListAndData(reader, nullptr, &textures);
             createdBlocks = 0;
           }
         } else if (std::strcmp(word, "terrain-object") == 0 && kind >= 1 && kind <= 3) {
@@ -327,13 +327,7 @@ bool CSceneLoader::LoadContainer(const char* path, int kind) {
           } else if (kind == 2) {
             if (!terrain->GetBlockSlot(i, j)->Mark) stopped = true;
           } else if (haveReference && createdBlocks < terrainCount) {
-            if (terrain->GetBlock(i, j)) {
-              CConsole::print(1, "One of the terrain blocks is overlapping!");
-            } else if (terrain->CreateBlock(i, j)) {
-              ++createdBlocks;
-              if (CTerrainBlock* block = terrain->GetBlock(i, j))
-                block->ReadText(reader, formatVersion, textures);
-            }
+            if (terrain->ReadTextBlock(reader, i, j, textures)) ++createdBlocks;
           }
         } else {
           SkipRestOfLine(reader);

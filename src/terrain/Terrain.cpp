@@ -1,7 +1,6 @@
 #include "terrain/Terrain.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -12,7 +11,6 @@
 #include "core/Console.h"
 #include "core/GlobalTimer.h"
 #include "core/ProgressScheme.h"
-#include "core/TextReader.h"
 #include "navigation/FsmSector.h"
 #include "properties/SceneMainFeel.h"
 #include "render/Camera.h"
@@ -29,7 +27,6 @@
 namespace {
 
 constexpr int kGrid = CTerrain::kGridSize;
-constexpr int kMaxTextures = 4096;
 constexpr float kBlock = float(kTerrainBlockSize);
 
 bool InRange(const int32_t (&range)[4], int x, int z) {
@@ -678,43 +675,4 @@ bool CTerrain::IsAnyBlockMarked() const {
 
 void CTerrain::ClearLightmapMarks() {
   for (sTerrainBlockSlot& slot : Slots) slot.Mark = false;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Texture list and container text
-
-bool CTerrain::ReadTextureList(CTextReader& reader, std::vector<int>& table) {
-  table.clear();
-  char word[256];
-  if (!reader.ReadWord(word, sizeof word)) return false;
-  char* end = nullptr;
-  errno = 0;
-  const long count = std::strtol(word, &end, 10);
-  if (end == word || *end != '\0' || errno == ERANGE || count < 0 || count > kMaxTextures) {
-    CConsole::print(1, "Error: terrain texture list of '%s' textures; list skipped.", word);
-    return false;
-  }
-  for (long i = 0; i < count && reader.ReadWord(word, sizeof word); ++i) {
-    int index = 0;
-    while (index < int(TextureNames.size()) && TextureNames[index] != word) ++index;
-    if (index == int(TextureNames.size())) TextureNames.push_back(word);
-    table.push_back(index);
-  }
-  return true;
-}
-
-void CTerrain::WriteTextBlocks(std::string& text) const {
-  char line[300];
-  std::snprintf(line, sizeof line, "\t%d\n", int(TextureNames.size()));
-  text += line;
-  for (const std::string& name : TextureNames) text += "\t" + name + "\n";
-  for (int j = 0; j < kGridSize; ++j) {
-    for (int i = 0; i < kGridSize; ++i) {
-      const CTerrainBlock* block = Slots[i * kGrid + j].Mark ? GetBlock(i, j) : nullptr;
-      if (!block) continue;
-      std::snprintf(line, sizeof line, "terrain-object %d %d\n", i, j);
-      text += line;
-      block->WriteText(text);
-    }
-  }
 }

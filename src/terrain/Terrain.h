@@ -15,6 +15,8 @@
 
 class CBaseCharacterObject;
 class CBaseObject;
+class CChunkFile;
+class CFieldReader;
 class CDynamicLight;
 class CTerrain;
 class CTerrainBlock;
@@ -101,7 +103,43 @@ struct sTerrainCell {
   // corner (i + 1, j + 1).
   bool CollisionSplitsMainDiagonal() const { return (Flags & 0x20) != 0; }
   bool DrawingSplitsMainDiagonal() const { return (Flags & 0x20) == 0; }
+  int GetShape() const { return (Flags >> 6) & 3; }
+
+  // The texture references of the cell's slots: a load and a bind reference each, and the GL
+  // names cached for drawing. A second slot of 0 (no water) is never touched. References are
+  // dropped only when they were taken, so a block that was never prepared for drawing (or is
+  // destroyed twice over by a reload) leaves the texture counts alone.
+  void ReleaseTextures();
+  void LoadTextures();
+  // Editor changes. The terrain whose block owns the cell is the object manager's unless given.
+  void SetBaseTexture(int slot, CTerrain* terrain = nullptr);
+  void SetSecondTexture(int slot);
+  void SetShape(int value, CTerrain* terrain = nullptr);
+  // Makes the owning block compile its drawing again.
+  void MarkBlockStale(CTerrain* terrain = nullptr);
+
+  // The records of "terrain.data" and of container text. Writing takes the table from texture
+  // slot to list number, reading the table from list number to slot; a number outside the
+  // table reads as slot 0.
+  void WriteBinary(std::string& out, const std::vector<int>& numbers) const;
+  bool ReadBinary(CFieldReader& in, int version, const std::vector<int>& table);
+  // Versions below 3 keep the heights of the cell's stored vertices in the record itself.
+  bool ReadBinaryOld(CFieldReader& in, int version, const std::vector<int>& table,
+                     CTerrainBlock& block, int i, int j, int* badHeights);
+  void WriteText(std::string& text, const std::vector<int>& numbers) const;
+  bool ReadText(CTextReader& reader, const std::vector<int>& table);
+
+  bool TexturesHeld = false;  // the references of the current slots are taken
 };
+
+// The texture tables of the files: a list number outside the table reads as slot 0, and a slot
+// outside the table is written as number 0.
+int16_t TextureSlotOfNumber(const std::vector<int>& table, int number);
+int TextureNumberOfSlot(const std::vector<int>& numbers, int slot);
+
+// Ray against triangle, both sides; t is the distance along the direction in its units.
+bool IntersectRayTriangle(const Vector& origin, const Vector& direction, float& t,
+                          const Vector& c0, const Vector& c1, const Vector& c2);
 
 class CTerrainLightmap;  // the block's lightmap; comes with the lightmap code
 class CVertexData;
@@ -124,12 +162,24 @@ class CTerrainBlock {
   // The drawing passes; they come with the block drawing.
   virtual void DrawPass(int kind) {}
   virtual void DrawPassArrays(int kind) {}
-  // The block's own text in container files, and reading it back with the container's format
-  // version and the table from its texture numbers to the scene's; they come with the files.
-  virtual void WriteText(std::string& text) const {}
-  virtual bool ReadText(CTextReader& reader, int formatVersion, const std::vector<int>& textures) {
-    return true;
-  }
+
+  // The block body of "terrain.data" (versions 3 to 5 with offsets and the masked heights,
+  // 0 to 2 with the heights in the cell records) and the block's text form in container files.
+  // Reading fails, with the block partly filled, when the data ends early or a text number is
+  // missing; non-finite heights read as 0 and are counted in *badHeights.
+  void WriteBinary(std::string& out, const std::vector<int>& numbers) const;
+  bool ReadBinary(CFieldReader& in, int version, const std::vector<int>& table, int* badHeights);
+  void WriteText(std::string& text, const std::vector<int>& numbers) const;
+  bool ReadText(CTextReader& reader, const std::vector<int>& table, int* badHeights);
+  // Which lattice vertices keep a height in the file: every corner, and the vertices of each
+  // cell's subdivision. Index lx x 65 + lz; the count marked.
+  int GetHeightMask(bool (&mask)[kLattice * kLattice]) const;
+
+  // Height of the ground as drawn at full subdivision; 0 when the point lies in no cell.
+  float GetHeightAt(float x, float z) const;
+  float GetHeightInCell(int i, int j, float x, float z) const;
+  // Whether origin + s x vector meets a full cell's ground from above for some 0 < s < 1.
+  bool IntersectsSegment(const Vector& origin, const Vector& vector) const;
 
   Vector GetCornerPosition(int i, int j) const;
   Vector GetVertexPosition(int lx, int lz) const;
@@ -233,15 +283,51 @@ class CTerrain {
   void ClearBlockSlots();
   bool IsAnyBlockMarked() const;
   void ClearLightmapMarks();
-  // The water level under the position with the wave height of its cell; -FLT_MAX where there
-  // is no water. Water comes with the cell texture operations: until then there is none.
-  virtual float GetWaterLevelUnder(const Vector& position) const { return -FLT_MAX; }
+  // Height, water and segment queries. Heights are -2,147,483,648 where no block is found.
+  static constexpr float kNoHeight = -2147483648.0f;
+  // The cell index (0..15 inside the grid) of a world coordinate.
+  static int CellIndex(float coordinate);
+  CTerrainBlock* FindBlockAt(float x, float z) const;
+  float GetHeightAt(float x, float z) const;
+  float GetInterpolatedHeight(float x, float z) const;
+  Vector GetSurfacePoint(int gx, int gz, float fx, float fz) const;
+  Vector GetSurfaceNormal(int gx, int gz, float fx, float fz) const;
+  // The water level of the cell under the position; -FLT_MAX where there is no water.
+  float GetWaterLevel(const Vector& position) const;
+  // The same with the wave height of its cell.
+  virtual float GetWaterLevelUnder(const Vector& position) const;
+  bool SegmentHitsTerrain(const Vector& origin, const Vector& vector) const;
 
-  // The texture list of a scene or container text ("\t<count>", then a name per line) and the
-  // table from the text's texture numbers to the scene's; false for a count that is not a
-  // number or is out of range. Container files write the list, then every marked block.
-  bool ReadTextureList(CTextReader& reader, std::vector<int>& table);
+  // The files. The texture list ("\t<count>", then a name per line) of a scene or container
+  // text; the tables map texture slots to list numbers (writing, kTextureTableSize entries) and
+  // list numbers to slots (reading). A list keeps at most kMaxTextureNames names.
+  static constexpr int kTextureTableSize = 8192;
+  static constexpr int kMaxTextureNames = kTextureTableSize - 1;
+  // Reads the list and, with a data path, "terrain.data" (in the game's start mode out of the
+  // scenes archive): the version read, 1 after reading through the archive, 0 for nothing.
+  int ReadTextureListAndData(CTextReader& reader, const char* dataPath, std::vector<int>* table);
+  void WriteTextureListAndData(std::string& text, const char* dataPath,
+                               std::vector<int>* numbers);
+  // The list from the blocks' slots, in block and cell order, and the slot-to-number table.
+  void BuildTextureList(std::vector<int>& numbers, std::vector<std::string>& names) const;
+  static void WriteTextureList(std::string& text, const std::vector<std::string>& names);
+  // Writes "terrain.data" (version 5) under a temporary name and renames it: 0 on failure.
+  int WriteData(const char* path, const std::vector<int>& numbers);
+  std::string WriteDataToMemory(const std::vector<int>& numbers) const;
+  // Deletes every block and reads "terrain.data": its version, 0 when it cannot be read.
+  int ReadData(const char* path, const std::vector<int>& table);
+  int ReadDataFromMemory(const uint8_t* data, size_t size, const std::vector<int>& table);
+  // Container files: the texture list, then every marked block; and reading count blocks,
+  // placed dx and dz blocks away, onto free positions.
   void WriteTextBlocks(std::string& text) const;
+  int ReadTextBlocks(CTextReader& reader, int count, int dx, int dz);
+  // One block's text onto a free position of the grid: true when the block was made. An
+  // occupied position is refused with the overlap box; the text is then passed over by the
+  // caller's next search.
+  bool ReadTextBlock(CTextReader& reader, int x, int z, const std::vector<int>& table);
+  // The saved game's "TMap": the texture names and the path of the scene's "terrain.data";
+  // mode 0 writes, 1 reads and loads the terrain again.
+  void SerializeFile(CChunkFile& file, int mode);
 
   CTerrainBlock* Blocks[kGridSize * kGridSize] = {};
   CTextureTransform* WaterTransformA = nullptr;
@@ -256,7 +342,6 @@ class CTerrain {
   // Set by the application while a game runs: slot boxes then grow with moving objects instead
   // of being recomputed.
   bool GameRunning = false;
-  std::vector<std::string> TextureNames;
 
  protected:
   // Whether a slot's objects may be seen; the frustum test of its object box.
@@ -270,6 +355,9 @@ class CTerrain {
   // The game view's blocks around the camera, by either drawing path.
   void DrawNearBlocks(bool arrays);
   int VisibleTerrainSize() const;
+  // "terrain.data" from the data tree, or out of the scenes archive in the game's start mode.
+  int ReadDataFile(const char* path, const std::vector<int>& table);
+  void DeleteAllBlocks();
   // The blocks within the visible terrain size of the camera's block, clamped to the grid
   // (empty when none is on it); false without a camera.
   bool VisibleBlockRange(int& x0, int& x1, int& z0, int& z1) const;

@@ -34,11 +34,10 @@ CTerrainBlock::CTerrainBlock(CTerrain* terrain, int bx, int bz)
 }
 
 CTerrainBlock::~CTerrainBlock() {
+  for (sTerrainCell& cell : Cells) cell.ReleaseTextures();
   delete Lightmap;
   FreeRenderData();
 }
-
-Vector CTerrainBlock::GetVertexNormal(int, int, float, float) const { return Vector(0, 1, 0, 0); }
 
 Vector CTerrainBlock::GetCornerPosition(int i, int j) const {
   const int k = i * kCorners + j;
@@ -112,7 +111,7 @@ float CTerrainBlock::GetCameraDistance(const Vector& camera) const {
 void CTerrainBlock::PrepareForClient() {
   delete Lightmap;
   Lightmap = new CTerrainLightmap(bx, bz);
-  // The cells' textures turn into GL names here once the cell texture operations exist.
+  for (sTerrainCell& cell : Cells) cell.LoadTextures();
   DrawFlags |= 2u;
 }
 

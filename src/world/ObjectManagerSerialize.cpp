@@ -103,9 +103,10 @@ void CObjectManager::Serialize(CChunkFile& file) {
     Platforms.first = Platforms.last = nullptr;
     Faded.first = Faded.last = nullptr;
   }
-  // The terrain keeps its own file reference; until it saves it the chunk stands empty, so the
-  // layout stays what a later version reads.
-  file.BeginChunk("TMap").EndChunk("TMap");
+  // The terrain saves the path of its data file with its texture list, and loads from them.
+  file.BeginChunk("TMap");
+  if (Terrain && (!reading || !file.IsMissing())) Terrain->SerializeFile(file, reading ? 1 : 0);
+  file.EndChunk("TMap");
   clock.Report(reading ? "LOAD om terrain " : "SAVE om terrain ");
   // The free-space map saves only the path of its file, and loads the map from it.
   file.BeginChunk("FMap");

@@ -178,14 +178,13 @@ TEST_F(ContainerFileTest, TerrainLinesOutsideTheGridAreSkipped) {
   Terrain.Blocks.insert({5, 5});
   Write("place.objcnt",
         "objcnt\nterrain-count 3\nterrain 1 0\n\t1\n\trock.tga\n"
-        "terrain-object 0 0\nterrain-object 1 0\nterrain-object 6 5\n");
+        "terrain-object 6 5\nterrain-object 0 0\nterrain-object 1 0\n");
   testing::internal::CaptureStderr();
   EXPECT_TRUE(Loader.LoadContainer("place.objcnt", 3));
   const std::string placed = testing::internal::GetCapturedStderr();
   const std::vector<std::pair<int, int>> expected = {{0, 0}};
   EXPECT_EQ(Terrain.Created, expected);
   EXPECT_NE(placed.find("One of the terrain blocks is overlapping!"), std::string::npos);
-  EXPECT_EQ(Terrain.TextureNames, std::vector<std::string>{"rock.tga"});
 
   // Checking the fit: a block outside the selection stops the read.
   Write("fit.objcnt", "objcnt\nterrain-count 1\nterrain 0 0\nterrain-object 1 0\n");

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cfloat>
 #include <cmath>
 #include <chrono>
 #include <csignal>
@@ -164,6 +165,26 @@ TEST_F(GameProgram, LoadsTheFirstLevelFromTheScenesArchive) {
       << gSceneLoader.CurrentScene;
   EXPECT_NE(gObjectManager->FindObjectByName("ferry_raft"), nullptr);
   EXPECT_NE(gObjectManager->FindObjectByName("jetty_post"), nullptr);
+  // Its ground: four blocks out of the archive, the river bed and water between its banks.
+  const CTerrain* terrain = gObjectManager->Terrain;
+  ASSERT_NE(terrain, nullptr);
+  int blocks = 0;
+  for (int x = 0; x < 64; ++x)
+    for (int z = 0; z < 64; ++z) blocks += terrain->GetBlock(x, z) != nullptr;
+  EXPECT_EQ(blocks, 4);
+  for (float z = 3850; z < 4160; z += 37) {
+    const float river = 3930 + 8 * std::sin((z - 3840) / 80);  // the generator's centre line
+    EXPECT_NEAR(terrain->GetHeightAt(river, z), -6, 0.05) << z;
+    EXPECT_NEAR(terrain->GetHeightAt(river + 26, z), -3, 0.5) << "half way up the bank " << z;
+    EXPECT_EQ(terrain->GetWaterLevel(Vector(river, 0, z, 1)), -1.0f) << z;
+    EXPECT_EQ(terrain->GetWaterLevel(Vector(river + 60, 0, z, 1)), -FLT_MAX) << z;
+  }
+  EXPECT_NEAR(terrain->GetHeightAt(4000, 4000), 0, 0.01) << "the village stands level";
+  const sTerrainCell& bed = terrain->GetBlock(24, 25)->Cell(9, 0);  // (3935, 4005)
+  ASSERT_NE(gTextureManager, nullptr);
+  ASSERT_GT(bed.BaseTexture, 0);
+  EXPECT_EQ(gTextureManager->Slots[size_t(bed.BaseTexture)].FileName, "riverbed.tga");
+  EXPECT_EQ(gTextureManager->Slots[size_t(bed.SecondTexture)].FileName, "water.tga");
   CBaseObject* path = gObjectManager->FindObjectByName("ferry_path");
   ASSERT_NE(path, nullptr);
   EXPECT_EQ(path->objCount, 3);

@@ -15,6 +15,7 @@
 #include "script/LuaSystem.h"
 #include "sound/SoundEngine.h"
 #include "support/SingleInstanceClient.h"
+#include "terrain/Terrain.h"
 #include "support/TestFolder.h"
 #include "world/ObjectManager.h"
 #include "world/Scene.h"
@@ -97,6 +98,10 @@ TEST_F(SavedGameDemo, RiversideIsSavedLoadedBackAndRevisitedFromItsLevelSave) {
   EXPECT_EQ(Log.find("Error in switching level"), std::string::npos) << Log;
   EXPECT_EQ(gSceneLoader.CurrentScene, riverside);
   EXPECT_EQ(gSceneMainFeel->Water_alpha_scale, waterScale);
+  // The ground comes back through the save's terrain item.
+  ASSERT_NE(gObjectManager->Terrain, nullptr);
+  EXPECT_NE(gObjectManager->Terrain->GetBlock(25, 24), nullptr);
+  EXPECT_NEAR(gObjectManager->Terrain->GetHeightAt(4000, 4000), 0, 0.01);
   ASSERT_EQ(gTimedEventManager.Ticks.count, 1);
   EXPECT_EQ(gTimedEventManager.Ticks[0]->script, "Sail()");
 

@@ -124,6 +124,8 @@ TEST_F(SceneLoaderTest, SavedSceneReadsBackWhole) {
   Settings.Water_alpha_scale = 7;
   Settings.Water_alpha_bias = 12;
   const uint32_t hutID = hut->id, crateID = crate->id;
+  ASSERT_TRUE(Manager->Terrain->CreateBlock(2, 3));
+  Manager->Terrain->GetBlock(2, 3)->Height(4, 4) = 6;
 
   testing::internal::CaptureStderr();
   ASSERT_TRUE(Loader.SaveScene(Folder.c_str(), 0));
@@ -138,6 +140,8 @@ TEST_F(SceneLoaderTest, SavedSceneReadsBackWhole) {
   testing::internal::GetCapturedStderr();
   ASSERT_NE(gObjectManager, nullptr);
   EXPECT_EQ(CountObjects(), 3);
+  ASSERT_NE(gObjectManager->Terrain->GetBlock(2, 3), nullptr) << "through terrain.data";
+  EXPECT_EQ(gObjectManager->Terrain->GetBlock(2, 3)->Height(4, 4), 6);
   CBaseObject* hutRead = gObjectManager->FindObjectByName("hut");
   CBaseObject* crateRead = gObjectManager->FindObjectByName("crate");
   ASSERT_NE(hutRead, nullptr);

@@ -8,7 +8,12 @@ object-count 9
 Format-version 2
 template-count 0
 terrain
-	0
+	5
+	grass.tga
+	sand.tga
+	riverbed.tga
+	rock.tga
+	water.tga
 end-terrain
 Freespace-map-defined
 layer Default 0 0
