@@ -125,8 +125,9 @@ class CMeshModel {
   virtual void ApplyAnimation(int mask, const sAnimPose* blendSource, float elapsed,
                               float interpTime);
   // Poses the vertices: Softimage models move their vectors, dotXSI models skin into the vertex
-  // data's frame arrays (or into their own records without vertex data).
-  virtual void Animate(CVertexData* vertexData, sAnimPose* pose, const Vector* nodeScales);
+  // data's frame arrays (or into their own records without vertex data). -1 for a model that
+  // is not loaded, else 0.
+  virtual int Animate(CVertexData* vertexData, sAnimPose* pose, const Vector* nodeScales);
   // dotXSI models: the world matrices of the pose, which refreshes the published mount matrices.
   void UpdateHierarchy(sAnimPose* pose, const Vector* nodeScales);
   // Unbinds the tracks of the nodes in the mask's parts (3: all) and forgets the set; nothing

@@ -141,12 +141,12 @@ void CMeshModel::CopyTransformedPositions(const Vector* transformed, float* out,
   }
 }
 
-void CMeshModel::Animate(CVertexData* vertexData, sAnimPose* pose, const Vector* scales) {
+int CMeshModel::Animate(CVertexData* vertexData, sAnimPose* pose, const Vector* scales) {
   if (kind == MESH_NOT_LOADED) {
     CConsole::print(2, "not loaded mesh updated");
-    return;
+    return -1;
   }
-  if (kind != MESH_HIERARCHICAL && kind != MESH_XSI_MODEL) return;
+  if (kind != MESH_HIERARCHICAL && kind != MESH_XSI_MODEL) return 0;
   // A level-of-detail model may be posed into vertex data made for another model: only data of
   // this model's size takes the result.
   const bool dataFits = vertexData && vertexData->vertexCount == VertexCount();
@@ -161,7 +161,7 @@ void CMeshModel::Animate(CVertexData* vertexData, sAnimPose* pose, const Vector*
   const sHierarchyNode* end = nodes.data() + nodes.size();
 
   if (kind == MESH_HIERARCHICAL) {
-    if (nodes.empty()) return;
+    if (nodes.empty()) return 0;
     Matrix base = GetOwnerMatrix();
     if (data && data->positions && data->transformPositions && data->transform)
       base = base * *data->transform;
@@ -171,7 +171,7 @@ void CMeshModel::Animate(CVertexData* vertexData, sAnimPose* pose, const Vector*
     } else {
       CopyTransformedPositions(vectors.data(), ownPositions, 12);
     }
-    return;
+    return 0;
   }
 
   if (!nodes.empty()) {
@@ -190,6 +190,7 @@ void CMeshModel::Animate(CVertexData* vertexData, sAnimPose* pose, const Vector*
   } else if (ownPositions) {
     SkinVertices(*this, 12, ownPositions, vertices[0].normal);
   }
+  return 0;
 }
 
 void CMeshModel::UpdateHierarchy(sAnimPose* pose, const Vector* scales) {

@@ -203,7 +203,7 @@ TEST(MeshModelAnimateTest, ProceduralSetters) {
 TEST(MeshModelAnimateTest, ModelNotLoadedOnlyWarns) {
   CMeshModel model;
   testing::internal::CaptureStderr();
-  model.Animate(nullptr, nullptr, nullptr);
+  EXPECT_EQ(model.Animate(nullptr, nullptr, nullptr), -1);
   model.UpdateHierarchy(nullptr, nullptr);
   const std::string printed = testing::internal::GetCapturedStderr();
   EXPECT_NE(printed.find("not loaded mesh updated"), std::string::npos) << printed;

@@ -36,8 +36,9 @@ class CRecordingModel : public CMeshModel {
                       float interpTime) override {
     gCalls.push_back("apply " + std::to_string(mask));
   }
-  void Animate(CVertexData* data, sAnimPose* pose, const Vector* nodeScales) override {
+  int Animate(CVertexData* data, sAnimPose* pose, const Vector* nodeScales) override {
     gCalls.push_back("animate");
+    return 0;
   }
   CAnimationSet* lastSet = nullptr;
   sAnimPose* lastPose = nullptr;
