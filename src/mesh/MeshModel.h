@@ -2,8 +2,6 @@
 // materials, the hierarchy nodes, bounding boxes, the skin tables of skinned models, the named
 // mount nodes and the procedural bones. A template embeds one for its main mesh; objects draw
 // and animate the model of their template. Main thread only.
-//
-// The posing steps are virtual until the model animation comes, so that tests can record them.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +20,7 @@ class CMeshTemplate;
 class CProceduralBone;
 class CVertexData;
 struct sAnimPose;
+struct sAnimPoseEntry;
 
 // The three vertex records of a triangle, as the light-map code keeps them.
 struct sTriangleVertexRecords {
@@ -100,6 +99,11 @@ struct sProceduralBoneName {
 };
 extern const sProceduralBoneName gProceduralBoneNames[kProceduralBoneCount];
 
+// The track binding's name tests: equal up to the first '_' or the end of each (a track arm_2
+// matches the nodes arm and arm_left); and whether p begins a (an empty p always does).
+bool NamesMatchUpToUnderscore(const char* a, const char* b);
+bool NameHasPrefix(const char* a, const char* p);
+
 class CMeshModel {
  public:
   CMeshModel();
@@ -107,14 +111,60 @@ class CMeshModel {
   CMeshModel(const CMeshModel&) = delete;
   CMeshModel& operator=(const CMeshModel&) = delete;
 
-  // What the next evaluation uses: the set at the time (seconds), the pose buffer, the blend
-  // source and the bounds record.
-  virtual void SetAnimation(float time, CAnimationSet* set, sAnimPose* pose, int blendSource,
-                            CBoundingBox* bounds) {}
-  // Matches the set's tracks to the nodes by name and evaluates them into the pose.
-  virtual void ApplyAnimation(int mode) {}
-  // Poses the model into the vertex data.
-  virtual void Animate(CVertexData* data) {}
+  // ---- animation and posing (MeshModelAnimate.cpp) ----
+  // Virtual so that tests of the objects that drive a model can record the calls.
+  //
+  // What the next evaluation uses: the set at the time (seconds), the owning object's pose
+  // buffer, its per-node extra scales (one Vector per node, x, y, z used; may be null) and the
+  // bounds record (copied; null for an empty one).
+  virtual void SetAnimation(float time, CAnimationSet* set, sAnimPose* pose,
+                            const Vector* nodeScales, const CBoundingBox* bounds);
+  // Binds the set's tracks to the nodes of the body parts in mask (1 upper body, 2 legs, 3 both)
+  // and evaluates them into the pose, blended from blendSource (when given and the pose is valid)
+  // while elapsed is below interpTime. A set must be bound.
+  virtual void ApplyAnimation(int mask, const sAnimPose* blendSource, float elapsed,
+                              float interpTime);
+  // Poses the vertices: Softimage models move their vectors, dotXSI models skin into the vertex
+  // data's frame arrays (or into their own records without vertex data). -1 for a model that
+  // is not loaded, else 0.
+  virtual int Animate(CVertexData* vertexData, sAnimPose* pose, const Vector* nodeScales);
+  // dotXSI models: the world matrices of the pose, which refreshes the published mount matrices.
+  void UpdateHierarchy(sAnimPose* pose, const Vector* nodeScales);
+  // Unbinds the tracks of the nodes in the mask's parts (3: all) and forgets the set; nothing
+  // without a bound set.
+  void ClearAnimatedParts(int mask);
+  void ClearAnimation() { ClearAnimatedParts(3); }
+  // For every vertex record, the 4 floats of the vector it names, out advancing stride floats.
+  void CopyTransformedPositions(const Vector* transformed, float* out, int stride) const;
+  // 1 with an upper-body split node, plus 2 with a lower-body one.
+  int GetBodyPartMask() const;
+  // The procedural controllers (angles in degrees); each does nothing for a controller the
+  // model lacks.
+  void SetPlantBoneParams(float a, float b);
+  void SetBodyAngles(float a, float b);
+  void SetHeadAngles(float a, float b);
+  void SetLegsAngles(float a, float b);
+  void SetEyeAngles(float a, float b);
+  void SetJawsUpAngles(float a, float b);
+  void SetJawsDownAngles(float a, float b);
+  void SetJawsUpRotation(const float q[4]);
+  void SetJawsDownRotation(const float q[4]);
+  void SetJawRotations(const sAnimPoseEntry& up, const sAnimPoseEntry& down);
+  void SetEyeRotations(const sAnimPoseEntry& left, const sAnimPoseEntry& right);
+  void SetLeftEyelidRotations(const sAnimPoseEntry& up, const sAnimPoseEntry& down);
+  void SetRightEyelidRotations(const sAnimPoseEntry& up, const sAnimPoseEntry& down);
+  // The plant, body, head, legs, eye and jaw angles back to 0; eyelids and translations stay.
+  void ResetProceduralBones();
+  // The matrix that places the model for its template (identity without one).
+  Matrix GetOwnerMatrix() const;
+
+  float animationTime = 0;
+  CAnimationSet* animationSet = nullptr;  // not owned
+  sAnimPose* animationPose = nullptr;     // the owning object's; not owned
+  const Vector* nodeScales = nullptr;     // not owned
+  CBoundingBox animationBounds;
+  bool reportedVertexDataMismatch = false;
+  // ---- end of animation and posing ----
 
   // Frees every array, the materials, the nodes, the mount block and the skin tables; kind 0.
   // The procedural bones stay until the model is deleted.

@@ -128,10 +128,12 @@ void SkinEachVertex(const CMeshModel& model, Accumulate&& accumulate, Store&& st
 }  // namespace
 
 void SkinVertices(CMeshModel& model, int stride, float* positions, float* normals) {
+  // Vertex data may come without a normal array.
+  const bool skinNormals = normals && SkinNormals();
   if (UseSSESkinning()) {
-    SkinVerticesSSE(model, stride, positions, normals, SkinNormals());
+    SkinVerticesSSE(model, stride, positions, normals, skinNormals);
   } else {
-    SkinVerticesFPU(model, stride, positions, normals, SkinNormals());
+    SkinVerticesFPU(model, stride, positions, normals, skinNormals);
   }
 }
 

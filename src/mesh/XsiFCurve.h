@@ -8,17 +8,35 @@
 
 class CTextReader;
 
-// One function curve. Its keys are not read yet: it has none.
+// One key of a curve: its time, and per component its value and slopes. One-axis curves use
+// component 0 only.
+struct sXsiKey {
+  float time = 0;
+  float value[3] = {0, 0, 0};
+  float inSlope[3] = {0, 0, 0};
+  float outSlope[3] = {0, 0, 0};
+};
+
+// One function curve. Its keys are not read yet: a curve read from a file has none.
 class CXsiFCurve {
  public:
+  // What a curve animates; the animation tracks take the three XYZ kinds.
+  enum : int32_t {
+    KIND_ROTATION_XYZ = 0,
+    KIND_TRANSLATION_XYZ = 4,
+    KIND_SCALING_XYZ = 8,
+    KIND_OTHER = 13
+  };
+
   virtual ~CXsiFCurve() = default;
   // Reads an SI_FCurve body after its keyword (passed over as a block for now).
   bool Read(CTextReader& reader);
-  bool HasKeys() const { return !keyTimes.empty(); }
+  bool HasKeys() const { return !keys.empty(); }
   // The time of the last key in seconds; 0 without keys.
-  float LastKeyTime() const { return keyTimes.empty() ? 0.0f : keyTimes.back(); }
+  float LastKeyTime() const { return keys.empty() ? 0.0f : keys.back().time; }
 
-  std::vector<float> keyTimes;  // seconds
+  int32_t kind = KIND_OTHER;
+  std::vector<sXsiKey> keys;  // times in seconds
 };
 
 // The curves of one node.
@@ -34,4 +52,5 @@ class CXsiFCurveSet {
   void MergeAxisCurves(const float transform[16]) { (void)transform; }
 
   int32_t reserved = 0;
+  std::vector<CXsiFCurve> curves;
 };

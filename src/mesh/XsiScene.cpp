@@ -13,3 +13,5 @@ const CXsiLibraryMaterial* CXsiScene::FindLibraryMaterial(const std::string& nam
 
 void SetAnimationLoadFlag(bool flag) { gAnimationLoadFlag = flag; }
 bool GetAnimationLoadFlag() { return gAnimationLoadFlag; }
+
+bool LoadXsiAnimationSet(const char*, std::unique_ptr<CAnimationSet>&) { return false; }

@@ -4,10 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 // One SI_Material of the library: only the name and the texture file name serve the model.
+class CAnimationSet;
+
 class CXsiLibraryMaterial {
  public:
   virtual ~CXsiLibraryMaterial() = default;
@@ -38,3 +41,7 @@ class CXsiScene {
 // being read). Main thread only.
 void SetAnimationLoadFlag(bool flag);
 bool GetAnimationLoadFlag();
+
+// Reads a dotXSI scene and builds the animation set of its model tree (named after the scene);
+// false when the file does not parse. Until the scene file reader exists no file parses.
+bool LoadXsiAnimationSet(const char* path, std::unique_ptr<CAnimationSet>& set);

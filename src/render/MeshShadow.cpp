@@ -78,9 +78,9 @@ void CMeshShadow::Update() {
     if (!set) continue;
     CBoundingBox bounds;
     model->GetBoundingBox(bounds);
-    model->SetAnimation(channel.phase * set->GetLength(), set, pose.get(), 0, &bounds);
-    model->ApplyAnimation(0);
-    model->Animate(geometry.vertexData);
+    model->SetAnimation(channel.phase * set->length, set, pose.get(), nullptr, &bounds);
+    model->ApplyAnimation(3, nullptr, 0, 0);
+    model->Animate(geometry.vertexData, pose.get(), nullptr);
   }
 }
 

@@ -1,5 +1,14 @@
 #include "world/MeshTemplate.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "core/FileSystem.h"
+#include "core/FileUtilities.h"
+#include "mesh/AnimPose.h"
+#include "mesh/AnimationManager.h"
+#include "mesh/AnimationSet.h"
+#include "mesh/XsiScene.h"
 #include "platform/Ascii.h"
 #include "world/BaseObject.h"
 
@@ -80,4 +89,49 @@ const char* CMeshTemplate::GetAnimationName(int slot) const {
 CAnimationSet* CMeshTemplate::GetAnimationSet(int slot) const {
   if (slot < 0 || slot >= kAnimationSlots || !animationSlots[slot]) return nullptr;
   return animationSlots[slot]->set;
+}
+
+bool CMeshTemplate::MakeCompanionFilePath(std::string& out, const char* name) const {
+  if (!name || !IsNameKeptInsideFolder(name)) return false;
+  const size_t folderEnd = FilePath.find_last_of("\\/");
+  out = folderEnd == std::string::npos ? std::string() : FilePath.substr(0, folderEnd + 1);
+  out += name;
+  return true;
+}
+
+int CMeshTemplate::LoadMeshFile(const char* path, int slot, bool reload) {
+  if (!path || slot < -1 || slot >= kAnimationSlots) return -1;
+  if (slot == -1) {
+    for (int free = 0; free < kAnimationSlots && slot == -1; ++free) {
+      if (!animationSlots[free]) slot = free;
+    }
+    if (slot == -1) return -1;
+  }
+  CAnimationSet* set = nullptr;
+  const bool animationOnly = GetAnimationLoadFlag();
+  SetAnimationLoadFlag(true);
+  const bool acquired = gAnimationManager.Acquire(path, &set, reload);
+  SetAnimationLoadFlag(animationOnly);
+  if (!acquired) return -1;
+  std::unique_ptr<CAnimationDefinition>& definition = animationSlots[slot];
+  if (!definition) {
+    definition = std::make_unique<CAnimationDefinition>(slot);
+    definition->name = set->name;
+    definition->time = set->length;
+    definition->velocity = 0;
+    sAnimPose pose(GetMainModel()->NodeCount());
+    set->ComputeBounds(*GetMainModel(), definition->bounds, pose);
+  }
+  // The set held before is let go, also when it is the one just acquired again.
+  if (definition->set) gAnimationManager.Release(definition->set);
+  definition->set = set;
+  // The set keeps the file's name relative to the data folder.
+  std::string relative = path;
+  const std::string root = gFileSystem.GetDataRoot();
+  if (relative.size() > root.size() + 1 && relative.compare(0, root.size(), root) == 0 &&
+      (relative[root.size()] == '\\' || relative[root.size()] == '/'))
+    relative.erase(0, root.size() + 1);
+  std::memset(set->file, 0, sizeof set->file);
+  std::memcpy(set->file, relative.data(), std::min(relative.size(), sizeof set->file - 1));
+  return slot;
 }

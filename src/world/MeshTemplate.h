@@ -43,6 +43,17 @@ class CMeshTemplate : public CBaseTemplate {
   // The slot's animation set; null for an empty slot or one outside the table.
   CAnimationSet* GetAnimationSet(int slot) const;
 
+  // ---- animation files ----
+  // The data path of a file the template text names, beside the template's own file; false for
+  // a name that would leave that folder.
+  bool MakeCompanionFilePath(std::string& out, const char* name) const;
+  // Loads an animation into a slot (-1: the first free one) through the animation manager, with
+  // the animation-only flag set around the request. A slot without a definition gets one named
+  // after the set, timed by its length and bounded by the main model over it; the set it held
+  // is released. The slot, or -1.
+  int LoadMeshFile(const char* path, int slot, bool reload);
+  // ---- end of animation files ----
+
   // ---- associated cameras ----
   // A camera pose the template offers its objects: a local position and rotation (degrees) and
   // a view size (a game camera stands at size / tan(half the field of view) from the point).

@@ -10,7 +10,7 @@
 #include <new>
 #include <vector>
 
-#include "app/AllocationCounter.h"
+#include "support/AllocationCounter.h"
 #include "app/Game.h"
 #include "core/LittleEndian.h"
 #include "core/Random.h"

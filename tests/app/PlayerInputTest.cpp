@@ -21,7 +21,7 @@
 #include "app/InputTestSupport.h"
 #include "world/ObjectManager.h"
 
-#include "app/AllocationCounter.h"
+#include "support/AllocationCounter.h"
 
 namespace {
 

@@ -26,14 +26,20 @@ std::vector<std::string> gCalls;
 
 class CRecordingModel : public CMeshModel {
  public:
-  void SetAnimation(float time, CAnimationSet* set, sAnimPose* pose, int blendSource,
-                    CBoundingBox* bounds) override {
+  void SetAnimation(float time, CAnimationSet* set, sAnimPose* pose, const Vector* nodeScales,
+                    const CBoundingBox* bounds) override {
     gCalls.push_back("set " + std::to_string(time));
     lastSet = set;
     lastPose = pose;
   }
-  void ApplyAnimation(int mode) override { gCalls.push_back("apply"); }
-  void Animate(CVertexData* data) override { gCalls.push_back("animate"); }
+  void ApplyAnimation(int mask, const sAnimPose* blendSource, float elapsed,
+                      float interpTime) override {
+    gCalls.push_back("apply " + std::to_string(mask));
+  }
+  int Animate(CVertexData* data, sAnimPose* pose, const Vector* nodeScales) override {
+    gCalls.push_back("animate");
+    return 0;
+  }
   CAnimationSet* lastSet = nullptr;
   sAnimPose* lastPose = nullptr;
 };
@@ -168,7 +174,7 @@ TEST_F(MeshShadowTest, UpdateFollowsTheOwnerAndPosesEachAnimatedChannel) {
   Owner.shadowMesh.Update();
   EXPECT_FLOAT_EQ(Owner.shadowMesh.matrix.m[12], 7);
   EXPECT_FLOAT_EQ(Owner.shadowMesh.matrix.m[14], 9);
-  const std::vector<std::string> posed = {"set " + std::to_string(2.0f), "apply", "animate"};
+  const std::vector<std::string> posed = {"set " + std::to_string(2.0f), "apply 3", "animate"};
   EXPECT_EQ(gCalls, posed);
   EXPECT_EQ(Shadow->model.lastSet, &set);
   EXPECT_EQ(Shadow->model.lastPose, Owner.shadowMesh.pose.get());
