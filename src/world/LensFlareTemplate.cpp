@@ -1,5 +1,6 @@
 #include "world/LensFlareTemplate.h"
 
+#include "render/LensFlareObject.h"
 #include "world/BaseObject.h"
 
 void CLensFlareTemplate::SetDefaults() {
@@ -8,6 +9,8 @@ void CLensFlareTemplate::SetDefaults() {
   Wireframe_color.Set(0.1f, 1, 1, 1);
   Rendered = 3;
 }
+
+CBaseObject* CLensFlareTemplate::CreateObject() { return Adopt(new CLensFlareObject); }
 
 void DescribeLensFlareTemplate(CSchemaBuilder<CLensFlareTemplate>& fields) {
   using L = CLensFlareTemplate;

@@ -9,6 +9,7 @@
 #include "world/CameraTemplate.h"
 #include "world/FlagTemplate.h"
 #include "world/GroupTemplate.h"
+#include "world/LensFlareTemplate.h"
 #include "world/LightTemplate.h"
 #include "world/PathTemplate.h"
 #include "world/TemplateManager.h"
@@ -40,6 +41,7 @@ const sTemplateClass kTemplateClasses[] = {
     {OBJ_GROUP | OBJ_CAMERA, Make<CCameraTemplate>},
     {OBJ_BILLBOARD, Make<CBillboardTemplate>},
     {OBJ_LIGHT | OBJ_DIRECTIONAL_LIGHT, Make<CDirectionalLightTemplate>},
+    {OBJ_GROUP | OBJ_LENS_FLARE, Make<CLensFlareTemplate>},
 };
 
 struct sBuiltinTemplate {

@@ -84,6 +84,13 @@ object 9
     Name ferry_flag_3
     Position -40 0 30 1
   end-variables
+object 10
+  based-on-template SunFlare
+  parent 0
+  variables
+    Name sun_flare
+    Position 4040 50 3930 1
+  end-variables
 
 
 cameras
