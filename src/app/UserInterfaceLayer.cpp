@@ -368,8 +368,9 @@ void CUserInterfaceLayer::DrawStatistics() {
   if (debug->Display_statistics) {
     const float fps = gGame.StatRows[STAT_ROW_FPS].Value;
     const int32_t filter = gGame.DrawFilter;
+    // Before the first measured frame there is no frame time to show.
     std::snprintf(line, sizeof line, "FPS %.0f, Frame time=%.1fms", double(fps),
-                  double(1000.0f / fps));
+                  fps > 0 ? 1000.0 / double(fps) : 0.0);
     print(0, kWhite);
     std::snprintf(line, sizeof line, "%fMB on-demand textures bound.",
                   gTextureManager ? double(gTextureManager->GetBytesInUse()) / 1048576.0 : 0.0);
@@ -397,7 +398,8 @@ void CUserInterfaceLayer::DrawStatistics() {
 
   if (debug->Display_pathfinding_info && gObjectManager) {
     float x = 8;
-    for (CBaseCharacterObject* c = gObjectManager->Characters.first; c; c = c->CharactersNode.next) {
+    for (CBaseCharacterObject* c = gObjectManager->Characters.first; c;
+         c = c->CharactersNode.next) {
       const int32_t flags = c->PathRequestFlags;
       std::snprintf(line, sizeof line, "%s %s%s%s%s", c->Name, c->OnItemList ? "(D)" : "",
                     (flags & 2) ? "(prv)" : "", (flags & 1) ? "(chr)" : "",
@@ -483,8 +485,9 @@ void CUserInterfaceLayer::DrawStatistics() {
         const float maxLife = gLua.GetObjectNumber(enemy, "MaxLife");
         // A character without a maximum has no share of it to show.
         const double share = maxLife != 0 ? double(life) * 100.0 / double(maxLife) : 0.0;
-        std::snprintf(line + used, sizeof line - size_t(used), " Enemy: %s (%s) Health: %.0f (%.0f%%)",
-                      enemy->Name, TemplateName(enemy), double(life), share);
+        std::snprintf(line + used, sizeof line - size_t(used),
+                      " Enemy: %s (%s) Health: %.0f (%.0f%%)", enemy->Name, TemplateName(enemy),
+                      double(life), share);
       }
       printRight(height - 40);
     }

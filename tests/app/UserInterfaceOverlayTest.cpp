@@ -237,7 +237,8 @@ TEST_F(Overlay, TheRecorderPicturesTakeTheirPlacesAndTheFirstBlinks) {
   Clear(0);
   gUserInterfaceLayer.DrawRecorderIndicator();
   EXPECT_TRUE(test_support::PixelNear(At(32, 32), {255, 0, 0})) << "Record1 tinted red";
-  for (const auto& inside : {std::make_pair(66, 2), std::make_pair(128, 32), std::make_pair(189, 61)})
+  for (const auto& inside :
+       {std::make_pair(66, 2), std::make_pair(128, 32), std::make_pair(189, 61)})
     EXPECT_TRUE(test_support::PixelNear(At(inside.first, inside.second), Colour(kRecord2Colour)))
         << inside.first << ", " << inside.second;
   for (const auto& outside : {std::make_pair(194, 32), std::make_pair(128, 66)})
@@ -322,8 +323,9 @@ TEST_F(StatisticsLines, DisplayStatisticsPrintsTheFrameAndTheDrawFilter) {
     ASSERT_EQ(gPrinted.size(), 8u);
     EXPECT_EQ(gPrinted[3].text, c.chars) << c.filter;
     EXPECT_EQ(gPrinted[4].text, c.others) << c.filter;
-    EXPECT_EQ(gPrinted[5].text, (c.filter & 0x20) ? "Sound in scripts off * Setting model position off"
-                                                   : "Sound in scripts on * Setting model position on")
+    EXPECT_EQ(gPrinted[5].text, (c.filter & 0x20)
+                                    ? "Sound in scripts off * Setting model position off"
+                                    : "Sound in scripts on * Setting model position on")
         << c.filter;
   }
 }
