@@ -2,6 +2,8 @@
 
 #include "render/LensFlareObject.h"
 #include "world/BaseObject.h"
+#include "world/ObjectManager.h"
+#include "world/SceneIterator.h"
 
 void CLensFlareTemplate::SetDefaults() {
   CGroupTemplate::SetDefaults();
@@ -11,6 +13,14 @@ void CLensFlareTemplate::SetDefaults() {
 }
 
 CBaseObject* CLensFlareTemplate::CreateObject() { return Adopt(new CLensFlareObject); }
+
+void CLensFlareTemplate::UpdateProperties() {
+  CGroupTemplate::UpdateProperties();
+  if (!gObjectManager) return;
+  CSceneIterator walk(gObjectManager, GS_ALLNODES);
+  while (CBaseObject* o = walk.Next())
+    if (o->GetTemplate() == this) o->UpdateProperties();
+}
 
 void DescribeLensFlareTemplate(CSchemaBuilder<CLensFlareTemplate>& fields) {
   using L = CLensFlareTemplate;

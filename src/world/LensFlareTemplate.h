@@ -16,6 +16,8 @@ class CLensFlareTemplate : public CGroupTemplate {
   void SetDefaults() override;
   bool CanBeUnloaded() const override { return true; }
   CBaseObject* CreateObject() override;  // a lens-flare object
+  // Every flare of the scene made from the template takes the changed look.
+  void UpdateProperties() override;
 
   // The property block, in schema order.
   std::string Texture_0_file;
