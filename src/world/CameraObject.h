@@ -20,6 +20,8 @@ class CCameraObject : public CGroupObject {
   void SetRotation(const Vector& angles) override;
   void SetScale(const Vector& scale) override {}
   bool IsCullable() const override { return false; }
+  // The editor's camera arrow out to the view box's depth, with the view frame when selected.
+  void Draw(int pass) override;
   // The view box: d = Camera_zoom / tan(TPP_FOV / 2); x and y within d / 2, z from 0 to d.
   void GetMyBoundingBox(CBoundingBox& box) const override;
   // The path's box and camera splines follow a moving camera point.

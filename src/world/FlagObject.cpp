@@ -1,5 +1,6 @@
 #include "world/FlagObject.h"
 
+#include "render/Gizmos.h"
 #include "world/ObjectManager.h"
 #include "world/PathObject.h"
 
@@ -40,4 +41,11 @@ void CFlagObject::SetRotation(const Vector& angles) {
 void CFlagObject::UpdateLocation() {
   CGroupObject::UpdateLocation();
   if (CPathObject* path = GetMyPath(); path && gObjectManager) path->Refile();
+}
+
+void CFlagObject::Draw(int pass) {
+  if (pass == 10) return;
+  const Vector colour = GetOutlineColor();
+  const float rgb[3] = {colour.x, colour.y, colour.z};
+  DrawFlagGizmo(rgb);
 }

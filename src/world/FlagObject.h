@@ -23,6 +23,8 @@ class CFlagObject : public CGroupObject {
   void SetRotation(const Vector& angles) override;
   void SetScale(const Vector& scale) override {}
   bool IsCullable() const override { return false; }
+  // The editor's pennant marker; nothing in the game's pass.
+  void Draw(int pass) override;
   bool NeedsUpdate() const override { return true; }
   // The path's box follows a moving flag.
   void UpdateLocation() override;

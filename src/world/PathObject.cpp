@@ -4,6 +4,9 @@
 #include <vector>
 
 #include "properties/GlobalFeel.h"
+#include "render/GLProjection.h"
+#include "render/Gizmos.h"
+#include "render/RenderState.h"
 #include "world/BoundingBox.h"
 #include "world/CameraObject.h"
 #include "world/FlagObject.h"
@@ -173,4 +176,47 @@ CBaseObject* PlaceCopiedPoint(CBaseObject* source, CBaseObject* copy, CBaseObjec
   auto* path = source ? dynamic_cast<CPathObject*>(source->belongsTo) : nullptr;
   if (copy && !parent && path) path->InsertPointAfter(copy, source);
   return copy;
+}
+
+void CPathObject::DrawTransformed(int pass) {
+  if (pass == 10) return;
+  GLLoadName(id);
+  const Vector colour = GetOutlineColor();
+  const float rgba[4] = {colour.x, colour.y, colour.z, colour.w};
+  std::vector<Vector> points;
+  for (const CBaseObject* o = objfirst; o; o = o->next) {
+    if (!IsPoint(o)) continue;
+    const Vector& at = o->renderMatrix[3];
+    points.emplace_back(at.x, at.y + 2.5f, at.z, 1.0f);
+  }
+  if (points.empty()) {
+    GLPushMatrix();
+    GLMultMatrix(renderMatrix);
+    DrawCrossGizmo(rgba);
+    GLPopMatrix();
+    return;
+  }
+  GLColor4(rgba[0], rgba[1], rgba[2], rgba[3]);
+  const size_t segments = Path_looped ? points.size() : points.size() - 1;
+  for (size_t i = 0; i < segments; i++) {
+    const Vector& a = points[i];
+    const Vector& b = points[(i + 1) % points.size()];
+    DrawLine3D(Vector(a.x - 1, a.y, a.z, 1), Vector(a.x + 1, a.y, a.z, 1));
+    DrawLine3D(Vector(a.x, a.y, a.z - 1, 1), Vector(a.x, a.y, a.z + 1, 1));
+    DrawLine3D(a, b);
+    Vector along(b.x - a.x, b.y - a.y, b.z - a.z, 0);
+    const float length = std::sqrt(along.x * along.x + along.y * along.y + along.z * along.z);
+    if (!(length > 4)) continue;
+    along = Vector(along.x / length, along.y / length, along.z / length, 0);
+    // The arrow head at the middle, its barbs 3 units to each side across the segment.
+    // The segment's direction crossed with the vertical (none for a vertical segment).
+    Vector side(-along.z, 0, along.x, 0);
+    const float sideLength = std::sqrt(side.x * side.x + side.z * side.z);
+    if (sideLength > 0) side = Vector(side.x / sideLength, 0, side.z / sideLength, 0);
+    const float tipAt = length / 2 + 2, baseAt = length / 2 - 2;
+    const Vector tip(a.x + along.x * tipAt, a.y + along.y * tipAt, a.z + along.z * tipAt, 1);
+    const Vector base(a.x + along.x * baseAt, a.y + along.y * baseAt, a.z + along.z * baseAt, 1);
+    DrawLine3D(tip, Vector(base.x + 3 * side.x, base.y, base.z + 3 * side.z, 1));
+    DrawLine3D(tip, Vector(base.x - 3 * side.x, base.y, base.z - 3 * side.z, 1));
+  }
 }

@@ -29,6 +29,10 @@ class CPathObject : public CGroupObject {
   void SetScale(const Vector& scale) override {}
   bool IsCullable() const override { return false; }
   bool NeedsUpdate() const override { return true; }
+  // The editor's drawing of the route between the points (their own markers are theirs); the
+  // marker alone for a path without points; nothing in the game's pass.
+  void DrawTransformed(int pass) override;
+  void Draw(int pass) override {}
   // The union of its flags' and cameras' boxes; (-10, -10, -10) to (10, 10, 10) without any.
   void GetMyBoundingBox(CBoundingBox& box) const override;
   void Serialize(CChunkFile& file) override;

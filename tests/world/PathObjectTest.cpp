@@ -6,6 +6,8 @@
 #include <limits>
 
 #include "properties/GlobalFeel.h"
+#include "support/GLCallRecorder.h"
+#include "support/GLTestWindow.h"
 #include "world/WorldFixture.h"
 #include "world/BoundingBox.h"
 #include "world/CameraObject.h"
@@ -201,6 +203,51 @@ TEST_F(PathObjects, MovingAFlagGrowsItsPathsBox) {
   path->GetMyBoundingBox(box);
   EXPECT_LT(box.min.x, -200);
   EXPECT_LT(path->GetTileBox().min.x, before.min.x) << "the path's tile box followed";
+}
+
+// The editor's drawing of a path, recorded on a real context.
+class PathDrawing : public PathObjects {
+ protected:
+  static void SetUpTestSuite() { test_support::RegisterGLTestWindowClass("PathDrawing"); }
+  void SetUp() override {
+    PathObjects::SetUp();
+    window = Sys_CreateWindowEx(0, "PathDrawing", "GL test", WS_CAPTION | WS_SYSMENU, 0, 0, 64,
+                                64, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+  }
+  void TearDown() override {
+    if (window) {
+      Sys_DestroyWindow(window);
+      test_support::GLTestWindowSlots().erase(window);
+    }
+    PathObjects::TearDown();
+  }
+  HWND window = nullptr;
+};
+
+TEST_F(PathDrawing, ThreePointsDrawTwoCrossesTwoLinesAndArrowsOnLongSegmentsOnly) {
+  CPathObject* path = NewPath(Vector(100, 0, 100, 1));
+  Point<CFlagObject>(FlagT, path, Vector(0, 0, 0, 1));
+  Point<CFlagObject>(FlagT, path, Vector(10, 0, 0, 1));  // 10 long: an arrow head
+  Point<CFlagObject>(FlagT, path, Vector(10, 0, 3, 1));  // 3 long: none
+  {
+    test_support::GLCallRecorder calls;
+    path->DrawTransformed(3);
+    // Per segment a cross of two lines and the line itself; two barbs on the long one.
+    EXPECT_EQ(calls.Count("Begin", GL_LINES), 2 * 3 + 2);
+  }
+  {
+    test_support::GLCallRecorder calls;
+    path->DrawTransformed(10);
+    EXPECT_EQ(calls.Count("Begin"), 0) << "nothing in the game's pass";
+  }
+  path->Path_looped = 1;
+  {
+    test_support::GLCallRecorder calls;
+    path->DrawTransformed(3);
+    // The way back from the last point is 10.4 long.
+    EXPECT_EQ(calls.Count("Begin", GL_LINES), 3 * 3 + 2 + 2);
+  }
 }
 
 }  // namespace
