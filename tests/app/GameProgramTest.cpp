@@ -43,6 +43,7 @@
 #include "render/InGameConsole.h"
 #include "render/LensFlare.h"
 #include "render/LensFlareObject.h"
+#include "world/PathObject.h"
 #include "render/NRAEffects.h"
 #include "terrain/Terrain.h"
 #include "render/ShaderLibrary.h"
@@ -171,7 +172,7 @@ TEST_F(GameProgram, LoadsTheFirstLevelFromTheScenesArchive) {
   EXPECT_NE(gObjectManager->FindObjectByName("jetty_post"), nullptr);
   CBaseObject* path = gObjectManager->FindObjectByName("ferry_path");
   ASSERT_NE(path, nullptr);
-  EXPECT_EQ(path->objCount, 3);
+  EXPECT_EQ(path->objCount, 4) << "three flags and the far bank's landing";
   CBaseObject* flag = gObjectManager->FindObjectByName("ferry_flag_2");
   ASSERT_NE(flag, nullptr);
   EXPECT_EQ(flag->belongsTo, path);
@@ -281,7 +282,7 @@ TEST_F(GameProgram, APlayerCharacterTravelsToTheTollHouseAndBack) {
   EXPECT_TRUE(ConsoleShows(0, "Playing INIT scripts"));
   EXPECT_TRUE(ConsoleShows(0, "global.lua: the ferry crosses"));
   // The level's script walks the scene, asks the gate's trigger box and fades the torch.
-  EXPECT_TRUE(ConsoleShows(0, "Riverside: 14 objects in the level"));
+  EXPECT_TRUE(ConsoleShows(0, "Riverside: 19 objects in the level"));
   EXPECT_TRUE(ConsoleShows(0, "Riverside: the gate holds its centre: yes, the jetty post: no"));
   EXPECT_TRUE(ConsoleShows(0, "Riverside: the torch turns down to a warm glow"));
   EXPECT_TRUE(ConsoleShows(0, "Done with initializing sound"));
@@ -1008,6 +1009,38 @@ TEST_F(GameProgram, TheSunOverTheRiverQueuesItsFlareAndTheFrameShowsIt) {
   sun->Render(10, false);
   EXPECT_EQ(gFlareQuads.count, 0);
   sun->renderMatrix = placed;
+  gGame.SetRunning(false);
+  ASSERT_TRUE(RunUntilEnd(&exitCode));
+}
+
+// The ferryman's camera track and the ferry path of the first level: the track's splines pass its
+// second camera a third of the way round, and the raft flown along the ferry path lands at the
+// far bank, whose flag says so.
+TEST_F(GameProgram, TheFerryRaftCrossesAndTheFerrymansTrackRunsThroughItsCameras) {
+  UseTheDemoSettings();
+  ASSERT_TRUE(StartProgram(nullptr, "window", SW_SHOW));
+  int exitCode = -1;
+  ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  ASSERT_NE(gObjectManager, nullptr);
+  auto* track = dynamic_cast<CPathObject*>(gObjectManager->FindObjectByName("ferryman_track"));
+  CBaseObject* second = gObjectManager->FindObjectByName("ferryman_view_2");
+  ASSERT_TRUE(track && second);
+  ASSERT_TRUE(track->PositionCurve && track->RotationCurve);
+  const CNumVector3 p = track->PositionCurve->PositionAt(1.0f / 3);
+  EXPECT_NEAR(p.x, second->renderMatrix[3].x, 1e-2);
+  EXPECT_NEAR(p.y, second->renderMatrix[3].y, 1e-2);
+  EXPECT_NEAR(p.z, second->renderMatrix[3].z, 1e-2);
+
+  auto* path = dynamic_cast<CPathObject*>(gObjectManager->FindObjectByName("ferry_path"));
+  CBaseObject* raft = gObjectManager->FindObjectByName("ferry_raft");
+  ASSERT_TRUE(path && raft);
+  raft->FlyOverPath(path, 400, false, nullptr);
+  // About 64 units at 400 a second: a few frames of a tenth of a second.
+  for (int i = 0; i < 100 && !ConsoleShows(0, "global.lua: ferry_raft lands at ferry_landing"); i++) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  }
+  EXPECT_TRUE(ConsoleShows(0, "global.lua: ferry_raft lands at ferry_landing"));
   gGame.SetRunning(false);
   ASSERT_TRUE(RunUntilEnd(&exitCode));
 }
