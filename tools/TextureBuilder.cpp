@@ -131,6 +131,53 @@ bool WriteDemoTextures(const std::string& textures, const char* fontFile) {
     const double t = y / 255.0;
     return Argb(1, 0.11 + 0.05 * t, 0.14 + 0.06 * t, 0.28 + 0.1 * t);
   });
+  // The pointer of the cursor-driven control systems: a white arrow with a dark rim.
+  ok &= WritePicture(textures + "\\ui\\cursor.tga", 32, 32, [](int x, int y) {
+    const bool inside = x <= y && x + y / 2 < 24 && y < 28;
+    const bool rim = inside && (x == 0 || x == y || x + y / 2 >= 22 || y == 27);
+    return rim ? Argb(1, 0.1, 0.1, 0.1) : inside ? Argb(1, 1, 1, 1) : 0u;
+  });
+  // The recorder's pictures, drawn at 64 by 64 (the dot) and 128 by 64 (the label) pixels: a
+  // white dot that the drawing tints red while it records, a "REC" plate beside it, and the
+  // replay's white triangle. Flat colours, so block compression keeps them as they are.
+  ok &= WritePicture(textures + "\\ui\\Record1.tga", 64, 64, [](int x, int y) {
+    return Radius(x, y, 64) < 0.7 ? 0xFFFFFFFFu : 0u;
+  });
+  ok &= WritePicture(textures + "\\ui\\Record2.tga", 128, 64, [](int x, int y) {
+    // Three letters of 5 by 7 cells of 7 by 8 pixels on a dark plate, 40 pixels apart.
+    static const char* const kGlyphs[3][7] = {
+        {"1111.", "1...1", "1...1", "1111.", "1.1..", "1..1.", "1...1"},
+        {"11111", "1....", "1....", "1111.", "1....", "1....", "11111"},
+        {".1111", "1....", "1....", "1....", "1....", "1....", ".1111"}};
+    if (x < 8 || y < 4) return 0xFF202020u;
+    const int which = (x - 8) / 40, column = ((x - 8) % 40) / 7, row = (y - 4) / 8;
+    const bool lit = which < 3 && column < 5 && row < 7 && kGlyphs[which][row][column] == '1';
+    return lit ? 0xFFFFFFFFu : 0xFF202020u;
+  });
+  ok &= WritePicture(textures + "\\ui\\Replay.tga", 64, 64, [](int x, int y) {
+    return x >= 16 && x < 48 && std::abs(y - 32) * 2 <= 48 - x ? 0xFFFFFFFFu : 0u;
+  });
+  // The lens flare of the sun over the river: a bright core, a soft halo, a ring and coloured
+  // ghosts that the template spreads along the flare's line.
+  ok &= WritePicture(textures + "\\flare_core.tga", 64, 64, [](int x, int y) {
+    return Argb(std::pow(std::fmax(0.0, 1.0 - Radius(x, y, 64)), 2), 1, 1, 0.9);
+  });
+  ok &= WritePicture(textures + "\\flare_halo.tga", 64, 64, [](int x, int y) {
+    return Argb(0.5 * std::fmax(0.0, 1.0 - Radius(x, y, 64)), 1, 0.9, 0.6);
+  });
+  ok &= WritePicture(textures + "\\flare_ring.tga", 64, 64, [](int x, int y) {
+    return Argb(0.6 * std::fmax(0.0, 1.0 - std::abs(Radius(x, y, 64) - 0.8) * 10), 0.8, 0.9, 1);
+  });
+  const struct {
+    const char* name;
+    double r, g, b;
+  } ghosts[] = {{"flare_ghost_blue.tga", 0.4, 0.6, 1},
+                {"flare_ghost_green.tga", 0.5, 1, 0.5},
+                {"flare_ghost_amber.tga", 1, 0.7, 0.3}};
+  for (const auto& ghost : ghosts)
+    ok &= WritePicture(textures + "\\" + ghost.name, 32, 32, [&](int x, int y) {
+      return Argb(0.4 * (Radius(x, y, 32) < 0.9 ? 1.0 : 0.0), ghost.r, ghost.g, ghost.b);
+    });
   // The Globals section's effect textures.
   ok &= WritePicture(textures + "\\sfx\\frozen.tga", 64, 64, [](int x, int y) {
     const double wave = 0.5 + 0.5 * std::sin(x * 0.7) * std::cos(y * 0.5);

@@ -3,20 +3,35 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "app/Game.h"
 #include "app/KeyBindings.h"
+#include "app/SceneLoader.h"
+#include "characters/BaseCharacterObject.h"
+#include "characters/WeaponObject.h"
 #include "core/Console.h"
 #include "core/StatsTable.h"
+#include "mesh/Skinning.h"
+#include "navigation/PathCalculator.h"
+#include "navigation/Pathfinder.h"
+#include "properties/GameDebugFeel.h"
 #include "properties/GameFeel.h"
 #include "properties/GlobalFeel.h"
 #include "properties/MainFeel.h"
 #include "render/RenderState.h"
+#include "render/RenderStatistics.h"
 #include "render/ScreenRect.h"
 #include "render/TextureManager.h"
 #include "render/TextureUpload.h"
+#include "script/LuaSystem.h"
+#include "ui/DialogManager.h"
+#include "ui/Font.h"
 #include "ui/LEUserInterfaceScreen.h"
 #include "ui/UIStringTable.h"
+#include "world/BaseTemplate.h"
+#include "world/ObjectManager.h"
+#include "world/WeaponModuleObject.h"
 
 CUserInterfaceLayer gUserInterfaceLayer;
 Dynarray<sDisplayModeRecord> gDisplayModes16;
@@ -244,44 +259,239 @@ void CUserInterfaceLayer::DrawOverlay() {
   const int width = gGame.displayWidth, height = gGame.displayHeight;
   GLSet2DMode(true, width, height);
   // While a game loads only the console shows.
-  if (gGame.LoadingState == 0) {
-    const float black[4] = {0, 0, 0, 1};
-    GLSetLightModelAmbient(black);
-    const bool panels = !(gGame.DrawFilter & 0x100);
-    if (panels) {
-      for (CPerfGraph& graph : Graphs)
-        if (graph.Shown && !graph.KeptOutOfDrawing) graph.PreDraw();
-    }
-    GLDisable(GL_CULL_FACE);
-    GLDisable(GL_DEPTH_TEST);
-    if (panels) {
-      for (CPerfGraph& graph : Graphs)
-        if (graph.Shown && !graph.KeptOutOfDrawing) graph.Draw();
-    }
+  if (gGame.LoadingState != 0) {
+    InGameConsole.Draw();
+    GLSet2DMode(false, 0, 0);
+    return;
+  }
+  // With ray shooting off the pointer is the plain cursor again.
+  if (gGame.DrawFilter & 0x80) CurrentCursor = CursorPicture;
+  const float black[4] = {0, 0, 0, 1};
+  GLSetLightModelAmbient(black);
+  const bool panels = !(gGame.DrawFilter & 0x100);
+  if (panels) {
+    for (CPerfGraph& graph : Graphs)
+      if (graph.Shown && !graph.KeptOutOfDrawing) graph.PreDraw();
+  }
+  GLDisable(GL_CULL_FACE);
+  GLDisable(GL_DEPTH_TEST);
+  if (panels) {
+    for (CPerfGraph& graph : Graphs)
+      if (graph.Shown && !graph.KeptOutOfDrawing) graph.Draw();
   }
   InGameConsole.Draw();
-  if (gGame.LoadingState == 0) {
-    const int system = gGlobalFeel ? gGlobalFeel->Control_system : 0;
-    if ((system == 2 || system == 4) && BindPicture(CurrentCursor)) {
-      // The cursor picture from the mouse position, at its own size.
-      const CTextureSlot& picture = gTextureManager->Slots[size_t(CurrentCursor)];
-      CScreenRect cursor;
-      cursor.Set(float(PointerX), float(PointerY), float(PointerX + picture.Width),
-                 float(PointerY + picture.Height));
-      GLSetBlendMode(4);
-      cursor.DrawTextured(1, 1, 1, 1);
-      GLSetBlendMode(0);
-      GLDisable(GL_TEXTURE_2D);
-    }
-    DrawStatistics();
+  const CGameTime now = gGlobalTimer.GetUniversalTime();
+  const bool fading = IsFadeRunning(now);
+  const int system = gGlobalFeel ? gGlobalFeel->Control_system : 0;
+  if (!fading && (system == 2 || system == 4) && BindPicture(CurrentCursor)) {
+    // The cursor picture from the mouse position, at its own size.
+    const CTextureSlot& picture = gTextureManager->Slots[size_t(CurrentCursor)];
+    CScreenRect cursor;
+    cursor.Set(float(PointerX), float(PointerY), float(PointerX + picture.Width),
+               float(PointerY + picture.Height));
+    GLSetBlendMode(4);
+    cursor.DrawTextured(1, 1, 1, 1);
+    gRenderStatistics.AddTriangles(2);
+    GLSetBlendMode(0);
+    GLDisable(GL_TEXTURE_2D);
+  }
+  DrawStatistics();
+  if (fading) {
+    CScreenRect screen;
+    screen.Set(0, 0, float(width), float(height));
+    GLSetBlendMode(4);
+    screen.DrawFilled(0, 0, 0, FadeAlpha(now));
+    gRenderStatistics.AddTriangles(2);
+    GLSetBlendMode(0);
   }
   GLSet2DMode(false, 0, 0);
 }
 
+float CUserInterfaceLayer::FadeAlpha(const CGameTime& now) const {
+  if (!(FadeDuration > 0)) return 0.0f;  // a fade of no length is over at once
+  const double left = (FadeEndTime - now).TimeDifference(CGameTime::ZERO) / FadeDuration;
+  return float(std::min(std::max(left, 0.0), 1.0));
+}
+
+void CUserInterfaceLayer::PrintWithSystemFont(const char* text, float& x, float& y, bool draw,
+                                              const float* colour) {
+  if (CTextPanel::SystemFont) {
+    CTextPanel::SystemFont->PrintNarrow(text, x, y, draw, colour, false);
+  } else {
+    // Nothing to print with: the lines still take their places.
+    x += float(std::strlen(text) * CFont::kCellWidth);
+    y += float(CFont::kLineHeight);
+  }
+}
+
+namespace {
+
+const float kWhite[4] = {1, 1, 1, 1};
+const float kGrey[4] = {0.7f, 0.7f, 0.7f, 1};
+const float kDarkGrey[4] = {0.3f, 0.3f, 0.3f, 1};
+const float kGreen[4] = {0, 1, 0, 1};
+const float kYellow[4] = {1, 1, 0, 1};
+const float kRed[4] = {1, 0, 0, 1};
+const float kCyan[4] = {0, 1, 1, 1};
+
+const char* OnOff(int32_t filter, int32_t bit) { return (filter & bit) ? "off" : "on"; }
+
+const char* TemplateName(const CBaseObject* object) {
+  return object && object->GetTemplate() ? object->GetTemplate()->Name : "";
+}
+
+}  // namespace
+
 void CUserInterfaceLayer::DrawStatistics() {
-  if (gGame.LoadingState != 0) return;
-  for (int i = 0; i < Graphs.count && i < STAT_ROW_COUNT; i++)
-    Graphs[i].AddValue(int32_t(gGame.StatRows[i].Value));
+  if (gGame.LoadingState == 0) {
+    for (int i = 0; i < Graphs.count && i < STAT_ROW_COUNT; i++)
+      Graphs[i].AddValue(int32_t(gGame.StatRows[i].Value));
+  }
+  const CGameDebugFeel* debug = gGameDebugFeel;
+  if (!debug) return;
+  const float width = float(gGame.displayWidth), height = float(gGame.displayHeight);
+  float y = 0;
+  char line[512];
+  // One line at x, the cursor one line down.
+  auto print = [&](float x, const float* colour) {
+    PrintText(line, x, y, true, colour);
+    return x;
+  };
+  // A line whose right end is 10 pixels from the right edge, at its own height.
+  auto printRight = [&](float at) {
+    float measured = 0, ignored = at;
+    PrintText(line, measured, ignored, false, kWhite);
+    float x = width - 10 - measured, lineY = at;
+    PrintText(line, x, lineY, true, kWhite);
+  };
+
+  if (debug->Display_statistics) {
+    const float fps = gGame.StatRows[STAT_ROW_FPS].Value;
+    const int32_t filter = gGame.DrawFilter;
+    // Before the first measured frame there is no frame time to show.
+    std::snprintf(line, sizeof line, "FPS %.0f, Frame time=%.1fms", double(fps),
+                  fps > 0 ? 1000.0 / double(fps) : 0.0);
+    print(0, kWhite);
+    std::snprintf(line, sizeof line, "%fMB on-demand textures bound.",
+                  gTextureManager ? double(gTextureManager->GetBytesInUse()) / 1048576.0 : 0.0);
+    print(0, kWhite);
+    std::snprintf(line, sizeof line, "%d texture bind changes. %d bind changes with same texture.",
+                  gRenderStatistics.Binds, gRenderStatistics.SameTextureBinds);
+    print(0, kWhite);
+    std::snprintf(line, sizeof line, "Chars %s * Particles %s * Meshes %s * Terrain %s",
+                  OnOff(filter, 1), OnOff(filter, 2), OnOff(filter, 4), OnOff(filter, 8));
+    print(0, kWhite);
+    std::snprintf(line, sizeof line, "Rayshooting %s * Anims %s * Pathfinder %s",
+                  OnOff(filter, 0x80), OnOff(filter, 0x10),
+                  gPathCalculator.IsRequestListEmpty() ? "inactive" : "active");
+    print(0, kWhite);
+    std::snprintf(line, sizeof line, "Sound in scripts %s * Setting model position %s",
+                  OnOff(filter, 0x20), OnOff(filter, 0x40));
+    print(0, kWhite);
+    std::snprintf(line, sizeof line, "Player: %s", gMovementDebugText);
+    print(0, kWhite);
+    std::snprintf(line, sizeof line, "Skeleton animation: N=%d / O=%d / M=%d. T=%s",
+                  gSkinningStats.unused, gSkinningStats.singleInfluence,
+                  gSkinningStats.multiInfluence, gSkinningStats.vectorVariant ? "SSE" : "FPU");
+    print(0, kWhite);
+  }
+
+  if (debug->Display_pathfinding_info && gObjectManager) {
+    float x = 8;
+    for (CBaseCharacterObject* c = gObjectManager->Characters.first; c;
+         c = c->CharactersNode.next) {
+      const int32_t flags = c->PathRequestFlags;
+      std::snprintf(line, sizeof line, "%s %s%s%s%s", c->Name, c->OnItemList ? "(D)" : "",
+                    (flags & 2) ? "(prv)" : "", (flags & 1) ? "(chr)" : "",
+                    (flags & 4) ? "(out)" : "");
+      const int32_t state = c->PathState.load(std::memory_order_acquire);
+      const float* colour = state == PATH_QUEUED    ? (c->PathSecondFlag ? kYellow : kGreen)
+                            : state == PATH_WITHDRAWN ? kRed
+                            : c->OnItemList           ? kDarkGrey
+                                                      : kGrey;
+      print(x, colour);
+      if (y >= height - 20) {
+        y = 8;
+        x = width / 2;
+      }
+    }
+  }
+
+  if (debug->Display_animated_objects && gObjectManager) {
+    float x = 8, widest = x;
+    for (CBaseObject* o = gObjectManager->Animated.first; o; o = o->AnimatedNode.next) {
+      const bool visible = !o->Hidden;
+      std::snprintf(line, sizeof line, "%s %s", o->Name, visible ? "Vis" : "");
+      widest = std::max(widest, print(x, visible ? kDarkGrey : kGrey));
+      if (y >= height - 20) {
+        y = 8;
+        x = widest + 8;
+      }
+    }
+  }
+
+  if (debug->Display_pathfinding_stats) {
+    const sPathfinderCounts counts = CPathfinder::GetCounts();
+    const struct {
+      const char* format;
+      int32_t value;
+    } rows[] = {{"found = %d", counts.found},       {"unavailable = %d", counts.unavailable},
+                {"timeout = %d", counts.timeout},   {"toolong = %d", counts.tooLong},
+                {"error = %d", counts.error},       {"aborted = %d", counts.aborted},
+                {"removed = %d", counts.removed},   {"total calls = %d", counts.totalCalls}};
+    for (const auto& row : rows) {
+      std::snprintf(line, sizeof line, row.format, row.value);
+      print(0, kWhite);
+    }
+  }
+
+  if (debug->Display_dialog_flags) {
+    float x = 8;
+    y = 8;
+    for (const CDialogManager::sDialogFlag& flag : gDialogManager.Flags) {
+      std::snprintf(line, sizeof line, "%s  [%s]", flag.Name.c_str(),
+                    flag.Value ? "true" : "false");
+      print(x, flag.Value ? kCyan : kRed);
+      if (y >= height - 20) {
+        y = 8;
+        x = width / 2;
+      }
+    }
+  }
+
+  if (debug->Display_scene_name) {
+    std::snprintf(line, sizeof line, "%s", gSceneLoader.CurrentScene);
+    printRight(height - 80);
+  }
+
+  CBaseCharacterObject* player = gObjectManager ? gObjectManager->PlayerCharacters.first : nullptr;
+  if (debug->Display_PC_info && player) {
+    int used = std::snprintf(line, sizeof line, " Weapon: %s", TemplateName(player->CurrentWeapon));
+    const auto* weapon = dynamic_cast<const CWeaponObject*>(player->CurrentWeapon);
+    if (weapon && weapon->UsesAmmo() && used >= 0 && size_t(used) < sizeof line) {
+      const CWeaponModuleObject* ammo = weapon->CurrentAmmo;
+      std::snprintf(line + used, sizeof line - size_t(used), " Ammo: %s %d",
+                    ammo ? TemplateName(ammo) : "None", ammo ? ammo->CurrentBullets : 0);
+    }
+    printRight(height - 60);
+    CBaseObject* selection = gObjectManager->SelectedObject;
+    if (selection) {
+      const int gap = selection->GetTileBox().MaxDistance(player->GetTileBox());
+      used = std::snprintf(line, sizeof line, " Selection=%s (%s) Distance=%.0f", selection->Name,
+                           TemplateName(selection), double(5 * gap));
+      auto* enemy = dynamic_cast<CBaseCharacterObject*>(selection);
+      if (enemy && used >= 0 && size_t(used) < sizeof line) {
+        const float life = gLua.GetObjectNumber(enemy, "Life");
+        const float maxLife = gLua.GetObjectNumber(enemy, "MaxLife");
+        // A character without a maximum has no share of it to show.
+        const double share = maxLife != 0 ? double(life) * 100.0 / double(maxLife) : 0.0;
+        std::snprintf(line + used, sizeof line - size_t(used),
+                      " Enemy: %s (%s) Health: %.0f (%.0f%%)", enemy->Name, TemplateName(enemy),
+                      double(life), share);
+      }
+      printRight(height - 40);
+    }
+  }
 }
 
 bool CUserInterfaceLayer::BindPicture(int slot) {
@@ -297,16 +507,20 @@ void CUserInterfaceLayer::DrawRecorderIndicator() {
   GLSet2DMode(true, gGame.displayWidth, gGame.displayHeight);
   GLSetBlendMode(4);
   // The pictures blink twice a second.
-  const double seconds = gGame.CurrentFrameTime.TimeDifference(CGameTime::ZERO);
+  const double seconds = gGlobalTimer.GetScaledUniversalTime().TimeDifference(CGameTime::ZERO);
   const bool blinkOn = std::fmod(seconds, 0.5) < 0.25;
   CScreenRect first, second;
   first.Set(0, 0, 64, 64);
   second.Set(64, 0, 192, 64);
+  auto draw = [](const CScreenRect& rect, float g, float b) {
+    rect.DrawTextured(1, g, b, 1);
+    gRenderStatistics.AddTriangles(2);
+  };
   if (mode == 1) {
-    if (blinkOn && BindPicture(Record1Picture)) first.DrawTextured(1, 0, 0, 1);
-    if (BindPicture(Record2Picture)) second.DrawTextured(1, 1, 1, 1);
+    if (blinkOn && BindPicture(Record1Picture)) draw(first, 0, 0);
+    if (BindPicture(Record2Picture)) draw(second, 1, 1);
   } else if (blinkOn && BindPicture(ReplayPicture)) {
-    first.DrawTextured(1, 1, 1, 1);
+    draw(first, 1, 1);
   }
   GLSetBlendMode(0);
   GLDisable(GL_TEXTURE_2D);

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/Dynarray.h"
+#include "core/GlobalTimer.h"
 #include "platform/Platform.h"
 #include "render/InGameConsole.h"
 #include "render/PerfGraph.h"
@@ -49,9 +50,13 @@ class CUserInterfaceLayer {
   void AddItem(CHotRect* item);  // ignored once 256 are listed
   bool IsGraphShown(int row) const { return row >= 0 && row < Graphs.count && Graphs[row].Shown; }
   // The 2D pass: the panels (the statistics graphs among them), the in-game console, the cursor
-  // picture of the cursor-driven control systems, and the statistics fed to the graphs.
+  // picture of the cursor-driven control systems, the statistics and the screen fade.
   void DrawOverlay();
+  // Feeds the graphs and prints the debug lines the Game debug section asks for.
   void DrawStatistics();
+  // The screen fade's black cover at the unscaled time now: 1 at the start, 0 at its end.
+  float FadeAlpha(const CGameTime& now) const;
+  bool IsFadeRunning(const CGameTime& now) const { return Fading && now < FadeEndTime; }
   // The recorder pictures while input is recorded or replayed.
   void DrawRecorderIndicator();
   // Binds the picture of a texture slot with texturing on; false without one.
@@ -73,6 +78,17 @@ class CUserInterfaceLayer {
   bool GameRunning = false;  // the frame step reads input and draws only while set
   int PointerX = 0;
   int PointerY = 0;
+  // The screen fade: while it runs, a black cover that clears as the end time (counter ticks of
+  // the unscaled clock) comes near, over the duration in seconds.
+  bool Fading = false;
+  CGameTime FadeEndTime;
+  float FadeDuration = 0;
+  // How the statistics' debug lines are printed: from (x, y), moving x past the text and y one
+  // line down; with draw false only measured. The system font's, or a test's recorder.
+  void (*PrintText)(const char* text, float& x, float& y, bool draw, const float* colour) =
+      PrintWithSystemFont;
+  static void PrintWithSystemFont(const char* text, float& x, float& y, bool draw,
+                                  const float* colour);
 
   // A start-menu request that the frame step serves once the music has faded; with
   // LoadRequest set it is a load, else a new game.

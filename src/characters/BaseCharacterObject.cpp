@@ -10,6 +10,8 @@
 #include "world/WeaponModuleObject.h"
 #include "world/WeaponTemplate.h"
 
+char gMovementDebugText[128] = "";
+
 CBaseCharacterObject::~CBaseCharacterObject() {
   // The path finder's thread must have let go before the character's memory does.
   if (PathRequestPending.load() != 0 && PathCalculator) {

@@ -203,6 +203,12 @@ class CBaseCharacterObject : public CMeshObject {
   // What the path finder's thread still holds of the character: messages about it not yet
   // handled, and its place in the list. The destructor waits until it is 0.
   std::atomic<int32_t> PathRequestPending{0};
+  // What the statistics overlay shows of the character's path requests; the character's path
+  // following sets them when it comes: on the item list, the second path flag, and the request
+  // flags (1 by the character, 2 private, 4 outside).
+  uint8_t OnItemList = 0;
+  uint8_t PathSecondFlag = 0;
+  int32_t PathRequestFlags = 0;
 
   // ---- The character's own state, under the names scripts use.
   bool Hypnotised = false;
@@ -256,3 +262,7 @@ class CBaseCharacterObject : public CMeshObject {
   // The character list of the block slot it stands in.
   sTerrainSlotLink TerrainSlotLink;
 };
+
+// The movement step's debug text of the last character moved ("Material = ... AbvGr = ..."),
+// which the statistics overlay prints after "Player: ". Empty until the movement writes it.
+extern char gMovementDebugText[128];

@@ -11,6 +11,11 @@ std::atomic<int> Found, Unavailable, Timeout, TooLong, Error, Aborted, Removed, 
 void CPathfinder::CountRemoved() { Removed.fetch_add(1); }
 int CPathfinder::GetRemovedCount() { return Removed.load(); }
 
+sPathfinderCounts CPathfinder::GetCounts() {
+  return {Found.load(), Unavailable.load(), Timeout.load(), TooLong.load(),
+          Error.load(), Aborted.load(),     Removed.load(), TotalCalls.load()};
+}
+
 void CPathfinder::ReportStatistics() {
   CConsole::print(0, "* 'found' = %d", Found.load());
   CConsole::print(0, "* 'unavailable' = %d", Unavailable.load());

@@ -21,6 +21,11 @@ enum ePathResult : int32_t {
   PF_ERROR = 6,
 };
 
+// The searches' result counters of this run, as the statistics overlay prints them.
+struct sPathfinderCounts {
+  int32_t found, unavailable, timeout, tooLong, error, aborted, removed, totalCalls;
+};
+
 class CPathfinder {
  public:
   virtual ~CPathfinder() = default;
@@ -37,5 +42,6 @@ class CPathfinder {
   // A pending request withdrawn before its search ended.
   static void CountRemoved();
   static int GetRemovedCount();
+  static sPathfinderCounts GetCounts();
   static void ReportStatistics();
 };

@@ -2,6 +2,9 @@
 
 #include "navigation/FreeSpaceMap.h"
 #include "render/Camera.h"
+#include "render/RenderState.h"
+#include "render/SpriteDrawing.h"
+#include "render/TextureManager.h"
 #include "world/LensFlareTemplate.h"
 #include "world/ObjectManager.h"
 
@@ -25,8 +28,17 @@ void CLensFlareObject::BindTemplate(CBaseTemplate* t) {
 
 void CLensFlareObject::Draw(int pass) {
   const CLensFlareTemplate* flare = FlareTemplate(*this);
-  if (pass != 10 || !flare) return;
-  DrawLensFlare(flareTextures, renderMatrix[3], *flare);
+  if (pass == 10) {
+    if (flare) DrawLensFlare(flareTextures, renderMatrix[3], *flare);
+    return;
+  }
+  // The editor views' marker: an outline facing the camera, and the first glow inside it.
+  GLColor4(displayColor.x, displayColor.y, displayColor.z, displayColor.w);
+  DrawSpriteOutline(Scale.x, Scale.z, FACE_CAMERA_XYZ, 0.5f, 0.5f);
+  if (!flare || flare->Texture_0_file.empty()) return;
+  const float white[4] = {1, 1, 1, 1};
+  const GLuint texture = gTextureManager ? gTextureManager->GetGLName(flareTextures[0]) : 0;
+  DrawFacingSprite(texture, flare->Scale_0, flare->Scale_0, 0, white, 2, 0, 0.5f, 0.5f);
 }
 
 void CLensFlareObject::Render(int pass, bool prepared) {

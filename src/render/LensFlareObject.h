@@ -15,7 +15,7 @@ class CLensFlareObject : public CGroupObject {
 
   void UpdateProperties() override;
   void BindTemplate(CBaseTemplate* t) override;
-  // Pass 10 queues the flare; the editor's marker comes with the editor views.
+  // Pass 10 queues the flare; the other passes draw the editor's marker.
   void Draw(int pass) override;
   // In pass 10 nothing is drawn while the line from the camera's eye is blocked.
   void Render(int pass, bool prepared) override;

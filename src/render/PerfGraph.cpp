@@ -79,7 +79,11 @@ void CPerfGraph::Draw() {
     }
   }
   GLSetBlendMode(2);
-  area.DrawOutline(OutlineColor);
+  // Through the centres of the area's edge pixels, so the outline lights exactly the area's
+  // first and last columns and rows.
+  CScreenRect outline;
+  outline.Set(area.Left + 0.5f, area.Top + 0.5f, area.Right - 0.5f, area.Bottom - 0.5f);
+  outline.DrawOutline(OutlineColor);
   area.Set(area.Left + 2, area.Top + 2, area.Right - 2, area.Bottom - 2);
   GLSetBlendMode(0);
 

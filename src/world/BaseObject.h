@@ -94,6 +94,8 @@ class CBaseObject : public CItem {
   virtual CVector3 CopyRotation() const { return CVector3(Rotation); }
   virtual void GetGlobalBB(CBoundingBox& box) const;
   virtual void UpdateTileBox();
+  // Files the object in the terrain's block slots and the sectors with its present world box.
+  void RefileInWorld();
   virtual bool IsCullable() const { return true; }
   virtual bool IsInHiddenBranch() const;
   virtual void Draw(int pass) = 0;

@@ -8,7 +8,10 @@
 #include "core/LittleEndian.h"
 #include "properties/MainFeel.h"
 #include "world/BaseObject.h"
+#include "world/CameraObject.h"
+#include "world/FlagObject.h"
 #include "world/FlightController.h"
+#include "world/PathObject.h"
 
 namespace {
 
@@ -197,4 +200,30 @@ void CFlightController::Serialize(CChunkFile& file) {
   previousRadius = LoadF32(b + 132);
   radius = LoadF32(b + 136);
   nextRadius = LoadF32(b + 140);
+}
+
+void CPathObject::Serialize(CChunkFile& file) {
+  CGroupObject::Serialize(file);
+  uint8_t block[kBlock1Size] = {};
+  if (file.GetMode() != CChunkFile::MODE_READ) WriteBlock1(block);
+  file.Item("po_1", block, int(kBlock1Size));
+  if (file.GetMode() == CChunkFile::MODE_READ && file.ItemFound()) ReadBlock1(block, kBlock1Size);
+}
+
+void CCameraObject::Serialize(CChunkFile& file) {
+  CGroupObject::Serialize(file);
+  uint8_t zoom[4] = {};
+  StoreF32(zoom, Camera_zoom);
+  file.Item("camz", zoom, 4);
+  if (file.GetMode() == CChunkFile::MODE_READ && file.ItemFound()) Camera_zoom = LoadF32(zoom);
+}
+
+void CFlagObject::Serialize(CChunkFile& file) {
+  CGroupObject::Serialize(file);
+  TransferText(file, "plSc", Play_script, nullptr);
+  uint8_t forFlag[4] = {};
+  StoreI32(forFlag, Play_script_for_flag);
+  file.Item("plSF", forFlag, 4);
+  if (file.GetMode() == CChunkFile::MODE_READ && file.ItemFound())
+    Play_script_for_flag = LoadI32(forFlag);
 }

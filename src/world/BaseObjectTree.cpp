@@ -202,15 +202,19 @@ void CBaseObject::UpdateLocation() {
   BuildMatrices();
   for (CBaseObject* child = objfirst; child; child = child->next) child->UpdateLocation();
   UpdateTileBox();
-  if (CObjectManager* manager = gObjectManager) {
-    if (!manager->BeginGameRunning && manager->Terrain) {
-      CBoundingBox box;
-      GetGlobalBB(box);
-      manager->Terrain->UpdateObjectBlocks(this, box);
-    }
-    if (manager->Sectors) manager->Sectors->Refile(this);
-  }
+  RefileInWorld();
   if (soundStub) soundStub->SetPosition(renderMatrix[3]);
+}
+
+void CBaseObject::RefileInWorld() {
+  CObjectManager* manager = gObjectManager;
+  if (!manager) return;
+  if (!manager->BeginGameRunning && manager->Terrain) {
+    CBoundingBox box;
+    GetGlobalBB(box);
+    manager->Terrain->UpdateObjectBlocks(this, box);
+  }
+  if (manager->Sectors) manager->Sectors->Refile(this);
 }
 
 void CBaseObject::UpdateTileBox() {

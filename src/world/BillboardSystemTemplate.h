@@ -1,6 +1,6 @@
 // The billboard-system template: a group template that embeds the billboard system its objects
-// copy, whose fields its text carries as its own. So far its kind, its defaults and the record;
-// billboard systems come with the billboard code.
+// copy, whose fields its text carries as its own. So far its kind, its defaults and the record, and
+// its objects; the billboard systems themselves come with the billboard code.
 #pragma once
 
 #include "visuals/BillboardSystem.h"
@@ -14,6 +14,7 @@ class CBillboardSystemTemplate : public CGroupTemplate {
   // The group template's defaults, then the billboard-system kind bit.
   void SetDefaults() override;
   bool CanBeUnloaded() const override { return true; }
+  CBaseObject* CreateObject() override;
 
   CBillboardSystem billboardSystem;
 };

@@ -1,12 +1,19 @@
 #include "world/ClothTemplate.h"
 
 #include "world/BaseObject.h"
+#include "world/ClothObject.h"
 
 void CClothTemplate::SetDefaults() {
   CBaseTemplate::SetDefaults();
   Type |= OBJ_CLOTH;
   Loaded = 0;
   Wireframe_color.Set(0.3f, 1, 0.7f, 1);
+}
+
+CBaseObject* CClothTemplate::CreateObject() {
+  if (!Loaded) LoadText();
+  if (!Loaded) return nullptr;
+  return Adopt(new CClothObject);
 }
 
 void DescribeClothTemplate(CSchemaBuilder<CClothTemplate>& fields) {

@@ -1,5 +1,5 @@
-// The cloth template: the texture and the physics of a cloth. So far its kind, its defaults and
-// its settings; cloth comes with the cloth objects.
+// The cloth template: the texture and the physics of a cloth. A cloth object is made only from a
+// template whose file has been read.
 #pragma once
 
 #include <string>
@@ -14,6 +14,11 @@ class CClothTemplate : public CBaseTemplate {
   // The base's defaults, then the cloth kind bit; a cloth template is loaded only by its file.
   void SetDefaults() override;
   bool CanBeUnloaded() const override { return true; }
+  void LoadText() override { ReadTemplateFile(); }
+  // Cloth templates keep no backup of the file they replace.
+  void SaveText() override { WriteTemplateFile(false); }
+  // Reads the file first when it has not been read; none when it cannot be.
+  CBaseObject* CreateObject() override;
 
   // The property block, in schema order.
   std::string Texture;

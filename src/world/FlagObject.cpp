@@ -1,5 +1,7 @@
 #include "world/FlagObject.h"
 
+#include "render/Gizmos.h"
+#include "world/ObjectManager.h"
 #include "world/PathObject.h"
 
 CFlagObject* CFlagObject::GetNextFlag() const {
@@ -17,3 +19,33 @@ CFlagObject* CFlagObject::GetNextFlag() const {
 }
 
 CPathObject* CFlagObject::GetMyPath() const { return dynamic_cast<CPathObject*>(belongsTo); }
+
+void CFlagObject::BindTemplate(CBaseTemplate* t) {
+  CGroupObject::BindTemplate(t);
+  if (gObjectManager) gObjectManager->AddObjectToFlagsList(this);
+}
+
+void CFlagObject::ResetForActivation() {
+  CGroupObject::ResetForActivation();
+  if (gObjectManager) gObjectManager->AddObjectToFlagsList(this);
+}
+
+CBaseObject* CFlagObject::Duplicate(CBaseObject* parent) {
+  return PlaceCopiedPoint(this, CGroupObject::Duplicate(parent), parent);
+}
+
+void CFlagObject::SetRotation(const Vector& angles) {
+  CGroupObject::SetRotation(Vector(0, angles.y, 0, 1));
+}
+
+void CFlagObject::UpdateLocation() {
+  CGroupObject::UpdateLocation();
+  if (CPathObject* path = GetMyPath(); path && gObjectManager) path->Refile();
+}
+
+void CFlagObject::Draw(int pass) {
+  if (pass == 10) return;
+  const Vector colour = GetOutlineColor();
+  const float rgb[3] = {colour.x, colour.y, colour.z};
+  DrawFlagGizmo(rgb);
+}

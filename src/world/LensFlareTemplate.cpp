@@ -1,12 +1,25 @@
 #include "world/LensFlareTemplate.h"
 
+#include "render/LensFlareObject.h"
 #include "world/BaseObject.h"
+#include "world/ObjectManager.h"
+#include "world/SceneIterator.h"
 
 void CLensFlareTemplate::SetDefaults() {
   CGroupTemplate::SetDefaults();
   Type |= OBJ_LENS_FLARE;
   Wireframe_color.Set(0.1f, 1, 1, 1);
   Rendered = 3;
+}
+
+CBaseObject* CLensFlareTemplate::CreateObject() { return Adopt(new CLensFlareObject); }
+
+void CLensFlareTemplate::UpdateProperties() {
+  CGroupTemplate::UpdateProperties();
+  if (!gObjectManager) return;
+  CSceneIterator walk(gObjectManager, GS_ALLNODES);
+  while (CBaseObject* o = walk.Next())
+    if (o->GetTemplate() == this) o->UpdateProperties();
 }
 
 void DescribeLensFlareTemplate(CSchemaBuilder<CLensFlareTemplate>& fields) {

@@ -1,6 +1,5 @@
 // The lens-flare template: eight flare elements, each a texture with its scale and its distance
-// along the flare's line. So far its kind, its defaults and its settings; lens flares come with
-// the renderer.
+// along the flare's line. Its objects are the renderer's lens-flare objects.
 #pragma once
 
 #include <string>
@@ -16,6 +15,9 @@ class CLensFlareTemplate : public CGroupTemplate {
   // the three named ones that the lens flare's drawing keeps for itself.
   void SetDefaults() override;
   bool CanBeUnloaded() const override { return true; }
+  CBaseObject* CreateObject() override;  // a lens-flare object
+  // Every flare of the scene made from the template takes the changed look.
+  void UpdateProperties() override;
 
   // The property block, in schema order.
   std::string Texture_0_file;

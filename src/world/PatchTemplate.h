@@ -1,5 +1,5 @@
-// The patch template. It has no settings of its own and is loaded from birth; patches come with
-// the patch objects.
+// The patch template. It has no settings of its own and is loaded from birth: reading its file
+// only marks it loaded, and nothing is written.
 #pragma once
 
 #include "world/BaseTemplate.h"
@@ -11,4 +11,6 @@ class CPatchTemplate : public CBaseTemplate {
 
   // The base's defaults, then the patch kind bit.
   void SetDefaults() override;
+  void LoadText() override { Loaded = 1; }
+  CBaseObject* CreateObject() override;
 };

@@ -1,7 +1,17 @@
 #include "world/PathObject.h"
 
+#include <cmath>
+#include <vector>
+
+#include "properties/GlobalFeel.h"
+#include "render/GLProjection.h"
+#include "render/Gizmos.h"
+#include "render/RenderState.h"
+#include "world/BoundingBox.h"
 #include "world/CameraObject.h"
 #include "world/FlagObject.h"
+#include "world/NaturalSpline.h"
+#include "world/ObjectManager.h"
 
 namespace {
 
@@ -33,6 +43,20 @@ CBaseObject* LastChild(const CBaseObject* path, uint32_t kindBit) {
   return nullptr;
 }
 
+bool IsPoint(const CBaseObject* o) { return (o->kind & (OBJ_FLAG | OBJ_CAMERA)) != 0; }
+
+// The angle moved by whole turns to within half a turn of the previous one (exactly half a turn
+// stays), so a spline through them takes the short way.
+float UnwrapAngle(float angle, float previous) {
+  float d = std::fmod(angle - previous, 360.0f);
+  if (d > 180.0f) d -= 360.0f;
+  if (d < -180.0f) d += 360.0f;
+  return std::isfinite(d) ? previous + d : previous;
+}
+
+// Only the heading of a point or a path counts.
+Vector HeadingOnly(const Vector& angles) { return Vector(0, angles.y, 0, 1); }
+
 }  // namespace
 
 CFlagObject* CPathObject::GetClosestFlag(const Vector& point) const {
@@ -61,4 +85,138 @@ CCameraObject* CCameraObject::GetNextCamera() const {
     if (o->kind & OBJ_CAMERA) return static_cast<CCameraObject*>(o);
   // A looped path goes on from its first point.
   return path->Path_looped ? path->GetFirstCamera() : nullptr;
+}
+
+void CPathObject::BindTemplate(CBaseTemplate* t) {
+  CGroupObject::BindTemplate(t);
+  if (gObjectManager) gObjectManager->AddObjectToPathsList(this);
+}
+
+void CPathObject::ResetForActivation() {
+  CGroupObject::ResetForActivation();
+  if (gObjectManager) gObjectManager->AddObjectToPathsList(this);
+}
+
+void CPathObject::SetRotation(const Vector& angles) { CGroupObject::SetRotation(HeadingOnly(angles)); }
+
+void CPathObject::GetMyBoundingBox(CBoundingBox& box) const {
+  box.Reset();
+  for (const CBaseObject* o = objfirst; o; o = o->next) {
+    if (!IsPoint(o)) continue;
+    CBoundingBox own;
+    o->GetMyBoundingBox(own);
+    box.Expand(own, o->locationMatrix);
+  }
+  // A path with no points, or children that are no points, stands as a marker of its own size:
+  // an empty box would file it nowhere.
+  if (!box.IsValid()) {
+    box.min.Set(-10, -10, -10, 1);
+    box.max.Set(10, 10, 10, 1);
+  }
+}
+
+void CPathObject::Refile() {
+  UpdateTileBox();
+  RefileInWorld();
+}
+
+void CPathObject::RebuildCameraSplines() {
+  if (!Camera_path) return;
+  PositionCurve.reset();
+  RotationCurve.reset();
+  if (Path_type != PATH_SPLINE) return;
+  int cameras = 0;
+  for (const CBaseObject* o = objfirst; o; o = o->next)
+    if (o->kind & OBJ_CAMERA) cameras++;
+  if (cameras < 2) return;
+  const int points = cameras + (Path_looped ? 1 : 0);
+  std::vector<float> times(size_t(points), 0.0f);
+  for (int i = 0; i < points; i++) times[size_t(i)] = float(i) / float(points - 1);
+  std::vector<CNumVector3> positions, views;
+  const CCameraObject* camera = GetFirstCamera();
+  for (int i = 0; i < points && camera; i++, camera = camera->GetNextCamera()) {
+    const Vector& at = camera->renderMatrix[3];
+    positions.emplace_back(at.x, at.y, at.z);
+    float pitch = camera->Rotation.x, heading = camera->Rotation.y;
+    if (!views.empty()) {
+      pitch = UnwrapAngle(pitch, views.back().x);
+      heading = UnwrapAngle(heading, views.back().y);
+    }
+    views.emplace_back(pitch, heading, camera->Camera_zoom);
+  }
+  const int boundary =
+      Path_looped ? CNaturalSpline::BOUNDARY_CLOSED : CNaturalSpline::BOUNDARY_CLAMPED;
+  PositionCurve = std::make_unique<CNaturalSpline>(boundary, times, std::move(positions));
+  RotationCurve = std::make_unique<CNaturalSpline>(boundary, std::move(times), std::move(views));
+}
+
+void CPathObject::InsertPointAfter(CBaseObject* point, CBaseObject* existing) {
+  if (!point || !existing || existing->belongsTo != this) return;
+  point->ChangeParent(this);
+  SetChildAfter(point, existing);
+  const Vector& from = existing->renderMatrix[3];
+  Vector world = from;
+  if (point->next) {
+    const Vector& to = point->next->renderMatrix[3];
+    world = Vector((from.x + to.x) / 2, (from.y + to.y) / 2, (from.z + to.z) / 2, 1);
+  } else if (existing->prev) {
+    // Past the last point by 0.8 of the last segment.
+    const Vector& before = existing->prev->renderMatrix[3];
+    world = Vector(before.x + 1.8f * (from.x - before.x), before.y + 1.8f * (from.y - before.y),
+                   before.z + 1.8f * (from.z - before.z), 1);
+  }
+  world.w = 1;
+  Vector local = inverseRenderMatrix * world;
+  local.w = 1;
+  point->SetPosition(local);
+  UpdateLocation();
+}
+
+CBaseObject* PlaceCopiedPoint(CBaseObject* source, CBaseObject* copy, CBaseObject* parent) {
+  auto* path = source ? dynamic_cast<CPathObject*>(source->belongsTo) : nullptr;
+  if (copy && !parent && path) path->InsertPointAfter(copy, source);
+  return copy;
+}
+
+void CPathObject::DrawTransformed(int pass) {
+  if (pass == 10) return;
+  GLLoadName(id);
+  const Vector colour = GetOutlineColor();
+  const float rgba[4] = {colour.x, colour.y, colour.z, colour.w};
+  std::vector<Vector> points;
+  for (const CBaseObject* o = objfirst; o; o = o->next) {
+    if (!IsPoint(o)) continue;
+    const Vector& at = o->renderMatrix[3];
+    points.emplace_back(at.x, at.y + 2.5f, at.z, 1.0f);
+  }
+  if (points.empty()) {
+    GLPushMatrix();
+    GLMultMatrix(renderMatrix);
+    DrawCrossGizmo(rgba);
+    GLPopMatrix();
+    return;
+  }
+  GLColor4(rgba[0], rgba[1], rgba[2], rgba[3]);
+  const size_t segments = Path_looped ? points.size() : points.size() - 1;
+  for (size_t i = 0; i < segments; i++) {
+    const Vector& a = points[i];
+    const Vector& b = points[(i + 1) % points.size()];
+    DrawLine3D(Vector(a.x - 1, a.y, a.z, 1), Vector(a.x + 1, a.y, a.z, 1));
+    DrawLine3D(Vector(a.x, a.y, a.z - 1, 1), Vector(a.x, a.y, a.z + 1, 1));
+    DrawLine3D(a, b);
+    Vector along(b.x - a.x, b.y - a.y, b.z - a.z, 0);
+    const float length = std::sqrt(along.x * along.x + along.y * along.y + along.z * along.z);
+    if (!(length > 4)) continue;
+    along = Vector(along.x / length, along.y / length, along.z / length, 0);
+    // The arrow head at the middle, its barbs 3 units to each side across the segment.
+    // The segment's direction crossed with the vertical (none for a vertical segment).
+    Vector side(-along.z, 0, along.x, 0);
+    const float sideLength = std::sqrt(side.x * side.x + side.z * side.z);
+    if (sideLength > 0) side = Vector(side.x / sideLength, 0, side.z / sideLength, 0);
+    const float tipAt = length / 2 + 2, baseAt = length / 2 - 2;
+    const Vector tip(a.x + along.x * tipAt, a.y + along.y * tipAt, a.z + along.z * tipAt, 1);
+    const Vector base(a.x + along.x * baseAt, a.y + along.y * baseAt, a.z + along.z * baseAt, 1);
+    DrawLine3D(tip, Vector(base.x + 3 * side.x, base.y, base.z + 3 * side.z, 1));
+    DrawLine3D(tip, Vector(base.x - 3 * side.x, base.y, base.z - 3 * side.z, 1));
+  }
 }

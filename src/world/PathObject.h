@@ -1,5 +1,6 @@
-// The path object. So far its kind, its property block with the saved block "po_1", and its
-// node of the Paths list; paths come with the path objects.
+// The path object: a route through the world whose points are its flag and camera children, in
+// child order. A camera path of type "Spline" builds two natural splines through its cameras
+// (positions, and pitch, heading and zoom), which the camera control follows.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +21,33 @@ class CPathObject : public CGroupObject {
   ~CPathObject() override;
 
   enum : int32_t { PATH_LINEAR = 0, PATH_SPLINE = 1 };
+
+  void BindTemplate(CBaseTemplate* t) override;
+  void ResetForActivation() override;
+  // A path keeps only its heading, and is never scaled.
+  void SetRotation(const Vector& angles) override;
+  void SetScale(const Vector& scale) override {}
+  bool IsCullable() const override { return false; }
+  bool NeedsUpdate() const override { return true; }
+  // The editor's drawing of the route between the points (their own markers are theirs); the
+  // marker alone for a path without points; nothing in the game's pass.
+  void DrawTransformed(int pass) override;
+  void Draw(int pass) override {}
+  // The union of its flags' and cameras' boxes; (-10, -10, -10) to (10, 10, 10) without any.
+  void GetMyBoundingBox(CBoundingBox& box) const override;
+  void Serialize(CChunkFile& file) override;
+
+  // The two splines of a camera path of type "Spline" with two cameras or more: through the
+  // cameras from the first on (back to the first on a looped path), at even times from 0 to 1.
+  // Any other path has none.
+  void RebuildCameraSplines();
+  // A copied point goes right behind the existing one: halfway to the next point, or past the
+  // last point by 0.8 of the last segment; the copy of an only point stays on it.
+  void InsertPointAfter(CBaseObject* point, CBaseObject* existing);
+  void AdoptChild(CBaseObject* object) { if (object) object->ChangeParent(this); }
+  // Files the path anew in the terrain's block slots and the sectors with its present box, as
+  // its points move.
+  void Refile();
 
   // The flag child whose world position is nearest to the point (the first of equals); none
   // without flags or when every flag is 2^31 squared units or farther away.
@@ -57,3 +85,7 @@ class CPathObject : public CGroupObject {
 };
 
 void DescribePathObject(CSchemaBuilder<CPathObject>& fields);
+
+// A point's copy made without a parent of its own, when the point lies on a path, goes right
+// behind it on the path (InsertPointAfter). The copy.
+CBaseObject* PlaceCopiedPoint(CBaseObject* source, CBaseObject* copy, CBaseObject* parent);

@@ -5,11 +5,15 @@
 
 #include "core/Console.h"
 #include "world/BaseObject.h"
+#include "world/BillboardSystemTemplate.h"
 #include "world/BillboardTemplate.h"
 #include "world/CameraTemplate.h"
+#include "world/ClothTemplate.h"
 #include "world/FlagTemplate.h"
 #include "world/GroupTemplate.h"
+#include "world/LensFlareTemplate.h"
 #include "world/LightTemplate.h"
+#include "world/PatchTemplate.h"
 #include "world/PathTemplate.h"
 #include "world/TemplateManager.h"
 #include "world/TestBoxTemplate.h"
@@ -40,6 +44,10 @@ const sTemplateClass kTemplateClasses[] = {
     {OBJ_GROUP | OBJ_CAMERA, Make<CCameraTemplate>},
     {OBJ_BILLBOARD, Make<CBillboardTemplate>},
     {OBJ_LIGHT | OBJ_DIRECTIONAL_LIGHT, Make<CDirectionalLightTemplate>},
+    {OBJ_GROUP | OBJ_LENS_FLARE, Make<CLensFlareTemplate>},
+    {OBJ_GROUP | OBJ_BILLBOARD_SYSTEM, Make<CBillboardSystemTemplate>},
+    {OBJ_PATCH, Make<CPatchTemplate>},
+    {OBJ_CLOTH, Make<CClothTemplate>},
 };
 
 struct sBuiltinTemplate {

@@ -18,8 +18,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,12 +42,16 @@
 #include "properties/SceneMainFeel.h"
 #include "render/Camera.h"
 #include "render/InGameConsole.h"
+#include "render/LensFlare.h"
+#include "render/LensFlareObject.h"
+#include "world/PathObject.h"
 #include "render/NRAEffects.h"
 #include "terrain/Terrain.h"
 #include "render/ShaderLibrary.h"
 #include "render/TextureManager.h"
 #include "script/LuaSystem.h"
 #include "sound/SoundEngine.h"
+#include "support/GLReadBack.h"
 #include "support/SingleInstanceClient.h"
 #include "support/TestFolder.h"
 #include "world/ObjectManager.h"
@@ -187,7 +193,7 @@ TEST_F(GameProgram, LoadsTheFirstLevelFromTheScenesArchive) {
   EXPECT_EQ(gTextureManager->Slots[size_t(bed.SecondTexture)].FileName, "water.tga");
   CBaseObject* path = gObjectManager->FindObjectByName("ferry_path");
   ASSERT_NE(path, nullptr);
-  EXPECT_EQ(path->objCount, 3);
+  EXPECT_EQ(path->objCount, 4) << "three flags and the far bank's landing";
   CBaseObject* flag = gObjectManager->FindObjectByName("ferry_flag_2");
   ASSERT_NE(flag, nullptr);
   EXPECT_EQ(flag->belongsTo, path);
@@ -297,7 +303,7 @@ TEST_F(GameProgram, APlayerCharacterTravelsToTheTollHouseAndBack) {
   EXPECT_TRUE(ConsoleShows(0, "Playing INIT scripts"));
   EXPECT_TRUE(ConsoleShows(0, "global.lua: the ferry crosses"));
   // The level's script walks the scene, asks the gate's trigger box and fades the torch.
-  EXPECT_TRUE(ConsoleShows(0, "Riverside: 13 objects in the level"));
+  EXPECT_TRUE(ConsoleShows(0, "Riverside: 19 objects in the level"));
   EXPECT_TRUE(ConsoleShows(0, "Riverside: the gate holds its centre: yes, the jetty post: no"));
   EXPECT_TRUE(ConsoleShows(0, "Riverside: the torch turns down to a warm glow"));
   EXPECT_TRUE(ConsoleShows(0, "Done with initializing sound"));
@@ -814,8 +820,8 @@ TEST_F(GameProgram, RunningGameAnswersTheSingleInstanceQueryAndEndsOnSigint) {
                                  "Unable to allocate 32MB of AGP memory, trying to allocate less",
                                  "No AGP memory available. Serious performance hit may occur.",
                                  "Renderer\nOpenGL ", "Context\nR8G8B8", "Starting game...\n"}));
-  // The demo's three template files and the thirteen built-in templates.
-  EXPECT_NE(game.log.find("All registered templates: 16\n"), std::string::npos) << game.log;
+  // The demo's four template files and the thirteen built-in templates.
+  EXPECT_NE(game.log.find("All registered templates: 17\n"), std::string::npos) << game.log;
   // There is no fast vertex memory here, and the start must not claim any.
   EXPECT_EQ(game.log.find("Successfully allocated"), std::string::npos);
 
@@ -854,12 +860,14 @@ TEST_F(GameProgram, ASecondGameOnTheSameUserFolderEndsAndLeavesTheFirstOnesSaveA
 // the recorded session left it.
 class DemoReplay : public GameProgram {
  protected:
-  void UsePlayMode(int mode) {
+  void UsePlayMode(int mode) { UseSetting("Play_mode", std::to_string(mode)); }
+  // The demo's standard settings with one key's value changed, in the user folder.
+  void UseSetting(const std::string& key, const std::string& value) {
     std::ifstream in(GameFolder / "standard_game.feel");
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const size_t at = text.find("Play_mode ");
+    const size_t at = text.find(key + " ");
     ASSERT_NE(at, std::string::npos);
-    text.replace(at, text.find('\n', at) - at, "Play_mode " + std::to_string(mode));
+    text.replace(at, text.find('\n', at) - at, key + " " + value);
     std::ofstream(Home / "standard_game.feel") << text;
   }
 
@@ -920,5 +928,140 @@ TEST_F(DemoReplay, AReplayedSessionRepeatsTheKeysAndEndsInTheSameWorld) {
   EXPECT_FALSE(replayedWorlds.back().empty());
   for (size_t i = 0; i < replayedWorlds.size(); i++)
     EXPECT_EQ(replayedWorlds[i], recordedWorlds[i]) << "frame " << i;
+  ASSERT_TRUE(RunUntilEnd(&exitCode));
+}
+
+// The overlay of the demo: the statistics graphs and the recorder pictures in the frame, and the
+// flare of the sun over the river in the first level's frame.
+class DemoOverlay : public DemoReplay {
+ protected:
+  // The picture of the next frame as the main loop leaves it: its pixels as (r, g, b) by x and
+  // y from the top left. (The screenshot key takes the frame before its 2D pass.)
+  std::function<test_support::Pixel(int, int)> NextFrame(int* exitCode) {
+    EXPECT_TRUE(RunMainLoopPass(exitCode));
+    const int width = gGame.displayWidth, height = gGame.displayHeight;
+    auto pixels = std::make_shared<std::vector<uint8_t>>(size_t(width) * size_t(height) * 4);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels->data());
+    return [pixels, width, height](int x, int y) -> test_support::Pixel {
+      if (x < 0 || y < 0 || x >= width || y >= height) return {-1, -1, -1};
+      const uint8_t* p = &(*pixels)[(size_t(height - 1 - y) * size_t(width) + size_t(x)) * 4];
+      return {p[0], p[1], p[2]};
+    };
+  }
+  // The graphs' red outline, added to the level's sky (140, 179, 217): the red saturates.
+  static bool IsOutline(const test_support::Pixel& p) {
+    return p[0] == 255 && std::abs(p[1] - 179) <= 3 && std::abs(p[2] - 217) <= 3;
+  }
+};
+
+TEST_F(DemoOverlay, VisibleStatisticsShowTheirGraphsInColumnsFromTheRightEdge) {
+  std::filesystem::current_path(GameFolder);
+  UseSetting("Visible_statistics", std::string(12, '1') + std::string(87, '0'));
+  ASSERT_TRUE(StartProgram(nullptr, "window", SW_SHOW));
+  int exitCode = -1;
+  ASSERT_TRUE(RunMainLoopPass(&exitCode));  // serves the start request
+  ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  ASSERT_EQ(gGame.displayWidth, 640);
+  ASSERT_EQ(gGame.displayHeight, 480);
+  const auto at = NextFrame(&exitCode);
+  // Seven graphs of 64 pixels, 66 apart, fit the 480 pixels from x 640 - 132; five more start a
+  // column 134 pixels further left.
+  for (int i = 0; i < 7; i++) EXPECT_TRUE(IsOutline(at(508, 66 * i + 32))) << "graph " << i;
+  for (int i = 0; i < 5; i++) EXPECT_TRUE(IsOutline(at(374, 66 * i + 32))) << "graph " << 7 + i;
+  EXPECT_FALSE(IsOutline(at(374, 66 * 5 + 32))) << "no thirteenth graph";
+  EXPECT_FALSE(IsOutline(at(240, 32)));
+  gGame.SetRunning(false);
+  ASSERT_TRUE(RunUntilEnd(&exitCode));
+}
+
+TEST_F(DemoOverlay, TheRecordingPlayModeShowsTheRecorderPictures) {
+  std::filesystem::current_path(GameFolder);
+  UsePlayMode(2);
+  ASSERT_TRUE(StartProgram(nullptr, "window", SW_SHOW));
+  int exitCode = -1;
+  ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  const auto at = NextFrame(&exitCode);
+  // "Record2.tga" from (64, 0) to (192, 64): a dark plate with white letters, the R's upright
+  // 11 pixels in; the sky beside and below it.
+  EXPECT_TRUE(test_support::PixelNear(at(68, 2), {32, 32, 32}, 4));
+  EXPECT_TRUE(test_support::PixelNear(at(75, 30), {255, 255, 255}, 4));
+  EXPECT_TRUE(test_support::PixelNear(at(188, 61), {32, 32, 32}, 4));
+  EXPECT_TRUE(test_support::PixelNear(at(200, 30), {140, 179, 217}, 4));
+  EXPECT_TRUE(test_support::PixelNear(at(128, 70), {140, 179, 217}, 4));
+  gGame.SetRunning(false);
+  ASSERT_TRUE(RunUntilEnd(&exitCode));
+}
+
+TEST_F(GameProgram, TheSunOverTheRiverQueuesItsFlareAndTheFrameShowsIt) {
+  UseTheDemoSettings();
+  ASSERT_TRUE(StartProgram(nullptr, "window", SW_SHOW));
+  int exitCode = -1;
+  ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  ASSERT_NE(gObjectManager, nullptr);
+  auto* sun = dynamic_cast<CLensFlareObject*>(gObjectManager->FindObjectByName("sun_flare"));
+  ASSERT_NE(sun, nullptr);
+  for (int i = 0; i < kFlareElements; i++) EXPECT_GT(sun->flareTextures[i], 0) << i;
+  ASSERT_NE(gMainCamera, nullptr);
+
+  // The frame as the frame step draws it, the flare's game pass run in the world pass (the
+  // object manager's scene drawing does not call it yet).
+  gMainCamera->BeginFrame();
+  gFlareQuads.count = 0;
+  sun->Render(10, false);
+  ASSERT_EQ(gFlareQuads.count, kFlareElements) << "the sun is on screen";
+  const sFlareQuad core = gFlareQuads.quads[0];
+  const int x = int((core.left + core.right) / 2 * float(gGame.displayWidth));
+  const int y = int((core.top + core.bottom) / 2 * float(gGame.displayHeight));
+  const test_support::Pixel sky = test_support::ReadPixel(x, gGame.displayHeight - 1 - y);
+  gGame.Render();
+  const test_support::Pixel lit = test_support::ReadPixel(x, gGame.displayHeight - 1 - y);
+  EXPECT_GT(lit[0], sky[0] + 60) << "the core glows at the sun";
+  EXPECT_GT(lit[1], sky[1] + 40);
+  gMainCamera->EndFrame();
+
+  // Behind the camera it queues nothing.
+  const Matrix placed = sun->renderMatrix;
+  const Vector eye = gMainCamera->GetPosition();
+  const Vector toSun = placed[3] - eye;
+  sun->renderMatrix[3] = Vector(eye.x - toSun.x, eye.y - toSun.y, eye.z - toSun.z, 1);
+  gFlareQuads.count = 0;
+  sun->Render(10, false);
+  EXPECT_EQ(gFlareQuads.count, 0);
+  sun->renderMatrix = placed;
+  gGame.SetRunning(false);
+  ASSERT_TRUE(RunUntilEnd(&exitCode));
+}
+
+// The ferryman's camera track and the ferry path of the first level: the track's splines pass its
+// second camera a third of the way round, and the raft flown along the ferry path lands at the
+// far bank, whose flag says so.
+TEST_F(GameProgram, TheFerryRaftCrossesAndTheFerrymansTrackRunsThroughItsCameras) {
+  UseTheDemoSettings();
+  ASSERT_TRUE(StartProgram(nullptr, "window", SW_SHOW));
+  int exitCode = -1;
+  ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  ASSERT_NE(gObjectManager, nullptr);
+  auto* track = dynamic_cast<CPathObject*>(gObjectManager->FindObjectByName("ferryman_track"));
+  CBaseObject* second = gObjectManager->FindObjectByName("ferryman_view_2");
+  ASSERT_TRUE(track && second);
+  ASSERT_TRUE(track->PositionCurve && track->RotationCurve);
+  const CNumVector3 p = track->PositionCurve->PositionAt(1.0f / 3);
+  EXPECT_NEAR(p.x, second->renderMatrix[3].x, 1e-2);
+  EXPECT_NEAR(p.y, second->renderMatrix[3].y, 1e-2);
+  EXPECT_NEAR(p.z, second->renderMatrix[3].z, 1e-2);
+
+  auto* path = dynamic_cast<CPathObject*>(gObjectManager->FindObjectByName("ferry_path"));
+  CBaseObject* raft = gObjectManager->FindObjectByName("ferry_raft");
+  ASSERT_TRUE(path && raft);
+  raft->FlyOverPath(path, 400, false, nullptr);
+  // About 64 units at 400 a second: a few frames of a tenth of a second.
+  for (int i = 0; i < 100 && !ConsoleShows(0, "global.lua: ferry_raft lands at ferry_landing"); i++) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  }
+  EXPECT_TRUE(ConsoleShows(0, "global.lua: ferry_raft lands at ferry_landing"));
+  gGame.SetRunning(false);
   ASSERT_TRUE(RunUntilEnd(&exitCode));
 }

@@ -22,6 +22,7 @@
 #include "support/GLReadBack.h"
 #include "support/GLTestWindow.h"
 #include "support/SolidTga.h"
+#include "support/TextureWindowSandbox.h"
 #include "ui/Font.h"
 
 namespace {
@@ -361,27 +362,15 @@ TEST_F(ConsoleClipboard, APasteTakesTheAllowedCharactersThatFit) {
 // ---------------------------------------------------------------------------------------------
 // Drawing
 
-class ConsoleDrawing : public test_support::FeelSandbox {
+class ConsoleDrawing : public test_support::TextureWindowSandbox {
  protected:
   static constexpr int kWidth = 320;
   static constexpr int kHeight = 240;
   static void SetUpTestSuite() { test_support::RegisterGLTestWindowClass("ConsoleDrawing"); }
 
   void SetUp() override {
-    FeelSandbox::SetUp();
-    savedGameMode = gFileSystem.IsGameMode();
-    gFileSystem.SetGameMode(false);
-    gFileSystem.SetDataRoot(gMainFeel->Main_data_directory);
-    gRenderingFeel->Use_texture_compression_extension_if_available = 0;
-    window = Sys_CreateWindowEx(0, "ConsoleDrawing", "GL test", WS_CAPTION | WS_SYSMENU, 0, 0,
-                                kWidth, kHeight, nullptr, nullptr, nullptr);
-    ASSERT_NE(window, nullptr);
-    ASSERT_GE(test_support::GLTestWindowSlots()[window], 0);
-    savedManager = gTextureManager;
-    gTextureManager = &manager;
-    test_support::WriteSolidTga(manager.GetCategoryFolder(TEXTURE_SYSTEM) + "dummy.tga", 64, 64,
-                                0xFF00FF);
-    ASSERT_EQ(manager.Register("dummy.tga", TEXTURE_SYSTEM), 0);
+    SetUpWindow("ConsoleDrawing", kWidth, kHeight);
+    if (HasFatalFailure()) return;
     test_support::WriteSolidTga(manager.GetCategoryFolder(8) + "console_background.tga", 64, 64,
                                 0x3050A0);
     savedWidth = CHotRect::ViewWidth;
@@ -395,18 +384,11 @@ class ConsoleDrawing : public test_support::FeelSandbox {
   }
   void TearDown() override {
     console.ReleaseResources();
-    for (CTextureSlot& slot : manager.Slots) slot.Unload();
-    gTextureManager = savedManager;
     CTextPanel::SystemFont = savedFont;
     CHotRect::ViewWidth = savedWidth;
     CHotRect::ViewHeight = savedHeight;
     CInGameConsole::IsScreenshotPending = nullptr;
-    if (window) {
-      Sys_DestroyWindow(window);
-      test_support::GLTestWindowSlots().erase(window);
-    }
-    gFileSystem.SetGameMode(savedGameMode);
-    FeelSandbox::TearDown();
+    TextureWindowSandbox::TearDown();
   }
   void DrawFrame() {
     glClearColor(0, 0, 0, 1);
@@ -426,10 +408,6 @@ class ConsoleDrawing : public test_support::FeelSandbox {
     return rows;
   }
 
-  HWND window = nullptr;
-  bool savedGameMode = false;
-  CTextureManager manager;
-  CTextureManager* savedManager = nullptr;
   int savedWidth = 0, savedHeight = 0;
   CFont font;
   CFont* savedFont = nullptr;

@@ -5,6 +5,7 @@
 #include "render/CameraControlFixture.h"
 #include "render/LensFlare.h"
 #include "render/LensFlareObject.h"
+#include "support/GLCallRecorder.h"
 #include "support/GLReadBack.h"
 #include "world/LensFlareTemplate.h"
 
@@ -96,6 +97,26 @@ TEST_F(LensFlares, AnObjectHiddenFromTheEyeQueuesNothing) {
   object.Render(3, false);
   EXPECT_EQ(gFlareQuads.count, 1) << "only the game pass queues";
   object.flareTextures[0] = 0;
+  object.Template = nullptr;
+}
+
+TEST_F(LensFlares, EditorViewsDrawTheMarkerAndTheFirstGlowButQueueNothing) {
+  CLensFlareObject object;
+  object.Template = &Flare;
+  {
+    test_support::GLCallRecorder calls;
+    object.Draw(3);
+    EXPECT_EQ(calls.Count("Begin", GL_LINE_LOOP), 1) << "the outline";
+    EXPECT_EQ(calls.Count("Begin", GL_TRIANGLE_STRIP), 0) << "the first element names no texture";
+  }
+  Flare.Texture_0_file = "glow.tga";
+  {
+    test_support::GLCallRecorder calls;
+    object.Draw(3);
+    EXPECT_EQ(calls.Count("Begin", GL_LINE_LOOP), 1);
+    EXPECT_EQ(calls.Count("Begin", GL_TRIANGLE_STRIP), 1) << "the first glow";
+  }
+  EXPECT_EQ(gFlareQuads.count, 0);
   object.Template = nullptr;
 }
 

@@ -13,7 +13,13 @@
 #include "core/ChunkFile.h"
 #include "core/LittleEndian.h"
 #include "platform/Platform.h"
+#include "world/CameraObject.h"
+#include "world/CameraTemplate.h"
+#include "world/FlagObject.h"
+#include "world/FlagTemplate.h"
 #include "world/FlightController.h"
+#include "world/PathObject.h"
+#include "world/PathTemplate.h"
 #include "world/WorldChunkReferences.h"
 
 namespace {
@@ -162,6 +168,50 @@ TEST_F(ObjectSaveTest, BlocksLandAtTheirOffsetsAndNonMembersWriteNoLinks) {
   EXPECT_EQ(LoadU32(bytes.data() + fly), 0u);
   EXPECT_EQ(fly + 4, long(bytes.size()));  // the object's "elem" ends the file
   EXPECT_EQ(FindTag(bytes, "fd_1", 0, &size), -1);
+}
+
+// A path's "po_1", a camera's "camz" and a flag's "plSc" and "plSF" come back after the base
+// items.
+TEST_F(ObjectSaveTest, PathCameraAndFlagItemsRoundTrip) {
+  auto* pathT = new CPathTemplate(-1, "PathT", nullptr);
+  auto* cameraT = new CCameraTemplate(-1, "CameraT", nullptr);
+  auto* flagT = new CFlagTemplate(-1, "FlagT", nullptr);
+  for (CBaseTemplate* t : {static_cast<CBaseTemplate*>(pathT), static_cast<CBaseTemplate*>(cameraT),
+                           static_cast<CBaseTemplate*>(flagT)}) {
+    t->SetDefaults();
+    Templates.PutTemplate(t, -1);
+  }
+  auto* path = static_cast<CPathObject*>(Named(*pathT, "track"));
+  path->Path_type = CPathObject::PATH_SPLINE;
+  path->Path_looped = 1;
+  path->Wall_path = 1;
+  path->Camera_path = 1;
+  static_cast<CCameraObject*>(Named(*cameraT, "view", path))->Camera_zoom = 42.5f;
+  auto* flag = static_cast<CFlagObject*>(Named(*flagT, "bank", path));
+  flag->Play_script = "OnFarBank";
+  flag->Play_script_for_flag = 1;
+  Save();
+  const std::vector<uint8_t> bytes = FileBytes(Path);
+  uint32_t size = 0;
+  EXPECT_GT(FindTag(bytes, "po_1", 0, &size), 0);
+  EXPECT_EQ(size, 20u);
+  EXPECT_GT(FindTag(bytes, "camz", 0, &size), 0);
+  EXPECT_EQ(size, 4u);
+  Load();
+
+  auto* track = dynamic_cast<CPathObject*>(Manager->FindObjectByName("track"));
+  auto* view = dynamic_cast<CCameraObject*>(Manager->FindObjectByName("view"));
+  auto* bank = dynamic_cast<CFlagObject*>(Manager->FindObjectByName("bank"));
+  ASSERT_TRUE(track && view && bank);
+  EXPECT_EQ(track->Path_type, CPathObject::PATH_SPLINE);
+  EXPECT_EQ(track->Path_looped, 1);
+  EXPECT_EQ(track->Wall_path, 1);
+  EXPECT_EQ(track->Camera_path, 1);
+  EXPECT_FLOAT_EQ(view->Camera_zoom, 42.5f);
+  EXPECT_EQ(bank->Play_script, "OnFarBank");
+  EXPECT_EQ(bank->Play_script_for_flag, 1);
+  EXPECT_TRUE(Manager->IsOnPathsList(track)) << "back on its list";
+  EXPECT_TRUE(Manager->IsOnFlagsList(bank));
 }
 
 // A flight resumes at its stored segment: its times and points come back and the object flies.

@@ -72,4 +72,9 @@ local midstream = jetty + crossing * 0.5
 print(string.format("global.lua: the ferry crosses %g m, midstream at (%g, %g, %g)",
                     crossing:length(), midstream.x, midstream.y, midstream.z))
 
+-- The far bank's flag calls this when the raft reaches it.
+function CFlagObject:OnFerryLanding(raft)
+  print(string.format("global.lua: %s lands at %s", raft.Name, self.Name))
+end
+
 print("global.lua: The Ferryman's Toll scripts loaded")

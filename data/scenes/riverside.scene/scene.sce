@@ -89,6 +89,56 @@ object 9
     Name ferry_flag_3
     Position -40 0 30 1
   end-variables
+object 10
+  based-on-template SunFlare
+  parent 0
+  variables
+    Name sun_flare
+    Position 4040 50 3930 1
+  end-variables
+object 11
+  based-on-template Flag
+  parent 6
+  variables
+    Name ferry_landing
+    Position -50 0 40 1
+    Play_script OnFerryLanding
+    Play_script_for_flag 1
+  end-variables
+object 12
+  based-on-template CameraPath
+  parent 0
+  variables
+    Name ferryman_track
+    Position 3990 6 4000 1
+    Path_type 1
+    Path_looped 1
+    Camera_path 1
+  end-variables
+object 13
+  based-on-template Camera
+  parent 12
+  variables
+    Name ferryman_view_1
+    Position 0 4 -20 1
+    Rotation 10 0 0 1
+  end-variables
+object 14
+  based-on-template Camera
+  parent 12
+  variables
+    Name ferryman_view_2
+    Position 20 4 0 1
+    Rotation 10 270 0 1
+  end-variables
+object 15
+  based-on-template Camera
+  parent 12
+  variables
+    Name ferryman_view_3
+    Position 0 6 20 1
+    Rotation 15 180 0 1
+  end-variables
 
 
 cameras
