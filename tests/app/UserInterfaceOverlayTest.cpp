@@ -24,7 +24,7 @@
 #include "support/GLReadBack.h"
 #include "support/GLTestWindow.h"
 #include "support/SolidTga.h"
-#include "support/TextureWindowSandbox.h"
+#include "support/TextureManagerFixture.h"
 #include "navigation/PathCalculator.h"
 #include "ui/DialogManager.h"
 #include "world/ObjectManager.h"
@@ -48,20 +48,20 @@ void RecordLine(const char* text, float& x, float& y, bool draw, const float* co
   y += 16.0f;
 }
 
-class Overlay : public test_support::TextureWindowSandbox {
+class Overlay : public test_support::TextureManagerFixture {
  protected:
+  Overlay() : TextureManagerFixture(0xFF00FF, 64) {}
   static constexpr int kWidth = 1024;
   static constexpr int kHeight = 768;
   static constexpr uint32_t kCursorColour = 0xFFFF00;
   static constexpr uint32_t kRecord1Colour = 0xFFFFFF;
   static constexpr uint32_t kRecord2Colour = 0x00FF00;
   static constexpr uint32_t kReplayColour = 0x0000FF;
-  static void SetUpTestSuite() { test_support::RegisterGLTestWindowClass("OverlayTest"); }
 
   void SetUp() override {
-    SetUpWindow("OverlayTest", kWidth, kHeight);
+    SetUpWindow(kWidth, kHeight);
     if (HasFatalFailure()) return;
-    const std::string ui = manager.GetCategoryFolder(8);
+    const std::string ui = Manager.GetCategoryFolder(8);
     test_support::WriteSolidTga(ui + "cursor.tga", 16, 16, kCursorColour);
     test_support::WriteSolidTga(ui + "Record1.tga", 64, 64, kRecord1Colour);
     test_support::WriteSolidTga(ui + "Record2.tga", 128, 64, kRecord2Colour);
@@ -89,7 +89,7 @@ class Overlay : public test_support::TextureWindowSandbox {
     gGame.DrawFilter = 0;
     gGame.LoadingState = 0;
     gDialogManager.Flags.clear();
-    TextureWindowSandbox::TearDown();
+    TextureManagerFixture::TearDown();
   }
 
   static void ResetRows() {

@@ -22,7 +22,7 @@
 #include "support/GLReadBack.h"
 #include "support/GLTestWindow.h"
 #include "support/SolidTga.h"
-#include "support/TextureWindowSandbox.h"
+#include "support/TextureManagerFixture.h"
 #include "ui/Font.h"
 
 namespace {
@@ -362,16 +362,16 @@ TEST_F(ConsoleClipboard, APasteTakesTheAllowedCharactersThatFit) {
 // ---------------------------------------------------------------------------------------------
 // Drawing
 
-class ConsoleDrawing : public test_support::TextureWindowSandbox {
+class ConsoleDrawing : public test_support::TextureManagerFixture {
  protected:
+  ConsoleDrawing() : TextureManagerFixture(0xFF00FF, 64) {}
   static constexpr int kWidth = 320;
   static constexpr int kHeight = 240;
-  static void SetUpTestSuite() { test_support::RegisterGLTestWindowClass("ConsoleDrawing"); }
 
   void SetUp() override {
-    SetUpWindow("ConsoleDrawing", kWidth, kHeight);
+    SetUpWindow(kWidth, kHeight);
     if (HasFatalFailure()) return;
-    test_support::WriteSolidTga(manager.GetCategoryFolder(8) + "console_background.tga", 64, 64,
+    test_support::WriteSolidTga(Manager.GetCategoryFolder(8) + "console_background.tga", 64, 64,
                                 0x3050A0);
     savedWidth = CHotRect::ViewWidth;
     savedHeight = CHotRect::ViewHeight;
@@ -388,7 +388,7 @@ class ConsoleDrawing : public test_support::TextureWindowSandbox {
     CHotRect::ViewWidth = savedWidth;
     CHotRect::ViewHeight = savedHeight;
     CInGameConsole::IsScreenshotPending = nullptr;
-    TextureWindowSandbox::TearDown();
+    TextureManagerFixture::TearDown();
   }
   void DrawFrame() {
     glClearColor(0, 0, 0, 1);

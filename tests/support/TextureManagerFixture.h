@@ -1,6 +1,7 @@
-// A settings sandbox with an offscreen GL window and a texture manager of its own, reading plain
-// folders (not the game's archives) with uncompressed uploads. Slot 0 is the dummy picture, a
-// 4 x 4 solid colour each test fixture chooses.
+// A settings sandbox with an offscreen GL window and a texture manager of the test's own in place
+// of the engine's: textures load from the sandbox's data folder (not the game's archives),
+// uncompressed, and slot 0 holds the dummy, a solid square in the colour each fixture chooses.
+// Everything is put back afterwards.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -23,22 +24,28 @@ namespace test_support {
 
 class TextureManagerFixture : public FeelSandbox {
  protected:
-  explicit TextureManagerFixture(uint32_t dummyColour) : DummyColour(dummyColour) {}
+  explicit TextureManagerFixture(uint32_t dummyColour = 0xFF00FF, int dummySize = 4)
+      : DummyColour(dummyColour), DummySize(dummySize) {}
 
-  static void SetUpTestSuite() { RegisterGLTestWindowClass("TextureManagerFixture"); }
+  void SetUp() override { SetUpWindow(64, 64); }
 
-  void SetUp() override {
+  // The sandbox, then a window of the given size with its context current.
+  void SetUpWindow(int width, int height) {
     FeelSandbox::SetUp();
     SavedGameMode = gFileSystem.IsGameMode();
     gFileSystem.SetGameMode(false);
     gFileSystem.SetDataRoot(gMainFeel->Main_data_directory);
     // Plain uploads unless a test asks for the cache.
     gRenderingFeel->Use_texture_compression_extension_if_available = 0;
+    RegisterGLTestWindowClass("TextureManagerFixture");
     window = Sys_CreateWindowEx(0, "TextureManagerFixture", "GL test", WS_CAPTION | WS_SYSMENU, 0,
-                                0, 64, 64, nullptr, nullptr, nullptr);
+                                0, width, height, nullptr, nullptr, nullptr);
     ASSERT_NE(window, nullptr);
     ASSERT_GE(GLTestWindowSlots()[window], 0);
-    WriteSolidTga(Manager.GetCategoryFolder(TEXTURE_SYSTEM) + "dummy.tga", 4, 4, DummyColour);
+    SavedManager = gTextureManager;
+    gTextureManager = &Manager;
+    WriteSolidTga(Manager.GetCategoryFolder(TEXTURE_SYSTEM) + "dummy.tga", DummySize, DummySize,
+                  DummyColour);
     ASSERT_EQ(Manager.Register("dummy.tga", TEXTURE_SYSTEM), 0);
   }
 
@@ -46,6 +53,7 @@ class TextureManagerFixture : public FeelSandbox {
     // Textures go while their context is still current.
     for (CTextureSlot& slot : Manager.Slots) slot.Unload();
     Manager.Slots.clear();
+    gTextureManager = SavedManager;
     if (window) {
       Sys_DestroyWindow(window);
       GLTestWindowSlots().erase(window);
@@ -60,7 +68,9 @@ class TextureManagerFixture : public FeelSandbox {
 
  private:
   uint32_t DummyColour;
+  int DummySize;
   bool SavedGameMode = true;
+  CTextureManager* SavedManager = nullptr;
 };
 
 }  // namespace test_support
