@@ -135,11 +135,14 @@ int GetEntryPointCode(lua_State* L) {
   return 1;
 }
 
-// The last element stays the text's end: every reader of the entry point takes it as a text.
+// A code is kept as its low byte (a number no integer holds as 0). The last element stays the
+// text's end: every reader of the entry point takes it as a text.
 int SetEntryPointCode(lua_State* L) {
   int index = 0;
   CSceneLoader* loader = EntryPointAccess(L, &index);
-  if (index < kEntryPointLength - 1) loader->EntryPoint[index] = char(int(lua_tonumber(L, 3)));
+  const double code = lua_tonumber(L, 3);
+  const long long whole = code > -1e18 && code < 1e18 ? static_cast<long long>(code) : 0;
+  if (index < kEntryPointLength - 1) loader->EntryPoint[index] = char(whole & 0xFF);
   return 0;
 }
 

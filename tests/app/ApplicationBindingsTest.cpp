@@ -105,6 +105,8 @@ TEST_F(ApplicationBindingsTest, TheEntryPointIsAnArrayOfCharacterCodes) {
   ASSERT_EQ(Run("gSceneLoader[''][1] = 71 gSceneLoader[''][260] = 65"), "");
   EXPECT_STREQ(Loader.EntryPoint, "Gate");
   EXPECT_EQ(Loader.EntryPoint[259], '\0') << "the text keeps its end";
+  ASSERT_EQ(Run("gSceneLoader[''][2] = 353 gSceneLoader[''][3] = 1e300"), "");
+  EXPECT_STREQ(Loader.EntryPoint, "Ga") << "a code keeps its low byte; no integer holds 1e300";
   EXPECT_EQ(Eval("gSceneLoader.Mode"), "0");
   EXPECT_EQ(Eval("gSceneLoader.NewGame"), "1");
   ExpectRaises("gSceneLoader.Mode = 2", "");

@@ -163,8 +163,8 @@ TEST_F(SavedGameDemo, AGameSavedAndQuitComesBackInASecondRun) {
   EXPECT_EQ(exitCode, 0);
 }
 
-// The riverside scripts as a player meets them: the camera turns to the ferryman while input
-// waits and comes back, F5 and F9 (bound from the console) save and load "quick", and the gate's
+// The riverside scripts as a player meets them: meeting the ferryman turns the camera to him
+// while input waits and brings it back, F5 and F9 (bound from the console) save and load "quick", and the gate's
 // handler takes whatever passes through it to the Toll House.
 TEST_F(SavedGameDemo, RiversideTurnsTheCameraSavesQuicklyAndLeadsThroughTheGate) {
   // The player's bindings: F5 and F9 (scan codes 0x3F and 0x43) run the demo's quick save and
@@ -183,7 +183,12 @@ TEST_F(SavedGameDemo, RiversideTurnsTheCameraSavesQuicklyAndLeadsThroughTheGate)
   }
   ASSERT_TRUE(StartProgram(nullptr, "window", SW_SHOW));
   ASSERT_TRUE(Pass());
-  EXPECT_NE(Log.find("Riverside: the camera turns to the ferryman"), std::string::npos) << Log;
+  EXPECT_FALSE(gGame.InputBlocked);
+  testing::internal::CaptureStderr();
+  gLua.DoString("MeetTheFerryman()");
+  gConsole->SendCode(27);
+  const std::string turn = testing::internal::GetCapturedStderr();
+  EXPECT_NE(turn.find("Riverside: the camera turns to the ferryman"), std::string::npos) << turn;
   EXPECT_TRUE(gGame.InputBlocked);
   EXPECT_EQ(gGame.Control->InterpolationKind, CAMERA_INTERPOLATION_SINE);
   EXPECT_EQ(gGame.Control->Mode, 4) << "a transition to the camera object";

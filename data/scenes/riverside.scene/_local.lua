@@ -46,8 +46,9 @@ function CBaseObject:OnLevelReloaded()
   end
 end
 
--- The ferryman's greeting: while the player's input waits, the camera eases over to the
--- ferryman's own camera at the jetty, holds there and eases back behind the player.
+-- The ferryman's greeting, which his dialog starts when the player meets him: while the player's
+-- input waits, the camera eases over to the ferryman's own camera at the jetty, holds there and
+-- eases back.
 local kTurnSeconds, kHoldSeconds = 2, 4
 -- Where the camera stood before it turned (nil in a game loaded meanwhile: then behind the
 -- player).
@@ -65,7 +66,7 @@ function CCameraObject:ReturnToPlayer()
   print("Riverside: the camera returns to the player")
 end
 
-local function GreetAtTheJetty()
+function MeetTheFerryman()
   local camera = gObjectManager:FindObjectByName("ferryman_camera")
   if camera == nil then
     return
@@ -80,7 +81,6 @@ local function GreetAtTheJetty()
   camera:AddTimerCall("ReturnToPlayer", kTurnSeconds + kHoldSeconds)
   print("Riverside: the camera turns to the ferryman")
 end
-GreetAtTheJetty()
 
 -- The river's tune plays for as long as the player stays in the level.
 gSoundEngine:_Music_Play("riverside_theme", 1)
