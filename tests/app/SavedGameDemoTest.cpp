@@ -164,8 +164,8 @@ TEST_F(SavedGameDemo, AGameSavedAndQuitComesBackInASecondRun) {
 }
 
 // The riverside scripts as a player meets them: meeting the ferryman turns the camera to him
-// while input waits and brings it back, F5 and F9 (bound from the console) save and load "quick", and the gate's
-// handler takes whatever passes through it to the Toll House.
+// while input waits and brings it back, F5 and F9 (bound in the player's bindings file) save and
+// load "quick", and the gate's handler takes whatever passes through it to the Toll House.
 TEST_F(SavedGameDemo, RiversideTurnsTheCameraSavesQuicklyAndLeadsThroughTheGate) {
   // The player's bindings: F5 and F9 (scan codes 0x3F and 0x43) run the demo's quick save and
   // load. A "bind" line names letters and digits only, so they come with the bindings file.
