@@ -1,4 +1,5 @@
 // Ogg Vorbis decoding through libvorbisfile, reading from a block of memory.
+#include <vorbis/vorbisenc.h>
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
@@ -110,4 +111,78 @@ void Sys_OggClose(HOGGDECODER decoder) {
   if (!decoder) return;
   ov_clear(&decoder->file);
   delete decoder;
+}
+
+namespace {
+
+void AppendPage(const ogg_page& page, std::vector<uint8_t>* out) {
+  out->insert(out->end(), page.header, page.header + page.header_len);
+  out->insert(out->end(), page.body, page.body + page.body_len);
+}
+
+}  // namespace
+
+bool Sys_OggEncodeMono(const float* samples, size_t count, long rate, float quality,
+                       const char* encoderComment, int serial, std::vector<uint8_t>* out) {
+  out->clear();
+  vorbis_info info;
+  vorbis_info_init(&info);
+  if (rate <= 0 || vorbis_encode_init_vbr(&info, 1, rate, quality) != 0) {
+    vorbis_info_clear(&info);
+    return false;
+  }
+  vorbis_comment comment;
+  vorbis_comment_init(&comment);
+  vorbis_comment_add_tag(&comment, "ENCODER", encoderComment ? encoderComment : "");
+  vorbis_dsp_state dsp;
+  vorbis_block block;
+  vorbis_analysis_init(&dsp, &info);
+  vorbis_block_init(&dsp, &block);
+  ogg_stream_state stream;
+  ogg_stream_init(&stream, serial);
+
+  ogg_packet identification, comments, codebooks;
+  vorbis_analysis_headerout(&dsp, &comment, &identification, &comments, &codebooks);
+  ogg_stream_packetin(&stream, &identification);
+  ogg_stream_packetin(&stream, &comments);
+  ogg_stream_packetin(&stream, &codebooks);
+  ogg_page page;
+  // The headers end a page of their own, so the audio starts on a fresh one.
+  while (ogg_stream_flush(&stream, &page) != 0) AppendPage(page, out);
+
+  const size_t kChunk = 1024;
+  size_t done = 0;
+  bool ended = false;
+  while (!ended) {
+    const size_t n = count - done < kChunk ? count - done : kChunk;
+    if (n == 0) {
+      vorbis_analysis_wrote(&dsp, 0);  // the end of the data
+    } else {
+      float** buffer = vorbis_analysis_buffer(&dsp, int(n));
+      std::memcpy(buffer[0], samples + done, n * sizeof(float));
+      vorbis_analysis_wrote(&dsp, int(n));
+      done += n;
+    }
+    while (vorbis_analysis_blockout(&dsp, &block) == 1) {
+      vorbis_analysis(&block, nullptr);
+      vorbis_bitrate_addblock(&block);
+      ogg_packet packet;
+      while (vorbis_bitrate_flushpacket(&dsp, &packet) == 1) {
+        ogg_stream_packetin(&stream, &packet);
+        while (ogg_stream_pageout(&stream, &page) != 0) {
+          AppendPage(page, out);
+          if (ogg_page_eos(&page)) ended = true;
+        }
+      }
+    }
+    if (n == 0) ended = true;
+  }
+  while (ogg_stream_flush(&stream, &page) != 0) AppendPage(page, out);
+
+  ogg_stream_clear(&stream);
+  vorbis_block_clear(&block);
+  vorbis_dsp_clear(&dsp);
+  vorbis_comment_clear(&comment);
+  vorbis_info_clear(&info);
+  return true;
 }

@@ -600,6 +600,11 @@ int64_t Sys_OggFrames(HOGGDECODER decoder);
 enum : long { SYS_OGG_HOLE = -3 };
 long Sys_OggRead(HOGGDECODER decoder, float*** channels, int* channelCount, int maxFrames);
 void Sys_OggClose(HOGGDECODER decoder);
+// Encodes mono samples (-1 to 1) at the rate as Ogg Vorbis with variable bit rate at the quality
+// (-0.1 to 1), the "ENCODER" comment given and the stream's serial number, into *out. False when
+// the encoder refuses the rate or quality.
+bool Sys_OggEncodeMono(const float* samples, size_t count, long rate, float quality,
+                       const char* encoderComment, int serial, std::vector<uint8_t>* out);
 
 // ---------------------------------------------------------------------------------------------
 // Sound output: one device of sound buffers, each with a volume in hundredths of a decibel

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "core/Console.h"
 #include "core/FileSystem.h"
+#include "core/GlobalTimer.h"
 #include "core/LittleEndian.h"
 #include "core/PakFile.h"
 
@@ -102,4 +104,35 @@ void COggVorbisReader::Close() {
   Rate = 0;
   Frames = -1;
   EndOfStream = false;
+}
+
+bool EncodeWavToOgg(const char* outPath, const char* wavPath, float quality) {
+  const long kHeaderSize = 44;
+  std::string wav;
+  if (!gFileSystem.ReadWhole(nullptr, wavPath, COggVorbisReader::kMaxFileBytes, wav) ||
+      long(wav.size()) < kHeaderSize || wav.compare(36, 2, "da") != 0) {
+    CConsole::print(1, "EncodeWavToOgg: %s is not a WAV file with a plain header",
+                    wavPath ? wavPath : "");
+    return false;
+  }
+  const auto* bytes = reinterpret_cast<const uint8_t*>(wav.data());
+  const uint32_t rate = LoadU32(bytes + 24);
+  std::vector<float> samples((wav.size() - size_t(kHeaderSize)) / 2);
+  for (size_t i = 0; i < samples.size(); ++i)
+    samples[i] = float(int16_t(LoadU16(bytes + kHeaderSize + 2 * i))) / 32768.0f;
+  std::vector<uint8_t> ogg;
+  // Any serial number will do for a stream of its own; the clock gives a different one each time.
+  const int serial = int(ReadPerformanceCounter() & 0x7FFFFFFF);
+  if (rate == 0 || rate > 0x7FFFFFFF ||
+      !Sys_OggEncodeMono(samples.data(), samples.size(), long(rate), quality,
+                         "ttsgenerated_text", serial, &ogg)) {
+    CConsole::print(1, "EncodeWavToOgg: %s cannot be encoded at %u Hz and quality %g",
+                    wavPath, unsigned(rate), double(quality));
+    return false;
+  }
+  if (!gFileSystem.WriteAtomically(outPath, ogg.data(), ogg.size())) {
+    CConsole::print(1, "EncodeWavToOgg: %s could not be written", outPath ? outPath : "");
+    return false;
+  }
+  return true;
 }

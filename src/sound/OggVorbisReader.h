@@ -52,3 +52,10 @@ class COggVorbisReader {
   int SamplesPerCall = 0;
   bool EndOfStream = false;
 };
+
+// Encodes a 16-bit mono WAV with the plain 44-byte header (its data chunk named at byte 36) as
+// Ogg Vorbis at the header's sample rate with variable bit rate at the quality (-0.1 to 1) and
+// the "ENCODER" comment "ttsgenerated_text". The game never calls it; the demo's speech tool
+// does. False, with an error line, when the WAV cannot be read or is not of that form or the
+// Ogg cannot be written.
+bool EncodeWavToOgg(const char* outPath, const char* wavPath, float quality);

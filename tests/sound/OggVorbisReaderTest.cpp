@@ -164,4 +164,38 @@ TEST_F(OggVorbisReaderTest, AFileTooLargeToHoldIsRefused) {
   fs::remove(path);
 }
 
+TEST_F(OggVorbisReaderTest, AWaveEncodedAsOggDecodesToItsLength) {
+  const std::string command =
+      "sox -q -V1 -n -r 44100 -c 1 -b 16 -e signed-integer Sounds/line.wav synth 1 sine 440";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  ASSERT_TRUE(EncodeWavToOgg("Sounds/line.ogg", "Sounds/line.wav", 0.4f));
+  std::ifstream in("Sounds/line.ogg", std::ios::binary);
+  const std::string ogg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(ogg.find("ENCODER=ttsgenerated_text"), std::string::npos);
+  COggVorbisReader reader;
+  ASSERT_TRUE(reader.Open("Sounds/line.ogg", nullptr, 0));
+  EXPECT_EQ(reader.GetChannels(), 1);
+  EXPECT_EQ(reader.GetRate(), 44100);
+  int blocks = 0;
+  const std::vector<int16_t> samples = DecodeAll(reader, &blocks);
+  EXPECT_NEAR(double(samples.size()), 44100.0, 44100 * 0.02);
+  EXPECT_NEAR(Crossings(samples, 0, 1), 880, 8);
+
+  // A header whose data chunk does not stand at byte 36 is refused, and nothing is written.
+  std::string wav;
+  {
+    std::ifstream plain("Sounds/line.wav", std::ios::binary);
+    wav.assign(std::istreambuf_iterator<char>(plain), std::istreambuf_iterator<char>());
+  }
+  ASSERT_GT(wav.size(), 44u);
+  wav[36] = 'L';
+  std::ofstream("Sounds/moved.wav", std::ios::binary) << wav;
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(EncodeWavToOgg("Sounds/moved.ogg", "Sounds/moved.wav", 0.4f));
+  EXPECT_FALSE(EncodeWavToOgg("Sounds/none.ogg", "Sounds/none.wav", 0.4f));
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("is not a WAV file with a plain header"), std::string::npos) << log;
+  EXPECT_FALSE(fs::exists("Sounds/moved.ogg"));
+}
+
 }  // namespace
