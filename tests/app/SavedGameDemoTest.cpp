@@ -232,10 +232,14 @@ TEST_F(SavedGameDemo, RiversideTurnsTheCameraSavesQuicklyAndLeadsThroughTheGate)
   // Through the gate, as the trigger's movement check calls its handler.
   CBaseObject* gate = gObjectManager->FindObjectByName("gate_trigger");
   ASSERT_NE(gate, nullptr);
+  testing::internal::CaptureStderr();
   gLua.CallMethodObject(gate, "OnEnter", raft);
+  gConsole->SendCode(27);
+  const std::string through = testing::internal::GetCapturedStderr();
+  EXPECT_NE(through.find("Riverside: through the gate to the Toll House"), std::string::npos)
+      << through;
   EXPECT_TRUE(gSceneLoader.RequestPending);
   ASSERT_TRUE(Pass());
-  EXPECT_NE(Log.find("Riverside: through the gate to the Toll House"), std::string::npos) << Log;
   EXPECT_NE(std::string(gSceneLoader.CurrentScene).find("tollhouse.scene"), std::string::npos)
       << gSceneLoader.CurrentScene;
 
