@@ -216,6 +216,11 @@ std::string UserInputFilePath();
 // back, the camera is free again from where it stood.
 void DialogCameraSwitch(bool toDialog, int ignored);
 
+// The application's members of the game package's classes (the generated application package
+// and the scene loader's entry-point array), opened inside the game package; returns 1.
+struct lua_State;
+int OpenApplicationBindings(lua_State* L);
+
 // The folder screenshots go to: the Directories section's Screenshots_directory inside the user
 // folder (a drive path maps into it too), created when missing.
 std::string ScreenshotsFolder();

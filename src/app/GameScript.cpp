@@ -4,6 +4,11 @@
 #include <cstring>
 
 #include "app/Game.h"
+
+#include <lua.hpp>
+#include <tolua++.h>
+
+#include "app/SceneLoader.h"
 #include "characters/BaseCharacterObject.h"
 #include "core/Console.h"
 #include "core/FileUtilities.h"
@@ -98,4 +103,59 @@ bool CGame::IsInsideClientArea(int x, int y) const {
 void CGame::SetControlMode(int mode) {
   std::memset(KeyReleaseSeen, 0, sizeof KeyReleaseSeen);
   ControlMode = mode;
+}
+
+int tolua_ApplicationPackage_open(lua_State* L);  // generated from ApplicationPackage.pkg
+
+namespace {
+
+const int kEntryPointLength = int(sizeof gSceneLoader.EntryPoint);
+
+// The scene loader of an array access (the ".self" of the array table at 1) and the index, or an
+// error for an index outside 1 to 260.
+CSceneLoader* EntryPointAccess(lua_State* L, int* index) {
+  lua_pushstring(L, ".self");
+  lua_rawget(L, 1);
+  auto* loader = static_cast<CSceneLoader*>(lua_touserdata(L, -1));
+  lua_pop(L, 1);
+  tolua_Error err;
+  if (!tolua_isnumber(L, 2, 0, &err)) tolua_error(L, "#vinvalid type in array indexing.", &err);
+  const double i = lua_tonumber(L, 2);
+  if (!(i >= 1 && i < kEntryPointLength + 1)) tolua_error(L, "array indexing out of range.", NULL);
+  *index = int(i) - 1;
+  if (!loader) tolua_error(L, "invalid 'self' in accessing variable ''", NULL);
+  return loader;
+}
+
+// The entry point's characters as numbers, element i the i-th character.
+int GetEntryPointCode(lua_State* L) {
+  int index = 0;
+  const CSceneLoader* loader = EntryPointAccess(L, &index);
+  lua_pushnumber(L, static_cast<unsigned char>(loader->EntryPoint[index]));
+  return 1;
+}
+
+// A code is kept as its low byte (a number no integer holds as 0). The last element stays the
+// text's end: every reader of the entry point takes it as a text.
+int SetEntryPointCode(lua_State* L) {
+  int index = 0;
+  CSceneLoader* loader = EntryPointAccess(L, &index);
+  const double code = lua_tonumber(L, 3);
+  const long long whole = code > -1e18 && code < 1e18 ? static_cast<long long>(code) : 0;
+  if (index < kEntryPointLength - 1) loader->EntryPoint[index] = char(whole & 0xFF);
+  return 0;
+}
+
+}  // namespace
+
+int OpenApplicationBindings(lua_State* L) {
+  tolua_ApplicationPackage_open(L);
+  // A fixed array under the empty name, which the generator cannot write.
+  tolua_module(L, nullptr, 0);
+  tolua_beginmodule(L, nullptr);
+  tolua_beginmodule(L, "CSceneLoader");
+  tolua_array(L, "", GetEntryPointCode, SetEntryPointCode);
+  tolua_endmodule(L);
+  tolua_endmodule(L);
+  return 1;
 }

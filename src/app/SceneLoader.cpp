@@ -972,6 +972,12 @@ void CSceneLoader::LoadGame(const char* name) {
 }
 
 void CSceneLoader::SwitchLevel(const char* scene, const char* entry, bool newGame) {
+  // Scripts name the scene: it stays a scene of the scenes folder, whatever the text holds.
+  if (!IsNameKeptInsideFolder(scene)) {
+    CConsole::print(1, "Error: '%s' is not a scene of the scenes folder; no level switch.",
+                    scene ? scene : "");
+    return;
+  }
   if (Mode != 0) return;
   NewGame = newGame;
   if (newGame) {

@@ -26,6 +26,7 @@
 #include "render/GLContext.h"
 #include "render/TextureManager.h"
 #include "script/game/GamePackage.h"
+#include "script/packages/EditorBindings.h"
 #include "sound/SoundEngine.h"
 #include "terrain/NetComputing.h"
 #include "ui/FontManager.h"
@@ -43,7 +44,6 @@ float gCosTable[360];
 void (*gStartupSleep)(uint32_t ms) = Sys_Sleep;
 void (*gEngineThreadObserver)(const CWorkerThread* thread, bool started) = nullptr;
 
-int tolua_ApplicationPackage_open(lua_State* L);  // generated from ApplicationPackage.pkg
 
 namespace {
 
@@ -104,7 +104,13 @@ void Stage0(int startMode, HINSTANCE instance) {
   gGamePackageHooks.ProgramFolder = gProgramFolder.c_str();
   gGamePackageHooks.GetGamma = getGamma;
   gGamePackageHooks.SetGamma = setGamma;
-  gGamePackageHooks.OpenApplicationBindings = tolua_ApplicationPackage_open;
+  gGamePackageHooks.OpenApplicationBindings = OpenApplicationBindings;
+  gEditorHooks.SaveScene = [](const char* path, int kind) {
+    return gSceneLoader.SaveScene(path, kind);
+  };
+  gEditorHooks.LoadScene = [](const char* path, int kind) {
+    return gSceneLoader.LoadScene(path, kind);
+  };
   CObjectManager::StartGameRecorder = StartGameRecorder;
   gStandardSettingsPath =
       gProgramFolder + (startMode == 2 ? "standard_game.feel" : "standard.feel");

@@ -571,6 +571,42 @@ void Sys_CompressDxt(const uint8_t* rgba, int width, int height, int format, uin
 void Sys_DecompressDxt(const uint8_t* blocks, int width, int height, int format, uint8_t* rgba);
 
 // ---------------------------------------------------------------------------------------------
+// Ogg Vorbis decoding (libvorbisfile) of a file held whole in memory.
+
+typedef struct SysOggDecoder* HOGGDECODER;
+
+// Why a stream could not be opened.
+enum SysOggError : int {
+  SYS_OGG_OK = 0,
+  SYS_OGG_NO_PAGE,       // the data holds no Ogg page at all
+  SYS_OGG_NOT_VORBIS,    // pages, but not of a Vorbis stream
+  SYS_OGG_VERSION,       // a Vorbis version this library does not read
+  SYS_OGG_BAD_HEADER,    // a header packet that is not a Vorbis header
+  SYS_OGG_READ,          // the data was corrupted or missing at some point
+  SYS_OGG_SHORT,         // the data ends before all three Vorbis headers
+};
+
+// Opens a decoder over size bytes at data, which must stay in place until Sys_OggClose. Null
+// (with the reason in *error) when the bytes are no Vorbis stream.
+HOGGDECODER Sys_OggOpen(const uint8_t* data, size_t size, SysOggError* error);
+// The stream's channels, sample rate and length in frames (-1 when the length is unknown).
+int Sys_OggChannels(HOGGDECODER decoder);
+long Sys_OggRate(HOGGDECODER decoder);
+int64_t Sys_OggFrames(HOGGDECODER decoder);
+// Decodes up to maxFrames frames: *channels points at one float array for each of the
+// *channelCount channels of this part of the stream (a chained stream may change its count),
+// valid until the next call. The frame count; 0 at the end of the stream; SYS_OGG_HOLE where data
+// is missing (decoding may go on), any other negative value for an error that ends the stream.
+enum : long { SYS_OGG_HOLE = -3 };
+long Sys_OggRead(HOGGDECODER decoder, float*** channels, int* channelCount, int maxFrames);
+void Sys_OggClose(HOGGDECODER decoder);
+// Encodes mono samples (-1 to 1) at the rate as Ogg Vorbis with variable bit rate at the quality
+// (-0.1 to 1), the "ENCODER" comment given and the stream's serial number, into *out. False when
+// the encoder refuses the rate or quality.
+bool Sys_OggEncodeMono(const float* samples, size_t count, long rate, float quality,
+                       const char* encoderComment, int serial, std::vector<uint8_t>* out);
+
+// ---------------------------------------------------------------------------------------------
 // Sound output: one device of sound buffers, each with a volume in hundredths of a decibel
 // (0 full, -10,000 silent) and a pan from -10,000 (left only) to 10,000 (right only). A pan takes
 // the far channel |pan| hundredths of a decibel down and leaves the near one as it is. Every call

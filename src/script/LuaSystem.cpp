@@ -19,6 +19,7 @@
 #include "script/CloneRegistry.h"
 #include "script/game/GamePackage.h"
 #include "script/packages/BitLibrary.h"
+#include "script/packages/EditorBindings.h"
 #include "script/packages/ObjectBindings.h"
 #include "script/packages/ScriptSystemExtras.h"
 #include "world/ObjectManager.h"
@@ -27,6 +28,7 @@ CLuaSystem gLua;
 
 namespace {
 
+const int kEditorStartMode = 0;          // gEngineMode of the editor
 const int kPathSize = 260;               // composed script paths hold at most 259 characters
 const long kMaxScriptSize = 16L << 20;   // a script file larger than this is refused
 
@@ -238,7 +240,9 @@ void CLuaSystem::Start(int mode) {
   RegisterConsoleAndMathBindings(L);
   RegisterObjectBindings(L);
   RegisterGameAndUIBindings(L);
-  // The editor table opens here in the editor's start mode.
+  // The editor's table exists only in the editor's start mode, never in the game's.
+  if (gGamePackageHooks.EngineMode && *gGamePackageHooks.EngineMode == kEditorStartMode)
+    OpenEditorBindings(L);
 
   // The helpers that keep every engine call protected.
   PushMethodCaller();

@@ -8,10 +8,12 @@
 #include <string>
 
 #include "app/Game.h"
+#include "app/KeyBindings.h"
 #include "app/MainWindow.h"
 #include "app/SceneLoader.h"
 #include "core/Console.h"
 #include "properties/SceneMainFeel.h"
+#include "render/GameControl.h"
 #include "script/LuaSystem.h"
 #include "sound/SoundEngine.h"
 #include "support/SingleInstanceClient.h"
@@ -20,6 +22,7 @@
 #include "world/ObjectManager.h"
 #include "world/Scene.h"
 #include "world/TimedEventManager.h"
+#include "world/TimedScriptEvent.h"
 
 namespace {
 
@@ -102,8 +105,11 @@ TEST_F(SavedGameDemo, RiversideIsSavedLoadedBackAndRevisitedFromItsLevelSave) {
   ASSERT_NE(gObjectManager->Terrain, nullptr);
   EXPECT_NE(gObjectManager->Terrain->GetBlock(25, 24), nullptr);
   EXPECT_NEAR(gObjectManager->Terrain->GetHeightAt(4000, 4000), 0, 0.01);
-  ASSERT_EQ(gTimedEventManager.Ticks.count, 1);
-  EXPECT_EQ(gTimedEventManager.Ticks[0]->script, "Sail()");
+  int sails = 0;
+  for (const sTimedScriptEvent* tick : gTimedEventManager.Ticks)
+    sails += tick->target && std::strcmp(tick->target->Name, "ferry_raft") == 0 &&
+             tick->script == "Sail()";
+  EXPECT_EQ(sails, 1);
 
   // Revisited: the level being left is saved under its flat name and read back from there.
   gSceneLoader.LoadGame("");
@@ -157,6 +163,93 @@ TEST_F(SavedGameDemo, AGameSavedAndQuitComesBackInASecondRun) {
                 "gObjects.gate.Initialised == 1) and 2 or 0");
   EXPECT_EQ(gLua.GetGlobalNumber("eval_ok"), 2) << Log;
   gGame.SetRunning(false);
+  for (int i = 0; i < 200 && RunMainLoopPass(&exitCode); i++) {
+  }
+  EXPECT_EQ(exitCode, 0);
+}
+
+// The riverside scripts as a player meets them: meeting the ferryman turns the camera to him
+// while input waits and brings it back, F5 and F9 (bound in the player's bindings file) save and
+// load "quick", and the gate's handler takes whatever passes through it to the Toll House.
+TEST_F(SavedGameDemo, RiversideTurnsTheCameraSavesQuicklyAndLeadsThroughTheGate) {
+  // The player's bindings: F5 and F9 (scan codes 0x3F and 0x43) run the demo's quick save and
+  // load. A "bind" line names letters and digits only, so they come with the bindings file.
+  const int kF5 = 0x3F, kF9 = 0x43;
+  {
+    auto command = [](const char* text) {
+      char* copy = new char[std::strlen(text) + 1];
+      std::strcpy(copy, text);
+      return copy;
+    };
+    CKeyBindings bindings;
+    bindings.Bindings.Add(sKeyBinding{kF5, command("QuickSave")}, true);
+    bindings.Bindings.Add(sKeyBinding{kF9, command("QuickLoad")}, true);
+    bindings.Save();
+  }
+  ASSERT_TRUE(StartProgram(nullptr, "window", SW_SHOW));
+  ASSERT_TRUE(Pass());
+  EXPECT_FALSE(gGame.InputBlocked);
+  testing::internal::CaptureStderr();
+  gLua.DoString("MeetTheFerryman()");
+  gConsole->SendCode(27);
+  const std::string turn = testing::internal::GetCapturedStderr();
+  EXPECT_NE(turn.find("Riverside: the camera turns to the ferryman"), std::string::npos) << turn;
+  EXPECT_TRUE(gGame.InputBlocked);
+  EXPECT_EQ(gGame.Control->InterpolationKind, CAMERA_INTERPOLATION_SINE);
+  EXPECT_EQ(gGame.Control->Mode, 4) << "a transition to the camera object";
+
+  // The return waits on the camera object's timer call, made here as the world update would.
+  CBaseObject* camera = gObjectManager->FindObjectByName("ferryman_camera");
+  ASSERT_NE(camera, nullptr);
+  int returns = 0;
+  for (const sTimedScriptEvent* tick : gTimedEventManager.Ticks)
+    returns += tick->target == camera && tick->script == "ReturnToPlayer";
+  EXPECT_EQ(returns, 1);
+  testing::internal::CaptureStderr();
+  gLua.CallMethod(camera, "ReturnToPlayer");
+  gConsole->SendCode(27);
+  const std::string back = testing::internal::GetCapturedStderr();
+  EXPECT_NE(back.find("Riverside: the camera returns to the player"), std::string::npos) << back;
+  EXPECT_FALSE(gGame.InputBlocked);
+  EXPECT_EQ(gGame.Control->Mode, 6) << "a transition back to the free camera";
+
+  // F5 saves, F9 loads back: the raft returns to where it was saved.
+  ASSERT_NE(gGame.KeyBindings, nullptr);
+  ASSERT_EQ(gGame.KeyBindings->Bindings.count, 2);
+  CBaseObject* raft = gObjectManager->FindObjectByName("ferry_raft");
+  ASSERT_NE(raft, nullptr);
+  raft->SetPosition(Vector{21, 0, 30, 1});
+  uint8_t keys[256] = {}, previous[256] = {};
+  keys[kF5] = 0x80;
+  gGame.KeyBindings->ProcessKeys(keys, previous);
+  EXPECT_TRUE(fs::exists(Home / "saves" / "quick" / "-(MAIN)-.savegame"));
+  raft->SetPosition(Vector{50, 0, 60, 1});
+  keys[kF5] = 0;
+  keys[kF9] = 0x80;
+  gGame.KeyBindings->ProcessKeys(keys, previous);
+  ASSERT_TRUE(Pass());
+  EXPECT_EQ(Log.find("Error in switching level"), std::string::npos) << Log;
+  raft = gObjectManager->FindObjectByName("ferry_raft");
+  ASSERT_NE(raft, nullptr);
+  EXPECT_FLOAT_EQ(raft->Position.x, 21);
+  EXPECT_FLOAT_EQ(raft->Position.z, 30);
+
+  // Through the gate, as the trigger's movement check calls its handler.
+  CBaseObject* gate = gObjectManager->FindObjectByName("gate_trigger");
+  ASSERT_NE(gate, nullptr);
+  testing::internal::CaptureStderr();
+  gLua.CallMethodObject(gate, "OnEnter", raft);
+  gConsole->SendCode(27);
+  const std::string through = testing::internal::GetCapturedStderr();
+  EXPECT_NE(through.find("Riverside: through the gate to the Toll House"), std::string::npos)
+      << through;
+  EXPECT_TRUE(gSceneLoader.RequestPending);
+  ASSERT_TRUE(Pass());
+  EXPECT_NE(std::string(gSceneLoader.CurrentScene).find("tollhouse.scene"), std::string::npos)
+      << gSceneLoader.CurrentScene;
+
+  gGame.SetRunning(false);
+  int exitCode = -1;
   for (int i = 0; i < 200 && RunMainLoopPass(&exitCode); i++) {
   }
   EXPECT_EQ(exitCode, 0);

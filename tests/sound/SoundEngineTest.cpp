@@ -19,6 +19,7 @@
 #include "sound/SoundEngine.h"
 #include "sound/SoundSource.h"
 #include "sound/SoundStub.h"
+#include "SoundFolderSandbox.h"
 #include "support/FeelSandbox.h"
 
 namespace {
@@ -87,13 +88,10 @@ int Count(const std::string& log, const std::string& text) {
   return n;
 }
 
-class SoundEngineTest : public test_support::FeelSandbox {
+class SoundEngineTest : public test_support::SoundFolderSandbox {
  protected:
   void SetUp() override {
-    FeelSandbox::SetUp();
-    SavedGameMode = gFileSystem.IsGameMode();
-    gFileSystem.SetGameMode(false);  // sound files come from the folder tree
-    std::filesystem::create_directories("Sounds");
+    SoundFolderSandbox::SetUp();
     Engine.SetStartDelay(0);
     Engine.SetDevice(&Device);
   }
@@ -101,8 +99,7 @@ class SoundEngineTest : public test_support::FeelSandbox {
   void TearDown() override {
     Engine.Stop();
     gFileSystem.SetGamePlaying(false);
-    gFileSystem.SetGameMode(SavedGameMode);
-    FeelSandbox::TearDown();
+    SoundFolderSandbox::TearDown();
   }
 
   void StartEngine() {
@@ -120,7 +117,6 @@ class SoundEngineTest : public test_support::FeelSandbox {
     return Engine.GetWaveRegistration(index, entry) ? entry.state : -1;
   }
 
-  bool SavedGameMode = true;
   CTestDevice Device;  // outlives the engine's thread
   CSoundEngine Engine;
 };

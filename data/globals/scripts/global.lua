@@ -25,6 +25,14 @@ function gSave.Save(path)
   gFerryman.lastSave = path
 end
 
+-- The quick save and its load, bound to F5 and F9.
+function QuickSave()
+  gSceneLoader:SaveGame("quick")
+end
+function QuickLoad()
+  gSceneLoader:LoadGame("quick")
+end
+
 -- The script class the demo's gate trigger template names: a test box, registered once its
 -- methods are in place so that it keeps them and answers the rest as a test box does.
 GateTrigger = GateTrigger or {}

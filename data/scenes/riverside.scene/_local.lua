@@ -45,3 +45,51 @@ function CBaseObject:OnLevelReloaded()
     self.AmbiencePlayId = self:PlayWave(sound[1], 1, sound[2])
   end
 end
+
+-- The ferryman's greeting, which his dialog starts when the player meets him: while the player's
+-- input waits, the camera eases over to the ferryman's own camera at the jetty, holds there and
+-- eases back.
+local kTurnSeconds, kHoldSeconds = 2, 4
+-- Where the camera stood before it turned (nil in a game loaded meanwhile: then behind the
+-- player).
+local before = nil
+
+function CCameraObject:ReturnToPlayer()
+  local control = gGame.Control
+  if before then
+    control:UseFreeCamera(before.position, before.rotation, before.zoom)
+  else
+    control:UseFreeCameraPlayer()
+  end
+  control:ApplyCamera(kTurnSeconds, CAMERA_INTERPOLATION_SINE)
+  gGame:BlockInput(0)
+  print("Riverside: the camera returns to the player")
+end
+
+function MeetTheFerryman()
+  local camera = gObjectManager:FindObjectByName("ferryman_camera")
+  if camera == nil then
+    return
+  end
+  local control = gGame.Control
+  before = {position = CVector3:instance(control:GetCameraPosition()),
+            rotation = CVector3:instance(control:GetCameraRotation()),
+            zoom = control:GetCameraZoom()}
+  gGame:BlockInput(1)
+  control:UseObjectCamera(camera)
+  control:ApplyCamera(kTurnSeconds, CAMERA_INTERPOLATION_SINE)
+  camera:AddTimerCall("ReturnToPlayer", kTurnSeconds + kHoldSeconds)
+  print("Riverside: the camera turns to the ferryman")
+end
+
+-- The river's tune plays for as long as the player stays in the level.
+gSoundEngine:_Music_Play("riverside_theme", 1)
+
+-- The gate leads on to the Toll House: whatever passes through it takes the road there.
+function GateTrigger:OnEnter(object)
+  if object == nil then
+    return
+  end
+  print("Riverside: through the gate to the Toll House")
+  gSceneLoader:SwitchLevel("tollhouse", "", 0)
+end

@@ -45,6 +45,15 @@ object 3
     Name gate_trigger
     Position 4080 0 4000 1
   end-variables
+object 20
+  based-on-template Camera
+  parent 0
+  variables
+    Name ferryman_camera
+    Position 3975 6 3995 1
+    Rotation 15 40 0 1
+    Camera_zoom 12
+  end-variables
 object 4
   based-on-template PointLight
   parent 0

@@ -1,0 +1,305 @@
+// The game package's camera rows (camera settings and the camera controller) and its sound,
+// font and material rows as scripts call them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "ScriptFixture.h"
+#include "core/GlobalTimer.h"
+#include "platform/Platform.h"
+#include "properties/EnvironmentMaterialManager.h"
+#include "render/Camera.h"
+#include "render/GameCamera.h"
+#include "render/GameControl.h"
+#include "sound/SoundEngine.h"
+#include "support/GLTestWindow.h"
+#include "ui/FontManager.h"
+
+namespace {
+
+class GameResourceBindingsTest : public test_support::ScriptFixture {};
+
+TEST_F(GameResourceBindingsTest, CameraSettingsAreMadeClearedAndFilledByScripts) {
+  ASSERT_EQ(Run("s = CCameraSettings:instance()"), "");
+  auto* settings = ValueOf<CCameraSettings>("s");
+  ASSERT_NE(settings, nullptr);
+  // Every field starts zero or false, read through the script's own rows.
+  for (const char* field : {"AllowYRotation", "BlendPC", "MouseControlsFOV"})
+    EXPECT_EQ(Eval(std::string("s.") + field), "nil") << field;
+  for (const char* field : {"IsometricCameraDistance", "MaxFOV", "TargettingSystem"})
+    EXPECT_EQ(Eval(std::string("s.") + field), "0") << field;
+  EXPECT_EQ(Eval("s.XRotationTranslation.y"), "0");
+
+  // A number is a flag: anything but 0 is true.
+  const struct {
+    const char* value;
+    bool stored;
+  } flags[] = {{"0", false}, {"2", true}, {"-0.5", true}, {"true", true}, {"nil", false}};
+  for (const auto& f : flags) {
+    ASSERT_EQ(Run(std::string("s.AllowYRotation = ") + f.value), "") << f.value;
+    EXPECT_EQ(settings->AllowYRotation, f.stored) << f.value;
+  }
+  ASSERT_EQ(Run("s.CurrentFOV = 0.1 s.TargettingSystem = TS_AUTOMATIC + 0.9"), "");
+  EXPECT_FLOAT_EQ(settings->CurrentFOV, 0.1f);
+  EXPECT_EQ(settings->TargettingSystem, TS_AUTOMATIC);
+
+  // The vector is a view into the record; assigning one copies it in.
+  ASSERT_EQ(Run("v = s.XRotationTranslation v.y = 7"), "");
+  EXPECT_FLOAT_EQ(settings->XRotationTranslation.y, 7);
+  ASSERT_EQ(Run("s.XRotationTranslation = CVector3:instance(1, 2, 3)"), "");
+  EXPECT_FLOAT_EQ(settings->XRotationTranslation.z, 3);
+  EXPECT_EQ(Eval("v.x"), "1");
+
+  EXPECT_EQ(Eval("CCameraSettings.new"), "nil");
+  ExpectRaises("s.AllowXRotation = 'yes'", "invalid type in variable assignment");
+  EXPECT_EQ(Run("s:delete()"), "");
+  ExpectRaises("x = s.AllowYRotation", "invalid 'self'");
+}
+
+// A controller with a main game camera (in a GL window, since placing the camera applies its
+// view) handed to scripts as "control".
+class GameControlBindingsTest : public test_support::ScriptFixture {
+ protected:
+  static void SetUpTestSuite() { test_support::RegisterGLTestWindowClass("ControlBindings"); }
+
+  void SetUp() override {
+    ScriptFixture::SetUp();
+    Window = Sys_CreateWindowEx(0, "ControlBindings", "GL test", WS_CAPTION | WS_SYSMENU, 0, 0,
+                                64, 64, nullptr, nullptr, nullptr);
+    ASSERT_NE(Window, nullptr);
+    SavedCamera = gMainCamera;
+    Camera = new GameCamera(64, 64);
+    gMainCamera = Camera;
+    SetCameraPose(10, 20, 30, 40);
+    Control.FrameTime = &FrameTime;
+    Hand("control", &Control, "CGameControl");
+  }
+
+  void TearDown() override {
+    gMainCamera = SavedCamera;
+    delete Camera;
+    if (Window) {
+      Sys_DestroyWindow(Window);
+      test_support::GLTestWindowSlots().erase(Window);
+    }
+    ScriptFixture::TearDown();
+  }
+
+  void SetCameraPose(float x, float y, float z, float zoom) {
+    Camera->camPosition[0] = x;
+    Camera->camPosition[1] = y;
+    Camera->camPosition[2] = z;
+    Camera->camRotation[0] = 5;
+    Camera->camRotation[1] = 6;
+    Camera->camRotation[2] = 0;
+    Camera->camZoom = zoom;
+  }
+
+  HWND Window = nullptr;
+  CCamera* SavedCamera = nullptr;
+  GameCamera* Camera = nullptr;
+  CGameTime FrameTime;
+  CGameControl Control;
+};
+
+TEST_F(GameControlBindingsTest, OverloadsAndDefaultsReachTheirOperations) {
+  // Locked where it is, then placed.
+  ASSERT_EQ(Run("control:UseLockedCamera()"), "");
+  EXPECT_EQ(Control.Mode, 1);
+  EXPECT_FLOAT_EQ(Control.TargetPosition.y, 20);
+  EXPECT_FLOAT_EQ(Control.TargetZoom, 40);
+  ASSERT_EQ(Run("control:UseLockedCamera(CVector3:instance(1, 2, 3), CVector3:instance(4, 5, 6), 7)"),
+            "");
+  EXPECT_EQ(Control.Mode, 1);
+  EXPECT_FLOAT_EQ(Control.TargetPosition.y, 2);
+  EXPECT_FLOAT_EQ(Control.TargetRotation.z, 6);
+  EXPECT_FLOAT_EQ(Control.TargetZoom, 7);
+
+  // Without arguments the camera is placed at once: the target becomes the camera's pose.
+  ASSERT_EQ(Run("control:ApplyCamera()"), "");
+  EXPECT_FLOAT_EQ(Camera->camPosition[1], 2);
+  EXPECT_EQ(Control.Mode, 1);
+  // With a time it blends, linearly unless told otherwise.
+  ASSERT_EQ(Run("control:ApplyCamera(2.5)"), "");
+  EXPECT_EQ(Control.Mode, 7);
+  EXPECT_FLOAT_EQ(Control.TransitionDuration, 2.5f);
+  EXPECT_EQ(Control.InterpolationKind, CAMERA_INTERPOLATION_LINEAR);
+  ASSERT_EQ(Run("control:UseLockedCamera() control:ApplyCamera(1, CAMERA_INTERPOLATION_SINE)"), "");
+  EXPECT_EQ(Control.InterpolationKind, CAMERA_INTERPOLATION_SINE);
+
+  // Both free forms.
+  Control.Mode = 1;
+  ASSERT_EQ(Run("control:UseFreeCamera()"), "");
+  EXPECT_EQ(Control.Mode, 0);
+  Control.Mode = 1;
+  ASSERT_EQ(Run("control:UseFreeCamera(CVector3:instance(8, 9, 10), CVector3:instance(0, 0, 0), 3)"),
+            "");
+  EXPECT_EQ(Control.Mode, 0);
+  EXPECT_FLOAT_EQ(Control.TargetPosition.x, 8);
+  ASSERT_EQ(Run("control:UseFreeCameraDelta(CVector3:instance(1, 0, 0), CVector3:instance(0, 0, 0), 1)"),
+            "");
+  EXPECT_FLOAT_EQ(Control.TargetPosition.x, Camera->camPosition[0] + 1);
+
+  // The shock's strength defaults to half and is clamped.
+  ASSERT_EQ(Run("control:StartBackShockEffect(CGameTime:instance(1), 0.5, 2)"), "");
+  EXPECT_TRUE(Control.ShockActive);
+  EXPECT_FLOAT_EQ(Control.ShockPeak, 0.5f);
+  ASSERT_EQ(Run("control:StartBackShockEffect(CGameTime:instance(1), 0.5, 2, 7)"), "");
+  EXPECT_FLOAT_EQ(Control.ShockPeak, 1.0f);
+
+  ASSERT_EQ(Run("s = CCameraSettings:instance() s.MaxFOV = 2 control:UseNewSettings(s)"), "");
+  EXPECT_FLOAT_EQ(Control.Settings.MaxFOV, 2);
+  EXPECT_EQ(Eval("control:IsPropertyTransitionActive()"), "nil");
+  ASSERT_EQ(Run("control:UseNewSettings(s, 3)"), "");
+  EXPECT_EQ(Eval("control:IsPropertyTransitionActive()"), "1");
+
+  ASSERT_EQ(Run("control.ForceObjectBlending = 1"), "");
+  EXPECT_TRUE(Control.ForceObjectBlending);
+  // Nil objects are accepted and change nothing.
+  Control.Mode = 0;
+  ASSERT_EQ(Run("control:UseObjectCamera(nil) control:UseAssociatedCamera(nil, nil)"), "");
+  EXPECT_EQ(Control.Mode, 0);
+}
+
+TEST_F(GameControlBindingsTest, NilReferencesAreRefused) {
+  const char* calls[] = {
+      "control:UseNewSettings(nil)",
+      "control:StartBackShockEffect(nil, 1, 1)",
+      "control:UseLinkedCamera(nil, nil, Vector:instance(0, 0, 0, 1), 1)",
+      "control:UseLinkedCamera(nil, Vector:instance(0, 0, 0, 1), nil, 1)",
+      "control:UseFreeCameraDelta(nil, CVector3:instance(0, 0, 0), 1)",
+  };
+  for (const char* call : calls) ExpectRaises(call, "error (nil passed as reference)");
+  // The overloads fall back to the form without arguments, which names the function.
+  ExpectRaises("control:UseLockedCamera(nil, CVector3:instance(0, 0, 0), 1)",
+               "error in function 'UseLockedCamera'.");
+  EXPECT_EQ(Control.Mode, 0);
+}
+
+TEST_F(GameControlBindingsTest, CameraGettersAreViewsThatFollowTheCamera) {
+  ASSERT_EQ(Run("p = control:GetCameraPosition() r = control:GetCameraRotation() "
+                "e = control:GetRotatedCameraPosition()"),
+            "");
+  EXPECT_EQ(Eval("p.y"), "20");
+  EXPECT_EQ(Eval("r.x"), "5");
+  EXPECT_EQ(Eval("control:GetCameraZoom()"), "40");
+  SetCameraPose(11, 21, 31, 41);
+  Camera->eyePosition = Vector(1, 2, 3, 1);
+  EXPECT_EQ(Eval("p.y"), "21");
+  EXPECT_EQ(Eval("e.z"), "3");
+  // A view is the engine's: a script cannot delete it.
+  EXPECT_EQ(Run("CVector3.tolua_raw_delete(p)"), "");
+  EXPECT_EQ(Eval("p.x"), "11");
+}
+
+// A sound engine that notes the messages its thread handles.
+class CNotingSoundEngine : public CSoundEngine {
+ public:
+  void OnMessage(uint32_t code, sThreadMessage& message) override {
+    {
+      std::lock_guard<std::mutex> guard(Lock);
+      Codes.push_back(code);
+    }
+    CSoundEngine::OnMessage(code, message);
+  }
+  std::vector<uint32_t> TakeCodes() {
+    std::lock_guard<std::mutex> guard(Lock);
+    std::vector<uint32_t> codes;
+    codes.swap(Codes);
+    return codes;
+  }
+
+ private:
+  std::mutex Lock;
+  std::vector<uint32_t> Codes;
+};
+
+TEST_F(GameResourceBindingsTest, EveryMusicRowPostsItsMessageToTheSoundThread) {
+  CSoundDevice device;
+  CNotingSoundEngine engine;
+  engine.SetDevice(&device);
+  engine.SetStartDelay(0);
+  gSoundEngineReady.store(false);
+  engine.Start(nullptr);
+  while (!gSoundEngineReady.load()) Sys_Sleep(1);
+  engine.TakeCodes();
+  Hand("engine", &engine, "CSoundEngine");
+  const struct {
+    const char* call;
+    uint32_t code;
+  } rows[] = {
+      {"_Music_Play('theme', 1)", SEM_MUSIC_PLAY},   {"_Music_Stop()", SEM_MUSIC_STOP},
+      {"_Music_Pause()", SEM_MUSIC_PAUSE},           {"_Music_Resume()", SEM_MUSIC_RESUME},
+      {"_Music_FadeVolume(20, 1.5)", SEM_MUSIC_FADE}, {"_Music_SetVolume(40)", SEM_MUSIC_SET_VOLUME},
+      {"_Music_Push()", SEM_MUSIC_PUSH},             {"_Music_Pop()", SEM_MUSIC_POP},
+      {"_Music_GoTo(2, 1)", SEM_MUSIC_GOTO},         {"_Music_Clear()", SEM_MUSIC_CLEAR},
+      {"_Music_SetFile(1, 'theme')", SEM_MUSIC_SET_FILE},
+      {"_Music_SetLoopFile(1, 'loop')", SEM_MUSIC_SET_LOOP_FILE},
+  };
+  for (const auto& row : rows) {
+    ASSERT_EQ(Run(std::string("engine:") + row.call), "") << row.call;
+    engine.Pause();  // returns once the thread has handled what came before
+    const std::vector<uint32_t> codes = engine.TakeCodes();
+    EXPECT_NE(std::find(codes.begin(), codes.end(), row.code), codes.end()) << row.call;
+  }
+  lua_pushnil(gLua.State);
+  lua_setglobal(gLua.State, "engine");
+  engine.Stop();
+}
+
+TEST_F(GameResourceBindingsTest, FontAttributesAndTheFontManager) {
+  ASSERT_EQ(Run("a = FontAttributes:instance()"), "");
+  for (const char* flag : {"useKerning", "useBacking", "useXPosMod", "useRound"})
+    EXPECT_EQ(Eval(std::string("a.") + flag), "1") << flag;
+  EXPECT_EQ(Eval("FontAttributes.new"), "nil");
+
+  CFontManager fonts;
+  Hand("fonts", &fonts, "CFontManager");
+  ASSERT_EQ(Run("fonts:AddFont('title', 'DejaVuSans.ttf', 24.5) a.useBacking = 0 "
+                "fonts:SetAttributes('TITLE', a) fonts:SetAttributes('none', a)"),
+            "");
+  CFontManager::sFontEntry* title = fonts.FindFont("title");
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->File, "DejaVuSans.ttf");
+  EXPECT_EQ(title->Size, 24);
+  EXPECT_TRUE(title->Flag);
+  EXPECT_FALSE(title->Attributes.useBacking);
+  EXPECT_TRUE(title->Attributes.useKerning);
+  // A second add of the name replaces its entry.
+  ASSERT_EQ(Run("fonts:AddFont('Title', 'other.ttf', 1e30, 0)"), "");
+  EXPECT_EQ(fonts.Fonts.size(), 2u);
+  EXPECT_EQ(title->File, "other.ttf");
+  EXPECT_EQ(title->Size, 0);
+  EXPECT_FALSE(title->Flag);
+  ExpectRaises("fonts:SetAttributes('title', nil)", "error (nil passed as reference)");
+  lua_pushnil(gLua.State);
+  lua_setglobal(gLua.State, "fonts");
+}
+
+TEST_F(GameResourceBindingsTest, MaterialNamesByIndex) {
+  CEnvironmentMaterialManager materials;
+  materials.Add("Stone");
+  materials.Add("Wood");
+  Hand("materials", &materials, "CEnvironmentMaterialManager");
+  const struct {
+    const char* index;
+    const char* name;
+  } cases[] = {{"0", "Stone"}, {"1", "Wood"}, {"1.9", "Wood"}, {"2", "nil"}, {"-1", "nil"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(Eval(std::string("materials:_GetMaterialName(") + c.index + ")"), c.name) << c.index;
+  lua_pushnil(gLua.State);
+  lua_setglobal(gLua.State, "materials");
+
+  // The engine's own table survives being assigned to itself.
+  ASSERT_EQ(gMaterialManager.Records.count, 0);
+  gMaterialManager.Add("Marble");
+  EXPECT_EQ(Run("gMaterialManager = gMaterialManager"), "");
+  EXPECT_EQ(gMaterialManager.Records.count, 1);
+  EXPECT_EQ(Eval("gMaterialManager:_GetMaterialName(0)"), "Marble");
+  gMaterialManager.Records.Clear();
+}
+
+}  // namespace
