@@ -80,7 +80,7 @@ void CMeshShadow::Update() {
     model->GetBoundingBox(bounds);
     model->SetAnimation(channel.phase * set->GetLength(), set, pose.get(), 0, &bounds);
     model->ApplyAnimation(0);
-    model->Animate(geometry.vertexData);
+    model->Animate(geometry.vertexData, pose.get(), nullptr);
   }
 }
 

@@ -33,7 +33,10 @@ class CRecordingModel : public CMeshModel {
     lastPose = pose;
   }
   void ApplyAnimation(int mode) override { gCalls.push_back("apply"); }
-  void Animate(CVertexData* data) override { gCalls.push_back("animate"); }
+  int Animate(CVertexData*, sAnimPose*, const Vector*) override {
+    gCalls.push_back("animate");
+    return 0;
+  }
   CAnimationSet* lastSet = nullptr;
   sAnimPose* lastPose = nullptr;
 };
