@@ -183,6 +183,22 @@ TEST(MeshModelRaysTest, NearestHitsAndTheirPlanes) {
   EXPECT_FALSE(model.RayNearest(start, Vector(0, 0, 1, 0), t));
 }
 
+TEST(MeshModelRaysTest, PreparedTrianglesAreHitFromTheFrontOnly) {
+  CMeshModel model;
+  float t = 0;
+  const Vector above(0.25f, 0.25f, 1, 1), down(0, 0, -1, 0);
+  EXPECT_FALSE(model.IntersectPreparedTriangle(above, down, down, 0, t)) << "no buffer";
+  // The corner (0, 0, 0) and the sides to (1, 0, 0) and (0, 1, 0): its front faces +z.
+  model.lightingBuffer = {0, 0, 0, 1, 1, 0, 0, 0, 0, 1, 0, 0};
+  ASSERT_TRUE(model.IntersectPreparedTriangle(above, down, down, 0, t));
+  EXPECT_FLOAT_EQ(t, 1);
+  EXPECT_FALSE(model.IntersectPreparedTriangle(Vector(0.25f, 0.25f, -1, 1), Vector(0, 0, 1, 0),
+                                               down, 0, t))
+      << "the back face";
+  model.FreeLightingBuffer();
+  EXPECT_TRUE(model.lightingBuffer.empty());
+}
+
 TEST(MeshModelRaysTest, SortedCopyAscendsByMeanHeight) {
   CMeshModel model;
   const float heights[] = {3, -1, 7, 0};
