@@ -249,6 +249,13 @@ class CMeshModel {
   const char* cacheFault = "";  // why the last cache read was refused
   // ---- end of loading, caches, shared edges, weights and ray tests ----
 
+  // ---- stencil shadow volumes ----
+  // The shadow volume for one light (model space; w 0 for a directional light) into the
+  // per-frame pools: two batches of silhouette quads and caps, drawn last into the stencil
+  // buffer only. Positions are the vertex data's when it has them, else the vertex records'.
+  void BuildShadowVolume(const float light[4], const CVertexData* vertexData);
+  // ---- end of stencil shadow volumes ----
+
   int32_t NodeCount() const { return int32_t(nodes.size()); }
   int32_t VectorCount() const { return int32_t(vectors.size()); }
   int32_t VertexCount() const { return int32_t(vertices.size()); }
