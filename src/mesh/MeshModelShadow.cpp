@@ -47,6 +47,7 @@ void CMeshModel::BuildShadowVolume(const float light[4], const CVertexData* vert
     *gNRAEffects.BatchMatrix() = vertexData && vertexData->transform ? *vertexData->transform
                                                                       : identity;
     gNRAEffects.BatchData()->transformPositions = vertexData ? vertexData->transformPositions : 0;
+    shader->stages = nullptr;  // positions only: no texture stage
     shader->depthWrite = 0;
     shader->colorWrite = 0;
     shader->depthFunc = GL_LESS;

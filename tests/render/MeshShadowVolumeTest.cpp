@@ -46,6 +46,7 @@ class MeshShadowVolumeTest : public test_support::GLWindowFixture {
  protected:
   void SetUp() override {
     GLWindowFixture::SetUp();
+    gRenderDrawFilter = 0;
     testing::internal::CaptureStderr();
     gNRAEffects.Allocate(1000, 16);
     testing::internal::GetCapturedStderr();
@@ -158,6 +159,44 @@ TEST_F(MeshShadowVolumeTest, AMeshFacingAwayCastsNothingButBothPassesRun) {
   const float behind[4] = {0, 0, -10, 1};
   model.BuildShadowVolume(behind, nullptr);
   EXPECT_EQ(gNRAEffects.Cursor(), 2 * (3 * 4 + 6));
+}
+
+TEST_F(MeshShadowVolumeTest, TheVolumeMarksTheShadowedFloorInTheStencilBuffer) {
+  // Looking down -z at a floor at z = -5; the cube lit from above throws its shadow on the
+  // floor's middle.
+  glViewport(0, 0, kWidth, kHeight);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(-2, 2, -2, 2, -20, 20);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glClearStencil(0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  glEnable(GL_DEPTH_TEST);
+  glDepthMask(GL_TRUE);
+  glDepthFunc(GL_LESS);
+  glBegin(GL_QUADS);
+  glVertex3f(-2, -2, -5);
+  glVertex3f(2, -2, -5);
+  glVertex3f(2, 2, -5);
+  glVertex3f(-2, 2, -5);
+  glEnd();
+
+  CMeshModel cube;
+  BuildCube(cube);
+  const float light[4] = {0, 0, 10, 1};
+  cube.BuildShadowVolume(light, nullptr);
+  gRenderQueue.Flush(0);
+  auto stencil = [](int x, int y) {
+    GLubyte value = 0;
+    glReadPixels(x, y, 1, 1, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, &value);
+    return int(value);
+  };
+  GLint bits = 0;
+  glGetIntegerv(GL_STENCIL_BITS, &bits);
+  ASSERT_GT(bits, 0);
+  EXPECT_NE(stencil(kWidth / 2, kHeight / 2), 0) << "in the shadow";
+  EXPECT_EQ(stencil(4, 4), 0) << "lit";
 }
 
 }  // namespace
