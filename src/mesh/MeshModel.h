@@ -249,6 +249,23 @@ class CMeshModel {
   const char* cacheFault = "";  // why the last cache read was refused
   // ---- end of loading, caches, shared edges, weights and ray tests ----
 
+  // ---- drawing ----
+  // Makes the pass current when a material of the owner template's model serves it (pass 0:
+  // kinds 0, 3, 4, 5; pass 1: kind 2; pass 2: kind 1); false, keeping the pass, otherwise.
+  bool SelectMeshRenderPass(int32_t pass);
+  // The main pass in the colour and blend mode; nothing without triangles.
+  void RenderColored(const float colour[4], int blendMode);
+  // Lit in white, then the frozen or set-on-fire effect a drawing character stored.
+  int RenderLit();
+  void DrawLit();
+  void DrawTriangles();
+  void DrawNormals();
+  // The wire lines over the vectors, or every triangle as lines when the model has none.
+  void DrawWireframe();
+  // The index is one of the first thirteen named nodes (body_down to Rpowieka_down).
+  bool IsNamedNode(int32_t index) const;
+  // ---- end of drawing ----
+
   // ---- stencil shadow volumes ----
   // The shadow volume for one light (model space; w 0 for a directional light) into the
   // per-frame pools: two batches of silhouette quads and caps, drawn last into the stencil

@@ -9,6 +9,7 @@
 #include "mesh/MeshMaterial.h"
 #include "mesh/MeshModel.h"
 #include "mesh/MeshPasses.h"
+#include "properties/GlobalFeel.h"
 #include "support/GLCallRecorder.h"
 #include "support/GLWindowFixture.h"
 
@@ -157,6 +158,77 @@ TEST_F(MeshPassesTest, LinesAndLitTrianglesDrawOnceWithCullingOff) {
   EXPECT_EQ(recorder.Count("DrawElements", GL_LINES), 1);
   EXPECT_EQ(recorder.Count("DrawElements", GL_TRIANGLES), 1);
   EXPECT_EQ(recorder.Count("Disable", GL_CULL_FACE), 2);
+  ExpectStateRestored();
+}
+
+}  // namespace
+
+namespace {
+
+class MeshDrawingTest : public MeshPassesTest {};
+
+TEST_F(MeshDrawingTest, ARenderPassNeedsAMaterialOfItsKind) {
+  CMeshModel model;
+  AddMaterial(model, 0, 1);
+  AddMaterial(model, 1, 2);
+  model.UpdateShaderKindMask();
+  model.renderPass = 2;
+  EXPECT_FALSE(model.SelectMeshRenderPass(1)) << "no alpha-blended material";
+  EXPECT_EQ(model.renderPass, 2);
+  EXPECT_TRUE(model.SelectMeshRenderPass(0));
+  EXPECT_EQ(model.renderPass, 0);
+  EXPECT_TRUE(model.SelectMeshRenderPass(2));
+  EXPECT_EQ(model.renderPass, 2);
+}
+
+TEST_F(MeshDrawingTest, AFrozenEffectFadesAtItsEndAndGrowsFromItsStart) {
+  glEnable(GL_CULL_FACE);
+  CGlobalFeel* saved = gGlobalFeel;
+  CGlobalFeel feel;
+  feel.Frozen_effect_color = Vector(0.5f, 0.5f, 1, 0.6f);
+  gGlobalFeel = &feel;
+  CMeshModel model;
+  BuildModel(model, 100);
+  AddMaterial(model, 0, 100);
+  model.SortTrianglesByHeight();
+  model.effectMode = 1;
+  model.effectStart = 10;
+  model.effectTime = 10.3f;
+  model.effectEnd = 10.7f;
+  test_support::GLCallRecorder recorder;
+  model.RenderLit();
+  gGlobalFeel = saved;
+  EXPECT_EQ(DrawCounts(recorder), (std::vector<int>{300, 150}))
+      << "the lit pass, then half the sorted triangles after 0.3 s";
+  GLfloat current[4] = {};
+  glGetFloatv(GL_CURRENT_COLOR, current);
+  EXPECT_NEAR(current[3], 0.3f, 1e-5) << "0.4 s before the end: half the colour's alpha";
+  EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
+}
+
+TEST_F(MeshDrawingTest, AWireframeWithWireIndicesDrawsLinesOnly) {
+  glEnable(GL_CULL_FACE);
+  CMeshModel model;
+  BuildModel(model, 2);
+  model.vectors = {Vector(0, 0, 0, 1), Vector(1, 0, 0, 1), Vector(0, 1, 0, 1)};
+  model.wireIndices = {0, 1, 1, 2};
+  {
+    test_support::GLCallRecorder recorder;
+    model.DrawWireframe();
+    EXPECT_EQ(recorder.Count("DrawElements", GL_LINES), 1);
+    EXPECT_EQ(recorder.Count("DrawElements", GL_TRIANGLES), 0);
+  }
+  model.wireIndices = {0, 3};
+  {
+    test_support::GLCallRecorder recorder;
+    model.DrawWireframe();
+    EXPECT_EQ(recorder.Count("DrawElements"), 0) << "an index past the vectors";
+  }
+  model.wireIndices.clear();
+  test_support::GLCallRecorder recorder;
+  model.DrawWireframe();
+  EXPECT_EQ(recorder.Count("DrawElements", GL_TRIANGLES), 1);
+  EXPECT_EQ(recorder.Count("PolygonMode"), 2);
   ExpectStateRestored();
 }
 
