@@ -18,6 +18,15 @@ std::atomic<int32_t> gLastHitTriangle{0};
 
 Vector Corner(const sMeshVertex& v) { return Vector(v.position[0], v.position[1], v.position[2], 1); }
 
+// The column or row of a wrapped coordinate, inside the image: rounding can put a coordinate
+// just below 1 onto the far side of the last texel, and a coordinate that was not finite has no
+// place at all (it takes the first).
+int TexelIndex(float coordinate, int size) {
+  const float at = coordinate * float(size);
+  if (!(at >= 0)) return 0;
+  return at < float(size) ? int(at) : size - 1;
+}
+
 // Whether the texel under the hit is opaque enough: alpha 128 or more. An image that is not
 // 32 bits a pixel has no alpha, and every hit on it stands.
 bool TexelIsOpaque(const CImage* image, const float uv[3][2], float u, float v) {
@@ -32,9 +41,8 @@ bool TexelIsOpaque(const CImage* image, const float uv[3][2], float u, float v) 
     if (wrapped < 0) wrapped += 1;
     coordinates[i] = wrapped;
   }
-  // Rounding can put a coordinate just below 1 onto the last column's far side.
-  const int column = std::clamp(int(coordinates[0] * float(image->Width)), 0, image->Width - 1);
-  const int row = std::clamp(int(coordinates[1] * float(image->Height)), 0, image->Height - 1);
+  const int column = TexelIndex(coordinates[0], image->Width);
+  const int row = TexelIndex(coordinates[1], image->Height);
   return image->Pixels[(size_t(row) * size_t(image->Width) + size_t(column)) * 4 + 3] >= 128;
 }
 
