@@ -214,19 +214,23 @@ bool sHierarchyNode::ReadText(CTextReader& reader, int version) {
   return reader.ReadWord(word, sizeof word) && reader.ReadIntWord(childCount);
 }
 
+void TransferNameItem(CChunkFile& file, const char* tag, std::string& text) {
+  if (file.GetMode() == CChunkFile::MODE_READ) {
+    char* stored = nullptr;
+    file.ItemOwnedString(tag, &stored);
+    if (file.ItemFound()) text = stored ? stored : "";
+    delete[] stored;
+  } else {
+    std::string copy = text;
+    char* written = text.empty() ? nullptr : copy.data();
+    file.ItemOwnedString(tag, &written);
+  }
+}
+
 void sHierarchyNode::Transfer(CChunkFile& file) {
   const bool reading = file.GetMode() == CChunkFile::MODE_READ;
   file.ItemI32("type", &kind);
-  if (reading) {
-    char* stored = nullptr;
-    file.ItemOwnedString("name", &stored);
-    if (file.ItemFound()) name = stored ? stored : "";
-    delete[] stored;
-  } else {
-    std::string copy = name;
-    char* text = name.empty() ? nullptr : copy.data();
-    file.ItemOwnedString("name", &text);
-  }
+  TransferNameItem(file, "name", name);
   file.ItemFloats("loSp", restMatrix.m, 16);
   // A bone's data stores nothing of its own in the cache: a read bone starts without weights.
   if (reading) boneData.reset(kind == KIND_BONE ? new sBoneData : nullptr);

@@ -168,6 +168,10 @@ Node* WalkHierarchy(Node* node, Node* end, const State& rootState, Visit&& visit
   return node;
 }
 
+// A name as an owned-string item of the mesh cache: empty is stored as an empty item, and a
+// missing item leaves the name as it was.
+void TransferNameItem(CChunkFile& file, const char* tag, std::string& text);
+
 // Numbers the whole array from its first node (the root's parent index is -1). False, with a
 // kind-1 line, when the child counts do not describe one tree covering exactly count nodes.
 bool AssignHierarchyIndices(sHierarchyNode* nodes, int32_t count);

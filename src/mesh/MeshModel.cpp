@@ -109,6 +109,14 @@ bool CMeshModel::Validate() const {
   return sound;
 }
 
+void CMeshModel::AppendMaterial(CMeshMaterial* material) {
+  if (!material) return;
+  CMeshMaterial** end = &materials;
+  while (*end) end = &(*end)->next;
+  *end = material;
+  ++materialCount;
+}
+
 void CMeshModel::UpdateShaderKindMask() {
   shaderKindMask = 0;
   for (const CMeshMaterial* m = materials; m; m = m->next)

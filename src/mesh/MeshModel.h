@@ -15,9 +15,11 @@
 #include "world/MathTypes.h"
 
 class CAnimationSet;
+class CChunkFile;
 class CMeshMaterial;
 class CMeshTemplate;
 class CProceduralBone;
+class CTextReader;
 class CVertexData;
 struct sAnimPose;
 struct sAnimPoseEntry;
@@ -232,6 +234,93 @@ class CMeshModel {
   void ReleaseTextures();
   void UploadTextures();
   void UnloadTextures();
+
+  // ---- loading, caches, shared edges, weights and ray tests ----
+  // The loading dispatch of a template's model file: the ".xbn" or ".meshbin" cache when it may
+  // be used, else the source, whose cache is then written (never in the game's start mode).
+  // Returns the final pose update's result.
+  int LoadCached(const char* path);
+  // The editor import: an ".xsi" file, else MeshException (no other model reader exists).
+  int Load(const char* path);
+  // Reads a dotXSI file and imports its textures; -1 when it cannot be opened.
+  int ImportXsi(const char* path);
+  // The text form (not for ".xsi"), and for object lists its ".meshbin" beside it.
+  void Save(const char* path);
+  // The ".meshbin" cache in the chunk file's direction. Reading refuses a file whose counts or
+  // indices do not fit: false, the model cleared and cacheFault saying why.
+  bool TransferMeshbin(CChunkFile& file);
+  bool TransferHierarchy(CChunkFile& file);
+  // The ".xbn" cache. Reading: false when the file is missing (silently) or refused (a kind-1
+  // line naming it; the model is left cleared). Writing: false, and no file, on any failure.
+  bool ReadXbn(const char* path);
+  bool WriteXbn(const char* path);
+  // Takes the material over at the end of the list and counts it.
+  void AppendMaterial(CMeshMaterial* material);
+  // The edge list shared by triangles that meet along a side (matched by position, so a
+  // texture seam still shares it); only when there are triangles and no edges yet.
+  void BuildEdges();
+  // Rescales the weights of every vertex whose influences do not sum to 1; a vertex whose
+  // weights sum to 0 is reported and left as it is.
+  void FixWeights();
+
+  // What the later readers and the light-map layout fill in; until they come these do nothing
+  // (they are virtual so tests can record the dispatch).
+  virtual bool ReadText(CTextReader& reader);
+  virtual void WriteText(std::string& text) const;
+  virtual void ReadXsiText(CTextReader& reader);
+  virtual void LoadXsiSubObject(const char* drive, const char* folder, const char* baseName,
+                                const char* extension);
+  virtual void LoadXsSubObject(const char* drive, const char* folder, const char* baseName,
+                               const char* extension);
+  virtual void BuildUVMap();
+
+  // Ray and segment tests on the rest positions. A second point with w 0 is a direction (a
+  // ray), else the segment's end.
+  bool IntersectRayTriangle(const Vector& start, const Vector& direction, int32_t triangle,
+                            float& t, float& u, float& v) const;
+  bool IntersectTriangle(const Vector& start, const Vector& second, int32_t triangle,
+                         float& t) const;
+  bool IntersectsSegment(const Vector& start, const Vector& end, const CMeshModel* excludedModel,
+                         int32_t excludedTriangle, bool excluded) const;
+  bool RayNearest(const Vector& start, const Vector& second, float& t) const;
+  bool RayNearestWithPlane(const Vector& start, const Vector& second, float& t,
+                           Vector& plane) const;
+  bool RayNearestInNode(int32_t node, const Vector& start, const Vector& second, float& t) const;
+  int32_t GetTriangleTexture(int32_t triangle) const;
+  CMeshMaterial* FindTriangleMaterial(int32_t triangle) const;
+  void SortTrianglesByHeight();
+  void PrepareForLighting() {}
+  void FreeLightingBuffer() { std::vector<float>().swap(lightingBuffer); }
+  bool IntersectPreparedTriangle(const Vector& start, const Vector& direction, const Vector& third,
+                                 int32_t triangle, float& t) const;
+  // Per triangle: the first corner, the two sides from it (four floats each). Nothing fills it.
+  std::vector<float> lightingBuffer;
+  const char* cacheFault = "";  // why the last cache read was refused
+  // ---- end of loading, caches, shared edges, weights and ray tests ----
+
+  // ---- drawing ----
+  // Makes the pass current when a material of the owner template's model serves it (pass 0:
+  // kinds 0, 3, 4, 5; pass 1: kind 2; pass 2: kind 1); false, keeping the pass, otherwise.
+  bool SelectMeshRenderPass(int32_t pass);
+  // The main pass in the colour and blend mode; nothing without triangles.
+  void RenderColored(const float colour[4], int blendMode);
+  // Lit in white, then the frozen or set-on-fire effect a drawing character stored.
+  int RenderLit();
+  void DrawLit();
+  void DrawTriangles();
+  void DrawNormals();
+  // The wire lines over the vectors, or every triangle as lines when the model has none.
+  void DrawWireframe();
+  // The index is one of the first thirteen named nodes (body_down to Rpowieka_down).
+  bool IsNamedNode(int32_t index) const;
+  // ---- end of drawing ----
+
+  // ---- stencil shadow volumes ----
+  // The shadow volume for one light (model space; w 0 for a directional light) into the
+  // per-frame pools: two batches of silhouette quads and caps, drawn last into the stencil
+  // buffer only. Positions are the vertex data's when it has them, else the vertex records'.
+  void BuildShadowVolume(const float light[4], const CVertexData* vertexData);
+  // ---- end of stencil shadow volumes ----
 
   int32_t NodeCount() const { return int32_t(nodes.size()); }
   int32_t VectorCount() const { return int32_t(vectors.size()); }

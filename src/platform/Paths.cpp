@@ -167,6 +167,20 @@ std::string Sys_JoinPlainName(const std::string& folder, const std::string& name
   return WithTrailingSlash(folder) + name;
 }
 
+void Sys_SplitPath(const std::string& path, std::string* drive, std::string* folder,
+                   std::string* baseName, std::string* extension) {
+  const size_t driveLength = path.size() >= 2 && path[1] == ':' ? 2 : 0;
+  const size_t slash = path.find_last_of("/\\");
+  const size_t nameStart = slash == std::string::npos || slash < driveLength ? driveLength
+                                                                              : slash + 1;
+  const size_t dot = path.rfind('.');
+  const size_t extensionStart = dot == std::string::npos || dot < nameStart ? path.size() : dot;
+  *drive = path.substr(0, driveLength);
+  *folder = path.substr(driveLength, nameStart - driveLength);
+  *baseName = path.substr(nameStart, extensionStart - nameStart);
+  *extension = path.substr(extensionStart);
+}
+
 std::string Sys_GetProgramFolder() {
   std::vector<char> buffer(4096);
   for (;;) {

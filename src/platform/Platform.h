@@ -325,6 +325,12 @@ bool Sys_IsPlainName(const std::string& name);
 // Joins a plain name to a folder; empty (and an error logged) when the name is not plain.
 std::string Sys_JoinPlainName(const std::string& folder, const std::string& name);
 
+// Splits a data path into its drive ("c:" or empty), its folder (up to and including the last
+// separator of either kind), its base name and its extension (from the name's last '.' on,
+// empty when the name has none). The four parts joined give the path back.
+void Sys_SplitPath(const std::string& path, std::string* drive, std::string* folder,
+                   std::string* baseName, std::string* extension);
+
 // Writes a whole file (a real path) so that it is never seen half written: the data goes to a
 // unique temporary name in the same folder, which is then renamed over the target. Missing
 // folders are created. False, with an error logged, on any failure; the old file is untouched

@@ -1,0 +1,202 @@
+// The stencil shadow volume of a mesh model: which edges of a lit mesh become extruded quads,
+// the caps of its lit triangles, the extrusion of point and directional lights, and the two
+// stencil passes the volume is queued as.
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <vector>
+
+#include "mesh/MeshModel.h"
+#include "render/IndexList.h"
+#include "render/NRAEffects.h"
+#include "render/RenderQueue.h"
+#include "render/RenderShader.h"
+#include "support/GLWindowFixture.h"
+#include "world/StencilState.h"
+
+namespace {
+
+void AddVertex(CMeshModel& model, float x, float y, float z) {
+  sMeshVertex v;
+  v.position[0] = x;
+  v.position[1] = y;
+  v.position[2] = z;
+  model.vertices.push_back(v);
+}
+
+// The cube from -1 to 1, its faces wound counter-clockwise seen from outside, with its edges.
+void BuildCube(CMeshModel& model) {
+  for (int i = 0; i < 8; ++i) AddVertex(model, i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1);
+  for (int axis = 0; axis < 3; ++axis) {
+    for (int side = 0; side < 2; ++side) {
+      const int bit = 1 << axis, u = 1 << ((axis + 1) % 3), v = 1 << ((axis + 2) % 3);
+      const int base = side ? bit : 0;
+      int quad[4] = {base, base | u, base | u | v, base | v};
+      // (u, v) turns counter-clockwise about +axis: the -axis side turns the other way.
+      if (!side) std::swap(quad[1], quad[3]);
+      model.triangles.insert(model.triangles.end(), {quad[0], quad[1], quad[2]});
+      model.triangles.insert(model.triangles.end(), {quad[0], quad[2], quad[3]});
+    }
+  }
+  model.BuildEdges();
+}
+
+class MeshShadowVolumeTest : public test_support::GLWindowFixture {
+ protected:
+  void SetUp() override {
+    GLWindowFixture::SetUp();
+    gRenderDrawFilter = 0;
+    testing::internal::CaptureStderr();
+    gNRAEffects.Allocate(1000, 16);
+    testing::internal::GetCapturedStderr();
+    First = gRenderQueue.Count();
+  }
+  void TearDown() override {
+    gRenderQueue.Flush(0);
+    gNRAEffects.Free();
+    glGetError();
+    GLWindowFixture::TearDown();
+  }
+  const CRenderShader* Pass(int pass) const { return gRenderQueue.Item(First + pass).shader; }
+  // The positions of one element of a pass, four floats each.
+  std::vector<Vector> Element(int pass, int element) const {
+    const CIndexList* list = Pass(pass)->elements;
+    for (int i = 0; i < element && list; ++i) list = list->next;
+    std::vector<Vector> out;
+    if (!list) return out;
+    const float* p = gNRAEffects.Positions();
+    for (int i = 0; i < list->count; ++i) {
+      const float* v = p + 4 * size_t(list->firstVertex + i + (pass == 1 ? Batch0 : 0));
+      out.emplace_back(v[0], v[1], v[2], v[3]);
+    }
+    return out;
+  }
+  int First = 0;
+  int Batch0 = 0;  // vertices of the first batch
+};
+
+TEST_F(MeshShadowVolumeTest, ACubeLitFromOneSideExtrudesItsLitFace) {
+  CMeshModel cube;
+  BuildCube(cube);
+  ASSERT_EQ(cube.edges.size(), 18u);
+  const float light[4] = {10, 0, 0, 1};
+  cube.BuildShadowVolume(light, nullptr);
+  ASSERT_EQ(gRenderQueue.Count(), First + 2);
+  Batch0 = gNRAEffects.Cursor() / 2;
+  ASSERT_EQ(gNRAEffects.Cursor(), 2 * (16 + 12)) << "four quads and two caps of 2 triangles";
+  for (int pass = 0; pass < 2; ++pass) {
+    const CRenderShader* shader = Pass(pass);
+    EXPECT_EQ(shader->depthWrite, 0);
+    EXPECT_EQ(shader->colorWrite, 0);
+    EXPECT_EQ(shader->depthFunc, GLenum(GL_LESS));
+    EXPECT_EQ(shader->renderClass, 7);
+    EXPECT_EQ(shader->backFaceCulling, pass) << "front faces culled first, back faces then";
+    ASSERT_NE(shader->extraData, nullptr);
+    EXPECT_EQ(shader->extraData->depthFailOperation, GLenum(pass == 0 ? GL_INCR : GL_DECR));
+    ASSERT_NE(shader->elements, nullptr);
+    EXPECT_EQ(shader->elements->kind, PRIMITIVE_QUADS);
+    const std::vector<Vector> quads = Element(pass, 0);
+    ASSERT_EQ(quads.size(), 16u);
+    for (size_t i = 0; i < quads.size(); i += 4) {
+      // Q, P on the lit face, then E(P), E(Q): the same points pushed 10 units from the light.
+      EXPECT_EQ(quads[i].x, 1);
+      EXPECT_EQ(quads[i + 1].x, 1);
+      EXPECT_EQ(quads[i + 2].x, -9);
+      EXPECT_EQ(quads[i + 2].y, quads[i + 1].y);
+      EXPECT_EQ(quads[i + 3].z, quads[i].z);
+    }
+    const std::vector<Vector> caps = Element(pass, 1);
+    ASSERT_EQ(caps.size(), 12u);
+    for (size_t i = 0; i < caps.size(); i += 6) {
+      EXPECT_EQ(caps[i].x, 1);
+      EXPECT_EQ(caps[i + 3].x, -9);
+      EXPECT_EQ(caps[i + 3].y, caps[i + 1].y) << "the far cap in reversed order";
+      EXPECT_EQ(caps[i + 4].z, caps[i].z);
+    }
+  }
+}
+
+TEST_F(MeshShadowVolumeTest, ADirectionalLightExtrudesToOnePoint) {
+  CMeshModel cube;
+  BuildCube(cube);
+  // Lights the +x, +y and +z faces: a silhouette of six edges.
+  const float light[4] = {1, 0.5f, 0.25f, 0};
+  cube.BuildShadowVolume(light, nullptr);
+  ASSERT_EQ(gRenderQueue.Count(), First + 2);
+  Batch0 = gNRAEffects.Cursor() / 2;
+  const std::vector<Vector> quads = Element(0, 0);
+  ASSERT_EQ(quads.size(), 24u);
+  for (size_t i = 0; i < quads.size(); i += 4) {
+    for (size_t k = i + 2; k < i + 4; ++k) {
+      EXPECT_EQ(quads[k].x, -1);
+      EXPECT_EQ(quads[k].y, -0.5f);
+      EXPECT_EQ(quads[k].z, -0.25f);
+      EXPECT_EQ(quads[k].w, 1);
+    }
+  }
+}
+
+TEST_F(MeshShadowVolumeTest, AMeshFacingAwayCastsNothingButBothPassesRun) {
+  CMeshModel model;
+  AddVertex(model, 0, 0, 0);
+  AddVertex(model, 0, 1, 0);
+  AddVertex(model, 1, 0, 0);
+  model.triangles = {0, 1, 2};  // facing -z
+  model.BuildEdges();
+  const float light[4] = {0, 0, 10, 1};
+  model.BuildShadowVolume(light, nullptr);
+  ASSERT_EQ(gRenderQueue.Count(), First + 2);
+  EXPECT_EQ(gNRAEffects.Cursor(), 0);
+  for (int pass = 0; pass < 2; ++pass) {
+    ASSERT_NE(Pass(pass)->elements, nullptr);
+    EXPECT_EQ(Pass(pass)->elements->count, 0);
+    ASSERT_NE(Pass(pass)->elements->next, nullptr);
+    EXPECT_EQ(Pass(pass)->elements->next->count, 0);
+  }
+
+  // Lit from the other side, its open edges all count.
+  const float behind[4] = {0, 0, -10, 1};
+  model.BuildShadowVolume(behind, nullptr);
+  EXPECT_EQ(gNRAEffects.Cursor(), 2 * (3 * 4 + 6));
+}
+
+TEST_F(MeshShadowVolumeTest, TheVolumeMarksTheShadowedFloorInTheStencilBuffer) {
+  // Looking down -z at a floor at z = -5; the cube lit from above throws its shadow on the
+  // floor's middle.
+  glViewport(0, 0, kWidth, kHeight);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(-2, 2, -2, 2, -20, 20);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glClearStencil(0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  glEnable(GL_DEPTH_TEST);
+  glDepthMask(GL_TRUE);
+  glDepthFunc(GL_LESS);
+  glBegin(GL_QUADS);
+  glVertex3f(-2, -2, -5);
+  glVertex3f(2, -2, -5);
+  glVertex3f(2, 2, -5);
+  glVertex3f(-2, 2, -5);
+  glEnd();
+
+  CMeshModel cube;
+  BuildCube(cube);
+  const float light[4] = {0, 0, 10, 1};
+  cube.BuildShadowVolume(light, nullptr);
+  gRenderQueue.Flush(0);
+  auto stencil = [](int x, int y) {
+    GLubyte value = 0;
+    glReadPixels(x, y, 1, 1, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, &value);
+    return int(value);
+  };
+  GLint bits = 0;
+  glGetIntegerv(GL_STENCIL_BITS, &bits);
+  ASSERT_GT(bits, 0);
+  EXPECT_NE(stencil(kWidth / 2, kHeight / 2), 0) << "in the shadow";
+  EXPECT_EQ(stencil(4, 4), 0) << "lit";
+}
+
+}  // namespace
