@@ -54,6 +54,9 @@ void DrawPointList();
 void DrawGridList(const Vector& position, float scale);
 void DrawPickGridList(const Vector& position, float scale);
 
+// The renderer's text display: while it is on, groups show their Render_text at their origin.
+extern bool gRenderTextDisplay;
+
 // Writes at most 127 characters from (x, y) rightwards at depth z, each size high, stopping after
 // the character that takes the width past maxWidth; returns the width drawn.
 float DrawDebugText(const char* text, float x, float y, float z, float size, float maxWidth);

@@ -14,6 +14,10 @@ class CLensFlareObject : public CGroupObject {
   ~CLensFlareObject() override { ReleaseFlareTextures(flareTextures); }
 
   void UpdateProperties() override;
+  // Seen and culled as any object, not as a group: the flare shows in the game's pass.
+  bool IsVisible(int pass, int options) override { return CBaseObject::IsVisible(pass, options); }
+  bool IsCullable() const override { return true; }
+  int GetStateSize() const override { return int(sizeof(CLensFlareObject)); }
   void BindTemplate(CBaseTemplate* t) override;
   // Pass 10 queues the flare; the other passes draw the editor's marker.
   void Draw(int pass) override;

@@ -512,33 +512,32 @@ bool CTerrain::VisibleBlockRange(int& x0, int& x1, int& z0, int& z1) const {
   return true;
 }
 
-void CTerrain::CollectSlot(sTerrainBlockSlot& slot, int kind, bool drawnInGameOnly) {
+void CTerrain::CollectSlot(sTerrainBlockSlot& slot, int kind, int flags, bool drawnInGameOnly) {
   CObjectManager* manager = gObjectManager;
   if (!manager) return;
   for (int i = 0; i < slot.Objects.count; ++i) {
     CBaseObject* object = slot.Objects.data[i];
     if (manager->IsOnVisibleList(object)) continue;
     if (drawnInGameOnly && !object->IsDrawnInGame()) continue;
-    if (!object->IsVisible(kind)) continue;
+    if (!object->IsVisible(kind, flags)) continue;
     manager->AddObjectToVisibleList(object);
   }
 }
 
 void CTerrain::CollectVisibleObjects(int kind, int flags) {
-  (void)flags;  // the objects' visibility test takes the pass alone
   if (kind != 10 && kind != 11) {
     for (sTerrainBlockSlot& slot : Slots) {
-      if (IsSlotInView(slot)) CollectSlot(slot, kind, false);
+      if (IsSlotInView(slot)) CollectSlot(slot, kind, flags, false);
     }
     return;
   }
-  CollectSlot(ExtraSlot, kind, true);
+  CollectSlot(ExtraSlot, kind, flags, true);
   int x0, x1, z0, z1;
   if (!VisibleBlockRange(x0, x1, z0, z1)) return;
   for (int x = x0; x <= x1; ++x) {
     for (int z = z0; z <= z1; ++z) {
       sTerrainBlockSlot& slot = Slots[x * kGrid + z];
-      if (IsSlotInView(slot)) CollectSlot(slot, kind, kind == 10);
+      if (IsSlotInView(slot)) CollectSlot(slot, kind, flags, kind == 10);
     }
   }
 }

@@ -350,7 +350,7 @@ class CTerrain {
   virtual bool GetCameraPosition(Vector& position) const;
 
  private:
-  void CollectSlot(sTerrainBlockSlot& slot, int kind, bool drawnInGameOnly);
+  void CollectSlot(sTerrainBlockSlot& slot, int kind, int flags, bool drawnInGameOnly);
   void DrawMarkOutline(int x, int z) const;
   // The game view's blocks around the camera, by either drawing path.
   void DrawNearBlocks(bool arrays);

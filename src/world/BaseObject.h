@@ -59,6 +59,10 @@ enum eObjectKind : uint32_t {
 // "No object" in saved references, and never the id of a live object.
 constexpr uint32_t kNoObjectID = 0xFFFFFFFFu;
 
+// Bits of the drawing pass's options that the editor markers read in IsVisible.
+constexpr int kHideCamerasOption = 0x10;
+constexpr int kShowPathsOption = 0x20;
+
 // The camera fade state that the camera logic writes.
 struct sObjectFade {
   int32_t state = 1;  // 1 idle, 2 faded and hiding the player this frame, 0 faded, not yet seen
@@ -153,8 +157,9 @@ class CBaseObject : public CItem {
   void LeaveWorldLists(CObjectManager& manager);
 
   // Visibility by pass (10 the game's main view, 11 the tile view). Pass 10 stores the squared
-  // camera distance.
-  virtual bool IsVisible(int pass);
+  // camera distance. The options are the drawing pass's flags; editor markers read their bits
+  // (0x10 hides cameras, 0x20 shows paths and flags).
+  virtual bool IsVisible(int pass, int options);
   // Whether the game draws the object at all: editor markers (cameras, flags, test boxes and
   // spheres) are not.
   virtual bool IsDrawnInGame() const {

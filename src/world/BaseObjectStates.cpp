@@ -278,7 +278,7 @@ void StoreCameraDistance(CBaseObject& o, const CBoundingBox& box) {
 
 }  // namespace
 
-bool CBaseObject::IsVisible(int pass) {
+bool CBaseObject::IsVisible(int pass, int options) {
   if (pass == 11 || Optimized == 1 || Hidden || LayerHidden(*this) || fade.mode) return false;
   CBoundingBox box;
   GetMyBoundingBox(box);

@@ -23,6 +23,11 @@ CBaseObject* CCameraObject::Duplicate(CBaseObject* parent) {
   return PlaceCopiedPoint(this, CGroupObject::Duplicate(parent), parent);
 }
 
+bool CCameraObject::IsVisible(int pass, int options) {
+  if (pass == 10 || (options & kHideCamerasOption)) return false;
+  return CGroupObject::IsVisible(pass, options);
+}
+
 void CCameraObject::SetRotation(const Vector& angles) {
   Vector view = angles;
   // Upside down is the same view turned about: without roll the pitch and heading change.

@@ -19,7 +19,10 @@ class CCameraObject : public CGroupObject {
   // A half roll is taken as the view it gives without roll; the roll is always 0.
   void SetRotation(const Vector& angles) override;
   void SetScale(const Vector& scale) override {}
+  // Never in the game's pass, nor in the editor's views that hide cameras (option 0x10).
+  bool IsVisible(int pass, int options) override;
   bool IsCullable() const override { return false; }
+  int GetStateSize() const override { return int(sizeof(CCameraObject)); }
   // The editor's camera arrow out to the view box's depth, with the view frame when selected.
   void Draw(int pass) override;
   // The view box: d = Camera_zoom / tan(TPP_FOV / 2); x and y within d / 2, z from 0 to d.

@@ -22,7 +22,10 @@ class CFlagObject : public CGroupObject {
   // A flag keeps only its heading, and is never scaled.
   void SetRotation(const Vector& angles) override;
   void SetScale(const Vector& scale) override {}
+  // Only in the editor's views that ask for flags (option 0x20).
+  bool IsVisible(int pass, int options) override;
   bool IsCullable() const override { return false; }
+  int GetStateSize() const override { return int(sizeof(CFlagObject)); }
   // The editor's pennant marker; nothing in the game's pass.
   void Draw(int pass) override;
   bool NeedsUpdate() const override { return true; }

@@ -4,9 +4,11 @@
 #include <vector>
 
 #include "properties/GlobalFeel.h"
+#include "properties/RenderingFeel.h"
 #include "render/GLProjection.h"
 #include "render/Gizmos.h"
 #include "render/RenderState.h"
+#include "render/SpriteDrawing.h"
 #include "world/BoundingBox.h"
 #include "world/CameraObject.h"
 #include "world/FlagObject.h"
@@ -54,6 +56,10 @@ float UnwrapAngle(float angle, float previous) {
   return std::isfinite(d) ? previous + d : previous;
 }
 
+// How far a wall path's wall reaches below and above its route in the editor.
+constexpr float kWallBelow = 50.0f;
+constexpr float kWallAbove = 150.0f;
+
 // Only the heading of a point or a path counts.
 Vector HeadingOnly(const Vector& angles) { return Vector(0, angles.y, 0, 1); }
 
@@ -95,6 +101,14 @@ void CPathObject::BindTemplate(CBaseTemplate* t) {
 void CPathObject::ResetForActivation() {
   CGroupObject::ResetForActivation();
   if (gObjectManager) gObjectManager->AddObjectToPathsList(this);
+}
+
+bool CPathObject::IsVisible(int pass, int options) {
+  return pass != 10 && (options & kShowPathsOption) && CGroupObject::IsVisible(pass, options);
+}
+
+bool CFlagObject::IsVisible(int pass, int options) {
+  return pass != 10 && (options & kShowPathsOption) && CGroupObject::IsVisible(pass, options);
 }
 
 void CPathObject::SetRotation(const Vector& angles) { CGroupObject::SetRotation(HeadingOnly(angles)); }
@@ -197,6 +211,7 @@ void CPathObject::DrawTransformed(int pass) {
     return;
   }
   GLColor4(rgba[0], rgba[1], rgba[2], rgba[3]);
+  const bool wall = Wall_path && gRenderingFeel && gRenderingFeel->Draw_walls_for_wallpaths;
   const size_t segments = Path_looped ? points.size() : points.size() - 1;
   for (size_t i = 0; i < segments; i++) {
     const Vector& a = points[i];
@@ -204,6 +219,7 @@ void CPathObject::DrawTransformed(int pass) {
     DrawLine3D(Vector(a.x - 1, a.y, a.z, 1), Vector(a.x + 1, a.y, a.z, 1));
     DrawLine3D(Vector(a.x, a.y, a.z - 1, 1), Vector(a.x, a.y, a.z + 1, 1));
     DrawLine3D(a, b);
+    if (wall) DrawVerticalMarker(a, b, kWallBelow, kWallAbove);
     Vector along(b.x - a.x, b.y - a.y, b.z - a.z, 0);
     const float length = std::sqrt(along.x * along.x + along.y * along.y + along.z * along.z);
     if (!(length > 4)) continue;

@@ -27,8 +27,11 @@ class CPathObject : public CGroupObject {
   // A path keeps only its heading, and is never scaled.
   void SetRotation(const Vector& angles) override;
   void SetScale(const Vector& scale) override {}
+  // Only in the editor's views that ask for paths (option 0x20).
+  bool IsVisible(int pass, int options) override;
   bool IsCullable() const override { return false; }
   bool NeedsUpdate() const override { return true; }
+  int GetStateSize() const override { return int(sizeof(CPathObject)); }
   // The editor's drawing of the route between the points (their own markers are theirs); the
   // marker alone for a path without points; nothing in the game's pass.
   void DrawTransformed(int pass) override;

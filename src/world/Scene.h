@@ -13,7 +13,10 @@ class CScene : public CGroupObject {
   // The schematic view does not lay out the scene's top level.
   void ArrangeChildren() override {}
   // The root draws nothing of its own; its objects are drawn by the world's drawing pass.
+  bool IsVisible(int pass, int options) override { return false; }
+  bool IsCullable() const override { return false; }
   void Draw(int pass) override {}
+  int GetStateSize() const override { return int(sizeof(CScene)); }
   // The root takes part in every game start, where its background colour is set.
   bool NeedsUpdate() const override { return true; }
   // Status 0 takes the background colour from the scene's fog: its colour while the fog is on,

@@ -23,7 +23,7 @@ class CBoxObject : public CBaseObject {
  public:
   void Draw(int) override {}
   void GetGlobalBB(CBoundingBox& box) const override { box = World; }
-  bool IsVisible(int) override { return true; }
+  bool IsVisible(int, int) override { return true; }
   void Place(float x0, float x1, float z0, float z1) {
     World.min = Vector(x0, 0, z0, 1);
     World.max = Vector(x1, 10, z1, 1);

@@ -133,7 +133,7 @@ TEST_F(BaseObjectStatesTest, FadeDowntreeReachesEveryDescendant) {
   EXPECT_EQ(other->fade.mode, 0);
   sObjectBlend::SetDistanceDowntree(top, 90.0f, 60.0f);
   EXPECT_EQ(top->fade.ratio, 1.0f) << "at most 1";
-  EXPECT_FALSE(top->IsVisible(0)) << "the camera hides it in every pass";
+  EXPECT_FALSE(top->IsVisible(0, 0)) << "the camera hides it in every pass";
 }
 
 // ---- stances, movability, usability
@@ -415,19 +415,19 @@ TEST_F(BaseObjectStatesTest, VisibilityBySwitchesAndTheCameraDistance) {
   CBaseObject* o = Make(Box);
   o->Position.Set(100, 0, 100, 1);
   o->UpdateLocation();
-  EXPECT_TRUE(o->IsVisible(0));
-  EXPECT_FALSE(o->IsVisible(11));
+  EXPECT_TRUE(o->IsVisible(0, 0));
+  EXPECT_FALSE(o->IsVisible(11, 0));
   o->Hidden = 1;
-  EXPECT_FALSE(o->IsVisible(0));
+  EXPECT_FALSE(o->IsVisible(0, 0));
   EXPECT_FALSE(o->IsVisibleIn(kView));
   o->Hidden = 0;
   o->Optimized = 1;
-  EXPECT_FALSE(o->IsVisible(0));
+  EXPECT_FALSE(o->IsVisible(0, 0));
   o->Optimized = 0;
   const int layer = Manager->AddLayer("Off");
   Manager->SetLayerHidden(layer, true);
   o->Layer = layer;
-  EXPECT_FALSE(o->IsVisible(0));
+  EXPECT_FALSE(o->IsVisible(0, 0));
   o->Layer = 0;
 
   CCamera* savedCamera = gMainCamera;
@@ -437,9 +437,9 @@ TEST_F(BaseObjectStatesTest, VisibilityBySwitchesAndTheCameraDistance) {
   camera.camPosition[2] = 100;
   gMainCamera = &camera;
   o->cameraDistance = -1;
-  EXPECT_TRUE(o->IsVisible(3));
+  EXPECT_TRUE(o->IsVisible(3, 0));
   EXPECT_EQ(o->cameraDistance, -1) << "only the main view measures";
-  EXPECT_TRUE(o->IsVisible(10));
+  EXPECT_TRUE(o->IsVisible(10, 0));
   EXPECT_FLOAT_EQ(o->cameraDistance, 25.0f);
   o->cameraDistance = -1;
   EXPECT_TRUE(o->IsVisibleIn(kView));

@@ -5,8 +5,10 @@
 #include <string>
 
 #include "core/FileUtilities.h"
+#include "world/ClothTemplate.h"
 #include "world/GroupTemplate.h"
 #include "world/PathTemplate.h"
+#include "world/TestBoxTemplate.h"
 #include "world/TemplateFilesFixture.h"
 
 namespace {
@@ -84,6 +86,42 @@ TEST_F(BaseTemplateTest, SavingWritesTheExactLayoutKeepsABackupAndReadsBack) {
 }
 
 // Every case is read as written and again with CRLF line ends.
+TEST_F(BaseTemplateTest, TriggerAndClothTemplatesReadBackWhatTheyWrite) {
+  const struct {
+    const char* file;
+    int kind;
+    bool backup;
+  } cases[] = {{"templates\\gate.tmpdata", 0x200, true},
+               {"templates\\ring.tmpdata", 0x600, true},
+               {"templates\\sail.tmpdata", 0x10000, false}};
+  for (const auto& c : cases) {
+    Write(c.file, Header(c.kind, "Kept") + "  end-variables\n");
+    const std::string before = Read(c.file);
+    const int slot = Registry.RegisterTemplateFile(DataPath(c.file).c_str(), false);
+    CBaseTemplate* t = nullptr;
+    Printed([&] { t = Registry.GetTemplate(slot); });
+    ASSERT_NE(t, nullptr) << c.file;
+    ASSERT_TRUE(t->Loaded) << c.file;
+    if (auto* box = dynamic_cast<CTestBoxTemplate*>(t)) box->Sector_box = 1;
+    if (auto* cloth = dynamic_cast<CClothTemplate*>(t)) cloth->Stiffness = 0.25f;
+    t->LUA_class = "Gatehouse";
+    t->SaveText();
+    EXPECT_EQ(filetest::fs::exists(RealPath(std::string("Backup\\") + c.file)), c.backup)
+        << c.file;
+    if (c.backup) EXPECT_EQ(Read(std::string("Backup\\") + c.file), before);
+
+    t->LUA_class.clear();
+    if (auto* box = dynamic_cast<CTestBoxTemplate*>(t)) box->Sector_box = 0;
+    if (auto* cloth = dynamic_cast<CClothTemplate*>(t)) cloth->Stiffness = 0;
+    t->Loaded = 0;
+    t->LoadText();
+    EXPECT_TRUE(t->Loaded) << c.file;
+    EXPECT_EQ(t->LUA_class, "Gatehouse") << c.file;
+    if (auto* box = dynamic_cast<CTestBoxTemplate*>(t)) EXPECT_EQ(box->Sector_box, 1) << c.file;
+    if (auto* cloth = dynamic_cast<CClothTemplate*>(t)) EXPECT_EQ(cloth->Stiffness, 0.25f);
+  }
+}
+
 TEST_F(BaseTemplateTest, OwnKeysCompareExactlyInheritedKeysIgnoreCase) {
   struct sCase {
     const char* what;

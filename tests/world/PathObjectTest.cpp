@@ -6,6 +6,8 @@
 #include <limits>
 
 #include "properties/GlobalFeel.h"
+#include "properties/RenderingFeel.h"
+#include "render/Gizmos.h"
 #include "support/GLCallRecorder.h"
 #include "support/GLTestWindow.h"
 #include "world/WorldFixture.h"
@@ -14,6 +16,7 @@
 #include "world/CameraTemplate.h"
 #include "world/FlagObject.h"
 #include "world/FlagTemplate.h"
+#include "world/GroupTemplate.h"
 #include "world/PathObject.h"
 #include "world/PathTemplate.h"
 
@@ -24,14 +27,19 @@ class PathObjects : public test_support::WorldFixture {
   void SetUp() override {
     WorldFixture::SetUp();
     for (CBaseTemplate* t : {static_cast<CBaseTemplate*>(&PathT), static_cast<CBaseTemplate*>(&FlagT),
-                             static_cast<CBaseTemplate*>(&CameraT)}) {
+                             static_cast<CBaseTemplate*>(&CameraT),
+                             static_cast<CBaseTemplate*>(&GroupT)}) {
       t->SetDefaults();
       Templates.PutTemplate(t, -1);
     }
     SavedGlobals = gGlobalFeel;
     gGlobalFeel = &Globals;
+    SavedRendering = gRenderingFeel;
+    gRenderingFeel = &Rendering;
   }
   void TearDown() override {
+    gRenderTextDisplay = false;
+    gRenderingFeel = SavedRendering;
     gGlobalFeel = SavedGlobals;
     WorldFixture::TearDown();
   }
@@ -53,8 +61,11 @@ class PathObjects : public test_support::WorldFixture {
   CPathTemplate& PathT = *new CPathTemplate(-1, "PathT", nullptr);
   CFlagTemplate& FlagT = *new CFlagTemplate(-1, "FlagT", nullptr);
   CCameraTemplate& CameraT = *new CCameraTemplate(-1, "CameraT", nullptr);
+  CGroupTemplate& GroupT = *new CGroupTemplate(-1, "GroupT", nullptr);
   CGlobalFeel Globals;
   CGlobalFeel* SavedGlobals = nullptr;
+  CRenderingFeel Rendering;
+  CRenderingFeel* SavedRendering = nullptr;
 };
 
 TEST_F(PathObjects, ACameraDropsItsRollAndTakesAHalfRollAsTheViewTurnedAbout) {
@@ -205,6 +216,45 @@ TEST_F(PathObjects, MovingAFlagGrowsItsPathsBox) {
   EXPECT_LT(path->GetTileBox().min.x, before.min.x) << "the path's tile box followed";
 }
 
+TEST_F(PathObjects, EditorMarkersAreSeenOnlyInTheViewsWhoseOptionsAskForThem) {
+  CPathObject* path = NewPath(Vector(0, 0, 0, 1));
+  CBaseObject* flag = Point<CFlagObject>(FlagT, path, Vector(0, 0, 0, 1));
+  CBaseObject* camera = Make(CameraT);
+  auto* group = static_cast<CGroupObject*>(Make(GroupT));
+  for (CBaseObject* o : {static_cast<CBaseObject*>(path), flag, camera, static_cast<CBaseObject*>(group)})
+    o->Always_visible = 1;  // no view frustum to pass
+  const struct {
+    CBaseObject* object;
+    int pass, options;
+    bool text, visible;
+    const char* what;
+  } cases[] = {
+      {path, 3, 0x20, false, true, "path in a view showing paths"},
+      {path, 3, 0, false, false, "path without the option"},
+      {path, 10, 0x20, false, false, "path in the game's pass"},
+      {flag, 3, 0x20 | 0x10, false, true, "flag with both options"},
+      {flag, 3, 0x10, false, false, "flag without its option"},
+      {flag, 10, 0x20, false, false, "flag in the game's pass"},
+      {camera, 3, 0, false, true, "camera in an editor view"},
+      {camera, 3, 0x10, false, false, "camera where cameras are hidden"},
+      {camera, 10, 0, false, false, "camera in the game's pass"},
+      {group, 3, 0, false, true, "group in an editor view"},
+      {group, 10, 0, false, false, "group without text display"},
+      {group, 10, 0, true, true, "group with its text shown"},
+  };
+  group->Render_text = "Ferry landing";
+  for (const auto& c : cases) {
+    gRenderTextDisplay = c.text;
+    EXPECT_EQ(c.object->IsVisible(c.pass, c.options), c.visible) << c.what;
+  }
+  gRenderTextDisplay = true;
+  group->Render_text.clear();
+  EXPECT_FALSE(group->IsVisible(10, 0)) << "the display is on but there is no text";
+  EXPECT_FALSE(group->IsCullable());
+  group->Render_text = "Ferry landing";
+  EXPECT_TRUE(group->IsCullable()) << "a shown text makes the group take part in culling";
+}
+
 // The editor's drawing of a path, recorded on a real context.
 class PathDrawing : public PathObjects {
  protected:
@@ -247,6 +297,44 @@ TEST_F(PathDrawing, ThreePointsDrawTwoCrossesTwoLinesAndArrowsOnLongSegmentsOnly
     path->DrawTransformed(3);
     // The way back from the last point is 10.4 long.
     EXPECT_EQ(calls.Count("Begin", GL_LINES), 3 * 3 + 2 + 2);
+  }
+}
+
+TEST_F(PathDrawing, AWallPathDrawsItsWallWhereTheRendererAsksForWalls) {
+  CPathObject* path = NewPath(Vector(100, 0, 100, 1));
+  Point<CFlagObject>(FlagT, path, Vector(0, 0, 0, 1));
+  Point<CFlagObject>(FlagT, path, Vector(10, 0, 0, 1));
+  Point<CFlagObject>(FlagT, path, Vector(20, 0, 0, 1));
+  const struct {
+    int wallPath, drawWalls, loops;
+  } cases[] = {{1, 1, 2}, {1, 0, 0}, {0, 1, 0}};
+  for (const auto& c : cases) {
+    path->Wall_path = c.wallPath;
+    Rendering.Draw_walls_for_wallpaths = c.drawWalls;
+    test_support::GLCallRecorder calls;
+    path->DrawTransformed(3);
+    EXPECT_EQ(calls.Count("Begin", GL_LINE_LOOP), c.loops) << c.wallPath << c.drawWalls;
+  }
+}
+
+TEST_F(PathDrawing, AGroupShowsItsTextWhileTheTextDisplayIsOn) {
+  auto* group = static_cast<CGroupObject*>(Make(GroupT));
+  group->Render_text = "Ferry landing";
+  {
+    test_support::GLCallRecorder calls;
+    group->Draw(10);
+    EXPECT_EQ(calls.Count("Begin"), 0) << "no cross and no text in the game's pass";
+  }
+  gRenderTextDisplay = true;
+  {
+    test_support::GLCallRecorder calls;
+    group->Draw(10);
+    EXPECT_EQ(calls.Count("Begin", GL_QUADS), 1) << "the text, without the cross";
+  }
+  {
+    test_support::GLCallRecorder calls;
+    group->Draw(3);
+    EXPECT_EQ(calls.Count("Begin", GL_QUADS), 1) << "the text beside the cross";
   }
 }
 
