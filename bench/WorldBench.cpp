@@ -7,7 +7,9 @@
 // and multiplying the same count of matrices alone, and a path flight's step, which must not
 // allocate; reading a 10,000-object scene text against the tokenizer reading its words; the game
 // start's two passes over a 10,000-object scene against a plain walk calling an empty virtual
-// per object.
+// per object; one character step asked of 1,000 trigger boxes (TestMovement, as the movement check
+// asks every box it may cross) against a plain point-in-box test of the same two points over the
+// same boxes' matrices and sizes.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -48,12 +50,17 @@ class CBenchObject : public CBaseObject {
 
 constexpr int kObjects = 10000;
 
-// A scene of groups of ten: a parent under the root and nine children under it.
-struct sBenchWorld {
+// A manager of its own with the objects a benchmark walks; the one current before it comes back.
+template <class T>
+struct sWorldOf {
   CObjectManager* saved = gObjectManager;
   CObjectManager manager;
-  std::vector<CBaseObject*> objects;
+  std::vector<T*> objects;
+  ~sWorldOf() { gObjectManager = saved; }
+};
 
+// A scene of groups of ten: a parent under the root and nine children under it.
+struct sBenchWorld : sWorldOf<CBaseObject> {
   sBenchWorld() {
     manager.Init();
     CBaseObject* parent = nullptr;
@@ -65,19 +72,22 @@ struct sBenchWorld {
       objects.push_back(o);
     }
   }
-  ~sBenchWorld() { gObjectManager = saved; }
 };
 
-sBenchWorld& World() {
-  static sBenchWorld* world = [] {
+// A world made once and kept for the whole run, installed as the current one for each benchmark.
+template <class W>
+W& InstalledWorld() {
+  static W* world = [] {
     CObjectManager* saved = gObjectManager;
-    auto* w = new sBenchWorld;
+    auto* w = new W;
     w->saved = saved;
     return w;
   }();
   gObjectManager = &world->manager;
   return *world;
 }
+
+sBenchWorld& World() { return InstalledWorld<sBenchWorld>(); }
 
 void BM_FindObjectByID(benchmark::State& state) {
   sBenchWorld& w = World();
@@ -569,5 +579,54 @@ void BM_WalkCallingEmptyVirtual(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_WalkCallingEmptyVirtual)->Unit(benchmark::kMillisecond);
+
+// ---- One character step asked of 1,000 trigger boxes, against a plain point-in-box test ----
+
+constexpr int kBoxes = 1000;
+
+struct sBoxWorld : sWorldOf<CTestBoxObject> {
+  sBoxWorld() {
+    gObjectManager = &manager;
+    manager.Init();
+    for (int i = 0; i < kBoxes; ++i) {
+      auto* box = new CTestBoxObject;
+      manager.AddObjectToScene(box, nullptr);
+      // Any walker counts and no event is raised: the cost measured is the test alone.
+      box->Check_for_player_only = 0;
+      box->SetPosition(Vector(100.0f + float(i % 40) * 30, 0, 100.0f + float(i / 40) * 30, 1));
+      box->SetRotation(Vector(0, float(i % 7) * 10, 0, 1));
+      objects.push_back(box);
+    }
+  }
+};
+
+const Vector kFrom(505, 0, 505, 1), kTo(506, 0, 505.5f, 1);
+
+void BM_TestMovementOverBoxes(benchmark::State& state) {
+  sBoxWorld& world = InstalledWorld<sBoxWorld>();
+  CBaseObject* walker = world.objects.front();
+  for (auto _ : state) {
+    for (CTestBoxObject* box : world.objects)
+      benchmark::DoNotOptimize(box->TestMovement(walker, kFrom, kTo));
+  }
+  state.SetItemsProcessed(state.iterations() * kBoxes);
+}
+BENCHMARK(BM_TestMovementOverBoxes);
+
+bool PlainInside(const CTestBoxObject& box, const Vector& world) {
+  const Vector p = box.inverseRenderMatrix * world;
+  return p.x > -box.Size.x * 0.5f && p.x < box.Size.x * 0.5f && p.y > -box.Size.y * 0.5f &&
+         p.y < box.Size.y * 0.5f && p.z > -box.Size.z * 0.5f && p.z < box.Size.z * 0.5f;
+}
+
+void BM_PlainPointInBoxOverBoxes(benchmark::State& state) {
+  sBoxWorld& world = InstalledWorld<sBoxWorld>();
+  for (auto _ : state) {
+    for (const CTestBoxObject* box : world.objects)
+      benchmark::DoNotOptimize(PlainInside(*box, kFrom) != PlainInside(*box, kTo));
+  }
+  state.SetItemsProcessed(state.iterations() * kBoxes);
+}
+BENCHMARK(BM_PlainPointInBoxOverBoxes);
 
 }  // namespace

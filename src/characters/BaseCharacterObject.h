@@ -161,6 +161,10 @@ class CBaseCharacterObject : public CMeshObject {
   static constexpr int kNoiseFirstHeard = 2;   // NOISE_PC_MOVES, the first kind NOISE_LATEST reads
   uint8_t Dead = 0;
   CTestBoxObject* HeldTestBox = nullptr;  // the test box the character holds (its zone), if any
+  // The spheres of the character's two action ranges, children of the character; none until
+  // the character makes them.
+  static constexpr int kActionSpheres = 2;
+  CTestBoxObject* ActionSpheres[kActionSpheres] = {};
   CBaseObject* Platform = nullptr;  // what the character stands on and rides
   CBaseObject* CurrentWeapon = nullptr;
   int32_t ChangeAnimationsOff = 0;  // the value a change request hands over

@@ -303,7 +303,20 @@ void CTerrain::GetBlockRange(const CBoundingBox& box, int32_t (&range)[4]) {
 // ---------------------------------------------------------------------------------------------
 // Membership
 
+namespace {
+
+// A trigger box keeps a filing of its own (its extent clamped to the grid, none while moveable or
+// before its start): the terrain only brings a filed box up to its present extent.
+bool RefileTestBox(CBaseObject* object) {
+  if (!(object->kind & OBJ_TEST_BOX)) return false;
+  if (object->BlockRange[0] >= 0) static_cast<CTestBoxObject*>(object)->RegisterInBlocks();
+  return true;
+}
+
+}  // namespace
+
 void CTerrain::AddObjectToBlocks(CBaseObject* object) {
+  if (RefileTestBox(object)) return;
   if (object->Always_visible && !ExtraSlot.HasObject(object)) ExtraSlot.AddObject(object);
   int32_t* stored = object->BlockRange;
   // A range left from an earlier filing (the slots emptied since, or a caller that did not
@@ -325,6 +338,7 @@ void CTerrain::AddObjectToBlocks(CBaseObject* object) {
 
 void CTerrain::UpdateObjectBlocks(CBaseObject* object, const CBoundingBox& newWorldBox) {
   if (gObjectManager && gObjectManager->BeginGameRunning) return;
+  if (RefileTestBox(object)) return;
   int32_t(&stored)[4] = object->BlockRange;
   if (stored[0] == -1) {
     AddObjectToBlocks(object);

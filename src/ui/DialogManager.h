@@ -23,7 +23,11 @@ class CDialogManager {
   // Starts the first dialog of the owner whose trigger mask and conditions match; none when the
   // owner has no dialogs, as until the dialogs come.
   void StartDialog(const char* ownerName, CBaseObject* owner, int triggerMask,
-                   const char* dialogName, const CGameTime& time) {}
+                   const char* dialogName, const CGameTime& time) {
+    if (StartObserver) StartObserver(ownerName, owner, triggerMask);
+  }
+  // Sees every start request while the dialogs are not there to answer them.
+  void (*StartObserver)(const char* ownerName, CBaseObject* owner, int triggerMask) = nullptr;
 
   // Drops every owner, dialog and flag, and the list of dialog files.
   void Clear();

@@ -12,6 +12,7 @@
 #include "world/FlagObject.h"
 #include "world/FlightController.h"
 #include "world/PathObject.h"
+#include "world/TestBoxObject.h"
 
 namespace {
 
@@ -226,4 +227,37 @@ void CFlagObject::Serialize(CChunkFile& file) {
   file.Item("plSF", forFlag, 4);
   if (file.GetMode() == CChunkFile::MODE_READ && file.ItemFound())
     Play_script_for_flag = LoadI32(forFlag);
+}
+
+void CTestBoxObject::Serialize(CChunkFile& file) {
+  CBaseObject::Serialize(file);
+  const bool reading = file.GetMode() == CChunkFile::MODE_READ;
+  uint8_t block[kBlock1Size] = {};
+  if (!reading) WriteBlock1(block);
+  file.Item("tb_1", block, int(kBlock1Size));
+  if (reading && file.ItemFound()) ReadBlock1(block, kBlock1Size);
+  if (reading) {
+    // An id until the file's references are resolved; the life stamp follows in
+    // ResetForActivation.
+    receiver = nullptr;
+    receiverStamp = 0;
+    file.ItemObjectRef("recv", &receiver);
+  } else {
+    // A receiver that died is saved as none.
+    CBaseObject* target = GetReceiver();
+    file.ItemObjectRef("recv", &target);
+  }
+  file.Item("sece", &sectorEnabled, 1);
+  TransferText(file, "shEn", Enter_event_handler, nullptr);
+  TransferText(file, "shEx", Exit_event_handler, nullptr);
+}
+
+void CTestSphereObject::Serialize(CChunkFile& file) {
+  CTestBoxObject::Serialize(file);
+  uint8_t bytes[7] = {reserved[0], reserved[1], reserved[2]};
+  StoreF32(bytes + 3, squaredRadius);
+  file.Item("ts_1", bytes, 7);
+  if (file.GetMode() != CChunkFile::MODE_READ || !file.ItemFound()) return;
+  std::memcpy(reserved, bytes, 3);
+  squaredRadius = LoadF32(bytes + 3);
 }

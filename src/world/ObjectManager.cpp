@@ -31,12 +31,6 @@ CFlagObject::~CFlagObject() {
 CItemObject::~CItemObject() {
   if (gObjectManager) gObjectManager->RemoveObjectFromItemsList(this);
 }
-CTestBoxObject::~CTestBoxObject() {
-  if (gObjectManager) {
-    gObjectManager->RemoveObjectFromTestBoxesList(this);
-    gObjectManager->RemoveObjectFromMoveableTestBoxesList(this);
-  }
-}
 
 CObjectManager::CObjectManager()
     : Terrain(new CTerrain), TimedEvents(&gTimedEventManager), ScriptHost(&gLua) {

@@ -6,11 +6,13 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/Game.h"
 #include "app/KeyBindings.h"
 #include "app/MainWindow.h"
 #include "app/SceneLoader.h"
+#include "characters/BaseCharacterObject.h"
 #include "core/Console.h"
 #include "properties/SceneMainFeel.h"
 #include "render/GameControl.h"
@@ -21,12 +23,42 @@
 #include "support/TestFolder.h"
 #include "world/ObjectManager.h"
 #include "world/Scene.h"
+#include "world/TestBoxObject.h"
 #include "world/TimedEventManager.h"
 #include "world/TimedScriptEvent.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+class CStandInPlayer : public CBaseCharacterObject {
+ public:
+  void Draw(int) override {}
+};
+
+// The characters' movement check over the trigger boxes: every box filed in the block under the
+// new position, and under the old one when that is another block, then every moveable box; each
+// at most once.
+void StepThroughBoxes(CBaseObject* walker, const Vector& from, const Vector& to) {
+  for (CTestBoxObject* b = gObjectManager->TestBoxes.first; b; b = b->TestBoxesNode.next)
+    b->tested = 0;
+  std::vector<CTestBoxObject*> asked;
+  auto collect = [&](CTestBoxObject* box) {
+    if (box->tested) return;
+    box->tested = 1;
+    asked.push_back(box);
+  };
+  for (const Vector& at : {to, from}) {
+    sTerrainBlockSlot* slot = gObjectManager->Terrain->GetBlockSlotAt(at);
+    for (int i = 0; slot && i < slot->Objects.count; ++i)
+      if (slot->Objects.data[i]->kind & OBJ_TEST_BOX)
+        collect(static_cast<CTestBoxObject*>(slot->Objects.data[i]));
+  }
+  for (CTestBoxObject* b = gObjectManager->MoveableTestBoxes.first; b;
+       b = b->MoveableTestBoxesNode.next)
+    collect(b);
+  for (CTestBoxObject* box : asked) box->TestMovement(walker, from, to);
+}
 
 class SavedGameDemo : public testing::Test {
  protected:
@@ -234,11 +266,16 @@ TEST_F(SavedGameDemo, RiversideTurnsTheCameraSavesQuicklyAndLeadsThroughTheGate)
   EXPECT_FLOAT_EQ(raft->Position.x, 21);
   EXPECT_FLOAT_EQ(raft->Position.z, 30);
 
-  // Through the gate, as the trigger's movement check calls its handler.
-  CBaseObject* gate = gObjectManager->FindObjectByName("gate_trigger");
-  ASSERT_NE(gate, nullptr);
+  // Through the gate: a stand-in player steps into the gate's wing, the box nested in the gate,
+  // and the boxes are asked as the characters' movement check asks them.
+  ASSERT_NE(gObjectManager->FindObjectByName("gate_trigger"), nullptr);
+  ASSERT_NE(gObjectManager->FindObjectByName("gate_wing"), nullptr);
+  auto* walker = new CStandInPlayer;
+  gObjectManager->AddObjectToScene(walker, nullptr);
+  walker->LUA_class = "CBaseObject";
+  walker->SetPlayerCharacter(true);
   testing::internal::CaptureStderr();
-  gLua.CallMethodObject(gate, "OnEnter", raft);
+  StepThroughBoxes(walker, Vector(4080, 0, 4045, 1), Vector(4080, 0, 4025, 1));
   gConsole->SendCode(27);
   const std::string through = testing::internal::GetCapturedStderr();
   EXPECT_NE(through.find("Riverside: through the gate to the Toll House"), std::string::npos)

@@ -20,6 +20,8 @@
 #include "world/FlightController.h"
 #include "world/PathObject.h"
 #include "world/PathTemplate.h"
+#include "world/TestBoxObject.h"
+#include "world/TestBoxTemplate.h"
 #include "world/WorldChunkReferences.h"
 
 namespace {
@@ -212,6 +214,63 @@ TEST_F(ObjectSaveTest, PathCameraAndFlagItemsRoundTrip) {
   EXPECT_EQ(bank->Play_script_for_flag, 1);
   EXPECT_TRUE(Manager->IsOnPathsList(track)) << "back on its list";
   EXPECT_TRUE(Manager->IsOnFlagsList(bank));
+}
+
+// A box's "tb_1", "recv", "sece", "shEn" and "shEx" and a sphere's "ts_1" come back after the
+// base items; a receiver that died is saved as none.
+TEST_F(ObjectSaveTest, TriggerBoxAndSphereItemsRoundTrip) {
+  auto* boxT = new CTestBoxTemplate(-1, "BoxT", nullptr);
+  auto* sphereT = new CTestSphereTemplate(-1, "SphereT", nullptr);
+  for (CBaseTemplate* t : {static_cast<CBaseTemplate*>(boxT), static_cast<CBaseTemplate*>(sphereT)}) {
+    t->SetDefaults();
+    Templates.PutTemplate(t, -1);
+  }
+  CBaseObject* holder = Named(Box, "holder");
+  auto* gate = static_cast<CTestBoxObject*>(Named(*boxT, "gate"));
+  gate->Size = Vector(30, 12, 8, 1);
+  gate->Moveable = 1;
+  gate->Check_for_player_only = 0;
+  gate->Boundingbox_epsilon = 0.5f;
+  gate->sectorEnabled = 0;
+  gate->Enter_event_handler = "OnGateOpen";
+  gate->Exit_event_handler.clear();
+  gate->SetReceiver(holder);
+  auto* ring = static_cast<CTestSphereObject*>(Named(*sphereT, "ring"));
+  ring->SetScale(Vector(7, 7, 7, 1));
+  ring->reserved[1] = 9;
+  CBaseObject* gone = Named(Box, "gone");
+  ring->SetReceiver(gone);
+  delete gone;
+  Save();
+  const std::vector<uint8_t> bytes = FileBytes(Path);
+  const struct {
+    const char* tag;
+    uint32_t size;
+  } items[] = {{"tb_1", 44}, {"recv", 4}, {"sece", 1}, {"shEn", 11}, {"ts_1", 7}};
+  for (const auto& item : items) {
+    uint32_t size = 0;
+    EXPECT_GT(FindTag(bytes, item.tag, 0, &size), 0) << item.tag;
+    EXPECT_EQ(size, item.size) << item.tag;
+  }
+  Load();
+
+  auto* box = dynamic_cast<CTestBoxObject*>(Manager->FindObjectByName("gate"));
+  auto* sphere = dynamic_cast<CTestSphereObject*>(Manager->FindObjectByName("ring"));
+  ASSERT_TRUE(box && sphere);
+  EXPECT_EQ(box->Size.x, 30);
+  EXPECT_EQ(box->Size.z, 8);
+  EXPECT_EQ(box->Moveable, 1);
+  EXPECT_EQ(box->Check_for_player_only, 0);
+  EXPECT_EQ(box->Boundingbox_epsilon, 0.5f);
+  EXPECT_EQ(box->sectorEnabled, 0);
+  EXPECT_EQ(box->Enter_event_handler, "OnGateOpen");
+  EXPECT_EQ(box->Exit_event_handler, "");
+  ASSERT_NE(box->GetReceiver(), nullptr);
+  EXPECT_STREQ(box->GetReceiver()->Name, "holder");
+  EXPECT_TRUE(Manager->IsOnMoveableTestBoxesList(box)) << "back on its lists";
+  EXPECT_EQ(sphere->GetReceiver(), nullptr);
+  EXPECT_EQ(sphere->squaredRadius, 49.0f);
+  EXPECT_EQ(sphere->reserved[1], 9);
 }
 
 // A flight resumes at its stored segment: its times and points come back and the object flies.

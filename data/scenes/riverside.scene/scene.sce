@@ -45,6 +45,14 @@ object 3
     Name gate_trigger
     Position 4080 0 4000 1
   end-variables
+; The gate's wing: a box nested in the gate trigger that widens it towards the river
+object 21
+  based-on-template TestBox
+  parent 3
+  variables
+    Name gate_wing
+    Position 0 0 20 1
+  end-variables
 object 20
   based-on-template Camera
   parent 0
