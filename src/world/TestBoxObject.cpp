@@ -189,7 +189,9 @@ bool CTestBoxObject::In(const CVector3& p) const {
          std::fabs(p.z) < Size.z * 0.5f;
 }
 
-bool CTestSphereObject::In(const CVector3& p) const { return p.length2() < squaredRadius; }
+// The radius is Size's first value, read at the moment: a Size written directly (a script's
+// field write) counts at once.
+bool CTestSphereObject::In(const CVector3& p) const { return p.length2() < Size.x * Size.x; }
 
 bool CTestBoxObject::IsInsideLocal(const Vector& local, const Vector& world) const {
   if (In(CVector3(local))) return true;
@@ -243,8 +245,9 @@ bool CTestSphereObject::TestMovementAround(CBaseObject* other, const Vector& old
   if (Check_for_player_only && !IsPlayer(other)) return false;
   if (!other) return true;
   const CVector3 at(other->Position);
-  const bool was = (at - CVector3(oldPosition)).length2() < squaredRadius;
-  const bool now = (at - CVector3(newPosition)).length2() < squaredRadius;
+  const float reach = Size.x * Size.x;
+  const bool was = (at - CVector3(oldPosition)).length2() < reach;
+  const bool now = (at - CVector3(newPosition)).length2() < reach;
   return RaiseCrossing(other, was, now);
 }
 

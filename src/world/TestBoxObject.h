@@ -172,7 +172,7 @@ class CTestSphereObject : public CTestBoxObject {
                                   const Vector& newPosition);
 
   uint8_t reserved[3] = {};  // saved with the radius; nothing reads them
-  float squaredRadius = 400.0f;
+  float squaredRadius = 400.0f;  // kept with Size for the saved record; the shape tests read Size
 };
 
 void DescribeTestBoxObject(CSchemaBuilder<CTestBoxObject>& fields);
