@@ -15,6 +15,7 @@
 #include "render/TextureUpload.h"
 
 GLuint gDebugLists[DEBUG_LIST_COUNT] = {};
+bool gShowLights = false;
 
 namespace {
 

@@ -130,6 +130,9 @@ class CObjectManager {
   // The root's placement refresh with the manager's own structures left alone.
   void UpdateLocationsDetached();
   void RenderPass(int view, int passKind);
+  // The animation walk of the drawing pass: Animate on every member of the Animated list, which
+  // members may leave as they go.
+  void AnimateAll(int64_t now, float step);
 
   // In-game creation (scripts, characters, combat): the object gets the start a loaded scene
   // gives its objects. The position arguments are the script API's and are not used.

@@ -226,7 +226,7 @@ inline bool ScriptIsSpawning(CParticleSystemObject* o) { return o->isSpawning !=
 
 inline void ScriptFadeV(CLightObject* o, const CGameTime& start, float duration,
                         const Vector& colour) {
-  o->Fade(start, duration, colour);
+  o->FadeV(start, duration, colour);
 }
 inline void ScriptFade(CLightObject* o, const CGameTime& start, float duration, float factor) {
   o->Fade(start, duration, factor);
