@@ -1,6 +1,7 @@
 #include "world/LightObject.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 
@@ -41,6 +42,18 @@ int64_t SecondsToTicks(double seconds) {
   return int64_t(std::clamp(ticks, -kLimit, kLimit));
 }
 
+// Times come from saved games too, so differences and steps never overflow: a difference is
+// taken in floating point, a step stops at the ends of the tick range.
+double SecondsBetween(int64_t later, int64_t earlier) {
+  return (double(later) - double(earlier)) / TicksPerSecond();
+}
+
+int64_t AddTicks(int64_t t, int64_t d) {
+  if (d > 0 && t > INT64_MAX - d) return INT64_MAX;
+  if (d < 0 && t < INT64_MIN - d) return INT64_MIN;
+  return t + d;
+}
+
 int BlockOf(float coordinate) {
   const float b = std::floor(coordinate / kBlockSize);
   if (!(b >= 0)) return 0;
@@ -70,7 +83,6 @@ struct sColorChannel {
 void AnimateChannel(const sColorChannel& c, const Vector& color, int64_t now, int64_t sineStart,
                     float r) {
   if (c.cycleStart > now) return;  // pausing after a cycle: the last colour holds
-  const double frequency = TicksPerSecond();
   switch (c.mode) {
     case CLightObject::ANIMATION_NONE:
       c.current = color;
@@ -81,14 +93,14 @@ void AnimateChannel(const sColorChannel& c, const Vector& color, int64_t now, in
         c.current = color;
         break;
       }
-      const double t = double(now - sineStart) / frequency;
+      const double t = SecondsBetween(now, sineStart);
       const float w = float(0.5 - 0.5 * std::cos(2 * kPi * t / c.cycle));
       c.current = Mix(color, c.secondary, w);
       c.lastChange = now;
       break;
     }
     case CLightObject::ANIMATION_RANDOM:
-      if (double(now - c.lastChange) / frequency >= c.cycle) {
+      if (SecondsBetween(now, c.lastChange) >= c.cycle) {
         c.current = Mix(color, c.secondary, r);
         c.lastChange = now;
       }
@@ -98,16 +110,17 @@ void AnimateChannel(const sColorChannel& c, const Vector& color, int64_t now, in
         c.current = color;
         break;
       }
-      const double t = double(now) / frequency;
+      const double t = double(now) / TicksPerSecond();
       c.current = std::fmod(t, double(c.cycle)) / c.cycle < c.fill ? color : c.secondary;
       break;
     }
     default:  // "Parent" leaves the colour to others
       break;
   }
-  if (now - c.cycleStart > SecondsToTicks(c.cycle)) {
+  if (double(now) - double(c.cycleStart) > double(SecondsToTicks(c.cycle))) {
     const float q = RandomFloat(RANDOM_VISUAL);
-    c.cycleStart += SecondsToTicks(double(c.cycle) + c.delay + (2.0 * q - 1.0) * c.delayRandom);
+    c.cycleStart = AddTicks(
+        c.cycleStart, SecondsToTicks(double(c.cycle) + c.delay + (2.0 * q - 1.0) * c.delayRandom));
   }
 }
 
@@ -277,8 +290,8 @@ void CLightObject::ResetColors() {
 }
 
 void CLightObject::RestartAnimation(int64_t now) {
-  lightCycleStart = lightLastChange = now - SecondsToTicks(Light_animation_time_offset);
-  flareCycleStart = flareLastChange = now - SecondsToTicks(Flare_animation_time_offset);
+  lightCycleStart = lightLastChange = AddTicks(now, -SecondsToTicks(Light_animation_time_offset));
+  flareCycleStart = flareLastChange = AddTicks(now, -SecondsToTicks(Flare_animation_time_offset));
 }
 
 bool CLightObject::NeedsUpdate() const {
@@ -328,7 +341,7 @@ void CLightObject::Animate(int64_t now, float step, int flags) {
   if (fadeDuration > 0) {
     // A fade that starts later holds its start colour until then, rather than run the colour
     // beyond it.
-    double u = std::max(0.0, double(now - fadeStartTime) / TicksPerSecond() / fadeDuration);
+    double u = std::max(0.0, SecondsBetween(now, fadeStartTime) / fadeDuration);
     if (u >= 1) {
       u = 1;
       if (CObjectManager* manager = Manager()) manager->RemoveObjectFromAnimatedList(this);

@@ -1,7 +1,6 @@
 // Light objects: ranges, colour and flare animation on a fake clock, fades, intensity for
 // lightmaps, shadow-caster collection over the terrain's block slots, boxes and the saved items.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -12,15 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "SavedWorld.h"
 #include "WorldFixture.h"
 #include "support/FileBytes.h"
 #include "core/ChunkFile.h"
 #include "core/LittleEndian.h"
 #include "core/Random.h"
-#include "platform/Platform.h"
 #include "world/LightObject.h"
 #include "world/LightTemplate.h"
-#include "world/WorldChunkReferences.h"
 
 namespace {
 
@@ -554,45 +552,14 @@ TEST_F(LightObjectTest, EachKindsBoxFollowsItsRangeOrCone) {
 
 class LightSaveTest : public LightObjectTest {
  protected:
-  LightSaveTest()
-      : Path(Sys_GetUserFolder() + "/light-save-" +
-             testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
-             std::to_string(getpid()) + ".chk") {}
-  ~LightSaveTest() override { std::remove(Path.c_str()); }
-
-  void Save() {
-    File.References = &WorldChunkReferences();
-    File.ClearReferences();
-    ASSERT_TRUE(File.Open(CChunkFile::MODE_WRITE, Path.c_str()));
-    File.BeginChunk("OBJM");
-    Manager->Serialize(File);
-    File.EndChunk("OBJM");
-    ASSERT_TRUE(File.Close());
-  }
-  void Load() {
-    delete Manager;
-    Manager = new CObjectManager;
-    Manager->Init();
-    File.References = &WorldChunkReferences();
-    File.ClearReferences();
-    ASSERT_TRUE(File.Open(CChunkFile::MODE_READ, Path.c_str()));
-    File.BeginChunk("OBJM");
-    Manager->Serialize(File);
-    File.EndChunk("OBJM");
-    File.Close();
-    Manager->ResetObjectIDCounter();
-    File.ResolveFixups();
-    Manager->RelinkLoadedTree(File.LoadedObjects);
-    for (void* loaded : File.LoadedObjects) static_cast<CBaseObject*>(loaded)->ResetForActivation();
-    File.ClearReferences();
-  }
+  void Save() { Saved.Save(*Manager); }
+  void Load() { Saved.Load(Manager); }
   template <class T>
   T* Find(const char* name) {
     return dynamic_cast<T*>(Manager->FindObjectByName(name));
   }
 
-  std::string Path;
-  CChunkFile File;
+  test_support::CSavedWorld Saved{"light-save"};
 };
 
 TEST_F(LightSaveTest, TheBlockLaysOutEveryFieldAtItsOffset) {
@@ -653,7 +620,7 @@ TEST_F(LightSaveTest, ALightSavedMidFadeAndMidAnimationGoesOnWhereItWas) {
   spot->SetScale(Vector(10, 50, 33, 1));
   spot->Spot_exponent = 4;
   Save();
-  const std::vector<uint8_t> bytes = test_support::FileBytes(Path);
+  const std::vector<uint8_t> bytes = test_support::FileBytes(Saved.Path);
   const uint8_t tag[4] = {'l', 'o', '_', '1'};
   auto at = std::search(bytes.begin(), bytes.end(), tag, tag + 4);
   ASSERT_NE(at, bytes.end());

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "SavedWorld.h"
 #include "WorldFixture.h"
 #include "support/FileBytes.h"
 #include "core/ChunkFile.h"
@@ -45,50 +46,18 @@ std::vector<std::string> Names(CBaseObject* first, sListNode<CBaseObject> CBaseO
 
 class ObjectSaveTest : public test_support::WorldFixture {
  protected:
-  ObjectSaveTest()
-      : Path(Sys_GetUserFolder() + "/object-save-" +
-             testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
-             std::to_string(getpid()) + ".chk") {}
-  ~ObjectSaveTest() override { std::remove(Path.c_str()); }
-
   CBaseObject* Named(CBaseTemplate& t, const char* name, CBaseObject* parent = nullptr) {
     CBaseObject* object = Make(t, parent);
     std::snprintf(object->Name, sizeof object->Name, "%s", name);
     return object;
   }
 
-  void Save() {
-    File.References = &WorldChunkReferences();
-    File.ClearReferences();
-    ASSERT_TRUE(File.Open(CChunkFile::MODE_WRITE, Path.c_str()));
-    File.BeginChunk("OBJM");
-    Manager->Serialize(File);
-    File.EndChunk("OBJM");
-    ASSERT_TRUE(File.Close());
-  }
+  void Save() { Saved.Save(*Manager); }
+  void Load() { Saved.Load(Manager); }
 
-  // Into a new manager holding only its root, as the saved-game driver loads; then the fix-ups
-  // and each loaded object's settling.
-  void Load() {
-    delete Manager;
-    Manager = new CObjectManager;
-    Manager->Init();
-    File.References = &WorldChunkReferences();
-    File.ClearReferences();
-    ASSERT_TRUE(File.Open(CChunkFile::MODE_READ, Path.c_str()));
-    File.BeginChunk("OBJM");
-    Manager->Serialize(File);
-    File.EndChunk("OBJM");
-    File.Close();
-    Manager->ResetObjectIDCounter();
-    File.ResolveFixups();
-    Manager->RelinkLoadedTree(File.LoadedObjects);
-    for (void* loaded : File.LoadedObjects) static_cast<CBaseObject*>(loaded)->ResetForActivation();
-    File.ClearReferences();
-  }
-
-  std::string Path;
-  CChunkFile File;
+  test_support::CSavedWorld Saved{"object-save"};
+  std::string& Path = Saved.Path;
+  CChunkFile& File = Saved.File;
 };
 
 // The tree, the names and placements, the order of the three saved lists and the selections
