@@ -204,7 +204,8 @@ class CObjectManager {
   // that holds only its root.
   void Serialize(CChunkFile& file);
   // After a load's references are resolved: the child lists rebuilt from each loaded object's
-  // parent in the saved order, so an object that could not be made breaks no chain.
+  // parent in the saved order, so an object that could not be made breaks no chain; an ordered
+  // list whose saved links are damaged is rebuilt from its membership bytes.
   void RelinkLoadedTree(const Dynarray<void*>& loaded);
   // Compacts the ids into 0 to n - 1 for n objects, moving the largest first.
   void RenumberObjectIDs();

@@ -265,3 +265,42 @@ TEST_F(ObjectSaveTest, ObjectCountsAreBoundedByTheChunk) {
 }
 
 }  // namespace
+
+namespace {
+
+// A damaged file's links of an ordered list are not kept: a list whose links skip a member, or
+// loop, is rebuilt from the membership bytes in tree order; sound links keep their order.
+TEST_F(ObjectSaveTest, DamagedListLinksAreRebuiltInTreeOrder) {
+  CBaseObject* a = Named(Box, "a");
+  CBaseObject* b = Named(Box, "b");
+  CBaseObject* c = Named(Box, "c");
+  Dynarray<void*> loaded;
+  for (CBaseObject* o : {Root(), a, b, c}) loaded.Add(o, true);
+  auto link = [&](std::vector<CBaseObject*> order, CBaseObject* last) {
+    for (CBaseObject* o : {Root(), a, b, c}) o->UpdateNode = sListNode<CBaseObject>();
+    for (CBaseObject* o : {a, b, c}) o->UpdateNode.member = 1;
+    Manager->Update.first = order.front();
+    Manager->Update.last = last;
+    for (size_t i = 0; i < order.size(); ++i) {
+      order[i]->UpdateNode.prev = i ? order[i - 1] : nullptr;
+      order[i]->UpdateNode.next = i + 1 < order.size() ? order[i + 1] : nullptr;
+    }
+  };
+  const std::vector<std::string> treeOrder{"a", "b", "c"};
+  link({a, c}, c);  // b is a member the links skip
+  Manager->RelinkLoadedTree(loaded);
+  EXPECT_EQ(Names(Manager->Update.first, &CBaseObject::UpdateNode), treeOrder);
+  EXPECT_EQ(Manager->Update.last, c);
+  link({c, a, b}, b);
+  b->UpdateNode.next = c;  // back to the start
+  Manager->RelinkLoadedTree(loaded);
+  EXPECT_EQ(Names(Manager->Update.first, &CBaseObject::UpdateNode), treeOrder);
+  link({c, a, b}, b);
+  Manager->RelinkLoadedTree(loaded);
+  EXPECT_EQ(Names(Manager->Update.first, &CBaseObject::UpdateNode),
+            (std::vector<std::string>{"c", "a", "b"}));
+  Manager->Update.first = Manager->Update.last = nullptr;
+  for (CBaseObject* o : {a, b, c}) o->UpdateNode = sListNode<CBaseObject>();
+}
+
+}  // namespace
