@@ -156,12 +156,11 @@ bool Lambert(const CLightObject& light, const Vector& p, const Vector& n, const 
   return true;
 }
 
-float OutlineRGB(const CBaseObject& o, float (&rgb)[3]) {
+void OutlineRGB(const CBaseObject& o, float (&rgb)[3]) {
   const Vector colour = o.GetOutlineColor();
   rgb[0] = colour.x;
   rgb[1] = colour.y;
   rgb[2] = colour.z;
-  return colour.w;
 }
 
 }  // namespace

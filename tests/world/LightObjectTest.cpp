@@ -14,6 +14,8 @@
 #include "SavedWorld.h"
 #include "WorldFixture.h"
 #include "support/FileBytes.h"
+#include "support/GLCallRecorder.h"
+#include "support/GLTestWindow.h"
 #include "core/ChunkFile.h"
 #include "core/LittleEndian.h"
 #include "core/Random.h"
@@ -545,6 +547,56 @@ TEST_F(LightObjectTest, EachKindsBoxFollowsItsRangeOrCone) {
   EXPECT_FLOAT_EQ(box.min.y, -200);
   EXPECT_FLOAT_EQ(box.max.z, 50);
   EXPECT_FLOAT_EQ(box.max.x, 1);
+}
+
+// The editor's shapes, recorded on a real context: the ranges as spheres, the spot's cone, the
+// sun's line towards the centre point; nothing in the game's pass.
+class LightDrawing : public LightObjectTest {
+ protected:
+  static void SetUpTestSuite() { test_support::RegisterGLTestWindowClass("LightDrawing"); }
+  void SetUp() override {
+    LightObjectTest::SetUp();
+    window = Sys_CreateWindowEx(0, "LightDrawing", "GL test", WS_CAPTION | WS_SYSMENU, 0, 0, 64,
+                                64, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+  }
+  void TearDown() override {
+    if (window) {
+      Sys_DestroyWindow(window);
+      test_support::GLTestWindowSlots().erase(window);
+    }
+    LightObjectTest::TearDown();
+  }
+  HWND window = nullptr;
+};
+
+TEST_F(LightDrawing, EachKindDrawsItsShapeOutsideTheGamesPass) {
+  CPointLightObject* point = Point();
+  CSpotLightObject* spot = Spot();
+  CDirectionalLightObject* sun = Directional(Vector(4100, 200, 3950, 1));
+  ASSERT_TRUE(point && spot && sun);
+  const struct {
+    CLightObject* light;
+    int lists, lines;
+    const char* what;
+  } cases[] = {{point, 2, 0, "two ranges"}, {spot, 3, 0, "two cones and the lamp"},
+               {sun, 2, 1, "two ranges and the line"}};
+  for (const auto& c : cases) {
+    {
+      test_support::GLCallRecorder calls;
+      c.light->Draw(3);
+      EXPECT_EQ(calls.Count("CallList"), c.lists) << c.what;
+      EXPECT_EQ(calls.Count("Begin", GL_LINES), c.lines) << c.what;
+    }
+    test_support::GLCallRecorder calls;
+    c.light->Draw(10);
+    EXPECT_EQ(calls.Count("CallList"), 0) << c.what;
+  }
+  test_support::GLCallRecorder calls;
+  point->Draw(3);
+  EXPECT_EQ(calls.Count("Scalef", 20), 1) << "the end of the range";
+  EXPECT_FALSE(point->IsVisible(10)) << "lights are not shown in the game";
+  EXPECT_FALSE(point->IsCullable());
 }
 
 // ---------------------------------------------------------------------------------------------
