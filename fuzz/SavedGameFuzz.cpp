@@ -1,6 +1,6 @@
 // A saved game comes from the user folder, where anything may have put any bytes: loading one must
 // refuse or read it without a fault, whatever it holds (plain or compressed), and so must the
-// readers of a dynamic light's item "li_1", of a text panel's items ("hotR", the slide), of the
+// readers of a light object's items ("lo_1", "li_1", a spot's "angl" and "spot"), of a text panel's items ("hotR", the slide), of the
 // game camera's items, of a mesh shadow's "SHAc" and of the free-space map's "File".
 
 #include <cstddef>
@@ -14,6 +14,7 @@
 #include "app/SceneLoader.h"
 #include "app/Startup.h"
 #include "core/ChunkFile.h"
+#include "core/LittleEndian.h"
 #include "navigation/FreeSpaceMap.h"
 #include "platform/Platform.h"
 #include "properties/PropertySchema.h"
@@ -21,6 +22,7 @@
 #include "render/GameCamera.h"
 #include "render/MeshShadow.h"
 #include "render/TextPanel.h"
+#include "world/LightObject.h"
 #include "world/ObjectManager.h"
 #include "world/TemplateManager.h"
 #include "world/TimedEventManager.h"
@@ -58,6 +60,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       panel.Reset();
       panel.Transfer(file);
       panel.UpdateSlide();
+      file.Close();
+    }
+    // A light's own items, read from the top of the same bytes, then put to use: whatever the
+    // block held, animating, fading and asking the light must stay sound.
+    if (file.Open(CChunkFile::MODE_READ, path.c_str())) {
+      CSpotLightObject light;
+      uint8_t block[CLightObject::kBlock1Size] = {};
+      file.Item("lo_1", block, int(sizeof block));
+      if (file.ItemFound()) light.ReadBlock1(block, sizeof block);
+      light.DynamicLight.Transfer(file);
+      uint8_t cone[4] = {};
+      file.Item("angl", cone, 4);
+      if (file.ItemFound()) light.Spread_angle = LoadF32(cone);
+      for (int64_t now : {int64_t(0), light.lightCycleStart, light.fadeStartTime, INT64_MAX})
+        light.Animate(now, 0, 1);
+      light.GetIntensityAt(Vector(0, 0, 0, 1), Vector(0, 1, 0, 0), Vector(1, 2, 3, 1), Vector(),
+                           true);
+      light.CollectOccluders(10, 20);
+      light.CollectOccludersForObject(&light);
       file.Close();
     }
     // The camera's items, read from the top of the same bytes as a chunk would hold them.

@@ -16,6 +16,7 @@
 
 GLuint gDebugLists[DEBUG_LIST_COUNT] = {};
 bool gRenderTextDisplay = false;
+bool gShowLights = false;
 
 namespace {
 

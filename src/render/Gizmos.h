@@ -29,6 +29,10 @@ enum eDebugList : int {
 
 extern GLuint gDebugLists[DEBUG_LIST_COUNT];
 
+// The renderer's show-lights switch: while it is off, light objects are neither drawn in the
+// game's view nor culled.
+extern bool gShowLights;
+
 // Builds every debug list when the current context is slot 0 (or none is current); a context in
 // another slot was made sharing slot 0's lists and builds nothing.
 void GLBuildDebugLists(HDC deviceContext);

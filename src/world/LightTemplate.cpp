@@ -4,8 +4,10 @@
 
 void CLightTemplate::SetDefaults() {
   CBaseTemplate::SetDefaults();
-  Type |= OBJ_LIGHT;
+  // A built-in light template has no file to read: it counts as loaded from the start.
   Loaded = IsNullTemplatePath(FilePath) ? 1 : 0;
+  Type |= OBJ_LIGHT;
+  Wireframe_color.Set(0.7f, 0, 0, 1);
 }
 
 void CPointLightTemplate::SetDefaults() {

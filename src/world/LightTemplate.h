@@ -1,6 +1,6 @@
-// The light templates: the light base and its point, spot and directional kinds. Their own
-// settings and the light file's sections come with the light objects; until then a light
-// template reads and writes the general ".tmpdata" form.
+// The light templates: the light base and its point, spot and directional kinds. A light
+// template has no fields of its own and reads and writes the general ".tmpdata" form; the base
+// makes no objects, its kinds make theirs.
 #pragma once
 
 #include "world/BaseTemplate.h"

@@ -130,6 +130,9 @@ class CObjectManager {
   // The root's placement refresh with the manager's own structures left alone.
   void UpdateLocationsDetached();
   void RenderPass(int view, int passKind);
+  // The animation walk of the drawing pass: Animate on every member of the Animated list, which
+  // members may leave as they go.
+  void AnimateAll(int64_t now, float step);
 
   // In-game creation (scripts, characters, combat): the object gets the start a loaded scene
   // gives its objects. The position arguments are the script API's and are not used.
@@ -201,7 +204,8 @@ class CObjectManager {
   // that holds only its root.
   void Serialize(CChunkFile& file);
   // After a load's references are resolved: the child lists rebuilt from each loaded object's
-  // parent in the saved order, so an object that could not be made breaks no chain.
+  // parent in the saved order, so an object that could not be made breaks no chain; an ordered
+  // list whose saved links are damaged is rebuilt from its membership bytes.
   void RelinkLoadedTree(const Dynarray<void*>& loaded);
   // Compacts the ids into 0 to n - 1 for n objects, moving the largest first.
   void RenumberObjectIDs();

@@ -3,6 +3,7 @@
 // a chunk of its own (the root first). References are object ids until the load's fix-ups run.
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 
 #include "core/ChunkFile.h"
 #include "core/Console.h"
@@ -40,6 +41,39 @@ uint32_t BoundedCount(CChunkFile& file, uint32_t count, const char* tag) {
     return uint32_t(file.BytesLeft() / kSmallestElement);
   }
   return count;
+}
+
+// The ordered lists come back from the file's links, which a damaged file may get wrong; a wrong
+// link outlives the object it names. A list whose links do not walk its members exactly once
+// from first to last is rebuilt from the membership bytes in tree order.
+template <class List>
+void RepairLoadedList(List& list, sListNode<CBaseObject> CBaseObject::*node,
+                      const Dynarray<void*>& loaded, const char* name) {
+  std::unordered_set<const CBaseObject*> members;
+  for (void* l : loaded) {
+    auto* o = static_cast<CBaseObject*>(l);
+    if ((o->*node).member) members.insert(o);
+  }
+  bool sound = true;
+  size_t seen = 0;
+  CBaseObject* previous = nullptr;
+  for (CBaseObject* o = list.first; o; o = (o->*node).next) {
+    if (!members.count(o) || (o->*node).prev != previous || ++seen > members.size()) {
+      sound = false;
+      break;
+    }
+    previous = o;
+  }
+  if (sound && previous == list.last && seen == members.size()) return;
+  CConsole::print(2, "Objects: the saved %s list is damaged; it is rebuilt in tree order", name);
+  list.first = list.last = nullptr;
+  for (void* l : loaded) {
+    auto* o = static_cast<CBaseObject*>(l);
+    sListNode<CBaseObject>& n = o->*node;
+    const bool member = n.member != 0;
+    n = sListNode<CBaseObject>();
+    if (member) list.Add(o);
+  }
 }
 
 }  // namespace
@@ -197,4 +231,7 @@ void CObjectManager::RelinkLoadedTree(const Dynarray<void*>& loaded) {
     }
     parent->objlast = o;
   }
+  RepairLoadedList(Update, &CBaseObject::UpdateNode, loaded, "Update");
+  RepairLoadedList(Noticeable, &CBaseObject::NoticeableNode, loaded, "Noticeable");
+  RepairLoadedList(Animated, &CBaseObject::AnimatedNode, loaded, "Animated");
 }

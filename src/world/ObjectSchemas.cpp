@@ -2,7 +2,6 @@
 // byte blocks of the saved game that cover described fields alone.
 #include <cstring>
 
-#include "core/LittleEndian.h"
 #include "properties/ValueNames.h"
 #include "world/CameraObject.h"
 #include "world/FlagObject.h"
@@ -10,6 +9,7 @@
 #include "world/ItemObject.h"
 #include "world/LightObject.h"
 #include "world/MeshObject.h"
+#include "world/ObjectBlock.h"
 #include "world/PathObject.h"
 #include "world/BaseObject.h"
 #include "world/TestBoxObject.h"
@@ -19,38 +19,6 @@ namespace {
 const char* const kLightModelNames[] = {"Softimage", "OpenGL", nullptr};
 const char* const kObstacleNames[] = {"false", "true", "Use template default", nullptr};
 const char* const kPathTypeNames[] = {"Linear", "Spline", nullptr};
-
-// One description of a block's layout serves both directions: the writer and the reader visit
-// the same members in the same order.
-class CBlockWriter {
- public:
-  CBlockWriter(uint8_t* bytes, size_t size) : Fields(bytes, size) {}
-  void Int(const int32_t& value) { Fields.I32(value); }
-  void Float(const float& value) { Fields.F32(value); }
-  void Vector4(const Vector& value) {
-    for (int i = 0; i < 4; ++i) Fields.F32(value[i]);
-  }
-  template <size_t N>
-  void Text(const char (&text)[N]) {
-    Fields.Text(text, N - 1);
-  }
-  CFieldWriter Fields;
-};
-
-class CBlockReader {
- public:
-  CBlockReader(const uint8_t* bytes, size_t size) : Fields(bytes, size) {}
-  void Int(int32_t& value) { Fields.I32(&value); }
-  void Float(float& value) { Fields.F32(&value); }
-  void Vector4(Vector& value) {
-    for (int i = 0; i < 4; ++i) Fields.F32(&value[i]);
-  }
-  template <size_t N>
-  void Text(char (&text)[N]) {
-    Fields.Text(text, N - 1);
-  }
-  CFieldReader Fields;
-};
 
 // Object is CBaseObject or const CBaseObject, and so on: the reader fills, the writer only reads.
 template <typename Object, typename Transfer>

@@ -1,7 +1,10 @@
 // The demo end to end: riverside saved under a name and loaded back, and the level revisited from
-// its own level save, in the game started inside this test program.
+// its own level save, in the game started inside this test program; the levels' lights as a
+// player sees them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -21,6 +24,7 @@
 #include "support/SingleInstanceClient.h"
 #include "terrain/Terrain.h"
 #include "support/TestFolder.h"
+#include "world/LightObject.h"
 #include "world/ObjectManager.h"
 #include "world/Scene.h"
 #include "world/TestBoxObject.h"
@@ -293,3 +297,87 @@ TEST_F(SavedGameDemo, RiversideTurnsTheCameraSavesQuicklyAndLeadsThroughTheGate)
 }
 
 }  // namespace
+
+namespace {
+
+// Main-loop passes for the given wall-clock time, with a look after each.
+template <class Look>
+bool RunFor(double seconds, Look&& look) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  int exitCode = -1;
+  while (std::chrono::steady_clock::now() < end) {
+    if (!RunMainLoopPass(&exitCode)) return false;
+    look();
+  }
+  return true;
+}
+
+bool Between(float v, float a, float b) {
+  return v >= std::min(a, b) - 1e-4f && v <= std::max(a, b) + 1e-4f;
+}
+
+void StopTheGame() {
+  gGame.SetRunning(false);
+  int exitCode = -1;
+  for (int i = 0; i < 200 && RunMainLoopPass(&exitCode); i++) {
+  }
+  EXPECT_EQ(exitCode, 0);
+}
+
+}  // namespace
+
+// Riverside's torches flicker and pulse as the frames go by: sampled over two seconds, each
+// one's colour changes and stays between its two colours.
+TEST_F(SavedGameDemo, RiversidesTorchesFlickerAndPulseBetweenTheirColours) {
+  ASSERT_TRUE(StartProgram(nullptr, "window", SW_SHOW));
+  ASSERT_TRUE(Pass());
+  for (const char* name : {"torch_flicker", "torch_pulse"}) {
+    SCOPED_TRACE(name);
+    auto* torch = dynamic_cast<CPointLightObject*>(gObjectManager->FindObjectByName(name));
+    ASSERT_NE(torch, nullptr) << "a dynamic light stays in the game";
+    EXPECT_TRUE(gObjectManager->IsOnAnimatedList(torch));
+    std::vector<float> reds;
+    bool inside = true;
+    ASSERT_TRUE(RunFor(2.0, [&] {
+      const Vector& c = torch->currentColor;
+      reds.push_back(c.x);
+      inside = inside && Between(c.x, torch->Color.x, torch->Light_secondary_color.x) &&
+               Between(c.y, torch->Color.y, torch->Light_secondary_color.y) &&
+               Between(c.z, torch->Color.z, torch->Light_secondary_color.z);
+      EXPECT_EQ(torch->DynamicLight.diffuseColor[0], c.x) << "the light shines in that colour";
+    }));
+    EXPECT_TRUE(inside);
+    ASSERT_GT(reds.size(), 2u);
+    EXPECT_GT(*std::max_element(reds.begin(), reds.end()) -
+                  *std::min_element(reds.begin(), reds.end()),
+              0.05f);
+  }
+  for (const char* name : {"jetty_lamp", "evening_sun"})
+    EXPECT_NE(gObjectManager->FindObjectByName(name), nullptr) << name;
+  StopTheGame();
+}
+
+// The Toll House's level script fades the light at the window out: once the fade has run its
+// three seconds the light is off and no longer animated.
+TEST_F(SavedGameDemo, TheTollHousesWindowLightFadesOutAndSwitchesOff) {
+  ASSERT_TRUE(StartProgram(nullptr, "window", SW_SHOW));
+  ASSERT_TRUE(Pass());
+  gSceneLoader.SwitchLevel("tollhouse", "arrival", false);
+  ASSERT_TRUE(Pass());
+  EXPECT_NE(Log.find("tollhouse: the light at the window fades out"), std::string::npos) << Log;
+  auto* window = dynamic_cast<CLightObject*>(gObjectManager->FindObjectByName("window_light"));
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->DynamicLight.isEnabled);
+  EXPECT_TRUE(gObjectManager->IsOnAnimatedList(window));
+  float previous = window->currentColor.x;
+  bool darkening = true;
+  ASSERT_TRUE(RunFor(3.5, [&] {
+    darkening = darkening && window->currentColor.x <= previous + 1e-6f;
+    previous = window->currentColor.x;
+  }));
+  EXPECT_TRUE(darkening);
+  EXPECT_FALSE(window->DynamicLight.isEnabled);
+  EXPECT_FALSE(gObjectManager->IsOnAnimatedList(window));
+  EXPECT_EQ(window->currentColor.x, 0);
+  StopTheGame();
+}

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "SavedWorld.h"
 #include "WorldFixture.h"
 #include "support/FileBytes.h"
 #include "core/ChunkFile.h"
@@ -47,50 +48,18 @@ std::vector<std::string> Names(CBaseObject* first, sListNode<CBaseObject> CBaseO
 
 class ObjectSaveTest : public test_support::WorldFixture {
  protected:
-  ObjectSaveTest()
-      : Path(Sys_GetUserFolder() + "/object-save-" +
-             testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
-             std::to_string(getpid()) + ".chk") {}
-  ~ObjectSaveTest() override { std::remove(Path.c_str()); }
-
   CBaseObject* Named(CBaseTemplate& t, const char* name, CBaseObject* parent = nullptr) {
     CBaseObject* object = Make(t, parent);
     std::snprintf(object->Name, sizeof object->Name, "%s", name);
     return object;
   }
 
-  void Save() {
-    File.References = &WorldChunkReferences();
-    File.ClearReferences();
-    ASSERT_TRUE(File.Open(CChunkFile::MODE_WRITE, Path.c_str()));
-    File.BeginChunk("OBJM");
-    Manager->Serialize(File);
-    File.EndChunk("OBJM");
-    ASSERT_TRUE(File.Close());
-  }
+  void Save() { Saved.Save(*Manager); }
+  void Load() { Saved.Load(Manager); }
 
-  // Into a new manager holding only its root, as the saved-game driver loads; then the fix-ups
-  // and each loaded object's settling.
-  void Load() {
-    delete Manager;
-    Manager = new CObjectManager;
-    Manager->Init();
-    File.References = &WorldChunkReferences();
-    File.ClearReferences();
-    ASSERT_TRUE(File.Open(CChunkFile::MODE_READ, Path.c_str()));
-    File.BeginChunk("OBJM");
-    Manager->Serialize(File);
-    File.EndChunk("OBJM");
-    File.Close();
-    Manager->ResetObjectIDCounter();
-    File.ResolveFixups();
-    Manager->RelinkLoadedTree(File.LoadedObjects);
-    for (void* loaded : File.LoadedObjects) static_cast<CBaseObject*>(loaded)->ResetForActivation();
-    File.ClearReferences();
-  }
-
-  std::string Path;
-  CChunkFile File;
+  test_support::CSavedWorld Saved{"object-save"};
+  std::string& Path = Saved.Path;
+  CChunkFile& File = Saved.File;
 };
 
 // The tree, the names and placements, the order of the three saved lists and the selections
@@ -352,6 +321,45 @@ TEST_F(ObjectSaveTest, ObjectCountsAreBoundedByTheChunk) {
     EXPECT_EQ(Manager->FindObjectByName("one"), nullptr) << count;
     EXPECT_NE(Root(), nullptr);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A damaged file's links of an ordered list are not kept: a list whose links skip a member, or
+// loop, is rebuilt from the membership bytes in tree order; sound links keep their order.
+TEST_F(ObjectSaveTest, DamagedListLinksAreRebuiltInTreeOrder) {
+  CBaseObject* a = Named(Box, "a");
+  CBaseObject* b = Named(Box, "b");
+  CBaseObject* c = Named(Box, "c");
+  Dynarray<void*> loaded;
+  for (CBaseObject* o : {Root(), a, b, c}) loaded.Add(o, true);
+  auto link = [&](std::vector<CBaseObject*> order, CBaseObject* last) {
+    for (CBaseObject* o : {Root(), a, b, c}) o->UpdateNode = sListNode<CBaseObject>();
+    for (CBaseObject* o : {a, b, c}) o->UpdateNode.member = 1;
+    Manager->Update.first = order.front();
+    Manager->Update.last = last;
+    for (size_t i = 0; i < order.size(); ++i) {
+      order[i]->UpdateNode.prev = i ? order[i - 1] : nullptr;
+      order[i]->UpdateNode.next = i + 1 < order.size() ? order[i + 1] : nullptr;
+    }
+  };
+  const std::vector<std::string> treeOrder{"a", "b", "c"};
+  link({a, c}, c);  // b is a member the links skip
+  Manager->RelinkLoadedTree(loaded);
+  EXPECT_EQ(Names(Manager->Update.first, &CBaseObject::UpdateNode), treeOrder);
+  EXPECT_EQ(Manager->Update.last, c);
+  link({c, a, b}, b);
+  b->UpdateNode.next = c;  // back to the start
+  Manager->RelinkLoadedTree(loaded);
+  EXPECT_EQ(Names(Manager->Update.first, &CBaseObject::UpdateNode), treeOrder);
+  link({c, a, b}, b);
+  Manager->RelinkLoadedTree(loaded);
+  EXPECT_EQ(Names(Manager->Update.first, &CBaseObject::UpdateNode),
+            (std::vector<std::string>{"c", "a", "b"}));
+  Manager->Update.first = Manager->Update.last = nullptr;
+  for (CBaseObject* o : {a, b, c}) o->UpdateNode = sListNode<CBaseObject>();
 }
 
 }  // namespace

@@ -35,6 +35,10 @@ TEST_F(TemplateKinds, EachKindMakesItsObjectWithItsColourAndClassName) {
       {0x600, "CTestSphereTemplate", "CTestSphereObject", "CTestBoxObject", 0, 0.5f, 0, true},
       {0x20000, "CBillboardTemplate", "CBillboardObject", "CBaseObject", 0.1f, 0.1f, 1, true},
       {0x200000, "CPatchTemplate", "CPatchObject", "CBaseObject", 0, 0, 0, true},
+      {0x81, "CPointLightTemplate", "CPointLightObject", "CLightObject", 0.7f, 0, 0, true},
+      {0x101, "CSpotLightTemplate", "CSpotLightObject", "CLightObject", 0.7f, 0, 0, true},
+      {0x1000001, "CDirectionalLightTemplate", "CDirectionalLightObject", "CLightObject", 0.7f, 0,
+       0, true},
   };
   for (const auto& c : cases) {
     CBaseTemplate* t = Registry.AddTemplate(c.kind, c.templateClass + 1, nullptr);

@@ -69,6 +69,7 @@ object 4
     Name torch_1
     Position 3995 3 4012 1
     Layer 1
+    Dynamic_light 1
   end-variables
 object 5
   based-on-template TestBox
@@ -157,6 +158,62 @@ object 15
     Rotation 15 180 0 1
   end-variables
 
+; Lights of the evening: a torch flickering on the first house, one pulsing by the gate, a lamp
+; shining down on the jetty and the low sun over the river.
+object 21
+  based-on-template PointLight
+  parent 0
+  variables
+    Name torch_flicker
+    Position 4025 4 3992 1
+    Layer 1
+    Dynamic_light 1
+    Color 1 0.6 0.2 1
+    Start_falloff 4
+    End_falloff 25
+    Light_animation_mode 2
+    Light_animation_cycle_time 0.1
+    Light_secondary_color 0.55 0.3 0.1 1
+  end-variables
+object 22
+  based-on-template PointLight
+  parent 0
+  variables
+    Name torch_pulse
+    Position 4072 4 4006 1
+    Layer 1
+    Dynamic_light 1
+    Color 1 0.7 0.3 1
+    Start_falloff 4
+    End_falloff 25
+    Light_animation_mode 1
+    Light_animation_cycle_time 1.5
+    Light_delay_time_after_cycle 0.25
+    Light_secondary_color 0.5 0.3 0.15 1
+  end-variables
+object 23
+  based-on-template SpotLight
+  parent 0
+  variables
+    Name jetty_lamp
+    Position 3990 12 4010 1
+    Rotation 90 0 0 1
+    Dynamic_light 1
+    Color 0.9 0.9 0.7 1
+    Start_falloff 8
+    End_falloff 30
+    Spread_angle 35
+    Spot_exponent 4
+  end-variables
+object 24
+  based-on-template DirectionalLight
+  parent 0
+  variables
+    Name evening_sun
+    Position 4040 200 3930 1
+    Dynamic_light 1
+    Color 1 0.85 0.65 1
+  end-variables
 
 cameras
    camera 0 0 4

@@ -2,3 +2,11 @@
 
 -- The toll house: the player arrives at the flag "arrival", inside the door from the river.
 print("tollhouse: the toll collector is waiting behind the counter")
+
+-- The light at the window dies away as the player comes in: over three seconds it
+-- fades to black, which switches it off.
+local window = gObjectManager:FindObjectByName("window_light")
+if window then
+  window:Fade(gGlobalTimer:GetUniversalTime(), 3, 0)
+  print("tollhouse: the light at the window fades out")
+end

@@ -40,6 +40,8 @@ object 3
     Name window_light
     Position 5030 6 5040 1
     Layer 1
+    Dynamic_light 1
+    Color 0.9 0.85 0.6 1
   end-variables
 object 4
   based-on-template TestBox

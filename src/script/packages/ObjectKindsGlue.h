@@ -224,10 +224,16 @@ inline bool ScriptReloadAmmo(CWeaponObject* o, const char* ammunition) {
 }
 inline bool ScriptIsSpawning(CParticleSystemObject* o) { return o->isSpawning != 0; }
 
+// Scripts read only the universal clock, while lights fade on the game clock: a start moves onto
+// the game clock by the two clocks' present difference, so "now" stays now and a later start
+// stays as much later.
+inline CGameTime LightFadeStart(const CGameTime& universal) {
+  return universal - gGlobalTimer.GetUniversalTime() + gGlobalTimer.GetTime();
+}
 inline void ScriptFadeV(CLightObject* o, const CGameTime& start, float duration,
                         const Vector& colour) {
-  o->Fade(start, duration, colour);
+  o->FadeV(LightFadeStart(start), duration, colour);
 }
 inline void ScriptFade(CLightObject* o, const CGameTime& start, float duration, float factor) {
-  o->Fade(start, duration, factor);
+  o->Fade(LightFadeStart(start), duration, factor);
 }

@@ -1,0 +1,41 @@
+// The byte blocks of the saved game that lay out described fields one after the other: one
+// description of a block's layout serves both directions, since the writer and the reader visit
+// the same members in the same order.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/LittleEndian.h"
+#include "world/MathTypes.h"
+
+class CBlockWriter {
+ public:
+  CBlockWriter(uint8_t* bytes, size_t size) : Fields(bytes, size) {}
+  void Int(const int32_t& value) { Fields.I32(value); }
+  void Float(const float& value) { Fields.F32(value); }
+  void Vector4(const Vector& value) {
+    for (int i = 0; i < 4; ++i) Fields.F32(value[i]);
+  }
+  template <size_t N>
+  void Text(const char (&text)[N]) {
+    Fields.Text(text, N - 1);
+  }
+  CFieldWriter Fields;
+};
+
+class CBlockReader {
+ public:
+  CBlockReader(const uint8_t* bytes, size_t size) : Fields(bytes, size) {}
+  void Int(int32_t& value) { Fields.I32(&value); }
+  void Float(float& value) { Fields.F32(&value); }
+  void Vector4(Vector& value) {
+    for (int i = 0; i < 4; ++i) Fields.F32(&value[i]);
+  }
+  template <size_t N>
+  void Text(char (&text)[N]) {
+    Fields.Text(text, N - 1);
+  }
+  CFieldReader Fields;
+};
+
