@@ -2,9 +2,12 @@
 // of the Lights list; lights, their drawing and their saved state come with the light objects.
 #pragma once
 
+#include "core/Dynarray.h"
 #include "core/GlobalTimer.h"
 #include "render/DynamicLight.h"
 #include "world/BaseObject.h"
+
+class CMeshObject;
 
 class CLightObject : public CBaseObject {
  public:
@@ -70,6 +73,9 @@ class CLightObject : public CBaseObject {
   CDynamicLight DynamicLight;
 
   sListNode<CLightObject> LightsNode;
+  // The lightmapped meshes that may shadow the block or object being lit; filled per block or
+  // object by the lightmap computation, which comes with it.
+  Dynarray<CMeshObject*> LightmapOccluders;
 
  private:
   void StartFade(const CGameTime& start, float duration, const Vector& target);

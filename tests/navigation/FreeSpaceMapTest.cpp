@@ -17,6 +17,7 @@
 #include "core/PakFile.h"
 #include "navigation/FreeSpaceMap.h"
 #include "properties/MainFeel.h"
+#include "support/CapturedStderr.h"
 #include "support/FeelSandbox.h"
 #include "support/FsmTestMaps.h"
 #include "terrain/Terrain.h"
@@ -30,15 +31,8 @@ using test_support::CFsmTestWorld;
 using test_support::FsmFileBytes;
 using test_support::sFsmTestBlock;
 
-std::string Captured(const std::function<void()>& action) {
-  testing::internal::CaptureStderr();
-  action();
-  return testing::internal::GetCapturedStderr();
-}
-
-bool Has(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
+using test_support::Captured;
+using test_support::Has;
 
 bool LoadBytes(CFreeSpaceMap& map, const std::string& bytes, std::string* log = nullptr) {
   bool loaded = false;
