@@ -20,6 +20,7 @@
 #include "support/CapturedStderr.h"
 #include "support/FeelSandbox.h"
 #include "support/FsmTestMaps.h"
+#include "support/PakBuilderRun.h"
 #include "terrain/Terrain.h"
 #include "world/ObjectManager.h"
 
@@ -559,13 +560,8 @@ TEST_F(FreeSpaceMapFilesTest, ASavedPathOutsideTheScenesFolderIsRefused) {
 }
 
 TEST_F(FreeSpaceMapFilesTest, TheGameReadsTheMapFromTheBuiltArchive) {
-  const char* builder = std::getenv("DUNVARROW_PAK");
-  ASSERT_NE(builder, nullptr) << "the tests' environment names the pak builder";
   const fs::path out = Root / "paks";
-  fs::create_directories(out);
-  const std::string command = std::string(builder) + " '" + Program().string() + "' '" +
-                              out.string() + "' > /dev/null";
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  ASSERT_NO_FATAL_FAILURE(test_support::RunPakBuilder(Program(), out));
   ASSERT_TRUE(gFreeSpaceMapsPak.Load((out / "freespacemaps.pak").c_str()));
   fs::remove(Program() / "Scenes" / "cave.scene" / "freespacemap.data");
   gFileSystem.SetDataRoot(Program().c_str());

@@ -17,6 +17,7 @@
 #include "properties/MainFeel.h"
 #include "support/CapturedStderr.h"
 #include "support/FeelSandbox.h"
+#include "support/PakBuilderRun.h"
 #include "support/SolidTga.h"
 #include "terrain/LightmapPak.h"
 #include "terrain/TerrainLightmap.h"
@@ -408,16 +409,11 @@ TEST_F(LightmapPakTest, APakWithoutEntriesWritesNoFile) {
 
 // The game reads a scene's pak through the lightmaps archive that the pak builder makes.
 TEST_F(LightmapPakTest, TheGameReadsThePakFromTheBuiltArchive) {
-  const char* builder = std::getenv("DUNVARROW_PAK");
-  ASSERT_NE(builder, nullptr) << "the tests' environment names the pak builder";
   const std::string path = Lightmaps + "\\lightmaps_texture.pak";
   WritePak(Lightmaps + "\\lightmaps_texture.pkz", 2, kThree, true, true);
   test_support::WriteSolidTga(Lightmaps + "\\terrain. 1. 2.tga", 8, 8, 0x808080);
   const fs::path out = Root / "paks";
-  fs::create_directories(out);
-  const std::string command = std::string(builder) + " '" + Program().string() + "' '" +
-                              out.string() + "' > /dev/null";
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  ASSERT_NO_FATAL_FAILURE(test_support::RunPakBuilder(Program(), out));
   ASSERT_TRUE(gLightmapsPak.Load((out / "lightmaps.pak").c_str()));
   EXPECT_EQ(gLightmapsPak.GetEntryCount(), 1) << "the pak alone, not the editor's pictures";
   fs::remove_all(fs::path(Scene) / "Lightmaps");
