@@ -2,7 +2,8 @@
 //   dunvarrow_pak <data folder> <output folder>
 // Each file goes to the archive of the folder it lies in (templates, textures, sounds, scenes,
 // lightmaps, free-space maps; everything else to globals), except compiled scripts: the game
-// reads every ".luc" through the globals archive, a scene's own included. The scenes archive also receives each
+// reads every ".luc" through the globals archive, a scene's own included; of a scene's Lightmaps
+// folder only the ".pkz" lightmap paks are packed. The scenes archive also receives each
 // scene text "scene.sce" as the compressed entry "scene.scb", and terrain data compressed, which
 // is how the game reads them (expanded from the archive); compressed textures ".texture" are
 // stored as gzip members too. Archives lying in the data folder's
@@ -39,7 +40,9 @@ eArchive ArchiveFor(const std::vector<std::string>& components) {
   const std::string& name = components.back();
   if (EndsWith(name, ".luc")) return GLOBALS;
   for (const std::string& component : components) {
-    if (component == "lightmaps") return LIGHTMAPS;
+    // The game reads a scene's lightmaps from its ".pkz" paks alone; the pictures they were
+    // built from (and their compressed forms) are the editor's.
+    if (component == "lightmaps") return EndsWith(name, ".pkz") ? LIGHTMAPS : COUNT;
   }
   if (EndsWith(name, ".pkz")) return LIGHTMAPS;
   if (EndsWith(name, ".dataz")) return FREESPACEMAPS;
@@ -74,6 +77,10 @@ void Collect(const std::string& folder, const std::string& relative,
       Collect(path, relative + "\\" + name, components, files);
     } else if (!(components.size() == 1 && EndsWith(components.back(), ".pak"))) {
       eArchive archive = ArchiveFor(components);
+      if (archive == COUNT) {
+        components.pop_back();
+        continue;
+      }
       files->push_back({path, relative + "\\" + name, false, archive});
       if (archive == SCENES && components.back() == "scene.sce")
         files->push_back({path, relative + "\\scene.scb", true, SCENES});

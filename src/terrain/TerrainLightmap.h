@@ -1,15 +1,26 @@
-// A terrain block's lightmap. So far the object a block makes when it is prepared for the
-// client; the 128 by 128 image and its computation come with the lightmap code.
+// A terrain block's lightmap: a 128 by 128 image of the light on the block, saved as
+// "terrain.%2d.%2d.tga" in the scene's lightmaps folder. Its computation comes with the lightmap
+// computation.
 #pragma once
+
+#include <string>
+
+#include "terrain/LightmapImage.h"
 
 class CTerrainBlock;
 
-class CTerrainLightmap {
+// The one name of a block's lightmap file, with the extension given ("tga"): the computation,
+// the lightmap pak and every existence check use it, so a block below 10 is found by all of
+// them. Each number is printed at least two wide ("terrain. 7.45.tga"). Empty without a scene
+// folder.
+std::string TerrainLightmapFileName(int bx, int bz, const char* extension);
+
+class CTerrainLightmap : public CLightmapImage {
  public:
   CTerrainLightmap(int bx, int bz) : bx(bx), bz(bz) {}
-  virtual ~CTerrainLightmap() = default;
+  std::string GetFileName() const override { return TerrainLightmapFileName(bx, bz, "tga"); }
   virtual void Compute(CTerrainBlock& block) {}
 
-  int bx;
-  int bz;
+  int32_t bx;
+  int32_t bz;
 };

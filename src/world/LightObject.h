@@ -3,11 +3,14 @@
 // lightmap computation's intensity and shadow-caster questions.
 #pragma once
 
+#include "core/Dynarray.h"
 #include "core/GlobalTimer.h"
 #include "render/DynamicLight.h"
 #include "core/Dynarray.h"
 #include "world/BaseObject.h"
 #include "world/BoundingBox.h"
+
+class CMeshObject;
 
 class CLightObject : public CBaseObject {
  public:
@@ -145,6 +148,9 @@ class CLightObject : public CBaseObject {
   Dynarray<CBaseObject*> occluders;
 
   sListNode<CLightObject> LightsNode;
+  // The lightmapped meshes that may shadow the block or object being lit; filled per block or
+  // object by the lightmap computation, which comes with it.
+  Dynarray<CMeshObject*> LightmapOccluders;
 
  protected:
   // The range rule shared by the kinds that take a range.

@@ -9,6 +9,16 @@ void CMeshObject::BindTemplate(CBaseTemplate* t) {
   if (const auto* mesh = dynamic_cast<const CMeshTemplate*>(t)) DCBehaviour = mesh->DC_behaviour;
 }
 
+CMeshModel* CMeshObject::GetCurrentMesh() const {
+  auto* mesh = dynamic_cast<CMeshTemplate*>(Template);
+  return mesh ? mesh->GetMainModel() : nullptr;
+}
+
+bool CMeshObject::UsesLightmap() const {
+  const auto* mesh = dynamic_cast<const CMeshTemplate*>(Template);
+  return mesh && !mesh->Disable_lightmaps && mesh->Cast_lightmap_shadow && Cast_shadow;
+}
+
 int CMeshObject::GetMeshTriangleMaterial(int triangle) const {
   if (triangle < 0 || triangle >= GetMeshTriangleCount()) {
     CConsole::print(2, "Unknown triangle! %d\n", triangle);

@@ -8,6 +8,9 @@
 #include "world/BaseObject.h"
 #include "world/MeshGeometry.h"
 
+class CLightmapImage;
+class CMeshModel;
+
 class CMeshObject : public CBaseObject {
  public:
   CMeshObject() { kind |= OBJ_MESH; }
@@ -59,6 +62,15 @@ class CMeshObject : public CBaseObject {
   int GetMeshTriangleCount() const { return 0; }
   int GetTotalTextureSize() const { return 0; }
   virtual int GetMaterialCount() const { return 0; }
+
+  // Lightmaps. The model drawn now (the template's main model until levels of detail exist);
+  // whether the object takes part in lightmapping (casts lightmap shadows: its template's switch
+  // and its own); the lightmap of the main mesh (level 0) or a level-of-detail mesh (1 to 4),
+  // null until the mesh light maps exist.
+  static constexpr int kLightmapLevels = 5;
+  virtual CMeshModel* GetCurrentMesh() const;
+  virtual bool UsesLightmap() const;
+  virtual CLightmapImage* GetLightmapImage(int level) { return nullptr; }
 
   int32_t DCBehaviour = 0;  // 0 stops during collision, 1 kills a character, 2 ignores it
   uint8_t reverseAnimation = 0;

@@ -17,8 +17,10 @@
 #include "core/PakFile.h"
 #include "navigation/FreeSpaceMap.h"
 #include "properties/MainFeel.h"
+#include "support/CapturedStderr.h"
 #include "support/FeelSandbox.h"
 #include "support/FsmTestMaps.h"
+#include "support/PakBuilderRun.h"
 #include "terrain/Terrain.h"
 #include "world/ObjectManager.h"
 
@@ -30,15 +32,8 @@ using test_support::CFsmTestWorld;
 using test_support::FsmFileBytes;
 using test_support::sFsmTestBlock;
 
-std::string Captured(const std::function<void()>& action) {
-  testing::internal::CaptureStderr();
-  action();
-  return testing::internal::GetCapturedStderr();
-}
-
-bool Has(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
+using test_support::Captured;
+using test_support::Has;
 
 bool LoadBytes(CFreeSpaceMap& map, const std::string& bytes, std::string* log = nullptr) {
   bool loaded = false;
@@ -565,13 +560,8 @@ TEST_F(FreeSpaceMapFilesTest, ASavedPathOutsideTheScenesFolderIsRefused) {
 }
 
 TEST_F(FreeSpaceMapFilesTest, TheGameReadsTheMapFromTheBuiltArchive) {
-  const char* builder = std::getenv("DUNVARROW_PAK");
-  ASSERT_NE(builder, nullptr) << "the tests' environment names the pak builder";
   const fs::path out = Root / "paks";
-  fs::create_directories(out);
-  const std::string command = std::string(builder) + " '" + Program().string() + "' '" +
-                              out.string() + "' > /dev/null";
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  ASSERT_NO_FATAL_FAILURE(test_support::RunPakBuilder(Program(), out));
   ASSERT_TRUE(gFreeSpaceMapsPak.Load((out / "freespacemaps.pak").c_str()));
   fs::remove(Program() / "Scenes" / "cave.scene" / "freespacemap.data");
   gFileSystem.SetDataRoot(Program().c_str());
