@@ -4,6 +4,7 @@
 #include "render/SpriteDrawing.h"
 #include "render/TextureManager.h"
 #include "world/BaseObject.h"
+#include "world/ParticleSystemObject.h"
 
 namespace {
 
@@ -22,6 +23,12 @@ const char* const kEmitterAnimationNames[] = {"Random",
 void CParticleSystemTemplate::SetDefaults() {
   CBaseTemplate::SetDefaults();
   Type |= OBJ_PARTICLE_SYSTEM;
+}
+
+CBaseObject* CParticleSystemTemplate::CreateObject() {
+  if (!Loaded) LoadText();
+  if (!Loaded) return nullptr;
+  return Adopt(new CParticleSystemObject);
 }
 
 void DescribeParticleSystemTemplate(CSchemaBuilder<CParticleSystemTemplate>& fields) {

@@ -222,7 +222,7 @@ inline bool ScriptOut(CTestBoxObject* o, const Vector& point) {
 inline bool ScriptReloadAmmo(CWeaponObject* o, const char* ammunition) {
   return o->ReloadAmmo(ammunition, nullptr, false, false);
 }
-inline bool ScriptIsSpawning(CParticleSystemObject* o) { return o->isSpawning != 0; }
+inline bool ScriptIsSpawning(CParticleSystemObject* o) { return o->particleSystem.Spawning; }
 
 inline void ScriptFadeV(CLightObject* o, const CGameTime& start, float duration,
                         const Vector& colour) {
