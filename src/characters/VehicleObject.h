@@ -11,6 +11,8 @@ class CVehicleObject : public CBaseCharacterObject {
  public:
   CVehicleObject() { kind |= OBJ_VEHICLE; }
   ITEM_CLASS(CVehicleObject)
+  // A character's look comes with the character code.
+  void Draw(int pass) override {}
 
   // A point of the vehicle is tilted by the yaw (about its own x axis) and the skew (about its
   // own z axis) and lifted by the height before its placement; the vehicle is refiled in the
