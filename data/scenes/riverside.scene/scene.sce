@@ -148,6 +148,14 @@ object 15
     Position 0 6 20 1
     Rotation 15 180 0 1
   end-variables
+object 21
+  based-on-template TorchFire
+  parent 0
+  variables
+    Name torch_1_fire
+    Position 3995 3.5 4012 1
+    Layer 1
+  end-variables
 
 
 cameras
