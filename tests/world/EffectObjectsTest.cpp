@@ -12,7 +12,9 @@
 #include "WorldFixture.h"
 #include "WorldScriptFixture.h"
 #include "core/GlobalTimer.h"
+#include "render/GLProjection.h"
 #include "render/RenderShader.h"
+#include "support/GLTestWindow.h"
 #include "script/BindingRuntime.h"
 #include "visuals/ParticleSystemTemplate.h"
 #include "world/BillboardSystemObject.h"
@@ -310,6 +312,64 @@ TEST_F(BillboardObjectTest, TheTemplatesChangeReachesItsObjects) {
   EXPECT_STREQ(a->Name, "lamp");
   EXPECT_EQ(a->billboardSystem.BuildMeshCalls, 2);
   EXPECT_EQ(b->billboardSystem.BuildMeshCalls, 0) << "it had none";
+}
+
+// On a GL context with a view volume: a system behind the camera is culled, unless its template
+// carries it with the camera (particles) or it is placed around the camera (billboards).
+class EffectObjectsInViewTest : public WorldFixture {
+ protected:
+  static void SetUpTestSuite() { RegisterGLTestWindowClass("EffectObjectsInViewTest"); }
+  void SetUp() override {
+    WorldFixture::SetUp();
+    window = Sys_CreateWindowEx(0, "EffectObjectsInViewTest", "GL test", WS_CAPTION | WS_SYSMENU,
+                                0, 0, 64, 64, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    ASSERT_GE(GLTestWindowSlots()[window], 0);
+    GLSetFrustumProjection(-1, 1, -1, 1, 1, 1000);
+  }
+  void TearDown() override {
+    WorldFixture::TearDown();
+    if (window) {
+      Sys_DestroyWindow(window);
+      GLTestWindowSlots().erase(window);
+    }
+  }
+  // Behind the camera, which looks down -z from the origin.
+  static void PutBehind(CBaseObject& o) {
+    o.Position.Set(0, 0, 500, 1);
+    o.UpdateLocation();
+  }
+  HWND window = nullptr;
+};
+
+TEST_F(EffectObjectsInViewTest, CameraCarriedSystemsAreSeenOutsideTheView) {
+  const Matrix view(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+  auto* sparks = new CParticleSystemTemplate(-1, "Sparks", nullptr);
+  sparks->SetDefaults();
+  sparks->Loaded = 1;
+  Templates.PutTemplate(sparks, -1);
+  auto* fire = dynamic_cast<CParticleSystemObject*>(Make(*sparks));
+  ASSERT_NE(fire, nullptr);
+  PutBehind(*fire);
+  EXPECT_FALSE(fire->IsVisibleIn(view));
+  EXPECT_FALSE(fire->IsVisible(10));
+  sparks->Attached_to_camera = 1;
+  fire->UpdateProperties();
+  EXPECT_TRUE(fire->IsVisibleIn(view));
+  EXPECT_TRUE(fire->IsVisible(10));
+
+  auto* glow = new CBillboardSystemTemplate(-1, "Glow", nullptr);
+  glow->SetDefaults();
+  Templates.PutTemplate(glow, -1);
+  glow->billboardSystem.Size = 1;
+  auto* still = dynamic_cast<CBillboardSystemObject*>(Make(*glow));
+  glow->billboardSystem.Rnd_pos_around_camera = 1;
+  auto* around = dynamic_cast<CBillboardSystemObject*>(Make(*glow));
+  ASSERT_TRUE(still && around);
+  PutBehind(*still);
+  PutBehind(*around);
+  EXPECT_FALSE(still->IsVisible(10));
+  EXPECT_TRUE(around->IsVisible(10));
 }
 
 }  // namespace
