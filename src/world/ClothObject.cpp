@@ -6,7 +6,6 @@
 #include "render/Gizmos.h"
 #include "render/RenderState.h"
 #include "render/SpriteDrawing.h"
-#include "render/TextureManager.h"
 #include "world/ClothTemplate.h"
 #include "world/ObjectManager.h"
 
@@ -32,14 +31,8 @@ void CClothObject::BindTemplate(CBaseTemplate* t) {
 }
 
 void CClothObject::RefreshTexture() {
-  ReleaseTextureId(grid.textureSlot);
-  grid.textureSlot = 0;
   const CClothTemplate* t = GetClothTemplate();
-  if (!t || t->Texture.empty() || !gTextureManager) return;
-  const int slot = gTextureManager->Load(gTextureManager->Register(t->Texture.c_str(), 0), 0);
-  if (slot <= 0 || slot >= int(gTextureManager->Slots.size())) return;
-  gTextureManager->Slots[size_t(slot)].Bind();
-  grid.textureSlot = slot;
+  AcquireTextureId(t ? t->Texture.c_str() : nullptr, grid.textureSlot);
 }
 
 void CClothObject::Draw(int pass) {
