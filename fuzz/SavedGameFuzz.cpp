@@ -1,7 +1,8 @@
 // A saved game comes from the user folder, where anything may have put any bytes: loading one must
 // refuse or read it without a fault, whatever it holds (plain or compressed), and so must the
-// readers of a light object's items ("lo_1", "li_1", a spot's "angl" and "spot"), of a text panel's items ("hotR", the slide), of the
-// game camera's items, of a mesh shadow's "SHAc" and of the free-space map's "File".
+// readers of a light object's items ("lo_1", "li_1", a spot's "angl" and "spot"), of a text panel's
+// items ("hotR", the slide), of the game camera's items, of a mesh shadow's "SHAc", of the
+// free-space map's "File", and of the particle, billboard, cloth and vehicle objects' items.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include "app/SavedGame.h"
 #include "app/SceneLoader.h"
 #include "app/Startup.h"
+#include "characters/VehicleObject.h"
 #include "core/ChunkFile.h"
 #include "core/LittleEndian.h"
 #include "navigation/FreeSpaceMap.h"
@@ -22,8 +24,11 @@
 #include "render/GameCamera.h"
 #include "render/MeshShadow.h"
 #include "render/TextPanel.h"
+#include "world/BillboardSystemObject.h"
+#include "world/ClothObject.h"
 #include "world/LightObject.h"
 #include "world/ObjectManager.h"
+#include "world/ParticleSystemObject.h"
 #include "world/TemplateManager.h"
 #include "world/TimedEventManager.h"
 #include "world/WorldChunkReferences.h"
@@ -109,6 +114,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       CFreeSpaceMap map;
       map.SerializeFile(file);
       file.Close();
+    }
+  }
+  // The object kinds with items of their own, read from the top of the same bytes as their
+  // objects' chunks hold them.
+  {
+    CChunkFile file;
+    file.References = &WorldChunkReferences();
+    if (file.Open(CChunkFile::MODE_READ, path.c_str())) {
+      CParticleSystem particles;
+      particles.Save(file);
+      CBillboardSystem billboard;
+      billboard.Save(file);
+      file.Close();
+    }
+    for (int kind = 0; kind < 2; ++kind) {
+      if (!file.Open(CChunkFile::MODE_READ, path.c_str())) break;
+      if (kind == 0) {
+        CClothObject cloth;
+        cloth.Serialize(file);
+      } else {
+        CVehicleObject vehicle;
+        vehicle.Serialize(file);
+        vehicle.UpdateLocation();
+      }
+      file.Close();
+      file.ClearReferences();
     }
   }
   gTimedEventManager.Clear();

@@ -178,6 +178,14 @@ bool WriteDemoTextures(const std::string& textures, const char* fontFile) {
     ok &= WritePicture(textures + "\\" + ghost.name, 32, 32, [&](int x, int y) {
       return Argb(0.4 * (Radius(x, y, 32) < 0.9 ? 1.0 : 0.0), ghost.r, ghost.g, ghost.b);
     });
+  // The Toll House's cloth banner: deep red with a gold band across its middle, and the torches'
+  // fire sparks.
+  ok &= WritePicture(textures + "\\toll_banner.tga", 64, 64, [](int, int y) {
+    return y >= 24 && y < 40 ? 0xFFE0B020u : 0xFFC01818u;
+  });
+  ok &= WritePicture(textures + "\\fire_spark.tga", 32, 32, [](int x, int y) {
+    return Argb(std::fmax(0.0, 1.0 - Radius(x, y, 32)), 1, 0.6, 0.15);
+  });
   // The Globals section's effect textures.
   ok &= WritePicture(textures + "\\sfx\\frozen.tga", 64, 64, [](int x, int y) {
     const double wave = 0.5 + 0.5 * std::sin(x * 0.7) * std::cos(y * 0.5);

@@ -1109,11 +1109,13 @@ void CSceneLoader::Step() {
     o->ListMeAndChildren(transferSet, true);
   }
   CConsole::print("** Switching scene - following objects will be transferred:");
+  if (gObjectManager) gObjectManager->LeavingObjects = &transferSet;
   for (CBaseObject* o : transferSet) {
     o->RemoveFromScene();
     memberships.push_back(gObjectManager ? gObjectManager->LeaveEveryList(o) : 0);
     CConsole::print("** -- %s", o->Name);
   }
+  if (gObjectManager) gObjectManager->LeavingObjects = nullptr;
   if (gObjectManager) {
     CBaseObject* root = gObjectManager->GetScene();
     while (CBaseObject* o = gObjectManager->Temporary.first) {

@@ -28,6 +28,14 @@ class CBaseCharacterObject : public CMeshObject {
   ITEM_CLASS(CBaseCharacterObject)
   // Leaves the character lists: the world update walks them.
   ~CBaseCharacterObject() override;
+  // Binding, the start-of-game statuses, leaving the scene and the character's save items. So far
+  // the mesh object's; the character's own steps come with the character code.
+  void BindTemplate(CBaseTemplate* t) override { CMeshObject::BindTemplate(t); }
+  void OnStatus(int64_t time, int status, int transferred) override {
+    CMeshObject::OnStatus(time, status, transferred);
+  }
+  void RemoveFromScene() override { CMeshObject::RemoveFromScene(); }
+  void Serialize(CChunkFile& file) override { CMeshObject::Serialize(file); }
   // The per-frame update around the character's "GameUpdate" script call; they come with the
   // character code.
   virtual void ResetFrameFlags() {}

@@ -1,15 +1,35 @@
-// The vehicle: a character that levitates and steers. So far its kind and the skew that path
-// flights set; it describes no field of its own, and vehicles come with the character code.
+// The vehicle: a character whose placement carries a lift and a tilt. It adds four motion values
+// (height, top speed, skew and yaw), resets them at the game start, keeps them in its saves and
+// builds its placement matrices with the lift and tilt they describe.
 #pragma once
 
 #include "characters/BaseCharacterObject.h"
+
+class CVehicleTemplate;
 
 class CVehicleObject : public CBaseCharacterObject {
  public:
   CVehicleObject() { kind |= OBJ_VEHICLE; }
   ITEM_CLASS(CVehicleObject)
+  // A character's look comes with the character code.
+  void Draw(int pass) override {}
 
-  // The tilt about the vehicle's own z axis, in degrees, that a path flight sets when it turns
-  // the vehicle; the vehicle's placement takes it in with the vehicle code.
+  // A point of the vehicle is tilted by the yaw (about its own x axis) and the skew (about its
+  // own z axis) and lifted by the height before its placement; the vehicle is refiled in the
+  // terrain's blocks with its tile form only.
+  void UpdateLocation() override;
+  // Status 0: level and at rest, the top speed from the template.
+  void OnStatus(int64_t time, int status, int transferred) override;
+  // Leaves the scene level.
+  void RemoveFromScene() override;
+  int GetStateSize() const override { return int(sizeof(CVehicleObject)); }
+  // The character's items, then "curH", "maxV", "curS", "curY".
+  void Serialize(CChunkFile& file) override;
+  const CVehicleTemplate* GetVehicleTemplate() const;
+
+  float currentHeight = 0;
+  float maximumVelocity = 0;
+  // Set by a path flight when it turns the vehicle: the flight's roll times Max_rotation_skew.
   float currentSkew = 0;
+  float currentYaw = 0;
 };

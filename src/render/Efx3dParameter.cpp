@@ -303,7 +303,7 @@ void CEfx3dParticleSystemParameter::StartFromTemplate() {
   CBaseTemplate* found = gTemplateManager->GetTemplate(templateIndex);
   if (!found || !(found->GetFlags() & 0x1000)) return;
   const auto* systemTemplate = static_cast<const CParticleSystemTemplate*>(found);
-  system.Start(true, systemTemplate, nullptr);
+  system.Start(0, systemTemplate, nullptr);
   systemTemplate->AcquireTexture(textureSlot);
   system.StartSpawning();
   running = true;

@@ -19,8 +19,9 @@
   X(GetTexLevelParameteriv) X(Hint) X(IsList) X(IsTexture) X(LightModelfv) X(LineWidth)            \
   X(LightModeli) X(Lightf) X(Lightfv) X(LoadIdentity) X(LoadMatrixf) X(LoadName) X(Materialf)      \
   X(Materialfv) X(MatrixMode) X(MultMatrixf) X(NewList) X(Normal3fv) X(NormalPointer) X(Ortho)     \
-  X(PixelStorei) X(PixelTransferf) X(PointSize) X(PolygonMode) X(PolygonOffset) X(PopMatrix)       \
-  X(PushAttrib) X(PushMatrix) X(ReadBuffer) X(ReadPixels) X(Rotatef) X(Scalef) X(Scissor)          \
+  X(PixelStorei) X(PixelTransferf) X(PointSize) X(PolygonMode) X(PolygonOffset) X(PopAttrib)       \
+  X(PopMatrix) X(PushAttrib) X(PushMatrix) X(ReadBuffer) X(ReadPixels) X(Rotatef) X(Scalef)        \
+  X(Scissor)                                                                                       \
   X(StencilFunc) X(StencilMask) X(StencilOp) X(TexCoord2f) X(TexCoord2fv) X(TexCoordPointer)       \
   X(TexEnvfv) X(TexEnvi) X(TexEnviv) X(TexGeni) X(TexImage2D) X(TexParameteri) X(Translatef)       \
   X(Vertex2f) X(Vertex3f) X(Vertex3fv) X(Vertex4f) X(VertexPointer) X(Viewport)

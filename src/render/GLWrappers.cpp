@@ -77,6 +77,7 @@ void GLColorPointerRGBA(const void* p, int stride) {
 void GLBlendFunc(GLenum source, GLenum destination) { gGL.BlendFunc(source, destination); }
 void GLColorMask(bool r, bool g, bool b, bool a) { gGL.ColorMask(r, g, b, a); }
 void GLPushAttrib(GLbitfield mask) { gGL.PushAttrib(mask); }
+void GLPopAttrib() { gGL.PopAttrib(); }
 void GLDepthMask(bool write) { gGL.DepthMask(write); }
 
 void GLDepthTest(bool on) {

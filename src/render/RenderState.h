@@ -65,6 +65,7 @@ void GLColorPointerRGBA(const void* pointer, int stride);
 void GLBlendFunc(GLenum source, GLenum destination);
 void GLColorMask(bool r, bool g, bool b, bool a);
 void GLPushAttrib(GLbitfield mask);
+void GLPopAttrib();
 void GLDepthMask(bool write);
 void GLDepthTest(bool on);
 void GLDepthFunc(GLenum function);

@@ -401,6 +401,16 @@ void DrawVerticalMarker(const Vector& a, const Vector& b, float below, float abo
   gRenderStatistics.AddTriangles(6);
 }
 
+void AcquireTextureId(const char* name, int& slot) {
+  ReleaseTextureId(slot);
+  slot = 0;
+  if (!name || !*name || !gTextureManager) return;
+  const int loaded = gTextureManager->Load(gTextureManager->Register(name, 0), 0);
+  if (loaded <= 0) return;  // the dummy, or no slot at all
+  if (loaded < int(gTextureManager->Slots.size())) gTextureManager->Slots[size_t(loaded)].Bind();
+  slot = loaded;
+}
+
 void ReleaseTextureId(int& slot) {
   if (slot == 0 || !gTextureManager) return;
   if (slot < 0 || slot >= int(gTextureManager->Slots.size())) return;

@@ -55,3 +55,6 @@ void DrawVerticalMarker(const Vector& a, const Vector& b, float below, float abo
 // Drops the slot's bind and load references (nothing for slot 0 or one outside the table); the
 // variable is left as it is.
 void ReleaseTextureId(int& slot);
+// Puts the named texture into the slot variable: the old slot's references dropped, the texture
+// registered, loaded and bound once; 0 for no name or a texture that does not load.
+void AcquireTextureId(const char* name, int& slot);

@@ -2,8 +2,8 @@
 
 #include "properties/ValueNames.h"
 #include "render/SpriteDrawing.h"
-#include "render/TextureManager.h"
 #include "world/BaseObject.h"
+#include "world/ParticleSystemObject.h"
 
 namespace {
 
@@ -22,6 +22,12 @@ const char* const kEmitterAnimationNames[] = {"Random",
 void CParticleSystemTemplate::SetDefaults() {
   CBaseTemplate::SetDefaults();
   Type |= OBJ_PARTICLE_SYSTEM;
+}
+
+CBaseObject* CParticleSystemTemplate::CreateObject() {
+  if (!Loaded) LoadText();
+  if (!Loaded) return nullptr;
+  return Adopt(new CParticleSystemObject);
 }
 
 void DescribeParticleSystemTemplate(CSchemaBuilder<CParticleSystemTemplate>& fields) {
@@ -84,11 +90,5 @@ void DescribeParticleSystemTemplate(CSchemaBuilder<CParticleSystemTemplate>& fie
 }
 
 void CParticleSystemTemplate::AcquireTexture(int& slot) const {
-  ReleaseTextureId(slot);
-  slot = 0;
-  if (Texture.empty() || !gTextureManager) return;
-  const int loaded = gTextureManager->Load(gTextureManager->Register(Texture.c_str(), 0), 0);
-  if (loaded <= 0) return;  // the dummy, or no slot at all
-  if (loaded < int(gTextureManager->Slots.size())) gTextureManager->Slots[size_t(loaded)].Bind();
-  slot = loaded;
+  AcquireTextureId(Texture.c_str(), slot);
 }

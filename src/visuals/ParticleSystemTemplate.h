@@ -1,5 +1,6 @@
 // The particle-system template: the look, the physics and the emitter of a particle system. So far
-// its kind, its defaults and its settings; particle systems come with the particle code.
+// its kind, its defaults, its settings, its file and its objects; the keyframe table and the
+// refresh of its objects come with the particle code.
 #pragma once
 
 #include <string>
@@ -15,6 +16,10 @@ class CParticleSystemTemplate : public CBaseTemplate {
   void SetDefaults() override;
   bool CanBeUnloaded() const override { return true; }
   const char* GetObjectClassName() const override { return "CParticleSystemObject"; }
+  void LoadText() override { ReadTemplateFile(); }
+  void SaveText() override { WriteTemplateFile(true); }
+  // Reads the file first when it has not been read; none when it cannot be.
+  CBaseObject* CreateObject() override;
 
   // Puts the template's texture into the slot variable: the old slot's references dropped, the
   // texture registered, loaded and bound once; 0 when the template names none.

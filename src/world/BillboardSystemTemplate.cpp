@@ -2,6 +2,8 @@
 
 #include "world/BaseObject.h"
 #include "world/BillboardSystemObject.h"
+#include "world/ObjectManager.h"
+#include "world/SceneIterator.h"
 
 void CBillboardSystemTemplate::SetDefaults() {
   CGroupTemplate::SetDefaults();
@@ -11,6 +13,17 @@ void CBillboardSystemTemplate::SetDefaults() {
 
 CBaseObject* CBillboardSystemTemplate::CreateObject() {
   return Adopt(new CBillboardSystemObject);
+}
+
+void CBillboardSystemTemplate::UpdateProperties() {
+  CGroupTemplate::UpdateProperties();
+  billboardSystem.Refresh();
+  if (!gObjectManager) return;
+  CSceneIterator walk(gObjectManager, GS_ALLNODES);
+  while (CBaseObject* o = walk.Next()) {
+    if (o->GetTemplate() != this) continue;
+    if (auto* system = dynamic_cast<CBillboardSystemObject*>(o)) system->RefreshFromTemplate();
+  }
 }
 
 void DescribeBillboardSystemTemplate(CSchemaBuilder<CBillboardSystemTemplate>& fields) {

@@ -1,6 +1,5 @@
 // The billboard-system template: a group template that embeds the billboard system its objects
-// copy, whose fields its text carries as its own. So far its kind, its defaults and the record, and
-// its objects; the billboard systems themselves come with the billboard code.
+// copy, whose fields its text carries as its own.
 #pragma once
 
 #include "visuals/BillboardSystem.h"
@@ -15,6 +14,8 @@ class CBillboardSystemTemplate : public CGroupTemplate {
   void SetDefaults() override;
   bool CanBeUnloaded() const override { return true; }
   CBaseObject* CreateObject() override;
+  // Its own record rebuilt, then every object of the scene made from it takes the record anew.
+  void UpdateProperties() override;
 
   CBillboardSystem billboardSystem;
 };

@@ -2,6 +2,8 @@
 
 #include "world/BaseObject.h"
 #include "world/ClothObject.h"
+#include "world/ObjectManager.h"
+#include "world/SceneIterator.h"
 
 void CClothTemplate::SetDefaults() {
   CBaseTemplate::SetDefaults();
@@ -14,6 +16,16 @@ CBaseObject* CClothTemplate::CreateObject() {
   if (!Loaded) LoadText();
   if (!Loaded) return nullptr;
   return Adopt(new CClothObject);
+}
+
+void CClothTemplate::UpdateProperties() {
+  CBaseTemplate::UpdateProperties();
+  if (!gObjectManager) return;
+  CSceneIterator walk(gObjectManager, GS_ALLNODES);
+  while (CBaseObject* o = walk.Next()) {
+    if (!(o->kind & OBJ_CLOTH)) continue;
+    if (auto* cloth = dynamic_cast<CClothObject*>(o)) cloth->RefreshTexture();
+  }
 }
 
 void DescribeClothTemplate(CSchemaBuilder<CClothTemplate>& fields) {

@@ -19,6 +19,8 @@ class CClothTemplate : public CBaseTemplate {
   void SaveText() override { WriteTemplateFile(false); }
   // Reads the file first when it has not been read; none when it cannot be.
   CBaseObject* CreateObject() override;
+  // Every cloth of the scene takes its texture anew, whatever template it was made from.
+  void UpdateProperties() override;
 
   // The property block, in schema order.
   std::string Texture;

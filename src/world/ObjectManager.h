@@ -265,6 +265,9 @@ class CObjectManager {
   CTimedEventManager* TimedEvents;
   CLuaSystem* ScriptHost;
   Dynarray<CBaseObject*>* TransferList = nullptr;
+  // The carried objects while the level switch takes each out of the scene: their handlers may
+  // not delete any of them, as the walk still has to reach them.
+  const Dynarray<CBaseObject*>* LeavingObjects = nullptr;
   // The rest of what the scene loader hands down for the game start: the ticks kept across a level
   // switch (appended to the timed events, then emptied), the destination point carried objects go
   // to (empty for none), whether an arrival anywhere is accepted with the offset, and the folder of

@@ -198,6 +198,14 @@ void CObjectManager::DeleteObject(CBaseObject* object) {
     CConsole::print(1, "DeleteObject: the scene root %s cannot be deleted", object->Name);
     return;
   }
+  if (LeavingObjects) {
+    for (const CBaseObject* leaving : *LeavingObjects) {
+      if (leaving != object) continue;
+      CConsole::print(1, "DeleteObject: %s is leaving the scene and cannot be deleted now",
+                      object->Name);
+      return;
+    }
+  }
   DeleteWithEvents(object, Registry.GetStamp(object));
 }
 

@@ -1,5 +1,5 @@
-// The patch object. So far its kind; it describes no field of its own, and the patch comes with the
-// patch objects.
+// The patch object: a placeholder with no look of its own; it is kept up to date and saves the
+// base items only.
 #pragma once
 
 #include "world/BaseObject.h"
@@ -9,4 +9,7 @@ class CPatchObject : public CBaseObject {
   CPatchObject() { kind |= OBJ_PATCH; }
   ITEM_CLASS(CPatchObject)
   void Draw(int pass) override {}
+  void Render(int pass, bool prepared) override {}
+  bool NeedsUpdate() const override { return true; }
+  int GetStateSize() const override { return int(sizeof(CPatchObject)); }
 };

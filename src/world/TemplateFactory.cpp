@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/Console.h"
+#include "visuals/ParticleSystemTemplate.h"
 #include "world/BaseObject.h"
 #include "world/BillboardSystemTemplate.h"
 #include "world/BillboardTemplate.h"
@@ -48,6 +49,7 @@ const sTemplateClass kTemplateClasses[] = {
     {OBJ_GROUP | OBJ_BILLBOARD_SYSTEM, Make<CBillboardSystemTemplate>},
     {OBJ_PATCH, Make<CPatchTemplate>},
     {OBJ_CLOTH, Make<CClothTemplate>},
+    {OBJ_PARTICLE_SYSTEM, Make<CParticleSystemTemplate>},
 };
 
 struct sBuiltinTemplate {

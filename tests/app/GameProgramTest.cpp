@@ -41,6 +41,8 @@
 #include "properties/MainFeel.h"
 #include "properties/SceneMainFeel.h"
 #include "render/Camera.h"
+#include "render/DynamicLight.h"
+#include "render/RenderState.h"
 #include "render/InGameConsole.h"
 #include "render/LensFlare.h"
 #include "render/LensFlareObject.h"
@@ -54,7 +56,9 @@
 #include "support/GLReadBack.h"
 #include "support/SingleInstanceClient.h"
 #include "support/TestFolder.h"
+#include "world/ClothObject.h"
 #include "world/ObjectManager.h"
+#include "world/ParticleSystemObject.h"
 #include "world/Scene.h"
 
 namespace {
@@ -303,7 +307,7 @@ TEST_F(GameProgram, APlayerCharacterTravelsToTheTollHouseAndBack) {
   EXPECT_TRUE(ConsoleShows(0, "Playing INIT scripts"));
   EXPECT_TRUE(ConsoleShows(0, "global.lua: the ferry crosses"));
   // The level's script walks the scene, asks the gate's trigger box and fades the torch.
-  EXPECT_TRUE(ConsoleShows(0, "Riverside: 25 objects in the level"));
+  EXPECT_TRUE(ConsoleShows(0, "Riverside: 26 objects in the level"));
   EXPECT_TRUE(ConsoleShows(0, "Riverside: the gate holds its centre: yes, the jetty post: no"));
   EXPECT_TRUE(ConsoleShows(0, "Riverside: the torch turns down to a warm glow"));
   EXPECT_TRUE(ConsoleShows(0, "Done with initializing sound"));
@@ -820,8 +824,8 @@ TEST_F(GameProgram, RunningGameAnswersTheSingleInstanceQueryAndEndsOnSigint) {
                                  "Unable to allocate 32MB of AGP memory, trying to allocate less",
                                  "No AGP memory available. Serious performance hit may occur.",
                                  "Renderer\nOpenGL ", "Context\nR8G8B8", "Starting game...\n"}));
-  // The demo's four template files and the thirteen built-in templates.
-  EXPECT_NE(game.log.find("All registered templates: 17\n"), std::string::npos) << game.log;
+  // The demo's six template files and the thirteen built-in templates.
+  EXPECT_NE(game.log.find("All registered templates: 19\n"), std::string::npos) << game.log;
   // There is no fast vertex memory here, and the start must not claim any.
   EXPECT_EQ(game.log.find("Successfully allocated"), std::string::npos);
 
@@ -1030,6 +1034,86 @@ TEST_F(GameProgram, TheSunOverTheRiverQueuesItsFlareAndTheFrameShowsIt) {
   sun->Render(10, false);
   EXPECT_EQ(gFlareQuads.count, 0);
   sun->renderMatrix = placed;
+  gGame.SetRunning(false);
+  ASSERT_TRUE(RunUntilEnd(&exitCode));
+}
+
+// The Toll House's cloth banner: its texture is loaded, and the frame shows it where the sheet
+// hangs (the world pass does not draw or animate it yet: the test runs its game pass and its
+// frames' steps as the pass will); two frames give two shapes. Riverside's torch has its fire.
+TEST_F(GameProgram, TheTollHouseBannerHangsInTheFrameAndSways) {
+  UseTheDemoSettings();
+  ASSERT_TRUE(StartProgram(nullptr, "window", SW_SHOW));
+  int exitCode = -1;
+  ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  ASSERT_NE(gObjectManager, nullptr);
+  auto* fire = dynamic_cast<CParticleSystemObject*>(gObjectManager->FindObjectByName("torch_1_fire"));
+  ASSERT_NE(fire, nullptr);
+  EXPECT_TRUE(fire->particleSystem.Spawning) << "started with the level";
+  EXPECT_GT(fire->particleSystem.TextureSlot, 0);
+
+  gSceneLoader.SwitchLevel("tollhouse", "arrival", false);
+  for (int pass = 0; pass < 20 && gSceneLoader.Mode != 0; ++pass)
+    ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  auto* banner = dynamic_cast<CClothObject*>(gObjectManager->FindObjectByName("toll_banner"));
+  ASSERT_NE(banner, nullptr);
+  ASSERT_GT(banner->grid.textureSlot, 0) << "toll_banner.tga";
+  ASSERT_NE(gMainCamera, nullptr);
+
+  // The sheet's middle on the screen, through the camera the frame is drawn with.
+  auto middle = [&](int& x, int& y) {
+    Vector sum(0, 0, 0, 1);
+    for (int n : {5, 6, 9, 10}) sum = sum + banner->grid.nodes[n].position * 0.25f;
+    sum.w = 1;
+    const Vector clip =
+        gMainCamera->projectionMatrix * (gMainCamera->viewMatrix * (banner->renderMatrix * sum));
+    x = int((clip.x / clip.w + 1) / 2 * float(gGame.displayWidth));
+    y = int((clip.y / clip.w + 1) / 2 * float(gGame.displayHeight));
+    return clip.w > 0 && x >= 0 && y >= 0 && x < gGame.displayWidth && y < gGame.displayHeight;
+  };
+  // The light objects do not file their lights in the terrain's block slots yet: the lamp before
+  // the banner is filed here as they will.
+  CBaseObject* lamp = gObjectManager->FindObjectByName("banner_lamp");
+  ASSERT_TRUE(lamp && gObjectManager->Terrain);
+  CDynamicLight lampLight;
+  lampLight.position = lamp->renderMatrix[3];
+  lampLight.falloffStart = 20;
+  lampLight.falloffEnd = 60;
+  gObjectManager->Terrain->AddLightToBlocks(&lampLight);
+  std::vector<Vector> shapes[2];
+  for (int frame = 0; frame < 2; ++frame) {
+    banner->Animate(banner->lastUpdateTime + 16000000, 0.016f, 0);
+    for (const sClothNode& node : banner->grid.nodes) shapes[frame].push_back(node.position);
+    // Without a player the camera flies freely: it is set to look at the banner, as a player
+    // standing in the hall would.
+    const Vector& node = shapes[frame][6];
+    const Vector target = banner->renderMatrix * Vector(node.x, node.y, node.z, 1);
+    gMainCamera->camPosition[0] = target.x;
+    gMainCamera->camPosition[1] = target.y;
+    gMainCamera->camPosition[2] = target.z;
+    gMainCamera->BeginFrame();
+    gMainCamera->ApplyProjection();
+    gMainCamera->ApplyView();
+    int x = 0, y = 0;
+    ASSERT_TRUE(middle(x, y)) << "the banner hangs in view";
+    const test_support::Pixel before = test_support::ReadPixel(x, y);
+    const bool queued = gInGameLighting;
+    gInGameLighting = false;
+    banner->Render(10, false);
+    gInGameLighting = queued;
+    const test_support::Pixel shown = test_support::ReadPixel(x, y);
+    gMainCamera->EndFrame();
+    // The gold band across the banner's middle: red and green well above blue.
+    EXPECT_GT(int(shown[0]), int(shown[2]) + 40) << frame;
+    EXPECT_GT(int(shown[1]), int(shown[2]) + 20) << frame;
+    EXPECT_FALSE(test_support::PixelNear(shown, before, 10)) << frame;
+  }
+  int moved = 0;
+  for (size_t n = 0; n < shapes[0].size(); ++n)
+    moved += shapes[0][n].y != shapes[1][n].y || shapes[0][n].x != shapes[1][n].x;
+  EXPECT_EQ(moved, 14) << "every node but the two it hangs from";
+  gObjectManager->Terrain->RemoveLightFromBlocks(&lampLight);
   gGame.SetRunning(false);
   ASSERT_TRUE(RunUntilEnd(&exitCode));
 }

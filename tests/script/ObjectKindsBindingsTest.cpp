@@ -168,7 +168,7 @@ TEST_F(ObjectKindsBindingsTest, ItemsAndParticles) {
                 "  fire:StartSpawning()  spawning = fire:IsSpawning()  fire:StopSpawning()"),
             "");
   EXPECT_EQ(Global("spawning"), "1");
-  EXPECT_EQ(fire->isSpawning, 0);
+  EXPECT_FALSE(fire->particleSystem.Spawning);
   EXPECT_EQ(test_support::gLife, (std::vector<std::string>{"start", "stop"}));
 }
 

@@ -12,6 +12,10 @@ function CBaseObject:OnInitLevel() end
 function CBaseObject:OnLevelReloaded() end
 function CBaseObject:OnSwitchLevel(scene) end
 
+-- The torches' fires: their spawning switches raise these.
+function CParticleSystemObject:OnStart() end
+function CParticleSystemObject:OnStop() end
+
 -- A level switch tells the object manager before the level is left.
 function CObjectManager:OnSwitchLevel()
   print("global.lua: leaving the level")

@@ -157,6 +157,14 @@ object 15
     Position 0 6 20 1
     Rotation 15 180 0 1
   end-variables
+object 21
+  based-on-template TorchFire
+  parent 0
+  variables
+    Name torch_1_fire
+    Position 3995 3.5 4012 1
+    Layer 1
+  end-variables
 
 ; Lights of the evening: a torch flickering on the first house, one pulsing by the gate, a lamp
 ; shining down on the jetty and the low sun over the river.

@@ -65,6 +65,23 @@ object 6
     Name lift_top
     Position 0 12 0 1
   end-variables
+object 7
+  based-on-template TollBanner
+  parent 0
+  variables
+    Name toll_banner
+    Position 5012 14 5030 1
+    Rotation 0 45 0 1
+  end-variables
+object 8
+  based-on-template PointLight
+  parent 7
+  variables
+    Name banner_lamp
+    Position 0 0 10 1
+    Start_falloff 20
+    End_falloff 60
+  end-variables
 
 
 cameras

@@ -222,7 +222,7 @@ inline bool ScriptOut(CTestBoxObject* o, const Vector& point) {
 inline bool ScriptReloadAmmo(CWeaponObject* o, const char* ammunition) {
   return o->ReloadAmmo(ammunition, nullptr, false, false);
 }
-inline bool ScriptIsSpawning(CParticleSystemObject* o) { return o->isSpawning != 0; }
+inline bool ScriptIsSpawning(CParticleSystemObject* o) { return o->particleSystem.Spawning; }
 
 // Scripts read only the universal clock, while lights fade on the game clock: a start moves onto
 // the game clock by the two clocks' present difference, so "now" stays now and a later start
