@@ -103,8 +103,9 @@ class CXsiNode {
   // its XYZ curve's value where a key lies at or after the time.
   void EvaluateLocalMatrix(float time, float out[16]) const;
   // Moves this node's children into its place (their transforms, base poses and curves made
-  // relative to this node's parent) and deletes this node. Nothing for a node without a parent.
-  void Collapse();
+  // relative to this node's parent) and deletes this node. False, with nothing changed, for the
+  // root and for a node with a mesh, whose numbered vertices the model still counts on.
+  bool Collapse();
   // One track for every node without a mesh and every mesh with key shapes.
   int32_t CountTracks() const;
   // The tracks in pre-order into the set (animation tracks) and its shape tracks.

@@ -2,6 +2,7 @@
 // of a node into its children and the tracks of an animation set.
 #include <memory>
 
+#include "core/Console.h"
 #include "mesh/AnimationSet.h"
 #include "mesh/AnimationTrack.h"
 #include "mesh/TransformFunctions.h"
@@ -47,8 +48,12 @@ void CXsiNode::EvaluateLocalMatrix(float time, float out[16]) const {
   XsiComposeTransform(out, parts[0], parts[1], parts[2]);
 }
 
-void CXsiNode::Collapse() {
-  if (!parent) return;
+bool CXsiNode::Collapse() {
+  if (!parent) return false;
+  if (mesh) {
+    CConsole::print(1, "xsi reader: %s carries a mesh and is not collapsed", name.c_str());
+    return false;
+  }
   float own[16];
   XsiComposeTransform(own, scaling, rotation, translation);
   CXsiNode* last = nullptr;
@@ -78,6 +83,7 @@ void CXsiNode::Collapse() {
   nextSibling = nullptr;
   parent = nullptr;
   delete this;
+  return true;
 }
 
 int32_t CXsiNode::CountTracks() const {

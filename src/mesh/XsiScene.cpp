@@ -211,18 +211,17 @@ void CXsiScene::InsertBodyGroups() {
 }
 
 void CXsiScene::ApplyBodyNodeRules() {
+  // A node that cannot be collapsed stops the rules as a missing one does: the old node must
+  // not take over a name that is still in use.
   CXsiNode* father = root.Find("MDL-ojciec");
-  if (!father || !root.Find("MDL-being")) return;
-  father->Collapse();
+  if (!father || !root.Find("MDL-being") || !father->Collapse()) return;
   CXsiNode* bodyUp = root.Find("MDL-body_up");
   CXsiNode* oldUp = root.Find("MDL-old_body_down3");
-  if (!bodyUp || !oldUp) return;
-  bodyUp->Collapse();
+  if (!bodyUp || !oldUp || !bodyUp->Collapse()) return;
   oldUp->SetName("MDL-body_up");
   CXsiNode* bodyDown = root.Find("MDL-body_down");
   CXsiNode* oldDown = root.Find("MDL-old_body_down1");
-  if (!bodyDown || !oldDown) return;
-  bodyDown->Collapse();
+  if (!bodyDown || !oldDown || !bodyDown->Collapse()) return;
   oldDown->SetName("MDL-body_down");
 }
 

@@ -152,7 +152,7 @@ TEST(XsiSceneTest, RepeatedAndOutsidePositionsInAnEnvelope) {
 }
 
 // The old rig's nodes: "MDL-ojciec" above the being, the old body nodes beside the current.
-std::string Rig(bool withFather) {
+std::string Rig(bool withFather, const std::string& fatherMesh = "") {
   const std::string being =
       "SI_Model MDL-being { " + Srt("being", 0, 0, 0) +
       "SI_Model MDL-body_up { " + Srt("up", 0, 1, 0) +
@@ -162,8 +162,9 @@ std::string Rig(bool withFather) {
       "SI_Model MDL-leg { " + Srt("leg", 0, -1, 0) + " } } "
       "SI_Model MDL-old_body_down1 { " + Srt("old1", 0, 1, 0) + " } } ";
   const std::string top =
-      withFather ? "SI_Model MDL-ojciec { " + Srt("ojciec", 0, 0, 5) + being + " } " : being;
-  return SceneText(350, "SECONDS", 30, "", 0, top);
+      withFather ? "SI_Model MDL-ojciec { " + Srt("ojciec", 0, 0, 5) + fatherMesh + being + " } "
+                 : being;
+  return SceneText(350, "SECONDS", 30, Material("m0", "m.pic"), 1, top);
 }
 
 TEST(XsiSceneTest, TheBodyRulesCollapseTheOldRig) {
@@ -204,6 +205,20 @@ TEST(XsiSceneTest, WithoutTheFatherOnlyTheGroupsAreAdded) {
   EXPECT_EQ(ChildNames(*legs), "MDL-body_down ");
   EXPECT_EQ(ChildNames(*root.Find("MDL-being")),
             "Legs Body MDL-old_body_down1 MDL-old_body_down3 ");
+}
+
+TEST(XsiSceneTest, AFatherCarryingAMeshStopsTheRules) {
+  // Collapsing it would drop vertices the model has already numbered.
+  testing::internal::CaptureStderr();
+  ReadScene read(Rig(true, xsitest::Mesh("ojciec", 3, "0, 1, 2,", 1)));
+  const std::string printed = testing::internal::GetCapturedStderr();
+  CXsiNode& root = read.scene.root;
+  for (const char* name : {"MDL-ojciec", "MDL-old_body_down3", "MDL-old_body_down1"})
+    EXPECT_NE(root.Find(name), nullptr) << name;
+  EXPECT_NE(printed.find("MDL-ojciec carries a mesh and is not collapsed"), std::string::npos)
+      << printed;
+  std::vector<sMeshVertex> vertices;
+  EXPECT_EQ(read.scene.BuildVertices(vertices), 3);
 }
 
 TEST(XsiSceneTest, AnimationReadsSkipMeshesAndLibrary) {
@@ -256,6 +271,19 @@ TEST_F(XsiSceneFileTest, LoadPrintsThePathAndFailsOnlyWithoutAFile) {
   EXPECT_NE(printed.find("Loading XSI: " + Path("box.xsi")), std::string::npos) << printed;
   EXPECT_EQ(printed.find("none.xsi"), std::string::npos) << printed;
   EXPECT_NE(scene.root.Find("MDL-a"), nullptr);
+}
+
+TEST_F(XsiSceneFileTest, TheMeshNameScanPrintsEveryMeshAndItsTime) {
+  filetest::WriteText(Root / "data" / "two.xsi",
+                      "SI_Model MDL-a { SI_Mesh MSH-a { } SI_Model MDL-b { SI_Mesh MSH-b { } } }");
+  testing::internal::CaptureStderr();
+  CXsiScene::ScanMeshNames(Path("two.xsi").c_str());
+  const std::string printed = testing::internal::GetCapturedStderr();
+  const size_t a = printed.find("[MSH-a]"), b = printed.find("[MSH-b]");
+  ASSERT_NE(a, std::string::npos) << printed;
+  ASSERT_NE(b, std::string::npos) << printed;
+  EXPECT_LT(a, b);
+  EXPECT_NE(printed.find("scan took "), std::string::npos) << printed;
 }
 
 TEST_F(XsiSceneFileTest, EveryGeneratedFileReads) {
