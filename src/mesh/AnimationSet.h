@@ -78,5 +78,8 @@ class CAnimationSet {
   char name[60] = {};
   char file[256] = {};  // relative to the data folder; set by the template that loads the set
   std::vector<std::unique_ptr<CAnimationTrack>> tracks;
+  // The dotXSI importer's key-shape tracks (kind 1, never bound to a node by name): they hand the
+  // shape blending its length and matrix. The cache carries animation tracks only.
+  std::vector<std::unique_ptr<CNamedValue>> shapeTracks;
   float length = 1.0f;  // seconds
 };

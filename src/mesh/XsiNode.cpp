@@ -91,6 +91,13 @@ void XsiMultiplyMatrices(float out[16], const float a[16], const float b[16]) {
   CopyMatrix(out, result);
 }
 
+void XsiTransformRow(float out[4], const float v[4], const float m[16]) {
+  float result[4];
+  for (int j = 0; j < 4; ++j)
+    result[j] = v[0] * m[j] + v[1] * m[4 + j] + v[2] * m[8 + j] + v[3] * m[12 + j];
+  for (int j = 0; j < 4; ++j) out[j] = result[j];
+}
+
 void XsiInvertMatrix(float out[16], const float m[16]) {
   float det = 0;
   for (int c = 0; c < 4; ++c) det += m[c] * Cofactor(m, 0, c);
@@ -256,7 +263,7 @@ bool CXsiNode::ReadModel(CTextReader& reader, const CXsiScene& scene) {
     } else if (token == "SI_TransformAnimation") {
       curves.ReadTransformAnimation(reader);
     } else if (token == "SI_FCurve") {
-      curves.ReadCurve(reader);
+      curves.ReadFCurve(reader);
     } else if (token == "SI_Model") {
       if (Depth() + 1 >= kMaxDepth) {
         CConsole::print(1, "xsi reader: models nest deeper than %d below %s; the deeper model "

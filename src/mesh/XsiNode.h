@@ -14,9 +14,13 @@
 
 #include "mesh/XsiFCurve.h"
 
+class CAnimationSet;
+class CMeshMaterial;
 class CTextReader;
 class CXsiMesh;
 class CXsiScene;
+struct sHierarchyNode;
+struct sMeshVertex;
 
 // The angle constants of the transforms, in single precision.
 constexpr float kXsiDegreesToRadians = 0.017453294f;
@@ -24,6 +28,8 @@ constexpr float kXsiRadiansToDegrees = 57.2957763671875f;
 
 // a x b: the product that applies a first. out may be a or b.
 void XsiMultiplyMatrices(float out[16], const float a[16], const float b[16]);
+// v x m for a row vector of four components. out may be v.
+void XsiTransformRow(float out[4], const float v[4], const float m[16]);
 // The inverse as adjugate over determinant; a determinant below 1e-12 in magnitude divides by 1.
 void XsiInvertMatrix(float out[16], const float m[16]);
 // Scaling, then rotation about x, y and z (degrees), then translation.
@@ -88,6 +94,61 @@ class CXsiNode {
   // The base pose made relative to the parent and its scene-space form and inverse (see the
   // version rule in the source); nothing for the root.
   void ComputeBasePoseMatrices(int32_t version);
+
+  // Animation. Each walk covers this node, its subtree and its following siblings.
+  //
+  // Multiplies every key time: the curves, then the mesh's shape curve.
+  void ScaleTimes(float factor);
+  // The local matrix at a time: the static scaling, rotation and translation, each replaced by
+  // its XYZ curve's value where a key lies at or after the time.
+  void EvaluateLocalMatrix(float time, float out[16]) const;
+  // Moves this node's children into its place (their transforms, base poses and curves made
+  // relative to this node's parent) and deletes this node. False, with nothing changed, for the
+  // root and for a node with a mesh, whose numbered vertices the model still counts on.
+  bool Collapse();
+  // One track for every node without a mesh and every mesh with key shapes.
+  int32_t CountTracks() const;
+  // The tracks in pre-order into the set (animation tracks) and its shape tracks.
+  void BuildTracks(CAnimationSet& set) const;
+
+  // Model building. Each walk covers this node, its subtree and its following siblings.
+  //
+  // Numbers the vertices and triangles in pre-order from this node's first ones and builds every
+  // mesh (moved into scene space first in a version-300 file).
+  void PrepareMeshes(const CXsiScene& scene);
+  // Every node whose mesh is not enveloped gets one weight per vertex record, in place of any
+  // weights it had.
+  void BuildRigidEnvelopes();
+  // Reads the weights of one SI_Envelope (after its two names) into this bone for the
+  // enveloped node's mesh.
+  bool ReadEnvelope(CTextReader& reader, CXsiNode& enveloped);
+  // The sum of count(node) over this node, its subtree and its following siblings.
+  template <class Count>
+  int32_t SumOverTree(Count count) const {
+    int32_t sum = 0;
+    for (const CXsiNode* node = this; node; node = node->nextSibling) {
+      sum += count(*node);
+      if (node->firstChild) sum += node->firstChild->SumOverTree(count);
+    }
+    return sum;
+  }
+  int32_t CountVertices() const;
+  int32_t CountTriangles() const;
+  int32_t CountNodes() const;
+  int32_t CountMeshlessNodes() const;
+  // The meshes' vertex records and triangles (with the first vertex added) into model arrays of
+  // the counted sizes.
+  void CopyVertices(sMeshVertex* vertices, int32_t vertexCount) const;
+  void CopyTriangles(int32_t* triangles, int32_t triangleCount) const;
+  // Adds every weight's position, moved by the bind pose accumulated down the tree from parent,
+  // to its vertex; rigid meshes put their records back as stored.
+  void AccumulateBindPose(const float parent[16], sMeshVertex* vertices,
+                          int32_t vertexCount) const;
+  // The hierarchy entries in pre-order from next; the entry after the last one filled.
+  int32_t FillHierarchy(sHierarchyNode* nodes, int32_t next, int32_t count) const;
+  // The materials of the meshes' lists in build order, appended after *last.
+  void CollectMaterials(const CXsiScene& scene, CMeshMaterial*& first, CMeshMaterial*& last,
+                        int32_t& count) const;
 
   float mGlobalBasePose[16];
   std::string name;

@@ -1,0 +1,425 @@
+// Writes the demo's dotXSI models and animations into a data folder:
+//   dunvarrow_xsi <data folder>
+// - templates/objects: box models of the village's pieces (house walls and roofs, the jetty's
+//   planks, the raft, the chest, the door, the lift), one mesh of one textured box each;
+// - templates/characters/humanoid.xsi: a humanoid of boxes on the game's rig ("MDL-being", the
+//   upper body below "MDL-body_up", the legs below "MDL-body_down", the eyes, eyelids and jaws
+//   on the head, the hand and weapon mount nodes), one skinned mesh whose boxes are enveloped
+//   by their bones, and a material library naming its textures;
+// - animations: "idle", "walk" and "wave" on that rig, each twice with the same keys: as
+//   SI_TransformAnimation groups in a version-350 file ("<name>.xsi") and as one curve per axis
+//   directly inside the models of a version-300 file ("<name>_axes.xsi"). Both count in frames
+//   at 30 frames a second.
+// The engine converts them to its binary caches itself.
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr float kFrameRate = 30;
+
+std::string Number(float value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6f", double(value));
+  return text;
+}
+
+// The text of a file with the indentation of its nesting.
+class CXsiText {
+ public:
+  CXsiText& Line(const std::string& line) {
+    text += std::string(size_t(depth) * 2, ' ') + line + "\n";
+    return *this;
+  }
+  CXsiText& Open(const std::string& line) {
+    Line(line + " {");
+    ++depth;
+    return *this;
+  }
+  CXsiText& Close() {
+    --depth;
+    return Line("}");
+  }
+  CXsiText& Numbers(const std::vector<float>& values) {
+    std::string line;
+    for (float v : values) line += Number(v) + ",";
+    return Line(line);
+  }
+  std::string text;
+  int depth = 0;
+};
+
+struct sBox {
+  float min[3];
+  float max[3];
+};
+
+struct sLibraryMaterial {
+  const char* name;
+  float colour[3];
+  const char* texture;  // empty for none
+};
+
+void Header(CXsiText& out, int version, const std::string& scene, int lastFrame) {
+  out.Line("xsi 0" + std::to_string(version) + "txt 0032").Line("");
+  out.Open("SI_FileInfo")
+      .Line("\"ferrymans_toll\",")
+      .Line("\"dunvarrow\",")
+      .Line("\"generated\",")
+      .Line("\"dunvarrow_xsi\",")
+      .Close();
+  out.Open("SI_Scene " + scene)
+      .Line("\"FRAMES\",")
+      .Numbers({1, float(lastFrame), kFrameRate})
+      .Close();
+  out.Open("SI_CoordinateSystem coord").Line("1, 0, 1, 0, 2, 5,").Close();
+  out.Open("SI_Angle").Line("0,").Close();
+}
+
+void Library(CXsiText& out, const std::string& scene, const std::vector<sLibraryMaterial>& list) {
+  out.Open("SI_MaterialLibrary MATLIB-" + scene).Line(std::to_string(list.size()) + ",");
+  for (const sLibraryMaterial& m : list) {
+    out.Open(std::string("SI_Material ") + m.name)
+        .Numbers({m.colour[0], m.colour[1], m.colour[2], 1})
+        .Numbers({20})
+        .Numbers({0.1f, 0.1f, 0.1f})
+        .Numbers({0, 0, 0})
+        .Line("2,")
+        .Numbers({m.colour[0] * 0.3f, m.colour[1] * 0.3f, m.colour[2] * 0.3f});
+    if (m.texture[0]) {
+      out.Open("SI_Texture2D")
+          .Line(std::string("\"") + m.texture + "\",")
+          .Line("4,")
+          .Line("64, 64,")
+          .Line("0, 63, 0, 63,")
+          .Line("0,")
+          .Line("1, 1,")
+          .Line("0, 0,")
+          .Line("1.0, 0.0, 0.0, 0.0,")
+          .Close();
+    }
+    out.Close();
+  }
+  out.Close();
+}
+
+// The corners of a face in counter-clockwise order seen from outside; corner i of a box is
+// (x, y, z) = (bit 0, bit 1, bit 2) of i.
+const int kFaces[6][4] = {{1, 3, 7, 5}, {0, 4, 6, 2}, {2, 6, 7, 3},
+                          {0, 1, 5, 4}, {4, 5, 7, 6}, {0, 2, 3, 1}};
+const float kFaceNormals[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0},
+                                  {0, -1, 0}, {0, 0, 1},  {0, 0, -1}};
+
+struct sMeshList {
+  std::string material;
+  std::vector<int> boxes;  // indices into the mesh's boxes
+};
+
+// One mesh of boxes: eight positions per box, the six face normals, the four corners of a
+// texture, and one triangle list per material.
+void Mesh(CXsiText& out, const std::string& name, const std::vector<sBox>& boxes,
+          const std::vector<sMeshList>& lists) {
+  out.Open("SI_Mesh MSH-" + name);
+  out.Open("SI_Shape SHP-" + name).Line("3,").Line("\"ORDERED\",");
+  out.Line(std::to_string(boxes.size() * 8) + ",").Line("\"POSITION\",");
+  for (const sBox& box : boxes) {
+    for (int i = 0; i < 8; ++i) {
+      out.Numbers({i & 1 ? box.max[0] : box.min[0], i & 2 ? box.max[1] : box.min[1],
+                   i & 4 ? box.max[2] : box.min[2]});
+    }
+  }
+  out.Line("6,").Line("\"NORMAL\",");
+  for (const auto& n : kFaceNormals) out.Numbers({n[0], n[1], n[2]});
+  out.Line("4,").Line("\"TEX_COORD_UV\",");
+  out.Numbers({0, 0}).Numbers({1, 0}).Numbers({1, 1}).Numbers({0, 1});
+  out.Close();
+  for (const sMeshList& list : lists) {
+    out.Open("SI_TriangleList")
+        .Line(std::to_string(list.boxes.size() * 12) + ",")
+        .Line("\"POSITION|NORMAL|TEX_COORD_UV\",")
+        .Line("\"" + list.material + "\",");
+    std::string positions, normals, coordinates;
+    for (int box : list.boxes) {
+      for (int f = 0; f < 6; ++f) {
+        const int* c = kFaces[f];
+        for (int corner : {0, 1, 2, 0, 2, 3}) {
+          positions += std::to_string(box * 8 + c[corner]) + ",";
+          normals += std::to_string(f) + ",";
+          coordinates += std::to_string(corner) + ",";
+        }
+      }
+    }
+    out.Line(positions).Line(normals).Line(coordinates).Close();
+  }
+  out.Close();
+}
+
+// The static transform of a model, and in version 350 its parent-relative base pose.
+void Transforms(CXsiText& out, const std::string& name, const float t[3], bool basePose) {
+  out.Open("SI_Transform SRT-" + name)
+      .Numbers({1, 1, 1})
+      .Numbers({0, 0, 0})
+      .Numbers({t[0], t[1], t[2]})
+      .Close();
+  if (basePose) {
+    out.Open("SI_Transform BASEPOSE-" + name)
+        .Numbers({1, 1, 1})
+        .Numbers({0, 0, 0})
+        .Numbers({t[0], t[1], t[2]})
+        .Close();
+  }
+  out.Open("SI_Visibility").Line("1,").Close();
+}
+
+bool Write(const fs::path& file, const std::string& text) {
+  fs::create_directories(file.parent_path());
+  std::ofstream stream(file, std::ios::binary);
+  stream << text;
+  stream.close();
+  if (!stream) std::fprintf(stderr, "cannot write %s\n", file.string().c_str());
+  return bool(stream);
+}
+
+// The village's pieces, each a box standing on its origin.
+struct sObjectModel {
+  const char* name;
+  float size[3];
+  const char* material;
+  const char* texture;
+  float colour[3];
+};
+
+const sObjectModel kObjects[] = {
+    {"house_wall", {8, 4, 0.4f}, "planks", "wood.pic", {0.55f, 0.4f, 0.25f}},
+    {"house_roof", {9, 0.3f, 5}, "thatch", "thatch.pic", {0.7f, 0.6f, 0.3f}},
+    {"jetty", {3, 0.3f, 12}, "planks", "wood.pic", {0.55f, 0.4f, 0.25f}},
+    {"raft", {4, 0.4f, 3}, "planks", "wood.pic", {0.55f, 0.4f, 0.25f}},
+    {"chest", {1.2f, 0.8f, 0.7f}, "planks", "wood.pic", {0.5f, 0.35f, 0.2f}},
+    {"door", {1.2f, 2.2f, 0.15f}, "planks", "wood.pic", {0.45f, 0.3f, 0.2f}},
+    {"lift", {3, 0.3f, 3}, "planks", "wood.pic", {0.4f, 0.35f, 0.3f}},
+};
+
+std::string ObjectModel(const sObjectModel& object) {
+  CXsiText out;
+  Header(out, 350, object.name, 1);
+  Library(out, object.name, {{object.material, {object.colour[0], object.colour[1],
+                                                object.colour[2]}, object.texture}});
+  const float half[3] = {object.size[0] / 2, object.size[1], object.size[2] / 2};
+  const sBox box = {{-half[0], 0, -half[2]}, {half[0], half[1], half[2]}};
+  const float origin[3] = {0, 0, 0};
+  out.Open(std::string("SI_Model MDL-") + object.name);
+  Transforms(out, object.name, origin, true);
+  Mesh(out, object.name, {box}, {{object.material, {0}}});
+  out.Close();
+  return out.text;
+}
+
+// The rig: each node with its parent-relative position; the parts with a box are the skin's.
+struct sRigNode {
+  const char* name;
+  int parent;  // index into the table, -1 for a top-level model
+  float position[3];
+  bool hasBox;
+  sBox box;  // in model space
+  const char* material;
+};
+
+const sRigNode kRig[] = {
+    {"being", -1, {0, 0, 0}, false, {}, nullptr},
+    {"body_up", 0, {0, 0.95f, 0}, false, {}, nullptr},
+    {"torso", 1, {0, 0, 0}, true, {{-0.25f, 0.95f, -0.12f}, {0.25f, 1.5f, 0.12f}}, "cloth"},
+    {"head", 2, {0, 0.6f, 0}, true, {{-0.12f, 1.55f, -0.12f}, {0.12f, 1.85f, 0.12f}}, "skin"},
+    {"eye_l", 3, {-0.05f, 0.15f, 0.12f}, false, {}, nullptr},
+    {"eye_r", 3, {0.05f, 0.15f, 0.12f}, false, {}, nullptr},
+    {"Lpowieka_up", 3, {-0.05f, 0.17f, 0.12f}, false, {}, nullptr},
+    {"Rpowieka_up", 3, {0.05f, 0.17f, 0.12f}, false, {}, nullptr},
+    {"Lpowieka_down", 3, {-0.05f, 0.13f, 0.12f}, false, {}, nullptr},
+    {"Rpowieka_down", 3, {0.05f, 0.13f, 0.12f}, false, {}, nullptr},
+    {"Szczeka_up", 3, {0, 0.06f, 0.1f}, false, {}, nullptr},
+    {"Szczeka_down", 3, {0, 0.03f, 0.1f}, false, {}, nullptr},
+    {"arm_l", 2, {-0.32f, 0.5f, 0}, true, {{-0.4f, 0.85f, -0.06f}, {-0.26f, 1.47f, 0.06f}},
+     "skin"},
+    {"jnt_dlon_l", 12, {0, -0.6f, 0}, false, {}, nullptr},
+    {"arm_r", 2, {0.32f, 0.5f, 0}, true, {{0.26f, 0.85f, -0.06f}, {0.4f, 1.47f, 0.06f}}, "skin"},
+    {"weap_mount_r", 14, {0, -0.6f, 0.05f}, false, {}, nullptr},
+    {"body_down", 0, {0, 0.95f, 0}, false, {}, nullptr},
+    {"leg_l", 16, {-0.12f, 0, 0}, true, {{-0.22f, 0, -0.08f}, {-0.03f, 0.95f, 0.08f}}, "cloth"},
+    {"jnt_stopa_l", 17, {0, -0.95f, 0.05f}, false, {}, nullptr},
+    {"leg_r", 16, {0.12f, 0, 0}, true, {{0.03f, 0, -0.08f}, {0.22f, 0.95f, 0.08f}}, "cloth"},
+    {"jnt_stopa_r", 19, {0, -0.95f, 0.05f}, false, {}, nullptr},
+};
+constexpr int kRigSize = int(sizeof kRig / sizeof kRig[0]);
+
+// One animated channel of a rig node: a rotation or translation and its keys.
+struct sChannel {
+  const char* node;
+  bool rotation;
+  std::vector<std::vector<float>> keys;  // frame, x, y, z
+};
+
+struct sAnimation {
+  const char* name;
+  int lastFrame;
+  std::vector<sChannel> channels;
+};
+
+std::vector<sAnimation> Animations() {
+  return {
+      {"idle", 60,
+       {{"torso", true, {{1, 0, 0, 0}, {30, 4, 0, 0}, {60, 0, 0, 0}}},
+        {"head", true, {{1, 0, 0, 0}, {20, 0, -12, 0}, {45, 0, 10, 0}, {60, 0, 0, 0}}},
+        {"being", false, {{1, 0, 0, 0}, {30, 0, -0.02f, 0}, {60, 0, 0, 0}}}}},
+      {"walk", 30,
+       {{"leg_l", true, {{1, 0, 0, 0}, {8, 30, 0, 0}, {15, 0, 0, 0}, {23, -30, 0, 0},
+                         {30, 0, 0, 0}}},
+        {"leg_r", true, {{1, 0, 0, 0}, {8, -30, 0, 0}, {15, 0, 0, 0}, {23, 30, 0, 0},
+                         {30, 0, 0, 0}}},
+        {"arm_l", true, {{1, 0, 0, 0}, {8, -25, 0, 0}, {15, 0, 0, 0}, {23, 25, 0, 0},
+                         {30, 0, 0, 0}}},
+        {"arm_r", true, {{1, 0, 0, 0}, {8, 25, 0, 0}, {15, 0, 0, 0}, {23, -25, 0, 0},
+                         {30, 0, 0, 0}}},
+        {"being", false, {{1, 0, 0, 0}, {8, 0, 0.05f, 0}, {15, 0, 0, 0}, {23, 0, 0.05f, 0},
+                          {30, 0, 0, 0}}}}},
+      {"wave", 45,
+       {{"arm_r", true, {{1, 0, 0, 0}, {10, 0, 0, 150}, {20, 0, 0, 120}, {30, 0, 0, 150},
+                         {45, 0, 0, 0}}},
+        {"head", true, {{1, 0, 0, 0}, {15, 0, 0, 6}, {30, 0, 0, -6}, {45, 0, 0, 0}}}}},
+  };
+}
+
+const sChannel* FindChannel(const sAnimation* animation, const char* node, bool rotation) {
+  if (!animation) return nullptr;
+  for (const sChannel& channel : animation->channels) {
+    if (std::string(channel.node) == node && channel.rotation == rotation) return &channel;
+  }
+  return nullptr;
+}
+
+// The curves of one channel: three one-axis curves, or one XYZ curve.
+void Curves(CXsiText& out, const std::string& node, const sChannel& channel, bool perAxis) {
+  const std::string group = channel.rotation ? "ROTATION" : "TRANSLATION";
+  const std::string model = "\"MDL-" + node + "\",";
+  const std::string count = std::to_string(channel.keys.size()) + ",";
+  if (perAxis) {
+    const char* axes[3] = {"-X", "-Y", "-Z"};
+    for (int axis = 0; axis < 3; ++axis) {
+      out.Open("SI_FCurve " + node + group + axes[axis])
+          .Line(model)
+          .Line("\"" + group + axes[axis] + "\",")
+          .Line("\"LINEAR\",")
+          .Line("1, 0,")
+          .Line(count);
+      for (const std::vector<float>& key : channel.keys) out.Numbers({key[0], key[1 + axis]});
+      out.Close();
+    }
+    return;
+  }
+  out.Open("SI_FCurve " + node + group)
+      .Line(model)
+      .Line("\"" + group + "-XYZ\",")
+      .Line("\"LINEAR\",")
+      .Line("3, 0,")
+      .Line(count);
+  for (const std::vector<float>& key : channel.keys) out.Numbers(key);
+  out.Close();
+}
+
+// The rig below node index parent, in table order. A model file gets base poses; an animation
+// file gets the curves of its channels, per axis in version 300 or grouped otherwise.
+void RigModels(CXsiText& out, int parent, const sAnimation* animation, bool perAxis) {
+  for (int i = 0; i < kRigSize; ++i) {
+    const sRigNode& node = kRig[i];
+    if (node.parent != parent) continue;
+    out.Open(std::string("SI_Model MDL-") + node.name);
+    Transforms(out, node.name, node.position, !animation);
+    const sChannel* channels[2] = {FindChannel(animation, node.name, true),
+                                   FindChannel(animation, node.name, false)};
+    if (perAxis) {
+      for (const sChannel* channel : channels) {
+        if (channel) Curves(out, node.name, *channel, true);
+      }
+    } else if (channels[0] || channels[1]) {
+      out.Open(std::string("SI_TransformAnimation ANIM-") + node.name)
+          .Line(std::to_string(int(channels[0] != nullptr) + int(channels[1] != nullptr)) + ",");
+      for (const sChannel* channel : channels) {
+        if (channel) Curves(out, node.name, *channel, false);
+      }
+      out.Close();
+    }
+    RigModels(out, i, animation, perAxis);
+    out.Close();
+  }
+}
+
+std::string Humanoid() {
+  CXsiText out;
+  Header(out, 350, "humanoid", 1);
+  Library(out, "humanoid", {{"skin", {0.85f, 0.65f, 0.5f}, "skin.pic"},
+                            {"cloth", {0.3f, 0.35f, 0.6f}, "cloth.pic"}});
+  RigModels(out, -1, nullptr, false);
+  // The skin: one box per part, placed in model space, with identity transforms.
+  std::vector<sBox> boxes;
+  std::vector<int> bones;
+  sMeshList skin{"skin", {}}, cloth{"cloth", {}};
+  for (int i = 0; i < kRigSize; ++i) {
+    if (!kRig[i].hasBox) continue;
+    (std::string(kRig[i].material) == "skin" ? skin : cloth).boxes.push_back(int(boxes.size()));
+    boxes.push_back(kRig[i].box);
+    bones.push_back(i);
+  }
+  const float origin[3] = {0, 0, 0};
+  out.Open("SI_Model MDL-humanoid_skin");
+  Transforms(out, "humanoid_skin", origin, true);
+  Mesh(out, "humanoid_skin", boxes, {skin, cloth});
+  out.Close();
+  // Each box follows its bone alone.
+  out.Open("SI_EnvelopeList").Line(std::to_string(bones.size()) + ",");
+  for (size_t b = 0; b < bones.size(); ++b) {
+    out.Open("SI_Envelope")
+        .Line("\"MDL-humanoid_skin\",")
+        .Line(std::string("\"MDL-") + kRig[bones[b]].name + "\",")
+        .Line("8,");
+    for (int corner = 0; corner < 8; ++corner)
+      out.Line(std::to_string(b * 8 + size_t(corner)) + ", 100.000000,");
+    out.Close();
+  }
+  out.Close();
+  return out.text;
+}
+
+std::string Animation(const sAnimation& animation, bool perAxis) {
+  CXsiText out;
+  Header(out, perAxis ? 300 : 350, animation.name, animation.lastFrame);
+  Library(out, animation.name, {});
+  RigModels(out, -1, &animation, perAxis);
+  return out.text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s <data folder>\n", argv[0]);
+    return 2;
+  }
+  const fs::path data = argv[1];
+  bool ok = true;
+  for (const sObjectModel& object : kObjects)
+    ok &= Write(data / "templates" / "objects" / (std::string(object.name) + ".xsi"),
+                ObjectModel(object));
+  ok &= Write(data / "templates" / "characters" / "humanoid.xsi", Humanoid());
+  for (const sAnimation& animation : Animations()) {
+    ok &= Write(data / "animations" / (std::string(animation.name) + ".xsi"),
+                Animation(animation, false));
+    ok &= Write(data / "animations" / (std::string(animation.name) + "_axes.xsi"),
+                Animation(animation, true));
+  }
+  return ok ? 0 : 1;
+}
