@@ -379,14 +379,14 @@ TEST_F(SoundEngineTest, NamesThatDoNotFitOrLeaveTheFolderAreRefused) {
   Engine._Music_Play("..\\theme", false);
   Engine._Music_Play(std::string(300, 'm').c_str(), false);
   Engine._Music_SetFile(0, "c:\\theme");
-  std::atomic<int> playing{7};
-  Engine.PlaySpeech("..\\speech.ogg", &playing, nullptr);
-  Engine.PlaySpeech(std::string(260, 's').c_str(), &playing, nullptr);
+  auto playing = std::make_shared<std::atomic<int>>(7);
+  Engine.PlaySpeech("..\\speech.ogg", playing, nullptr);
+  Engine.PlaySpeech(std::string(260, 's').c_str(), playing, nullptr);
   Engine.Pause();
   const std::string log = testing::internal::GetCapturedStderr();
   EXPECT_EQ(Engine.GetWaveCount(), 1);
   EXPECT_EQ(Count(log, "refused"), 10) << log;
-  EXPECT_EQ(playing.load(), 7) << "a refused speech was posted";
+  EXPECT_EQ(playing->load(), 7) << "a refused speech was posted";
 }
 
 TEST_F(SoundEngineTest, AMusicFadeWithoutMusicEndsAtOnce) {
