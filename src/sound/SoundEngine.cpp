@@ -281,6 +281,23 @@ void CSoundEngine::PlaySpeech(const char* path, std::shared_ptr<std::atomic<int>
                     path ? path : "(null)");
     return;
   }
+  PostSpeech(path, std::move(playing), speaker);
+}
+
+void CSoundEngine::PlaySpeechLine(const char* name) {
+  if (!initialised.load()) return;
+  if (!IsNameKeptInsideFolder(name)) {
+    CConsole::print(1, "Speech refused, it must name a file inside the sounds folder: %s",
+                    name ? name : "(null)");
+    return;
+  }
+  // The folder is the settings' own and may lie anywhere; only the name comes from the script.
+  const std::string folder = gMainFeel ? gMainFeel->SoundsFolder() : std::string("Sounds");
+  PostSpeech((folder + "\\" + name).c_str(), nullptr, nullptr);
+}
+
+void CSoundEngine::PostSpeech(const char* path, std::shared_ptr<std::atomic<int>> playing,
+                              CSoundStub* speaker) {
   if (std::strlen(path) > size_t(kMaxPathLength)) {
     CConsole::print(1, "Speech refused, its path is longer than %d characters: %s",
                     int(kMaxPathLength), path);

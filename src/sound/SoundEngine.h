@@ -141,6 +141,9 @@ class CSoundEngine : public CWorkerThread {
   void PlaySpeech(const char* path, std::shared_ptr<std::atomic<int>> playing,
                   CSoundStub* speaker);
   void StopSpeech();
+  // A speech file of the sounds folder played for a script, with no flag and no speaker: what
+  // scripts have until dialogs speak their lines.
+  void PlaySpeechLine(const char* name);
   // The smoothed loudness of the speech at game time t (seconds), for the speaker's mouth. Any
   // thread.
   float GetSpeechLevel(float t);
@@ -195,6 +198,9 @@ class CSoundEngine : public CWorkerThread {
   void PostStubRequest(uint32_t code, CSoundStub* stub, int playId);
   // Posts a music or speech path, refusing names that leave the sounds folder or do not fit.
   bool BuildMusicPath(const char* name, char* path, size_t size);
+  // Posts a speech path that fits a message, handing its flag over under a ticket.
+  void PostSpeech(const char* path, std::shared_ptr<std::atomic<int>> playing,
+                  CSoundStub* speaker);
   bool IsSoundThread() const;
   void HandleInitDevice();
   void HandleReleaseDevice();

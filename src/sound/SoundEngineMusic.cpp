@@ -7,6 +7,7 @@
 
 #include "core/Console.h"
 #include "platform/Ascii.h"
+#include "properties/GameDebugFeel.h"
 #include "properties/GlobalFeel.h"
 #include "sound/SoundEngine.h"
 #include "sound/SoundStream.h"
@@ -67,6 +68,8 @@ void CSoundEngine::PlayMusic(const char* path, bool leaveStopped) {
   if (currentMusic && !InSomeSlot(currentMusic)) StopMusic();
   CSoundStream* stream = Device->CreateStream(path);
   if (!stream) return;
+  if (gGameDebugFeel && gGameDebugFeel->Report_all_played_sounds)
+    CConsole::print(3, "Play music: %s", path);
   Device->music = stream;
   stream->Start();
   if (leaveStopped) stream->Stop();

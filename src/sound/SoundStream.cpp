@@ -4,7 +4,9 @@
 #include <cstring>
 #include <vector>
 
+#include "core/Console.h"
 #include "core/LittleEndian.h"
+#include "properties/GameDebugFeel.h"
 #include "properties/GameFeel.h"
 #include "properties/GlobalFeel.h"
 #include "sound/LipSyncTable.h"
@@ -47,6 +49,8 @@ void CSoundStream::SetLevel(int value) {
 bool CSoundStream::ContinueAfterEnd() {
   // Music goes on with its loop file without a gap; speech ends with its data.
   if (isSpeech || !loopFile[0]) return false;
+  if (gGameDebugFeel && gGameDebugFeel->Report_all_played_sounds)
+    CConsole::print(3, "Music goes on with its loop file: %s", loopFile);
   return OpenCurrent(loopFile);
 }
 
