@@ -149,8 +149,8 @@ CSoundStub* CBaseObject::GetSoundStub() {
                   : new CSoundStub(-1.0f, -1.0f);
     soundStub->UpdatePosition(renderMatrix[3], 0);
     // A character's template says whether its speech is heard from where it stands.
-    if (t && (t->Type & OBJ_CHARACTER))
-      soundStub->SetSpeech3D(static_cast<CBaseCharacterTemplate*>(t)->Speech_3D_positioning != 0);
+    if (auto* character = dynamic_cast<CBaseCharacterTemplate*>(t))
+      soundStub->SetSpeech3D(character->Speech_3D_positioning != 0);
     gSoundEngine.AddStub(soundStub);
   }
   return soundStub;
