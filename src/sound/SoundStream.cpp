@@ -1,5 +1,6 @@
 #include "sound/SoundStream.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -35,6 +36,9 @@ void CSoundStream::Stop() { Sys_StopSoundBuffer(buffer); }
 void CSoundStream::Play() { Sys_PlaySoundBuffer(buffer, true); }
 
 int CSoundStream::VolumeOfLevel(int level, float volumeSetting) {
+  // The setting is data: one that is not a number, or beyond full, must not reach a conversion.
+  if (!(volumeSetting > 0)) return -10000;
+  volumeSetting = std::min(volumeSetting, 64.0f);
   const int b = int(volumeSetting * float(level) / 64.0f);
   return b <= 0 ? -10000 : (b * 2000 - 126000) / 64;
 }

@@ -135,7 +135,7 @@ TEST(SoundStreamLevels, LevelsFollowTheVolumeSettingAndMuteAtZero) {
     float setting;
     int volume;
   } cases[] = {{63, 64, 0}, {63, 32, -1000}, {0, 64, -10000}, {1, 64, -1937}, {32, 64, -968},
-               {63, 0, -10000}, {40, -5, -10000}};
+               {63, 0, -10000}, {40, -5, -10000}, {63, 1000, 0}, {63, NAN, -10000}};
   for (const Case& c : cases)
     EXPECT_EQ(CSoundStream::VolumeOfLevel(c.level, c.setting), c.volume)
         << c.level << " at " << c.setting;
