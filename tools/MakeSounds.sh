@@ -29,3 +29,36 @@ make_sound ui_click synth 0.025 square 2200 fade q 0.001 0.025 0.015 gain -12
 make_sound river_loop synth 4 brownnoise synth 4 pinknoise mix lowpass 1200 tremolo 0.5 20 gain -10
 # Torch crackle: pink noise chopped by a fast irregular tremolo.
 make_sound torch_crackle synth 3 pinknoise highpass 600 tremolo 17 90 tremolo 5.3 60 gain -14
+
+# ---------------------------------------------------------------------------------------------
+# Music, as Ogg Vorbis at 44,100 Hz stereo: a tune of plucked notes, one note after another.
+make_tune() {
+  local name=$1 seconds=$2
+  shift 2
+  local target="$out/$name.ogg"
+  if [ -f "$target" ] && [ "$target" -nt "$0" ]; then return; fi
+  local parts=() n=0 note
+  for note in "$@"; do
+    local part="$out/$name.part$n.wav"
+    if [ "$note" = "-" ]; then
+      "$sox" -q -n -r 44100 -c 2 -b 16 "$part" trim 0 "$seconds"
+    else
+      "$sox" -q -n -r 44100 -c 2 -b 16 "$part" synth "$seconds" pluck "$note" gain -14
+    fi
+    parts+=("$part")
+    n=$((n + 1))
+  done
+  "$sox" -q "${parts[@]}" "$target.tmp.ogg" "${tune_effects[@]}"
+  rm -f "${parts[@]}"
+  mv "$target.tmp.ogg" "$target"
+}
+
+# Riverside: a bright phrase in C major, played once, then a calmer loop that repeats without a
+# seam (no reverb tail that would be cut at its end).
+tune_effects=(reverb 30)
+make_tune riverside 0.4 C4 E4 G4 C5 G4 E4 F4 A4 C5 A4 G4 E4 D4 G4 B4 D5 C5 - - -
+tune_effects=()
+make_tune riverside_loop 0.5 C4 G4 E4 G4 A3 E4 C4 E4 F3 C4 A3 C4 G3 D4 B3 D4
+# The Toll House, also the title music: slower, in A minor.
+tune_effects=(reverb 50)
+make_tune tollhouse 0.6 A3 C4 E4 A4 G4 E4 F4 D4 B3 E4 G#4 B4 A4 - - -

@@ -21,6 +21,14 @@ struct SysSoundBuffer {
   ALuint Sides[2] = {0, 0};
   int Volume = 0;
   int Pan = 0;
+  // A stream's pieces: every AL buffer it owns, and those not queued now.
+  bool Stream = false;
+  bool WantsPlay = false;  // started and not stopped since: a dry queue restarts when refilled
+  int Channels = 0;
+  int Rate = 0;
+  uint32_t PartBytes = 0;
+  std::vector<ALuint> Parts;
+  std::vector<ALuint> FreeParts;
 };
 
 namespace {
@@ -185,6 +193,12 @@ void Sys_ReleaseSoundBuffer(HSOUNDBUFFER buffer) {
     alSourceStopv(2, buffer->Sides);
     alDeleteSources(2, buffer->Sides);
   }
+  if (buffer->Stream) {
+    // The sources are gone, so no piece is queued any more.
+    if (!buffer->Parts.empty()) alDeleteBuffers(ALsizei(buffer->Parts.size()), buffer->Parts.data());
+    delete buffer;
+    return;
+  }
   // A master released while its duplicates still play keeps its data until the last goes.
   if (buffer->OwnsData && DataInUse(buffer->Data)) {
     SharedData.push_back(buffer->Data);
@@ -203,6 +217,16 @@ void Sys_ReleaseSoundBuffer(HSOUNDBUFFER buffer) {
 
 void Sys_PlaySoundBuffer(HSOUNDBUFFER buffer, bool loop) {
   if (!buffer) return;
+  if (buffer->Stream) {
+    // A stream goes on by being refilled; looping would play its queue over and over.
+    buffer->WantsPlay = true;
+    ALint queued = 0;
+    alGetSourcei(buffer->Sides[0], AL_BUFFERS_QUEUED, &queued);
+    ALint state = AL_STOPPED;
+    alGetSourcei(buffer->Sides[0], AL_SOURCE_STATE, &state);
+    if (queued > 0 && state != AL_PLAYING) alSourcePlayv(2, buffer->Sides);
+    return;
+  }
   alSourcei(buffer->Sides[0], AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
   alSourcei(buffer->Sides[1], AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
   // A buffer that plays goes on where it is; only whether it loops changes.
@@ -212,11 +236,21 @@ void Sys_PlaySoundBuffer(HSOUNDBUFFER buffer, bool loop) {
 }
 
 void Sys_StopSoundBuffer(HSOUNDBUFFER buffer) {
-  if (buffer) alSourceStopv(2, buffer->Sides);
+  if (!buffer) return;
+  if (buffer->Stream) {
+    // A stopped stream keeps its place: played again, it goes on from there.
+    buffer->WantsPlay = false;
+    ALint state = AL_STOPPED;
+    alGetSourcei(buffer->Sides[0], AL_SOURCE_STATE, &state);
+    if (state == AL_PLAYING) alSourcePausev(2, buffer->Sides);
+    return;
+  }
+  alSourceStopv(2, buffer->Sides);
 }
 
 bool Sys_IsSoundBufferPlaying(HSOUNDBUFFER buffer) {
   if (!buffer) return false;
+  if (buffer->Stream) return buffer->WantsPlay;
   ALint state = AL_STOPPED;
   alGetSourcei(buffer->Sides[0], AL_SOURCE_STATE, &state);
   return state == AL_PLAYING;
@@ -238,4 +272,81 @@ bool Sys_RenderSound(int16_t* frames, int count) {
   if (!Device || !Loopback || !RenderSamples || count <= 0) return false;
   RenderSamples(Device, frames, count);
   return true;
+}
+
+HSOUNDBUFFER Sys_CreateSoundStream(int channels, int rate, int parts, uint32_t partBytes) {
+  if (!Context || (channels != 1 && channels != 2) || rate <= 0 || parts <= 0 || partBytes == 0)
+    return nullptr;
+  auto* buffer = new SysSoundBuffer;
+  buffer->Stream = true;
+  buffer->Channels = channels;
+  buffer->Rate = rate;
+  buffer->PartBytes = partBytes;
+  buffer->Parts.assign(size_t(parts), 0);
+  alGetError();
+  alGenBuffers(ALsizei(parts), buffer->Parts.data());
+  if (alGetError() != AL_NO_ERROR) {
+    delete buffer;
+    return nullptr;
+  }
+  if (!MakeSides(buffer)) {
+    alDeleteBuffers(ALsizei(parts), buffer->Parts.data());
+    delete buffer;
+    return nullptr;
+  }
+  buffer->FreeParts = buffer->Parts;
+  Buffers.push_back(buffer);
+  return buffer;
+}
+
+namespace {
+
+// Takes the pieces both sides have played off their queues.
+void ReclaimPlayedParts(SysSoundBuffer* stream) {
+  ALint played[2] = {0, 0};
+  alGetSourcei(stream->Sides[0], AL_BUFFERS_PROCESSED, &played[0]);
+  alGetSourcei(stream->Sides[1], AL_BUFFERS_PROCESSED, &played[1]);
+  const ALint count = played[0] < played[1] ? played[0] : played[1];
+  if (count <= 0) return;
+  std::vector<ALuint> parts(size_t(count), 0);
+  alSourceUnqueueBuffers(stream->Sides[0], count, parts.data());
+  alSourceUnqueueBuffers(stream->Sides[1], count, parts.data());
+  stream->FreeParts.insert(stream->FreeParts.end(), parts.begin(), parts.end());
+}
+
+}  // namespace
+
+int Sys_FreeSoundStreamParts(HSOUNDBUFFER stream) {
+  if (!stream || !stream->Stream) return 0;
+  ReclaimPlayedParts(stream);
+  return int(stream->FreeParts.size());
+}
+
+bool Sys_QueueSoundStream(HSOUNDBUFFER stream, const void* samples, uint32_t bytes) {
+  if (!stream || !stream->Stream || bytes > stream->PartBytes) return false;
+  ReclaimPlayedParts(stream);
+  if (stream->FreeParts.empty()) return false;
+  const ALuint part = stream->FreeParts.back();
+  stream->FreeParts.pop_back();
+  alBufferData(part, stream->Channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16, samples,
+               ALsizei(bytes), stream->Rate);
+  alSourceQueueBuffers(stream->Sides[0], 1, &part);
+  alSourceQueueBuffers(stream->Sides[1], 1, &part);
+  // A stream that played its queue dry goes on with what comes now.
+  if (stream->WantsPlay) {
+    ALint state = AL_STOPPED;
+    alGetSourcei(stream->Sides[0], AL_SOURCE_STATE, &state);
+    if (state != AL_PLAYING && state != AL_PAUSED) alSourcePlayv(2, stream->Sides);
+  }
+  return true;
+}
+
+void Sys_RewindSoundStream(HSOUNDBUFFER stream) {
+  if (!stream || !stream->Stream) return;
+  stream->WantsPlay = false;
+  alSourceStopv(2, stream->Sides);
+  // A stopped source lets go of its whole queue at once.
+  alSourcei(stream->Sides[0], AL_BUFFER, 0);
+  alSourcei(stream->Sides[1], AL_BUFFER, 0);
+  stream->FreeParts = stream->Parts;
 }

@@ -649,3 +649,16 @@ void Sys_SetSoundBufferVolume(HSOUNDBUFFER buffer, int volume);
 void Sys_SetSoundBufferPan(HSOUNDBUFFER buffer, int pan);
 // A loopback device's next frames, interleaved left and right; false for any other device.
 bool Sys_RenderSound(int16_t* frames, int count);
+
+// A streaming buffer: a queue of `parts` pieces of `partBytes` bytes each that the caller fills
+// while it plays. A piece that has been played is free again; the pieces played since the last
+// fill stand for the play cursor. Stopping keeps the queued pieces and the place in them (play
+// goes on from there); rewinding drops them all. It never loops by itself: a queue that runs dry
+// stops, and the next Sys_QueueSoundStream after a play starts it again.
+HSOUNDBUFFER Sys_CreateSoundStream(int channels, int rate, int parts, uint32_t partBytes);
+// The pieces that can be filled now.
+int Sys_FreeSoundStreamParts(HSOUNDBUFFER stream);
+// Queues one piece of bytes (at most partBytes); false when no piece is free.
+bool Sys_QueueSoundStream(HSOUNDBUFFER stream, const void* samples, uint32_t bytes);
+// Stops the stream and drops every queued piece.
+void Sys_RewindSoundStream(HSOUNDBUFFER stream);

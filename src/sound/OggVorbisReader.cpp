@@ -61,6 +61,7 @@ bool COggVorbisReader::Open(const char* path, const uint8_t* memory, size_t size
 bool COggVorbisReader::Decode() {
   std::memset(Output, 0, sizeof Output);
   OutputBytes = 0;
+  OutputTaken = 0;
   if (!Decoder || EndOfStream) return false;
   bool holeLogged = false;  // once per call, however many holes it passes
   for (;;) {
@@ -95,6 +96,18 @@ bool COggVorbisReader::Decode() {
   }
 }
 
+int COggVorbisReader::Read(uint8_t* out, int n) {
+  int copied = 0;
+  while (copied < n) {
+    if (OutputTaken >= OutputBytes && !Decode()) break;
+    const int take = std::min(n - copied, OutputBytes - OutputTaken);
+    std::memcpy(out + copied, Output + OutputTaken, size_t(take));
+    OutputTaken += take;
+    copied += take;
+  }
+  return copied;
+}
+
 void COggVorbisReader::Close() {
   Sys_OggClose(Decoder);
   Decoder = nullptr;
@@ -104,6 +117,8 @@ void COggVorbisReader::Close() {
   Rate = 0;
   Frames = -1;
   EndOfStream = false;
+  OutputBytes = 0;
+  OutputTaken = 0;
 }
 
 bool EncodeWavToOgg(const char* outPath, const char* wavPath, float quality) {

@@ -32,6 +32,9 @@ class COggVorbisReader {
   // interleaved, other counts their first channel only. False at the end of the data or after
   // an error (the block is then empty).
   bool Decode();
+  // Copies the next n bytes of decoded PCM (at most) to out, decoding further blocks as needed:
+  // the bytes copied, fewer than n only at the end of the data.
+  int Read(uint8_t* out, int n);
   void Close();
 
   bool IsOpen() const { return Decoder != nullptr; }
@@ -44,6 +47,7 @@ class COggVorbisReader {
   int OutputBytes = 0;
 
  private:
+  int OutputTaken = 0;  // bytes of Output that Read has handed out
   std::string OwnData;  // the file's bytes when the reader read it
   HOGGDECODER Decoder = nullptr;
   int Channels = 0;

@@ -7,8 +7,12 @@
 #include <string>
 
 #include "core/Console.h"
+#include "core/PakFile.h"
+#include "platform/Ascii.h"
 #include "properties/GameDebugFeel.h"
+#include "sound/SoundData.h"
 #include "sound/SoundSource.h"
+#include "sound/SoundStream.h"
 #include "sound/SoundStub.h"
 
 namespace {
@@ -23,6 +27,7 @@ bool Matches(const CSoundSource* source, int playId) {
 }  // namespace
 
 CSoundDevice::~CSoundDevice() {
+  DeleteSpeech();
   DeleteSourcesFrom(0);
   if (Output) Sys_CloseSound();
 }
@@ -57,12 +62,22 @@ void CSoundDevice::DeleteSourcesFrom(int from) {
     CSoundSource* source = sources.back();
     sources.pop_back();
     if (source->fading) fadingCount--;
+    if (source->data) streamed.erase(std::remove(streamed.begin(), streamed.end(), source),
+                                     streamed.end());
     delete source;  // stops its buffer and leaves its stub
   }
   masterCount = std::min(masterCount, from);
 }
 
+void CSoundDevice::DeleteSpeech() {
+  if (!speech) return;
+  if (speech->playingFlag) speech->playingFlag->store(0);
+  delete speech;
+  speech = nullptr;
+}
+
 void CSoundDevice::ReleaseAll() {
+  DeleteSpeech();
   DeleteSourcesFrom(0);
   // The stubs belong to their objects, which delete them directly once no thread runs: the list
   // must not keep them for a later start.
@@ -74,7 +89,10 @@ void CSoundDevice::ReleaseAll() {
   Output = false;
 }
 
-void CSoundDevice::ReleaseInstances() { DeleteSourcesFrom(masterCount); }
+void CSoundDevice::ReleaseInstances() {
+  DeleteSpeech();
+  DeleteSourcesFrom(masterCount);
+}
 
 void CSoundDevice::StopAllSources() { DeleteSourcesFrom(masterCount); }
 
@@ -94,20 +112,35 @@ CSoundSource* CSoundDevice::CreateMaster(bool is3D) {
 int CSoundDevice::Load(CSoundSource& source, const char* path) { return source.Load(path); }
 
 CSoundSource* CSoundDevice::CreateInstance(CSoundSource* master) {
-  if (!Output || !master || !master->buffer) return nullptr;
-  HSOUNDBUFFER buffer = Sys_DuplicateSoundBuffer(master->buffer);
-  if (!buffer) return nullptr;
+  if (!Output || !master || (!master->buffer && !master->data)) return nullptr;
+  HSOUNDBUFFER buffer = nullptr;
+  CSoundData* ogg = nullptr;
+  if (master->data) {
+    // A decoder of its own over the master's data, whose holders now count one more.
+    ogg = new CSoundData(master->data->file);
+    if (!ogg->OpenReader() || !ogg->CreateBuffer()) {
+      delete ogg;
+      return nullptr;
+    }
+    ogg->Refill(true);
+    buffer = ogg->buffer;
+  } else {
+    buffer = Sys_DuplicateSoundBuffer(master->buffer);
+    if (!buffer) return nullptr;
+  }
   auto* source = new CSoundSource(this);
   source->buffer = buffer;
+  source->data = ogg;
   source->dataLength = master->dataLength;
   source->range = master->range;
   source->smallRangePercent = master->smallRangePercent;
   source->is3D = master->is3D;
   source->duration = master->duration;
   source->isInstance = true;
-  const std::string name = std::string("(d)<") + master->name + ">";
+  const std::string name = std::string(ogg ? "(d:s)<" : "(d)<") + master->name + ">";
   std::snprintf(source->name, sizeof source->name, "%s", name.c_str());
   sources.push_back(source);
+  if (ogg) streamed.push_back(source);
   return source;
 }
 
@@ -118,6 +151,7 @@ void CSoundDevice::ReleaseSource(CSoundSource* source) {
   sources.erase(found);
   if (master) masterCount--;
   if (ReportPlayedSounds()) CConsole::print("ReleaseSource [%s]", source->name);
+  streamed.erase(std::remove(streamed.begin(), streamed.end(), source), streamed.end());
   if (source->fading) fadingCount--;
   delete source;
 }
@@ -185,6 +219,28 @@ void CSoundDevice::Pump() {
       i++;
     }
   }
+  for (CSoundSource* source : streamed) {
+    if (!source->playing) continue;
+    CSoundData* ogg = source->data;
+    // A looping instance starts its data again without a gap; a one-shot plays silence after
+    // its end until it expires.
+    ogg->loop = source->playsOnce == 0;
+    ogg->Refill(false);
+    if (!ogg->moreData && source->playsOnce) ogg->finished = true;
+  }
+}
+
+CSoundStream* CSoundDevice::CreateStream(const char* path) {
+  if (!Output || !path) return nullptr;
+  const size_t length = std::strlen(path);
+  if (length < 4 || !EqualsNoCase(path + length - 4, ".ogg")) return nullptr;
+  if (!gSoundsPak.Exists(path)) return nullptr;
+  auto* stream = new CSoundStream;
+  if (!stream->Open(path)) {
+    delete stream;
+    return nullptr;
+  }
+  return stream;
 }
 
 void CSoundDevice::TakeListener() { GetListener(viewMatrix, viewPosition, &listenerTaken); }
@@ -228,6 +284,7 @@ void CSoundDevice::AddStub(CSoundStub* stub) {
 
 void CSoundDevice::DeleteStub(CSoundStub* stub) {
   if (!stub) return;
+  if (speech && speech->speaker == stub) speech->speaker = nullptr;
   if (stub->previous) stub->previous->next = stub->next;
   else if (stubs == stub) stubs = stub->next;
   if (stub->next) stub->next->previous = stub->previous;

@@ -14,6 +14,7 @@
 #include "platform/Platform.h"
 
 class CSoundSource;
+class CSoundStream;
 class CSoundStub;
 
 class CSoundDevice {
@@ -54,8 +55,12 @@ class CSoundDevice {
   virtual void StoreVolume(CSoundStub* stub, int playId);
   virtual void RestoreVolume(CSoundStub* stub, float time, int playId);
   virtual void SetLooping(CSoundStub* stub, bool loop, int playId);
-  // Once per sound-thread tick: releases the one-shots whose time is over.
+  // Once per sound-thread tick: releases the one-shots whose time is over and refills the
+  // buffers of the Ogg instances that play.
   virtual void Pump();
+  // A music or speech stream of an Ogg file (".ogg", any case) that the reader opens; null,
+  // with nothing left behind, when the file is missing or cannot be played.
+  virtual CSoundStream* CreateStream(const char* path);
   // Once per tick, after the animation sounds: moves the sources of the stubs that moved (all of
   // them when the listener moved or the sound volume changed; those with a fade always) and
   // updates them. Publishes the stubs walked and the sources updated.
@@ -86,6 +91,10 @@ class CSoundDevice {
   float soundsVolume = 64.0f;
 
   int fadingCount = 0;
+  CSoundStream* music = nullptr;   // the current music, also held by the engine
+  CSoundStream* speech = nullptr;  // owned
+  // Stops and deletes the speech stream, clearing its flag.
+  void DeleteSpeech();
   // What the last tick walked and updated ("SE:Stubs", "SE:Sources"), for the statistics.
   std::atomic<int> stubsWalked{0};
   std::atomic<int> sourcesUpdated{0};
@@ -94,8 +103,11 @@ class CSoundDevice {
   // Deletes the sources from position `from` on.
   void DeleteSourcesFrom(int from);
 
+
   std::vector<CSoundSource*> sources;
   int masterCount = 0;
+  // The instances that decode Ogg data as they play: refilled every tick.
+  std::vector<CSoundSource*> streamed;
   CSoundStub* stubs = nullptr;
 
  private:

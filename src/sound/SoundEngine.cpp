@@ -29,8 +29,12 @@ CSoundEngine::CSoundEngine() : CWorkerThread(20, true) {
   std::snprintf(Name, sizeof Name, "%s", "SoundEngine");
 }
 
-// The thread reads the device and the registry: it stops before they go.
-CSoundEngine::~CSoundEngine() { Stop(); }
+// The thread reads the device and the registry: it stops before they go. Streams left by an
+// engine driven without its thread go while the output still holds their buffers.
+CSoundEngine::~CSoundEngine() {
+  Stop();
+  if (Device->HasOutput()) ClearMusic();
+}
 
 bool CSoundEngine::IsSoundThread() const {
   return SoundThreadId.load() == std::this_thread::get_id();
@@ -50,6 +54,7 @@ bool CSoundEngine::Run() {
       Device->UpdateStubSources(gGameFeel ? gGameFeel->Sounds_volume : 64.0f);
     }
     Device->Pump();
+    PumpStreams();
     ProcessMessages();
     {
       std::lock_guard<std::mutex> guard(LoopLock);
@@ -268,22 +273,48 @@ void CSoundEngine::_Music_SetLoopFile(int slot, const char* name) {
   Post(message);
 }
 
-void CSoundEngine::PlaySpeech(const char* path, std::atomic<int>* playing, CSoundStub* speaker) {
+void CSoundEngine::PlaySpeech(const char* path, std::shared_ptr<std::atomic<int>> playing,
+                              CSoundStub* speaker) {
   if (!initialised.load()) return;
   if (!IsNameKeptInsideFolder(path)) {
     CConsole::print(1, "Speech refused, it must name a file inside the sounds folder: %s",
                     path ? path : "(null)");
     return;
   }
+  PostSpeech(path, std::move(playing), speaker);
+}
+
+void CSoundEngine::PlaySpeechLine(const char* name) {
+  if (!initialised.load()) return;
+  if (!IsNameKeptInsideFolder(name)) {
+    CConsole::print(1, "Speech refused, it must name a file inside the sounds folder: %s",
+                    name ? name : "(null)");
+    return;
+  }
+  // The folder is the settings' own and may lie anywhere; only the name comes from the script.
+  const std::string folder = gMainFeel ? gMainFeel->SoundsFolder() : std::string("Sounds");
+  PostSpeech((folder + "\\" + name).c_str(), nullptr, nullptr);
+}
+
+void CSoundEngine::PostSpeech(const char* path, std::shared_ptr<std::atomic<int>> playing,
+                              CSoundStub* speaker) {
   if (std::strlen(path) > size_t(kMaxPathLength)) {
     CConsole::print(1, "Speech refused, its path is longer than %d characters: %s",
                     int(kMaxPathLength), path);
     return;
   }
+  int ticket = -1;
+  if (playing) {
+    std::lock_guard<std::mutex> guard(SpeechFlagLock);
+    ticket = NextSpeechTicket++ & 0x7FFFFFFF;
+    PendingSpeechFlags[ticket] = std::move(playing);
+  }
   sThreadMessage message(SEM_SPEECH_START);
   message.PutText(path);
-  message.PutPointer(playing);
+  message.PutInt(ticket);
   message.PutPointer(speaker);
+  // The lip-sync table's times count from the game time of the request.
+  message.PutInt64(gGlobalTimer.GetTime().Value);
   Post(message);
 }
 
@@ -307,7 +338,13 @@ void CSoundEngine::OnMessage(uint32_t code, sThreadMessage& message) {
       CConsole::print("release sound thread");
       initialised.store(false);
       ForgetMasters();
+      ClearMusic();
       Device->ReleaseAll();
+      {
+        // No speech request left in the ring will be handled now.
+        std::lock_guard<std::mutex> guard(SpeechFlagLock);
+        PendingSpeechFlags.clear();
+      }
       break;
     case SEM_INIT_DEVICE:
       message.GetPointer();
@@ -372,8 +409,13 @@ void CSoundEngine::OnMessage(uint32_t code, sThreadMessage& message) {
       HandleLoadWave(index, message.GetBool());
       break;
     }
+    case SEM_SPEECH_START:
+    case SEM_SPEECH_STOP:
+      HandleSpeechMessage(code, message);
+      break;
     default:
-      if (code >= SEM_MUSIC_PLAY && code <= SEM_SPEECH_STOP) HandleMusicMessage(code, message);
+      if (code >= SEM_MUSIC_PLAY && code <= SEM_MUSIC_SET_LOOP_FILE)
+        HandleMusicMessage(code, message);
       break;
   }
 }
@@ -382,6 +424,8 @@ void CSoundEngine::HandleInitDevice() {
   animationSoundsOn.store(true);
   musicFadeDone.store(false);
   animationTime = 0;
+  ClearMusic();
+  lipSync.Reset(double(GameTime.load()) / double(Sys_QueryPerformanceFrequency()));
   const int recorder = SoundRecorderMode();
   if (recorder != kRecorderReplay) {
     const bool high = gGameFeel && gGameFeel->Sound_engine_on_high_priority;
@@ -400,6 +444,7 @@ void CSoundEngine::HandleReleaseDevice() {
   PostSetPriority(kPriorityNormal);
   if (!initialised.load()) return;
   initialised.store(false);
+  ClearMusic();
   Device->ReleaseInstances();
   WriteRecording();
 }
@@ -421,41 +466,4 @@ void CSoundEngine::HandlePlayWave(sThreadMessage& message) {
   }
   // Masters are released only on this thread (message 68), so the pointer stays good here.
   if (master) Device->PlayWave(stub, master, loop, nonPositional, volume, playId);
-}
-
-// Music and speech streams have no back end yet: what their messages change without one.
-void CSoundEngine::HandleMusicMessage(uint32_t code, sThreadMessage& message) {
-  switch (code) {
-    case SEM_MUSIC_PLAY: {
-      const char* path = message.GetText();
-      message.GetBool();
-      if (initialised.load()) RecordMusic(8, path, 0, 0);
-      break;
-    }
-    case SEM_MUSIC_STOP: RecordMusic(9, nullptr, 0, 0); break;
-    case SEM_MUSIC_PAUSE: RecordMusic(10, nullptr, 0, 0); break;
-    case SEM_MUSIC_RESUME: RecordMusic(11, nullptr, 0, 0); break;
-    case SEM_MUSIC_PUSH: RecordMusic(12, nullptr, 0, 0); break;
-    case SEM_MUSIC_POP: RecordMusic(13, nullptr, 0, 0); break;
-    case SEM_MUSIC_SET_VOLUME: {
-      const int level = message.GetInt();
-      RecordMusic(15, nullptr, level < 0 ? 0 : level > 63 ? 63 : level, 0);
-      break;
-    }
-    case SEM_MUSIC_FADE: {
-      const int level = message.GetInt();
-      const float time = message.GetFloat();
-      // No music plays: the fade is over before it began.
-      musicFadeDone.store(true);
-      RecordMusic(14, nullptr, level < 0 ? 0 : level > 63 ? 63 : level, time);
-      break;
-    }
-    case SEM_SPEECH_START: {
-      message.GetText();
-      auto* playing = static_cast<std::atomic<int>*>(message.GetPointer());
-      if (playing) playing->store(0);  // no speech stream can be opened yet
-      break;
-    }
-    default: break;
-  }
 }

@@ -11,14 +11,18 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 #include "core/WorkerThread.h"
 #include "platform/Platform.h"
+#include "sound/LipSyncTable.h"
 #include "sound/SoundDevice.h"
 
 class CSoundSource;
+class CSoundStream;
 class CSoundStub;
 
 // The sound engine's message codes, each followed by its arguments in the order given.
@@ -130,9 +134,19 @@ class CSoundEngine : public CWorkerThread {
   void _Music_GoTo(int slot, bool resume);
   void _Music_SetFile(int slot, const char* name);
   void _Music_SetLoopFile(int slot, const char* name);
-  // `playing` is set to 1 when the speech starts, 0 when its file cannot be opened.
-  void PlaySpeech(const char* path, std::atomic<int>* playing, CSoundStub* speaker);
+  // `playing` is set to 1 when the speech starts, 0 when its file cannot be opened and when it
+  // has ended or was stopped. The sound thread holds the flag until it has written its last
+  // value, so a caller gone meanwhile (a dialog dropped by a scene load) leaves nothing to write
+  // into. The path is a data path (through the sounds archive in the game's start mode).
+  void PlaySpeech(const char* path, std::shared_ptr<std::atomic<int>> playing,
+                  CSoundStub* speaker);
   void StopSpeech();
+  // A speech file of the sounds folder played for a script, with no flag and no speaker: what
+  // scripts have until dialogs speak their lines.
+  void PlaySpeechLine(const char* name);
+  // The smoothed loudness of the speech at game time t (seconds), for the speaker's mouth. Any
+  // thread.
+  float GetSpeechLevel(float t);
 
   // --- The wave registry ---
   // The wave's index, registering and loading it when new; -1 for a null or refused name.
@@ -164,6 +178,14 @@ class CSoundEngine : public CWorkerThread {
   // scheduling priority itself is left to the system.
   int GetRequestedPriority() const { return RequestedPriority.load(); }
 
+  // Once per tick, after the device's sources: the current music's level and data, the speech's
+  // data, end and place. Sound thread (or a test driving the engine without one).
+  void PumpStreams();
+  // Sound thread: the music that plays now and the stack's slots (null for a slot out of range).
+  CSoundStream* GetCurrentMusic() const { return currentMusic; }
+  CSoundStream* GetMusicSlot(int slot) const;
+  CLipSyncTable& GetLipSync() { return lipSync; }
+
   HWND window = nullptr;
   std::atomic<bool> loopRan{false};
   std::atomic<bool> musicFadeDone{false};
@@ -176,10 +198,27 @@ class CSoundEngine : public CWorkerThread {
   void PostStubRequest(uint32_t code, CSoundStub* stub, int playId);
   // Posts a music or speech path, refusing names that leave the sounds folder or do not fit.
   bool BuildMusicPath(const char* name, char* path, size_t size);
+  // Posts a speech path that fits a message, handing its flag over under a ticket.
+  void PostSpeech(const char* path, std::shared_ptr<std::atomic<int>> playing,
+                  CSoundStub* speaker);
   bool IsSoundThread() const;
   void HandleInitDevice();
   void HandleReleaseDevice();
   void HandleMusicMessage(uint32_t code, sThreadMessage& message);
+  void HandleSpeechMessage(uint32_t code, sThreadMessage& message);
+  void PlayMusic(const char* path, bool leaveStopped);
+  // Stops and deletes the current music, which leaves every slot that holds it.
+  void StopMusic();
+  // The current music and every slot's stream, stopped and deleted.
+  void ClearMusic();
+  void PopMusic();
+  void GoToMusic(int slot, bool resume);
+  void FadeMusic(int level, float time);
+  bool InSomeSlot(const CSoundStream* stream) const;
+  void PumpMusic(double now);
+  void PumpSpeech(double now);
+  // The speech's pan from where its speaker stands relative to the listener.
+  void PlaceSpeech();
   void HandlePlayWave(sThreadMessage& message);
   // Steps of loading a wave on the sound thread, under the registry's lock.
   void LoadWaveLocked(sWaveRegistration& entry, const char* path);
@@ -215,6 +254,16 @@ class CSoundEngine : public CWorkerThread {
   std::vector<sWaveRegistration> waves;  // grows by doubling; never shrinks
   std::mutex registryLock;
   std::mutex recordingLock;
+
+  // The music stack; the streams belong to it (the current one also when it is in no slot).
+  CSoundStream* slots[kMusicSlots] = {};
+  CSoundStream* currentMusic = nullptr;
+  CLipSyncTable lipSync;
+  // Speech flags on their way to the sound thread: a message carries only the ticket, so a
+  // message that is never handled leaves no flag behind but this entry, dropped at the stop.
+  std::mutex SpeechFlagLock;
+  std::map<int, std::shared_ptr<std::atomic<int>>> PendingSpeechFlags;
+  int NextSpeechTicket = 0;
 
   // Waiters for a round of the loop.
   std::mutex LoopLock;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "core/FileSystem.h"
 #include "core/LittleEndian.h"
 #include "core/PakFile.h"
+#include "sound/SoundData.h"
 #include "sound/SoundDevice.h"
 #include "sound/SoundStub.h"
 
@@ -32,10 +34,11 @@ std::string OggTwin(const std::string& path) {
 
 CSoundSource::~CSoundSource() {
   if (stub) stub->RemoveSource(this);
-  if (buffer) {
-    Sys_StopSoundBuffer(buffer);
-    Sys_ReleaseSoundBuffer(buffer);
-  }
+  if (buffer) Sys_StopSoundBuffer(buffer);
+  // An Ogg instance's buffer is its decoder's, released with it; the last holder of the file's
+  // data frees it.
+  if (buffer && !data) Sys_ReleaseSoundBuffer(buffer);
+  delete data;
 }
 
 bool CSoundSource::ParseWave(const uint8_t* bytes, size_t size, sWaveFormat* format,
@@ -71,11 +74,8 @@ int CSoundSource::Load(const char* path) {
   if (buffer || !device || !path) return -1;
   const std::string requested = path;
   CDataFile file;
-  if (gSoundsPak.Exists(OggTwin(requested).c_str())) {
-    // Ogg waves are decoded with the music streams; until then the wave is not loaded.
-    CConsole::print(2, "Ogg sound files are not played yet: %s", OggTwin(requested).c_str());
-    return -1;
-  }
+  const std::string ogg = OggTwin(requested);
+  if (gSoundsPak.Exists(ogg.c_str())) return LoadOgg(ogg.c_str());
   if (!gFileSystem.Open(file, &gSoundsPak, path)) return -1;
   const long size = file.GetSize();
   if (size < long(kSmallestFile)) return -1;
@@ -95,6 +95,28 @@ int CSoundSource::Load(const char* path) {
     duration = float(double(length) / double(format.bytesPerSecond));
   }
   dataLength = length;
+  std::snprintf(name, sizeof name, "%s", path);
+  return 0;
+}
+
+int CSoundSource::LoadOgg(const char* path) {
+  // Held compressed and whole; a file too large to hold is refused with an error line.
+  auto bytes = std::make_shared<std::string>();
+  if (!gFileSystem.ReadWhole(&gSoundsPak, path, COggVorbisReader::kMaxFileBytes, *bytes))
+    return -1;
+  auto* ogg = new CSoundData(std::move(bytes));
+  if (!ogg->OpenReader() || !ogg->TakeFormat()) {
+    delete ogg;
+    return -1;
+  }
+  // Its real length, so a one-shot is released after its end and not at a fixed time.
+  const int64_t frames = ogg->reader.GetFrames();
+  duration = frames > 0 ? float(double(frames) / double(ogg->format.rate)) : kUnknownOggSeconds;
+  // The master only keeps the data: each instance decodes it with a reader of its own.
+  ogg->reader.Close();
+  ogg->moreData = false;
+  data = ogg;
+  dataLength = uint32_t(data->file->size());
   std::snprintf(name, sizeof name, "%s", path);
   return 0;
 }

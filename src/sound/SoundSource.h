@@ -33,8 +33,11 @@ class CSoundSource {
   CSoundSource(const CSoundSource&) = delete;
   CSoundSource& operator=(const CSoundSource&) = delete;
 
-  // Reads a wave file into a master: 0, or -1 when it is not a file the device plays.
+  // Reads a wave file into a master: 0, or -1 when it is not a file the device plays. A file of
+  // the same name with ".ogg" in place of its extension is taken instead when there is one.
   int Load(const char* path);
+  // The length given to an Ogg wave whose stream does not tell its own.
+  static constexpr float kUnknownOggSeconds = 5.0f;
   // The checks of a wave file's bytes: 16-bit PCM, mono or stereo, 22,050 or 44,100 Hz, a format
   // block of exactly 16 bytes followed at once by the data. The data's place and length, cut to
   // what the bytes hold and to 15 seconds. False for anything else.
@@ -92,6 +95,8 @@ class CSoundSource {
   CSoundSource* next = nullptr;
 
  private:
+  // An Ogg wave: its file is kept whole and compressed, decoded by each instance as it plays.
+  int LoadOgg(const char* path);
   void StartBuffer();
   void SetHeard(bool heard);
   void StopBuffer();

@@ -37,6 +37,11 @@ void CSoundStub::SetRange(float range) {
   State.smallRangePercent = 20.0f;
 }
 
+void CSoundStub::SetSpeech3D(bool on) {
+  std::lock_guard<std::mutex> guard(StateLock);
+  State.speech3D = on ? 1 : 0;
+}
+
 void CSoundStub::UpdateAnimationChannels(int channel, int animation, int64_t length,
                                          int64_t start, bool loop) {
   if (channel < 0 || channel > 1) return;

@@ -21,6 +21,7 @@ struct sSoundStubState {
   int32_t material;  // under the object, for character templates; else 0
   float range;       // -1: the default
   float smallRangePercent;
+  uint8_t speech3D;  // its template places speech at it (Speech_3D_positioning)
   struct {
     int32_t animation;  // -1: none
     int64_t length;     // counter ticks
@@ -46,6 +47,8 @@ class CSoundStub {
   void UpdatePosition(const Vector& position, int material);
   // The object's own hearing range, heard in full up to 20 % of it.
   void SetRange(float range);
+  // Whether speech said by the object is placed where it stands.
+  void SetSpeech3D(bool on);
   // The object's two animation channels: animation index, length and start in counter ticks,
   // loop flag.
   void UpdateAnimationChannels(int channel, int animation, int64_t length, int64_t start,

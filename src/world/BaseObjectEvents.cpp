@@ -11,6 +11,7 @@
 #include "properties/GameDebugFeel.h"
 #include "script/LuaSystem.h"
 #include "sound/SoundEngine.h"
+#include "world/BaseCharacterTemplate.h"
 #include "sound/SoundStub.h"
 #include "ui/DialogManager.h"
 #include "world/BaseCharacterTemplate.h"
@@ -147,6 +148,9 @@ CSoundStub* CBaseObject::GetSoundStub() {
     soundStub = t ? new CSoundStub(t->Sound_range, t->Sound_small_range_in_perc)
                   : new CSoundStub(-1.0f, -1.0f);
     soundStub->UpdatePosition(renderMatrix[3], 0);
+    // A character's template says whether its speech is heard from where it stands.
+    if (auto* character = dynamic_cast<CBaseCharacterTemplate*>(t))
+      soundStub->SetSpeech3D(character->Speech_3D_positioning != 0);
     gSoundEngine.AddStub(soundStub);
   }
   return soundStub;

@@ -620,60 +620,64 @@ TEST_F(GameProgram, TheGraveKeyOpensTheConsoleAndATypedCommandRuns) {
   EXPECT_EQ(exitCode, 0);
 }
 
-// The demo heard through OpenAL's wave-file output: the camera stands on the jetty, where the
-// river plays, and then by the houses, where it has faded; sox measures the two stretches.
+// The demo heard through OpenAL's wave-file output, measured with sox.
 class GameProgramHeard : public GameProgram {
  protected:
-  void HearTheDemo();
-};
+  // Starts the demo with its sound going into a wave file; `settingsEdit` replaces a line of the
+  // standard settings file first (empty: none).
+  bool StartRecorded(const std::string& from = "", const std::string& to = "") {
+    UseTheDemoSettings();
+    if (!from.empty()) {
+      const std::filesystem::path feel = Home / "standard_game.feel";
+      std::ifstream in(feel, std::ios::binary);
+      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      const size_t at = text.find(from);
+      if (at == std::string::npos) return false;
+      text.replace(at, from.size(), to);
+      std::ofstream(feel, std::ios::binary) << text;
+    }
+    Recording = Home / "heard.wav";
+    const std::filesystem::path config = Home / "alsoft.conf";
+    std::ofstream(config) << "[general]\ndrivers = wave\nchannels = stereo\nsample-type = int16\n"
+                             "frequency = 44100\nhrtf = false\n[wave]\nfile = "
+                          << Recording.string() << "\n";
+    // Read when the program's sound thread first opens the output.
+    setenv("ALSOFT_CONF", config.c_str(), 1);
+    setenv("ALSOFT_DRIVERS", "wave", 1);
+    return StartProgram(nullptr, "window", SW_SHOW) && RunMainLoopPass(&ExitCode) &&
+           gMainCamera != nullptr;
+  }
 
-void GameProgramHeard::HearTheDemo() {
-  UseTheDemoSettings();
-  const std::filesystem::path recording = Home / "heard.wav";
-  const std::filesystem::path config = Home / "alsoft.conf";
-  std::ofstream(config) << "[general]\ndrivers = wave\nchannels = stereo\nsample-type = int16\n"
-                           "frequency = 44100\nhrtf = false\n[wave]\nfile = "
-                        << recording.string() << "\n";
-  // Read when the program's sound thread first opens the output.
-  setenv("ALSOFT_CONF", config.c_str(), 1);
-  setenv("ALSOFT_DRIVERS", "wave", 1);
-  ASSERT_TRUE(StartProgram(nullptr, "window", SW_SHOW));
-  int exitCode = -1;
-  ASSERT_TRUE(RunMainLoopPass(&exitCode));
-  ASSERT_NE(gMainCamera, nullptr);
+  void StopRecorded() {
+    std::raise(SIGINT);
+    EXPECT_TRUE(RunUntilEnd(&ExitCode));
+    unsetenv("ALSOFT_CONF");
+    unsetenv("ALSOFT_DRIVERS");
+  }
+
   // Where the recording stands now, in seconds: the output writes as it plays, at its own pace.
-  auto recorded = [&] {
+  double Recorded() const {
     std::error_code error;
-    const auto bytes = std::filesystem::file_size(recording, error);
+    const auto bytes = std::filesystem::file_size(Recording, error);
     return error || bytes < 44 ? 0.0 : double(bytes - 44) / (4 * 44100.0);
-  };
+  }
+
   // Frames for a while with the camera held at one place.
-  auto standAt = [&](float x, float z, double seconds) {
+  bool StandAt(float x, float z, double seconds) {
     const auto start = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() - start < std::chrono::duration<double>(seconds)) {
       gMainCamera->camPosition[0] = x;
       gMainCamera->camPosition[1] = 2;
       gMainCamera->camPosition[2] = z;
-      if (!RunMainLoopPass(&exitCode)) return false;
+      if (!RunMainLoopPass(&ExitCode)) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return true;
-  };
-  const double arrived = recorded();
-  ASSERT_TRUE(standAt(3990, 4010, 2.0));
-  const double leftJetty = recorded();
-  ASSERT_TRUE(standAt(4030, 3980, 2.0));
-  const double leftHouses = recorded();
-  std::raise(SIGINT);
-  ASSERT_TRUE(RunUntilEnd(&exitCode));
-  unsetenv("ALSOFT_CONF");
-  unsetenv("ALSOFT_DRIVERS");
-  ASSERT_GT(leftHouses - leftJetty, 0.8) << "too little recorded";
-  ASSERT_GT(leftJetty - arrived, 0.8) << "too little recorded";
+  }
 
-  // The RMS level in decibels of a stretch of the recording, a little after the camera moved.
-  auto level = [&](double from, double to) {
-    const std::string command = "sox \"" + recording.string() + "\" -n trim " +
+  // The RMS level in decibels of a stretch of the recording, a little after it began.
+  double Level(double from, double to) const {
+    const std::string command = "sox \"" + Recording.string() + "\" -n trim " +
                                 std::to_string(from + 0.3) + " " +
                                 std::to_string(to - from - 0.4) + " stats 2>&1";
     std::FILE* pipe = popen(command.c_str(), "r");
@@ -684,10 +688,58 @@ void GameProgramHeard::HearTheDemo() {
       if (std::strncmp(line, "RMS lev dB", 10) == 0) rms = std::atof(line + 10);
     pclose(pipe);
     return rms;
-  };
-  const double jetty = level(arrived, leftJetty), houses = level(leftJetty, leftHouses);
+  }
+
+  void HearTheDemo();
+  void HearTheMusicAndTheFerryman();
+
+  std::filesystem::path Recording;
+  int ExitCode = -1;
+};
+
+// The camera stands on the jetty, where the river plays, and then by the houses, where it has
+// faded. The music is turned off so that only the river is measured.
+void GameProgramHeard::HearTheDemo() {
+  ASSERT_TRUE(StartRecorded("Music_volume 63.000000", "Music_volume 0.000000"));
+  const double arrived = Recorded();
+  ASSERT_TRUE(StandAt(3990, 4010, 2.0));
+  const double leftJetty = Recorded();
+  ASSERT_TRUE(StandAt(4030, 3980, 2.0));
+  const double leftHouses = Recorded();
+  StopRecorded();
+  ASSERT_GT(leftHouses - leftJetty, 0.8) << "too little recorded";
+  ASSERT_GT(leftJetty - arrived, 0.8) << "too little recorded";
+  const double jetty = Level(arrived, leftJetty), houses = Level(leftJetty, leftHouses);
   EXPECT_LT(jetty, 0.0) << "nothing heard on the jetty";
   EXPECT_GT(jetty - houses, 6.0) << "jetty " << jetty << " dB, houses " << houses << " dB";
+}
+
+// Away from the river: the title music gives way to the river's tune, which goes on with its
+// loop; then, with the music turned down, the ferryman's greeting is heard.
+void GameProgramHeard::HearTheMusicAndTheFerryman() {
+  ASSERT_TRUE(StartRecorded("Report_all_played_sounds 0", "Report_all_played_sounds 1"));
+  const double arrived = Recorded();
+  ASSERT_TRUE(StandAt(4030, 3980, 2.5));
+  const double tune = Recorded();
+  // The tune lasts 8 s; its loop follows.
+  ASSERT_TRUE(StandAt(4030, 3980, 8.5));
+  const double loopFrom = Recorded();
+  ASSERT_TRUE(StandAt(4030, 3980, 2.0));
+  const double loopTo = Recorded();
+  gSoundEngine._Music_SetVolume(0);
+  ASSERT_TRUE(StandAt(4030, 3980, 1.5));
+  const double quiet = Recorded();
+  gLua.DoString("MeetTheFerryman()");
+  ASSERT_TRUE(StandAt(4030, 3980, 2.0));
+  const double spoken = Recorded();
+  StopRecorded();
+  ASSERT_GT(spoken - quiet, 1.5) << "too little recorded";
+  const double tuneLevel = Level(arrived, tune), loopLevel = Level(loopFrom, loopTo);
+  const double quietLevel = Level(quiet - 1.0, quiet), speechLevel = Level(quiet, spoken);
+  EXPECT_GT(tuneLevel, -35.0) << "the river's tune is not heard";
+  EXPECT_GT(loopLevel, -35.0) << "the loop is not heard";
+  EXPECT_GT(speechLevel - quietLevel, 10.0)
+      << "speech " << speechLevel << " dB, before it " << quietLevel << " dB";
 }
 
 TEST_F(GameProgramHeard, TheRiverIsLouderOnTheJettyThanByTheHouses) {
@@ -701,6 +753,18 @@ TEST_F(GameProgramHeard, TheRiverIsLouderOnTheJettyThanByTheHouses) {
       testing::ExitedWithCode(0), "");
 }
 
+
+TEST_F(GameProgramHeard, TheTitleMusicGivesWayToTheRiversTuneAndItsLoop) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        HearTheMusicAndTheFerryman();
+        std::exit(testing::Test::HasFailure() ? 1 : 0);
+      },
+      testing::ExitedWithCode(0),
+      "Play music: [^\n]*tollhouse\\.ogg.*Play music: [^\n]*riverside\\.ogg.*"
+      "loop file: [^\n]*riverside_loop\\.ogg");
+}
 // An input start that fails ends the program with an error status, not as a success.
 // The screenshot key writes the frame, at its size, as the first numbered picture of the run in
 // the screenshots folder of the user folder.

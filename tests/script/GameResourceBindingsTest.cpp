@@ -245,6 +245,16 @@ TEST_F(GameResourceBindingsTest, EveryMusicRowPostsItsMessageToTheSoundThread) {
     const std::vector<uint32_t> codes = engine.TakeCodes();
     EXPECT_NE(std::find(codes.begin(), codes.end(), row.code), codes.end()) << row.call;
   }
+  // Speech is posted only once the device is initialised.
+  engine.InitializeDevice(nullptr);
+  for (const auto& row : {std::make_pair("PlaySpeech('speech\\\\line.ogg')", SEM_SPEECH_START),
+                          std::make_pair("StopSpeech()", SEM_SPEECH_STOP)}) {
+    ASSERT_EQ(Run(std::string("engine:") + row.first), "") << row.first;
+    engine.Pause();
+    const std::vector<uint32_t> codes = engine.TakeCodes();
+    EXPECT_NE(std::find(codes.begin(), codes.end(), uint32_t(row.second)), codes.end())
+        << row.first;
+  }
   lua_pushnil(gLua.State);
   lua_setglobal(gLua.State, "engine");
   engine.Stop();

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -379,14 +382,14 @@ TEST_F(SoundEngineTest, NamesThatDoNotFitOrLeaveTheFolderAreRefused) {
   Engine._Music_Play("..\\theme", false);
   Engine._Music_Play(std::string(300, 'm').c_str(), false);
   Engine._Music_SetFile(0, "c:\\theme");
-  std::atomic<int> playing{7};
-  Engine.PlaySpeech("..\\speech.ogg", &playing, nullptr);
-  Engine.PlaySpeech(std::string(260, 's').c_str(), &playing, nullptr);
+  auto playing = std::make_shared<std::atomic<int>>(7);
+  Engine.PlaySpeech("..\\speech.ogg", playing, nullptr);
+  Engine.PlaySpeech(std::string(260, 's').c_str(), playing, nullptr);
   Engine.Pause();
   const std::string log = testing::internal::GetCapturedStderr();
   EXPECT_EQ(Engine.GetWaveCount(), 1);
   EXPECT_EQ(Count(log, "refused"), 10) << log;
-  EXPECT_EQ(playing.load(), 7) << "a refused speech was posted";
+  EXPECT_EQ(playing->load(), 7) << "a refused speech was posted";
 }
 
 TEST_F(SoundEngineTest, AMusicFadeWithoutMusicEndsAtOnce) {
@@ -445,6 +448,35 @@ TEST_F(SoundEngineTest, StubsAndTheListenerChangeWhileTheSoundThreadReadsThem) {
   Engine.DeleteStub(stub);
   Engine.Pause();
   EXPECT_EQ(deleted.load(), 1);
+}
+
+// The sound thread starts, analyses and stops speech while the main thread reads its level: the
+// lip-sync table and the speech flags are exchanged safely (ThreadSanitizer watches).
+TEST_F(SoundEngineTest, SpeechStartsAndStopsWhileTheMainThreadReadsItsLevel) {
+  ASSERT_EQ(std::system("sox -q -V1 -n -r 22050 -c 1 Sounds/line.ogg synth 1 sine 300"), 0);
+  CSoundDevice output;
+  output.SetLoopback(true);
+  Engine.SetDevice(&output);
+  StartEngine();
+  Engine.InitializeDevice(nullptr);
+  ASSERT_TRUE(Engine.IsInitialised());
+  std::vector<std::shared_ptr<std::atomic<int>>> flags;
+  for (int i = 0; i < 30; i++) {
+    flags.push_back(std::make_shared<std::atomic<int>>(-1));
+    Engine.PlaySpeech("Sounds/line.ogg", flags.back(), nullptr);
+    for (int q = 0; q < 20; q++) Engine.GetSpeechLevel(0.01f * float(q));
+    if (i % 3 == 0) Engine.StopSpeech();
+    if (i % 5 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  Engine.Pause();
+  int started = 0;
+  for (const auto& flag : flags) started += flag->load() >= 0;
+  EXPECT_EQ(started, 30) << "a speech request was never answered";
+  EXPECT_EQ(flags.back()->load(), 1);
+  EXPECT_GT(Engine.GetLipSync().GetEntryCount(), 0);
+  Engine.Stop();
+  EXPECT_EQ(flags.back()->load(), 0) << "the stop ends the speech";
+  Engine.SetDevice(nullptr);
 }
 
 }  // namespace

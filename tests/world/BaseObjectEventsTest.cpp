@@ -329,6 +329,20 @@ TEST_F(BaseObjectEventsTest, SoundsNeedAStubButTheRangeMakesOne) {
   EXPECT_EQ(Lines().size(), 1u);
 }
 
+TEST_F(BaseObjectEventsTest, ACharactersStubPlacesItsSpeechAsItsTemplateSays) {
+  for (int placed : {1, 0}) {
+    Hearing.Speech_3D_positioning = placed;
+    CBaseObject* speaker = Listener(placed ? "Speaker" : "Narrator", 0, 0);
+    speaker->SetSoundRange(0);
+    ASSERT_NE(speaker->soundStub, nullptr);
+    EXPECT_EQ(speaker->soundStub->GetState().speech3D, placed);
+  }
+  CBaseObject* radio = Named("Radio");
+  radio->SetSoundRange(0);
+  ASSERT_NE(radio->soundStub, nullptr);
+  EXPECT_EQ(radio->soundStub->GetState().speech3D, 0) << "not a character";
+}
+
 TEST_F(BaseObjectEventsTest, SpecialEffectsRunOnTheObjectUntilStopped) {
   CBaseObject* torch = Named("Torch");
   CBaseObject* other = Named("Other");

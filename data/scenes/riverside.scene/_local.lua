@@ -79,11 +79,18 @@ function MeetTheFerryman()
   control:UseObjectCamera(camera)
   control:ApplyCamera(kTurnSeconds, CAMERA_INTERPOLATION_SINE)
   camera:AddTimerCall("ReturnToPlayer", kTurnSeconds + kHoldSeconds)
+  -- His greeting; the dialog that speaks all three of his lines comes later.
+  gSoundEngine:PlaySpeech("speech\\ferryman_1.ogg")
   print("Riverside: the camera turns to the ferryman")
 end
 
--- The river's tune plays for as long as the player stays in the level.
-gSoundEngine:_Music_Play("riverside_theme", 1)
+-- Music: the title music (or the Toll House's, coming back from there) leaves, and the river's
+-- tune plays, pushed on the music stack so that its calmer loop follows it for as long as the
+-- player stays in the level. Coming back, the river's music resumes where it was left.
+gSoundEngine:_Music_Pop()
+gSoundEngine:_Music_Play("riverside", 0)
+gSoundEngine:_Music_Push()
+gSoundEngine:_Music_SetLoopFile(0, "riverside_loop")
 
 -- The gate leads on to the Toll House: whatever passes through it takes the road there.
 function GateTrigger:OnEnter(object)

@@ -10,3 +10,6 @@ if window then
   window:Fade(gGlobalTimer:GetUniversalTime(), 3, 0)
   print("tollhouse: the light at the window fades out")
 end
+
+-- The Toll House's own music; the river's waits on the music stack, paused where it was.
+gSoundEngine:_Music_Play("tollhouse", 0)
