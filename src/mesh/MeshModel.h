@@ -354,6 +354,10 @@ class CMeshModel {
   // depth-tested only when `depthTested`. At most kMaxGlowSegments segments.
   static constexpr int kMaxGlowSegments = 10000;
   void BuildGlowOutline(const float colour[4], const CVertexData* vertexData, bool depthTested);
+  // 3 by 3 determinants of nine values row by row, as arguments or as an array.
+  static float Determinant3x3(float a0, float a1, float a2, float a3, float a4, float a5, float a6,
+                              float a7, float a8);
+  static float Determinant3x3Array(const float values[9]);
   // ---- end of glow outline ----
 
   int32_t NodeCount() const { return int32_t(nodes.size()); }
@@ -412,13 +416,4 @@ class CMeshModel {
 
  private:
   const sMeshVertex* GetCorner(int32_t t, int corner) const;
-  // The environment-map and emboss passes a model's materials ask for.
-  void DrawExtraPasses(const float colour[4]);
-  // The vertex-colour pass when the light map's colours apply; false when they do not.
-  bool DrawVertexLighting(const CMeshLightmap& lightmap);
 };
-
-// 3 by 3 determinants of nine values row by row, as arguments or as an array.
-float Determinant3x3(float a0, float a1, float a2, float a3, float a4, float a5, float a6,
-                     float a7, float a8);
-float Determinant3x3Array(const float values[9]);

@@ -27,6 +27,29 @@ constexpr int kSetOnFireEffectSlot = 12;
 
 GLuint SystemTexture(int slot) { return gTextureManager ? gTextureManager->GetGLName(slot) : 0; }
 
+// The environment-map and emboss passes the model's materials ask for.
+void DrawExtraPasses(CMeshModel& model, const float colour[4]) {
+  if (model.GetEnvMapShaderKinds()) {
+    DrawEnvironmentPass(model, model.owner ? model.owner->environmentTexture : 0, colour);
+  }
+  if (model.HasShaderKind(5)) DrawEmbossPass(model);
+}
+
+// The vertex-colour pass when the light map's colours fit the model and it is near enough;
+// false when they do not apply.
+bool DrawVertexLighting(CMeshModel& model, const CMeshLightmap& lightmap) {
+  const float threshold = gRenderingFeel ? gRenderingFeel->Lightmapped_objects_threshold : 1;
+  const uint8_t* colours = lightmap.Colours();
+  if (lightmap.vertexCount != model.VertexCount() || !colours ||
+      !(model.lightmapDistance <= threshold)) {
+    return false;
+  }
+  GLEnable(GL_LIGHTING);
+  DrawVertexColourPass(model, colours);
+  GLDisable(GL_LIGHTING);
+  return true;
+}
+
 }  // namespace
 
 bool CMeshModel::SelectMeshRenderPass(int32_t pass) {
@@ -38,14 +61,9 @@ bool CMeshModel::SelectMeshRenderPass(int32_t pass) {
   return true;
 }
 
-void CMeshModel::DrawExtraPasses(const float colour[4]) {
-  if (GetEnvMapShaderKinds()) DrawEnvironmentPass(*this, owner ? owner->environmentTexture : 0, colour);
-  if (HasShaderKind(5)) DrawEmbossPass(*this);
-}
-
 void CMeshModel::RenderColored(const float colour[4], int blendMode) {
   if (TriangleCount() == 0) return;
-  DrawExtraPasses(colour);
+  DrawExtraPasses(*this, colour);
   RenderMeshMainPass(*this, colour, blendMode);
 }
 
@@ -54,7 +72,7 @@ int CMeshModel::RenderLit() {
   GLEnable(GL_LIGHTING);
   const float white[4] = {1, 1, 1, 1};
   GLColor4V(white);
-  DrawExtraPasses(white);
+  DrawExtraPasses(*this, white);
   RenderMeshMainPass(*this, white, 0);
   GLDisable(GL_LIGHTING);
   if ((effectMode != 1 && effectMode != 2) || !gGlobalFeel) return 0;
@@ -83,25 +101,14 @@ void CMeshModel::DrawTriangles() {
   DrawLitTriangles(vertices.data(), triangles.data(), int(triangles.size()));
 }
 
-bool CMeshModel::DrawVertexLighting(const CMeshLightmap& lightmap) {
-  const float threshold = gRenderingFeel ? gRenderingFeel->Lightmapped_objects_threshold : 1;
-  const uint8_t* colours = lightmap.Colours();
-  if (lightmap.vertexCount != VertexCount() || !colours || !(lightmapDistance <= threshold))
-    return false;
-  GLEnable(GL_LIGHTING);
-  DrawVertexColourPass(*this, colours);
-  GLDisable(GL_LIGHTING);
-  return true;
-}
-
 void CMeshModel::DrawLightmapped(const CMeshLightmap& lightmap) {
-  if (TriangleCount() == 0 || DrawVertexLighting(lightmap)) return;
+  if (TriangleCount() == 0 || DrawVertexLighting(*this, lightmap)) return;
   GLColor4(0, 0, 0, 1);
   DrawLightmapTexturePass(*this, lightmap.glTexture);
 }
 
 void CMeshModel::DrawLitOrLightmapped(const CMeshLightmap& lightmap) {
-  if (TriangleCount() == 0 || DrawVertexLighting(lightmap)) return;
+  if (TriangleCount() == 0 || DrawVertexLighting(*this, lightmap)) return;
   GLEnable(GL_LIGHTING);
   DrawLightmapTexturePass(*this, lightmap.glTexture);
   GLDisable(GL_LIGHTING);

@@ -54,12 +54,12 @@ void PlaceBatch(const CVertexData* data) {
 
 }  // namespace
 
-float Determinant3x3(float a0, float a1, float a2, float a3, float a4, float a5, float a6,
-                     float a7, float a8) {
+float CMeshModel::Determinant3x3(float a0, float a1, float a2, float a3, float a4, float a5, float a6,
+                                 float a7, float a8) {
   return Determinant3Values(a0, a1, a2, a3, a4, a5, a6, a7, a8);
 }
 
-float Determinant3x3Array(const float v[9]) {
+float CMeshModel::Determinant3x3Array(const float v[9]) {
   return Determinant3Values(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]);
 }
 

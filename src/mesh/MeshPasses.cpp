@@ -170,6 +170,8 @@ struct sCombine {
 };
 
 void SetCombine(const sCombine& rgb, const sCombine& alpha) {
+  // Without the combiners the unit keeps plain modulation.
+  if (!gGLExtensions.textureEnvCombine) return;
   GLTexEnvi(GL_TEXTURE_ENV_MODE, GL_COMBINE_ARB);
   GLTexEnvi(GL_COMBINE_RGB_ARB, rgb.function);
   GLTexEnvi(GL_COMBINE_ALPHA_ARB, alpha.function);
@@ -188,7 +190,7 @@ void SetCombine(const sCombine& rgb, const sCombine& alpha) {
 // The active unit back to plain modulation without texturing.
 void ResetUnit(GLenum unit) {
   GLActiveTexture(unit);
-  GLTexEnvi(GL_RGB_SCALE_ARB, 1);
+  if (gGLExtensions.textureEnvCombine) GLTexEnvi(GL_RGB_SCALE_ARB, 1);
   GLSetTextureEnv(0);
   GLDisable(GL_TEXTURE_2D);
 }
@@ -426,7 +428,7 @@ void DrawEmbossPass(CMeshModel& model) {
   GLEnable(GL_TEXTURE_2D);
   SetCombine({GL_MODULATE, {GL_PRIMARY_COLOR_ARB, GL_TEXTURE, 0}, {GL_SRC_COLOR, GL_SRC_COLOR, 0}},
              {GL_REPLACE, {GL_TEXTURE, 0, 0}, {GL_SRC_ALPHA, 0, 0}});
-  GLTexEnvi(GL_RGB_SCALE_ARB, 2);
+  if (gGLExtensions.textureEnvCombine) GLTexEnvi(GL_RGB_SCALE_ARB, 2);
   GLActiveTexture(GL_TEXTURE1_ARB);
   GLEnable(GL_TEXTURE_2D);
   SetCombine({GL_REPLACE, {GL_PREVIOUS_ARB, 0, 0}, {GL_SRC_COLOR, 0, 0}},

@@ -187,9 +187,9 @@ TEST_F(MeshModelDrawTest, GlowSpritesStartAtTheLastVertexAndStayInsideTheArray) 
 TEST(MeshDeterminantTest, ArraysAndArgumentsAgree) {
   const float diagonal[9] = {2, 0, 0, 0, 3, 0, 0, 0, 4};
   const float general[9] = {1, 2, 3, 4, 5, 6, 7, 8, 10};
-  EXPECT_FLOAT_EQ(Determinant3x3Array(diagonal), 24);
-  EXPECT_FLOAT_EQ(Determinant3x3Array(general), -3);
-  EXPECT_FLOAT_EQ(Determinant3x3(1, 2, 3, 4, 5, 6, 7, 8, 10), -3);
+  EXPECT_FLOAT_EQ(CMeshModel::Determinant3x3Array(diagonal), 24);
+  EXPECT_FLOAT_EQ(CMeshModel::Determinant3x3Array(general), -3);
+  EXPECT_FLOAT_EQ(CMeshModel::Determinant3x3(1, 2, 3, 4, 5, 6, 7, 8, 10), -3);
 }
 
 }  // namespace
