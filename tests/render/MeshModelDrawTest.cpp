@@ -12,19 +12,13 @@
 #include "mesh/MeshPasses.h"
 #include "properties/RenderingFeel.h"
 #include "render/GLProjection.h"
+#include "render/MeshDrawingFixtures.h"
 #include "support/GLCallRecorder.h"
 #include "support/GLWindowFixture.h"
 
 namespace {
 
-CMeshMaterial* AddMaterial(CMeshModel& model, int32_t kind, int32_t triangleEnd) {
-  CMeshMaterial* m = new CMeshMaterial;
-  m->shaderKind = kind;
-  m->triangleEnd = triangleEnd;
-  m->boundTexture = -1;
-  model.AppendMaterial(m);
-  return m;
-}
+using test_support::AddMaterial;
 
 void AddNode(CMeshModel& model, int32_t kind, int32_t children, float x) {
   sHierarchyNode node;

@@ -15,6 +15,7 @@
 #include "render/GLContext.h"
 #include "render/GLTable.h"
 #include "render/RenderStatistics.h"
+#include "render/MeshDrawingFixtures.h"
 #include "support/GLCallRecorder.h"
 #include "support/GLReadBack.h"
 #include "support/GLWindowFixture.h"
@@ -28,14 +29,7 @@ void BuildModel(CMeshModel& model, int triangleCount) {
   for (int t = 0; t < triangleCount; ++t) model.triangles.insert(model.triangles.end(), {0, 1, 2});
 }
 
-CMeshMaterial* AddMaterial(CMeshModel& model, int32_t kind, int32_t triangleEnd) {
-  CMeshMaterial* m = new CMeshMaterial;
-  m->shaderKind = kind;
-  m->triangleEnd = triangleEnd;
-  m->boundTexture = -1;
-  model.AppendMaterial(m);
-  return m;
-}
+using test_support::AddMaterial;
 
 std::vector<int> DrawCounts(const test_support::GLCallRecorder& recorder) {
   std::vector<int> counts;
