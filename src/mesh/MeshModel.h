@@ -16,6 +16,7 @@
 
 class CAnimationSet;
 class CChunkFile;
+class CMeshLightmap;
 class CMeshMaterial;
 class CMeshTemplate;
 class CProceduralBone;
@@ -315,12 +316,49 @@ class CMeshModel {
   bool IsNamedNode(int32_t index) const;
   // ---- end of drawing ----
 
+  // ---- light-mapped, textured and debug drawing ----
+  // Lit by the light map's vertex colours when they fit the model and it is near enough
+  // ("Lightmapped_objects_threshold"), else by its texture over black (DrawLightmapped) or over
+  // the GL lighting (DrawLitOrLightmapped).
+  void DrawLightmapped(const CMeshLightmap& lightmap);
+  void DrawLitOrLightmapped(const CMeshLightmap& lightmap);
+  // The texture in white over the light-map coordinates.
+  void DrawTextured(unsigned texture);
+  // The light map's texture projected from above.
+  void DrawProjected(const CMeshLightmap& lightmap);
+  // The node tree under the owner's matrix: a line for each bone's child and a marker for each
+  // tracked bone and named node.
+  void DrawHierarchy(const sAnimPose* pose);
+  // The subtree of the node; returns the index just past it.
+  int32_t DrawHierarchyNode(int32_t node, const sAnimPose* pose);
+  // A marker at every mount matrix that is set, or at one matrix.
+  void DrawMountMarkers();
+  void DrawMarkerAt(const Matrix& matrix);
+  // The centre marker, sized by the animated box.
+  void DrawMarker();
+  void DrawBoundingBox();
+  // Vertices and an animated box inside the view.
+  bool IsVisible() const;
+  // ---- end of light-mapped, textured and debug drawing ----
+
   // ---- stencil shadow volumes ----
   // The shadow volume for one light (model space; w 0 for a directional light) into the
   // per-frame pools: two batches of silhouette quads and caps, drawn last into the stencil
   // buffer only. Positions are the vertex data's when it has them, else the vertex records'.
   void BuildShadowVolume(const float light[4], const CVertexData* vertexData);
   // ---- end of stencil shadow volumes ----
+
+  // ---- glow outline ----
+  // Quads along the silhouette of the mesh seen from the renderer's current light, pushed out
+  // along the adjacent triangles' normals by "Glow_size", in the glow texture and the colour;
+  // depth-tested only when `depthTested`. At most kMaxGlowSegments segments.
+  static constexpr int kMaxGlowSegments = 10000;
+  void BuildGlowOutline(const float colour[4], const CVertexData* vertexData, bool depthTested);
+  // 3 by 3 determinants of nine values row by row, as arguments or as an array.
+  static float Determinant3x3(float a0, float a1, float a2, float a3, float a4, float a5, float a6,
+                              float a7, float a8);
+  static float Determinant3x3Array(const float values[9]);
+  // ---- end of glow outline ----
 
   int32_t NodeCount() const { return int32_t(nodes.size()); }
   int32_t VectorCount() const { return int32_t(vectors.size()); }

@@ -1,15 +1,22 @@
 // The mesh model's drawing operations, which a mesh object's draw routine chooses among: the
-// render-pass choice, the lit and coloured passes with the common effect, and the wireframe and
-// debug views. The OpenGL passes themselves are in MeshPasses.
+// render-pass choice, the lit and coloured passes with the common effect, the light-mapped and
+// textured draws, and the wireframe and debug views. The OpenGL passes themselves are in
+// MeshPasses.
 #include <GL/gl.h>
 
+#include "mesh/AnimPose.h"
+#include "mesh/MeshLightmap.h"
 #include "mesh/MeshMaterial.h"
 #include "mesh/MeshModel.h"
 #include "mesh/MeshPasses.h"
 #include "properties/GlobalFeel.h"
+#include "properties/RenderingFeel.h"
+#include "render/Gizmos.h"
+#include "render/GLProjection.h"
 #include "render/GLTable.h"
 #include "render/RenderState.h"
 #include "render/TextureManager.h"
+#include "render/TextureUpload.h"
 #include "world/MeshTemplate.h"
 
 namespace {
@@ -19,6 +26,29 @@ constexpr int kFrozenEffectSlot = 10;
 constexpr int kSetOnFireEffectSlot = 12;
 
 GLuint SystemTexture(int slot) { return gTextureManager ? gTextureManager->GetGLName(slot) : 0; }
+
+// The environment-map and emboss passes the model's materials ask for.
+void DrawExtraPasses(CMeshModel& model, const float colour[4]) {
+  if (model.GetEnvMapShaderKinds()) {
+    DrawEnvironmentPass(model, model.owner ? model.owner->environmentTexture : 0, colour);
+  }
+  if (model.HasShaderKind(5)) DrawEmbossPass(model);
+}
+
+// The vertex-colour pass when the light map's colours fit the model and it is near enough;
+// false when they do not apply.
+bool DrawVertexLighting(CMeshModel& model, const CMeshLightmap& lightmap) {
+  const float threshold = gRenderingFeel ? gRenderingFeel->Lightmapped_objects_threshold : 1;
+  const uint8_t* colours = lightmap.Colours();
+  if (lightmap.vertexCount != model.VertexCount() || !colours ||
+      !(model.lightmapDistance <= threshold)) {
+    return false;
+  }
+  GLEnable(GL_LIGHTING);
+  DrawVertexColourPass(model, colours);
+  GLDisable(GL_LIGHTING);
+  return true;
+}
 
 }  // namespace
 
@@ -33,6 +63,7 @@ bool CMeshModel::SelectMeshRenderPass(int32_t pass) {
 
 void CMeshModel::RenderColored(const float colour[4], int blendMode) {
   if (TriangleCount() == 0) return;
+  DrawExtraPasses(*this, colour);
   RenderMeshMainPass(*this, colour, blendMode);
 }
 
@@ -40,6 +71,8 @@ int CMeshModel::RenderLit() {
   if (TriangleCount() == 0) return 0;
   GLEnable(GL_LIGHTING);
   const float white[4] = {1, 1, 1, 1};
+  GLColor4V(white);
+  DrawExtraPasses(*this, white);
   RenderMeshMainPass(*this, white, 0);
   GLDisable(GL_LIGHTING);
   if ((effectMode != 1 && effectMode != 2) || !gGlobalFeel) return 0;
@@ -68,6 +101,35 @@ void CMeshModel::DrawTriangles() {
   DrawLitTriangles(vertices.data(), triangles.data(), int(triangles.size()));
 }
 
+void CMeshModel::DrawLightmapped(const CMeshLightmap& lightmap) {
+  if (TriangleCount() == 0 || DrawVertexLighting(*this, lightmap)) return;
+  GLColor4(0, 0, 0, 1);
+  DrawLightmapTexturePass(*this, lightmap.glTexture);
+}
+
+void CMeshModel::DrawLitOrLightmapped(const CMeshLightmap& lightmap) {
+  if (TriangleCount() == 0 || DrawVertexLighting(*this, lightmap)) return;
+  GLEnable(GL_LIGHTING);
+  DrawLightmapTexturePass(*this, lightmap.glTexture);
+  GLDisable(GL_LIGHTING);
+}
+
+void CMeshModel::DrawTextured(GLuint texture) {
+  GLColor4(1, 1, 1, 1);
+  GLEnable(GL_TEXTURE_2D);
+  GLBindTexture(texture);
+  DrawLightmapLayer(*this);
+  GLDisable(GL_TEXTURE_2D);
+}
+
+void CMeshModel::DrawProjected(const CMeshLightmap& lightmap) {
+  if (TriangleCount() == 0) return;
+  GLEnable(GL_TEXTURE_2D);
+  GLBindTexture(lightmap.glTexture);
+  DrawProjectedTexturePass(*this, lightmap.glTexture);
+  GLDisable(GL_TEXTURE_2D);
+}
+
 void CMeshModel::DrawNormals() {
   GLColor4(1, 1, 1, 1);
   GLBegin(GL_LINES);
@@ -81,19 +143,21 @@ void CMeshModel::DrawNormals() {
 
 void CMeshModel::DrawWireframe() {
   if (TriangleCount() == 0) return;
+  const bool markers = gRenderingFeel && gRenderingFeel->Draw_all_subobjects_in_wireframe;
   if (wireIndices.empty()) {
     GLPolygonMode(GL_LINE);
     DrawTriangles();
+    if (markers) DrawMountMarkers();
     GLPolygonMode(GL_FILL);
     return;
   }
-  // A wire index outside the vectors (a text model is not checked when read) draws nothing
+  // A wire index outside the vectors (a text model is not checked when read) draws no lines
   // rather than reading past them.
-  for (int32_t index : wireIndices) {
-    if (uint32_t(index) >= vectors.size()) return;
-  }
+  bool inside = true;
+  for (int32_t index : wireIndices) inside = inside && uint32_t(index) < vectors.size();
   static_assert(sizeof(Vector) == 4 * sizeof(float), "vectors are four floats each");
-  DrawIndexedLines(&vectors[0].x, wireIndices.data(), int(wireIndices.size() & ~size_t(1)));
+  if (inside) DrawIndexedLines(&vectors[0].x, wireIndices.data(), int(wireIndices.size() & ~size_t(1)));
+  if (markers) DrawMountMarkers();
 }
 
 bool CMeshModel::IsNamedNode(int32_t index) const {
@@ -102,3 +166,80 @@ bool CMeshModel::IsNamedNode(int32_t index) const {
   }
   return false;
 }
+
+// ---- hierarchy, markers and boxes ----
+
+void CMeshModel::DrawHierarchy(const sAnimPose* pose) {
+  if (nodes.empty()) return;
+  GLPushMatrix();
+  GLMultMatrix(GetOwnerMatrix());
+  DrawHierarchyNode(0, pose);
+  GLPopMatrix();
+}
+
+int32_t CMeshModel::DrawHierarchyNode(int32_t node, const sAnimPose* pose) {
+  if (node < 0 || node >= NodeCount()) return NodeCount();
+  // The walk keeps each node's placement below the current matrix, so the GL's matrix stack
+  // never grows with the depth of a file-given tree: every gizmo is drawn under one push.
+  struct sPlaced {
+    Matrix matrix;
+    int32_t kind;
+    bool root;
+  };
+  const sHierarchyNode* first = nodes.data() + node;
+  const sHierarchyNode* end = nodes.data() + nodes.size();
+  const sPlaced start{Matrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, 0, true};
+  bool whole = true;
+  const sHierarchyNode* after = WalkHierarchy(
+      first, end, start,
+      [&](const sHierarchyNode& child, const sPlaced& parent) {
+        Matrix local;
+        child.GetLocalMatrix(local, pose, nullptr);
+        const sPlaced placed{parent.root ? local : parent.matrix * local, child.kind, false};
+        if (parent.root) return placed;
+        if (child.kind == sHierarchyNode::KIND_BONE || parent.kind == sHierarchyNode::KIND_BONE) {
+          GLPushMatrix();
+          GLMultMatrix(parent.matrix);
+          const Matrix& rest = child.restMatrix;
+          DrawVectorGizmo(Vector(rest.m[12], rest.m[13], rest.m[14], 0));
+          GLPopMatrix();
+        }
+        if (child.kind == sHierarchyNode::KIND_TRACKED_BONE || IsNamedNode(child.index)) {
+          GLPushMatrix();
+          GLMultMatrix(placed.matrix);
+          DrawEmitterGizmo();
+          GLPopMatrix();
+        }
+        return placed;
+      },
+      &whole);
+  return int32_t(after - nodes.data());
+}
+
+void CMeshModel::DrawMountMarkers() {
+  for (const Matrix* matrix : mountMatrices) {
+    if (matrix) DrawMarkerAt(*matrix);
+  }
+}
+
+void CMeshModel::DrawMarkerAt(const Matrix& matrix) {
+  GLPushMatrix();
+  GLMultMatrix(matrix);
+  DrawEmitterGizmo();
+  GLPopMatrix();
+}
+
+void CMeshModel::DrawMarker() {
+  if (TriangleCount() == 0) return;
+  GLPushMatrix();
+  GLScaleUniform(0.1f * (animatedBounds.max.x - animatedBounds.min.x));
+  DrawEmitterGizmo();
+  GLPopMatrix();
+}
+
+void CMeshModel::DrawBoundingBox() {
+  if (TriangleCount() == 0) return;
+  animatedBounds.Draw();
+}
+
+bool CMeshModel::IsVisible() const { return VertexCount() > 0 && animatedBounds.IsInFrustum(); }

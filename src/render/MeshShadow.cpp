@@ -18,7 +18,7 @@ void CMeshShadow::Unbind() {
     shadowTemplate->UnloadTextures();
   }
   pose.reset();
-  geometry.Release();
+  geometry.ReleaseBuffers();
   bound = 0;
   shadowTemplate = nullptr;
 }

@@ -17,6 +17,10 @@ struct sRenderState {
   uint8_t in2DMode;    // GLSet2DMode's overlay mode is on
   float ambient[4];    // added to the light-model ambient by GLSetLightModelAmbient
   int32_t lightSlot;   // the next GL light slot of the current draw
+  // The object being drawn: its matrix and the light vector it was lit by (world space; w 0 for
+  // a direction), for drawing that needs the light in the object's own space.
+  Matrix objectMatrix;
+  Vector lightVector;
 };
 
 extern sRenderState gRenderState;

@@ -3,11 +3,17 @@
 #include "mesh/VertexData.h"
 #include "render/RenderShader.h"
 
-sMeshGeometry::~sMeshGeometry() { Release(); }
+sMeshGeometry::sMeshGeometry() : projection{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1} {}
 
-void sMeshGeometry::Release() {
-  delete mainChain;
-  mainChain = nullptr;
+sMeshGeometry::~sMeshGeometry() { ReleaseBuffers(); }
+
+void sMeshGeometry::ReleaseBuffers() {
   delete vertexData;
   vertexData = nullptr;
+  delete mainChain;
+  mainChain = nullptr;
+  delete shadowChain;
+  shadowChain = nullptr;
+  delete zFillChain;
+  zFillChain = nullptr;
 }

@@ -96,6 +96,9 @@ class CMeshTemplate : public CBaseTemplate {
   int32_t Disable_lightmaps = 0;
   int32_t Lightmap_aligned_to_texture = 1;
   std::string Environment_map_texture_file;
+  // The GL name of that texture once the template's textures are uploaded (0 before): what the
+  // environment-map pass of its models reflects.
+  unsigned environmentTexture = 0;
   int32_t Use_Z_fill_for_blending = 1;
   float Push_strength = 300.0f;
   float Elasticity = 30.0f;

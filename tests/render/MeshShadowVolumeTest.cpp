@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "mesh/MeshModel.h"
+#include "properties/GlobalFeel.h"
 #include "render/IndexList.h"
 #include "render/NRAEffects.h"
 #include "render/RenderQueue.h"
 #include "render/RenderShader.h"
+#include "render/RenderState.h"
 #include "support/GLWindowFixture.h"
 #include "world/StencilState.h"
 
@@ -197,6 +199,86 @@ TEST_F(MeshShadowVolumeTest, TheVolumeMarksTheShadowedFloorInTheStencilBuffer) {
   ASSERT_GT(bits, 0);
   EXPECT_NE(stencil(kWidth / 2, kHeight / 2), 0) << "in the shadow";
   EXPECT_EQ(stencil(4, 4), 0) << "lit";
+}
+
+}  // namespace
+
+namespace {
+
+class MeshGlowOutlineTest : public MeshShadowVolumeTest {
+ protected:
+  void SetUp() override {
+    MeshShadowVolumeTest::SetUp();
+    savedState = gRenderState;
+    savedGlobals = gGlobalFeel;
+    feel.Glow_size = 0.5f;
+    gGlobalFeel = &feel;
+  }
+  void TearDown() override {
+    gRenderState = savedState;
+    gGlobalFeel = savedGlobals;
+    MeshShadowVolumeTest::TearDown();
+  }
+  sRenderState savedState;
+  CGlobalFeel* savedGlobals = nullptr;
+  CGlobalFeel feel;
+  const float colour[4] = {1, 0.5f, 0, 1};
+};
+
+TEST_F(MeshGlowOutlineTest, TheOutlineFollowsTheEdgesOfTheLitSideSeenInTheModelsSpace) {
+  CMeshModel cube;
+  BuildCube(cube);
+  // The object turned half round about y: a light on +x in the world lies on -x of the model.
+  gRenderState.objectMatrix = Matrix{-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1};
+  gRenderState.lightVector = Vector(10, 0, 0, 1);
+  cube.BuildGlowOutline(colour, nullptr, false);
+  ASSERT_EQ(gRenderQueue.Count(), First + 1);
+  const CRenderShader* shader = Pass(0);
+  EXPECT_EQ(shader->depthFunc, GLenum(GL_ALWAYS));
+  EXPECT_EQ(shader->depthWrite, 0);
+  EXPECT_EQ(shader->destBlend, GLenum(GL_ONE_MINUS_SRC_ALPHA));
+  EXPECT_EQ(shader->constantColor[1], 0.5f);
+  const std::vector<Vector> quads = Element(0, 0);
+  // Four edges around the lit -x face, each with its two triangles.
+  ASSERT_EQ(quads.size(), 4u * 8);
+  int outward = 0;
+  for (size_t i = 0; i < quads.size(); i += 4) {
+    EXPECT_EQ(quads[i].x, -1) << "on the lit face's rim";
+    EXPECT_EQ(quads[i + 1].x, -1);
+    const Vector moved(quads[i + 3].x - quads[i].x, quads[i + 3].y - quads[i].y,
+                       quads[i + 3].z - quads[i].z, 0);
+    EXPECT_FLOAT_EQ(moved.length(), 0.5f) << "pushed out by the glow size";
+    outward += moved.x == -0.5f ? 1 : 0;
+  }
+  EXPECT_EQ(outward, 4) << "one quad of each edge along the lit face's normal";
+
+  gRenderQueue.Flush(0);
+  gNRAEffects.ResetFrame();
+  First = gRenderQueue.Count();
+  cube.BuildGlowOutline(colour, nullptr, true);
+  EXPECT_NE(Pass(0)->depthFunc, GLenum(GL_ALWAYS)) << "depth-tested when asked";
+}
+
+TEST_F(MeshGlowOutlineTest, TheOutlineStopsAtItsTableOfSegments) {
+  gNRAEffects.Free();
+  testing::internal::CaptureStderr();
+  gNRAEffects.Allocate(CNRAEffects::kMaxVertices, 16);
+  testing::internal::GetCapturedStderr();
+  // Separate triangles facing the light: three open edges, three segments each.
+  CMeshModel model;
+  const int triangles = 3340;  // 10,020 segments
+  for (int t = 0; t < triangles; ++t) {
+    AddVertex(model, float(t), 0, 0);
+    AddVertex(model, float(t) + 1, 0, 0);
+    AddVertex(model, float(t), 1, 0);
+    model.triangles.insert(model.triangles.end(), {3 * t, 3 * t + 1, 3 * t + 2});
+  }
+  model.BuildEdges();
+  gRenderState.objectMatrix = Matrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  gRenderState.lightVector = Vector(0, 0, 1, 0);
+  model.BuildGlowOutline(colour, nullptr, true);
+  EXPECT_EQ(gNRAEffects.Cursor(), 4 * CMeshModel::kMaxGlowSegments);
+  EXPECT_FALSE(gNRAEffects.Overflowed());
 }
 
 }  // namespace
