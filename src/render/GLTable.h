@@ -25,7 +25,7 @@
   X(StencilFunc) X(StencilMask) X(StencilOp) X(TexCoord2f) X(TexCoord2fv) X(TexCoordPointer)       \
   X(TexEnvfv) X(TexEnvi) X(TexEnviv) X(TexGeni) X(TexImage2D) X(TexParameteri) X(Translatef)       \
   X(Vertex2f) X(Vertex3f) X(Vertex3fv) X(Vertex4f) X(VertexPointer) X(Viewport) X(ColorMaterial)    \
-  X(PopAttrib) X(TexGenfv)
+  X(TexGenfv)
 
 struct sGLTable {
 #define DUNVARROW_GL_MEMBER(name) decltype(&::gl##name) name;

@@ -79,6 +79,7 @@ object 8
   variables
     Name banner_lamp
     Position 0 0 10 1
+    Dynamic_light 1
     Start_falloff 20
     End_falloff 60
   end-variables
