@@ -21,14 +21,7 @@ void CVehicleObject::UpdateLocation() {
   // The tilt acts first, then the placement; the inverse undoes them in the reverse order.
   locationMatrix.Mult(placement, tiltMatrix);
   inverseLocationMatrix.Mult(inverseTilt, inversePlacement);
-  if (belongsTo) {
-    renderMatrix.Mult(belongsTo->renderMatrix, locationMatrix);
-    inverseRenderMatrix.Mult(inverseLocationMatrix, belongsTo->inverseRenderMatrix);
-  } else {
-    renderMatrix = locationMatrix;
-    inverseRenderMatrix = inverseLocationMatrix;
-  }
-  mirrored = renderMatrix.Det() < 0 ? 1 : 0;
+  BuildRenderMatrices();
   for (CBaseObject* child = objfirst; child; child = child->next) child->UpdateLocation();
   CObjectManager* manager = gObjectManager;
   if (manager && manager->Terrain) {

@@ -4,21 +4,7 @@
 #include "core/LittleEndian.h"
 #include "visuals/ParticleSystemTemplate.h"
 #include "world/BaseObject.h"
-
-namespace {
-
-void StoreVector(uint8_t* p, const Vector& v) {
-  StoreF32(p, v.x);
-  StoreF32(p + 4, v.y);
-  StoreF32(p + 8, v.z);
-  StoreF32(p + 12, v.w);
-}
-
-Vector LoadVector(const uint8_t* p) {
-  return Vector(LoadF32(p), LoadF32(p + 4), LoadF32(p + 8), LoadF32(p + 12));
-}
-
-}  // namespace
+#include "world/ObjectBlock.h"
 
 void CParticleSystem::Start(float seconds, const CParticleSystemTemplate* systemTemplate,
                             const void* owner) {

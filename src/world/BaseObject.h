@@ -408,6 +408,11 @@ class CBaseObject : public CItem {
   sListNode<CBaseObject> NoticeableNode;
   sListNode<CBaseObject> FadedNode;
 
+ protected:
+  // The world placement from the local matrices and the parent's, for kinds that build their own
+  // local matrices.
+  void BuildRenderMatrices();
+
  private:
   void BuildMatrices();
 };

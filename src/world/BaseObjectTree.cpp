@@ -187,6 +187,10 @@ void CBaseObject::ArrangeChildren() {
 void CBaseObject::BuildMatrices() {
   locationMatrix.BuildLocationMatrix(Position, Rotation, Scale);
   inverseLocationMatrix.BuildInverseLocationMatrix(Position, Rotation, Scale);
+  BuildRenderMatrices();
+}
+
+void CBaseObject::BuildRenderMatrices() {
   if (belongsTo) {
     // The local placement first, then the parent's world placement.
     renderMatrix.Mult(belongsTo->renderMatrix, locationMatrix);

@@ -8,6 +8,7 @@
 #include "render/SpriteDrawing.h"
 #include "render/TextureManager.h"
 #include "world/ClothTemplate.h"
+#include "world/ObjectBlock.h"
 
 namespace {
 
@@ -15,17 +16,6 @@ namespace {
 float SignedDraw() { return 1.0f - 2.0f * float(RandomNext(RANDOM_VISUAL)) / 32767.0f; }
 
 float Length3(const Vector& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
-
-void StoreVector(uint8_t* p, const Vector& v) {
-  StoreF32(p, v.x);
-  StoreF32(p + 4, v.y);
-  StoreF32(p + 8, v.z);
-  StoreF32(p + 12, v.w);
-}
-
-Vector LoadVector(const uint8_t* p) {
-  return Vector(LoadF32(p), LoadF32(p + 4), LoadF32(p + 8), LoadF32(p + 12));
-}
 
 // A 16-byte vector item; a missing item, or one of another size, leaves the vector alone.
 void TransferVector(CChunkFile& file, const char* tag, Vector& v) {

@@ -57,14 +57,6 @@ void TransferLightProperties(Object& o, Transfer& t) {
   t.Vector4(o.Flare_secondary_color);
 }
 
-void StoreVector(uint8_t* p, const Vector& v) {
-  for (int i = 0; i < 4; ++i) StoreF32(p + 4 * i, v[i]);
-}
-
-Vector LoadVector(const uint8_t* p) {
-  return Vector(LoadF32(p), LoadF32(p + 4), LoadF32(p + 8), LoadF32(p + 12));
-}
-
 // A float item of four bytes, read back only when the file holds it.
 void TransferFloat(CChunkFile& file, const char* tag, float& value) {
   uint8_t bytes[4];

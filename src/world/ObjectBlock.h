@@ -9,6 +9,15 @@
 #include "core/LittleEndian.h"
 #include "world/MathTypes.h"
 
+// A vector of four floats at a fixed place in a block.
+inline void StoreVector(uint8_t* p, const Vector& v) {
+  for (int i = 0; i < 4; ++i) StoreF32(p + 4 * i, v[i]);
+}
+
+inline Vector LoadVector(const uint8_t* p) {
+  return Vector(LoadF32(p), LoadF32(p + 4), LoadF32(p + 8), LoadF32(p + 12));
+}
+
 class CBlockWriter {
  public:
   CBlockWriter(uint8_t* bytes, size_t size) : Fields(bytes, size) {}

@@ -9,14 +9,22 @@
 
 namespace test_support {
 
-class GLWindowFixture : public ::testing::Test {
+// Adds the window to any fixture: its own set-up runs first and its tear-down while the context
+// is still current, so objects it frees can release their GL names.
+template <class Base>
+class GLWindowOn : public Base {
  protected:
   static constexpr int kWidth = 64;
   static constexpr int kHeight = 64;
 
-  static void SetUpTestSuite() { RegisterGLTestWindowClass("GLWindowFixture"); }
+  static void SetUpTestSuite() {
+    Base::SetUpTestSuite();
+    RegisterGLTestWindowClass("GLWindowFixture");
+  }
 
   void SetUp() override {
+    Base::SetUp();
+    if (this->HasFatalFailure()) return;
     window = Sys_CreateWindowEx(0, "GLWindowFixture", "GL test", WS_CAPTION | WS_SYSMENU, 0, 0,
                                 kWidth, kHeight, nullptr, nullptr, nullptr);
     ASSERT_NE(window, nullptr);
@@ -25,6 +33,7 @@ class GLWindowFixture : public ::testing::Test {
   }
 
   void TearDown() override {
+    Base::TearDown();
     if (!window) return;
     Sys_DestroyWindow(window);
     GLTestWindowSlots().erase(window);
@@ -33,5 +42,7 @@ class GLWindowFixture : public ::testing::Test {
   HWND window = nullptr;
   int slot = -1;
 };
+
+class GLWindowFixture : public GLWindowOn<::testing::Test> {};
 
 }  // namespace test_support

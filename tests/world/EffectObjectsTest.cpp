@@ -14,7 +14,7 @@
 #include "core/GlobalTimer.h"
 #include "render/GLProjection.h"
 #include "render/RenderShader.h"
-#include "support/GLTestWindow.h"
+#include "support/GLWindowFixture.h"
 #include "script/BindingRuntime.h"
 #include "visuals/ParticleSystemTemplate.h"
 #include "world/BillboardSystemObject.h"
@@ -316,30 +316,18 @@ TEST_F(BillboardObjectTest, TheTemplatesChangeReachesItsObjects) {
 
 // On a GL context with a view volume: a system behind the camera is culled, unless its template
 // carries it with the camera (particles) or it is placed around the camera (billboards).
-class EffectObjectsInViewTest : public WorldFixture {
+class EffectObjectsInViewTest : public GLWindowOn<WorldFixture> {
  protected:
-  static void SetUpTestSuite() { RegisterGLTestWindowClass("EffectObjectsInViewTest"); }
   void SetUp() override {
-    WorldFixture::SetUp();
-    window = Sys_CreateWindowEx(0, "EffectObjectsInViewTest", "GL test", WS_CAPTION | WS_SYSMENU,
-                                0, 0, 64, 64, nullptr, nullptr, nullptr);
-    ASSERT_NE(window, nullptr);
-    ASSERT_GE(GLTestWindowSlots()[window], 0);
+    GLWindowOn::SetUp();
+    if (HasFatalFailure()) return;
     GLSetFrustumProjection(-1, 1, -1, 1, 1, 1000);
-  }
-  void TearDown() override {
-    WorldFixture::TearDown();
-    if (window) {
-      Sys_DestroyWindow(window);
-      GLTestWindowSlots().erase(window);
-    }
   }
   // Behind the camera, which looks down -z from the origin.
   static void PutBehind(CBaseObject& o) {
     o.Position.Set(0, 0, 500, 1);
     o.UpdateLocation();
   }
-  HWND window = nullptr;
 };
 
 TEST_F(EffectObjectsInViewTest, CameraCarriedSystemsAreSeenOutsideTheView) {

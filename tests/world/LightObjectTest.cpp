@@ -15,7 +15,7 @@
 #include "WorldFixture.h"
 #include "support/FileBytes.h"
 #include "support/GLCallRecorder.h"
-#include "support/GLTestWindow.h"
+#include "support/GLWindowFixture.h"
 #include "core/ChunkFile.h"
 #include "core/LittleEndian.h"
 #include "core/Random.h"
@@ -551,24 +551,7 @@ TEST_F(LightObjectTest, EachKindsBoxFollowsItsRangeOrCone) {
 
 // The editor's shapes, recorded on a real context: the ranges as spheres, the spot's cone, the
 // sun's line towards the centre point; nothing in the game's pass.
-class LightDrawing : public LightObjectTest {
- protected:
-  static void SetUpTestSuite() { test_support::RegisterGLTestWindowClass("LightDrawing"); }
-  void SetUp() override {
-    LightObjectTest::SetUp();
-    window = Sys_CreateWindowEx(0, "LightDrawing", "GL test", WS_CAPTION | WS_SYSMENU, 0, 0, 64,
-                                64, nullptr, nullptr, nullptr);
-    ASSERT_NE(window, nullptr);
-  }
-  void TearDown() override {
-    if (window) {
-      Sys_DestroyWindow(window);
-      test_support::GLTestWindowSlots().erase(window);
-    }
-    LightObjectTest::TearDown();
-  }
-  HWND window = nullptr;
-};
+class LightDrawing : public test_support::GLWindowOn<LightObjectTest> {};
 
 TEST_F(LightDrawing, EachKindDrawsItsShapeOutsideTheGamesPass) {
   CPointLightObject* point = Point();

@@ -9,7 +9,7 @@
 #include "properties/RenderingFeel.h"
 #include "render/Gizmos.h"
 #include "support/GLCallRecorder.h"
-#include "support/GLTestWindow.h"
+#include "support/GLWindowFixture.h"
 #include "world/WorldFixture.h"
 #include "world/BoundingBox.h"
 #include "world/CameraObject.h"
@@ -256,24 +256,7 @@ TEST_F(PathObjects, EditorMarkersAreSeenOnlyInTheViewsWhoseOptionsAskForThem) {
 }
 
 // The editor's drawing of a path, recorded on a real context.
-class PathDrawing : public PathObjects {
- protected:
-  static void SetUpTestSuite() { test_support::RegisterGLTestWindowClass("PathDrawing"); }
-  void SetUp() override {
-    PathObjects::SetUp();
-    window = Sys_CreateWindowEx(0, "PathDrawing", "GL test", WS_CAPTION | WS_SYSMENU, 0, 0, 64,
-                                64, nullptr, nullptr, nullptr);
-    ASSERT_NE(window, nullptr);
-  }
-  void TearDown() override {
-    if (window) {
-      Sys_DestroyWindow(window);
-      test_support::GLTestWindowSlots().erase(window);
-    }
-    PathObjects::TearDown();
-  }
-  HWND window = nullptr;
-};
+class PathDrawing : public test_support::GLWindowOn<PathObjects> {};
 
 TEST_F(PathDrawing, ThreePointsDrawTwoCrossesTwoLinesAndArrowsOnLongSegmentsOnly) {
   CPathObject* path = NewPath(Vector(100, 0, 100, 1));
