@@ -86,7 +86,7 @@ void CAnimationDefinition::ReadKey(CMeshTemplate* owner, int slotIndex, CTextRea
     std::string fileName, path;
     if (ReadLimitedWord(file, key, kFileLimit, fileName) && owner &&
         owner->MakeCompanionFilePath(path, fileName.c_str()))
-      owner->LoadMeshFile(path.c_str(), slotIndex, false);
+      owner->LoadAnimation(path.c_str(), slotIndex, false);
     slot = slotIndex;
   }
 }

@@ -10,6 +10,7 @@
 #include "mesh/AnimationSet.h"
 #include "mesh/XsiScene.h"
 #include "platform/Ascii.h"
+#include "sound/SoundKeyBlock.h"
 #include "world/BaseObject.h"
 
 namespace {
@@ -73,6 +74,57 @@ int CMeshTemplate::FindAnimationSlot(const char* name) const {
   return -1;
 }
 
+// Filled in by the mesh template's operations.
+CMeshTemplate::CMeshTemplate() = default;
+CMeshTemplate::CMeshTemplate(int slotIndex, const char* internalName, const char* filePath)
+    : CBaseTemplate(slotIndex, internalName, filePath), initialised(true) {}
+CMeshTemplate::~CMeshTemplate() = default;
+int CMeshTemplate::ImportFromFile(const char*, const char*) { return -1; }
+int CMeshTemplate::ImportFromFile(const char*, int) { return -1; }
+const char* CMeshTemplate::GetMeshName() const { return nullptr; }
+CBaseObject* CMeshTemplate::CreateObject() { return nullptr; }
+bool CMeshTemplate::RenameTemplateFile(const char* newPath) {
+  return CBaseTemplate::RenameTemplateFile(newPath);
+}
+void CMeshTemplate::CopyNeededFiles(const char* newPath) { CBaseTemplate::CopyNeededFiles(newPath); }
+void CMeshTemplate::LoadTextures() {}
+void CMeshTemplate::ReleaseTextures() {}
+void CMeshTemplate::UploadTextures() {}
+void CMeshTemplate::UnloadTextures() {}
+void CMeshTemplate::UnmarkSounds() {}
+void CMeshTemplate::UpdateTemplate() {}
+bool CMeshTemplate::IsTemporary() const { return false; }
+bool CMeshTemplate::HasAnimation(int slot) const {
+  return slot >= 0 && slot < kAnimationSlots && animationSlots[slot];
+}
+bool CMeshTemplate::HasLod(int level) const { return false; }
+bool CMeshTemplate::SetLodDistance(int, float) { return false; }
+float CMeshTemplate::GetLodDistance(int) const { return 0; }
+int CMeshTemplate::BuildFromObjectList(const std::vector<CBaseObject*>&) { return -1; }
+int CMeshTemplate::LoadXsSubObject(const CXsMesh&, const CXsScene&, const char*, const char*,
+                                   const char*, const char*) {
+  return -1;
+}
+int CMeshTemplate::LoadXsiSubObject(const CXsiMesh&, const CXsiScene&, const char*, const char*,
+                                    const char*, const char*) {
+  return -1;
+}
+int CMeshTemplate::AttachBuiltModel(const char*, const char*) { return -1; }
+int CMeshTemplate::LoadLodMesh(int, const char*) { return -1; }
+void CMeshTemplate::DeleteLodMesh(int) {}
+void CMeshTemplate::OptimizeMesh() {}
+void CMeshTemplate::UpdateEnvironmentMap() {}
+void CMeshTemplate::ApplyModelTransform() { mainModel.SetOwner(this); }
+void CMeshTemplate::ComputeAnimationBounds(bool) {}
+bool CMeshTemplate::DeleteAnimation(int) { return false; }
+bool CMeshTemplate::MakeAnimationPath(std::string&, const char*) const { return false; }
+bool CMeshTemplate::MakeAnimationName(std::string&, const char*) const { return false; }
+void CMeshTemplate::UpdateModelShaderMasks() { mainModel.UpdateShaderKindMask(); }
+void CMeshTemplate::AdjustScaleAndPivot(float, const Vector&) {}
+const CMeshTemplate::sAssociatedCamera* CMeshTemplate::FindAssociatedCameraByTag(int32_t) const {
+  return nullptr;
+}
+
 const CMeshTemplate::sAssociatedCamera* CMeshTemplate::FindAssociatedCamera(
     const char* name) const {
   if (!name) return nullptr;
@@ -99,7 +151,8 @@ bool CMeshTemplate::MakeCompanionFilePath(std::string& out, const char* name) co
   return true;
 }
 
-int CMeshTemplate::LoadMeshFile(const char* path, int slot, bool reload) {
+int CMeshTemplate::LoadAnimation(const char* path, int slot, int flags) {
+  const bool reload = flags != 0;
   if (!path || slot < -1 || slot >= kAnimationSlots) return -1;
   if (slot == -1) {
     for (int free = 0; free < kAnimationSlots && slot == -1; ++free) {

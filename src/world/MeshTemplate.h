@@ -3,6 +3,7 @@
 // of detail, associated cameras and the template file's mesh sections come with the meshes.
 #pragma once
 
+#include <list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,12 @@
 #include "world/BaseTemplate.h"
 
 class CAnimationSet;
+class CXsMesh;
+class CXsScene;
+class CXsiMesh;
+class CXsiScene;
+
+class CSoundKeyBlockList;
 
 class CMeshTemplate : public CBaseTemplate {
   ITEM_CLASS(CMeshTemplate)
@@ -19,40 +26,79 @@ class CMeshTemplate : public CBaseTemplate {
   enum : int32_t { DC_STOPS = 0, DC_KILLS_CHARACTER = 1, DC_IGNORES = 2 };
   enum : int32_t { OPTIMIZE_DISABLE = 0, OPTIMIZE_ENABLE = 1, OPTIMIZE_FORCE = 2 };
 
-  using CBaseTemplate::CBaseTemplate;
-
-  // The base's defaults, then the mesh kind bit and "Above terrain"; the members start at their
-  // own defaults.
-  void SetDefaults() override;
-  const char* GetObjectClassName() const override { return "CMeshObject"; }
-
   static constexpr int kAnimationSlots = 600;
+  static constexpr int kLodLevels = 4;
 
-  // The texture operations of the main model and the level-of-detail models, in table order;
-  // empty until the models load their materials.
-  virtual void LoadTextures() {}
-  virtual void ReleaseTextures() {}
-  virtual void UploadTextures() {}
-  virtual void UnloadTextures() {}
+  // The blank template is not initialised until something builds its model; the named one is.
+  CMeshTemplate();
+  CMeshTemplate(int slotIndex, const char* internalName, const char* filePath);
+  ~CMeshTemplate() override;
+
+  // ---- virtual operations, in the template table's order ----
+  // The base's defaults, then the mesh kind bit, "Above terrain" and the mesh defaults; slots,
+  // levels of detail, cameras, the model file and the environment map emptied.
+  void SetDefaults() override;
+  bool CanBeUnloaded() const override { return true; }
+  // The template file with its mesh sections (MeshTemplateFile.cpp).
+  void LoadText() override;
+  void SaveText() override;
+  int ImportFromFile(const char* path, const char* folder);
+  int ImportFromFile(const char* fileName, int option) override;
+  const char* GetMeshName() const override;
+  CBaseObject* CreateObject() override;
+  bool RenameTemplateFile(const char* newPath) override;
+  void CopyNeededFiles(const char* newPath) override;
+  // The texture operations of the main model, then of each present level-of-detail model.
+  virtual void LoadTextures();
+  virtual void ReleaseTextures();
+  virtual void UploadTextures();
+  virtual void UnloadTextures();
+  void UnmarkSounds() override;  // keeps the waves of every sound key loaded
+  void UpdateTemplate() override;
+  const char* GetObjectClassName() const override { return "CMeshObject"; }
+  bool IsTemporary() const override;
+  virtual bool HasAnimation(int slot) const;
+  virtual bool HasLod(int level) const;
+  virtual bool SetLodDistance(int level, float distance);
+  virtual float GetLodDistance(int level) const;
+  virtual int BuildFromObjectList(const std::vector<CBaseObject*>& list);
+  virtual int LoadXsSubObject(const CXsMesh& mesh, const CXsScene& scene, const char* drive,
+                              const char* folder, const char* name, const char* suffix);
+  virtual int LoadXsiSubObject(const CXsiMesh& mesh, const CXsiScene& scene, const char* drive,
+                               const char* folder, const char* name, const char* suffix);
+  virtual int AttachBuiltModel(const char* path, const char* folder);
+  virtual int LoadLodMesh(int index, const char* path);
+  virtual void DeleteLodMesh(int index);
+  virtual void OptimizeMesh();
+  // The animations block of the template file (MeshTemplateFile.cpp).
+  virtual void ReadAnimations(CTextReader& file);
+  virtual void WriteAnimations(std::string& file);
+  virtual void UpdateEnvironmentMap();
   virtual CMeshModel* GetMainModel() { return &mainModel; }
+  // ---- end of virtual operations ----
 
-  // The first slot whose animation has the name, ignoring case; -1 for none or no name.
-  int FindAnimationSlot(const char* name) const;
-  // The slot's animation name; null for an empty slot or one outside the table.
-  const char* GetAnimationName(int slot) const;
+  // ---- models and animations ----
+  // Owner, model matrix from Scale and PivotPosition, and a loaded main model re-posed.
+  void ApplyModelTransform();
+  void ComputeAnimationBounds(bool force);
   // The slot's animation set; null for an empty slot or one outside the table.
   CAnimationSet* GetAnimationSet(int slot) const;
-
-  // ---- animation files ----
+  // Loads an animation set into a slot (-1: the first free one); the slot, or -1.
+  int LoadAnimation(const char* path, int slot, int flags);
+  bool DeleteAnimation(int slot);
+  // The slot's animation name; null for an empty slot or one outside the table.
+  const char* GetAnimationName(int slot) const;
+  // The first slot whose animation has the name, ignoring case; -1 for none or no name.
+  int FindAnimationSlot(const char* name) const;
+  bool MakeAnimationPath(std::string& out, const char* name) const;
+  bool MakeAnimationName(std::string& out, const char* path) const;
+  float GetScale() const { return Scale; }
+  void UpdateModelShaderMasks();
+  void AdjustScaleAndPivot(float scaleDelta, const Vector& pivotDelta);
   // The data path of a file the template text names, beside the template's own file; false for
   // a name that would leave that folder.
   bool MakeCompanionFilePath(std::string& out, const char* name) const;
-  // Loads an animation into a slot (-1: the first free one) through the animation manager, with
-  // the animation-only flag set around the request. A slot without a definition gets one named
-  // after the set, timed by its length and bounded by the main model over it; the set it held
-  // is released. The slot, or -1.
-  int LoadMeshFile(const char* path, int slot, bool reload);
-  // ---- end of animation files ----
+  // ---- end of models and animations ----
 
   // ---- associated cameras ----
   // A camera pose the template offers its objects: a local position and rotation (degrees) and
@@ -62,13 +108,16 @@ class CMeshTemplate : public CBaseTemplate {
     Vector rotation{0, 0, 0, 1};
     float size = 0;
     int32_t tag = -1;
-    std::string name;
+    std::string name;  // at most 59 characters
   };
-  // The first associated camera of the name, ignoring case; null for none. The list is filled
-  // with the template file's mesh sections.
+  // The first associated camera of the name (ignoring case) or of the tag; null for none.
   const sAssociatedCamera* FindAssociatedCamera(const char* name) const;
-  std::vector<sAssociatedCamera> associatedCameras;
+  const sAssociatedCamera* FindAssociatedCameraByTag(int32_t tag) const;
+  std::list<sAssociatedCamera> associatedCameras;  // stable addresses for the game cameras
   // ---- end of associated cameras ----
+
+  // ---- template file sections (MeshTemplateFile.cpp) ----
+  // ---- end of template file sections ----
 
   // The property block, in schema order.
   int32_t Is_tile = 1;
@@ -104,8 +153,14 @@ class CMeshTemplate : public CBaseTemplate {
   float Elasticity = 30.0f;
   float Dumping = 1.0f;
 
+  bool initialised = false;
+  Matrix modelMatrix;
+  std::string meshFile;
   CMeshModel mainModel;
+  std::unique_ptr<CMeshModel> lodModels[kLodLevels];
+  float lodDistances[kLodLevels] = {50, 150, 250, 350};
   std::unique_ptr<CAnimationDefinition> animationSlots[kAnimationSlots];
+  std::unique_ptr<CSoundKeyBlockList> soundBlocks[kAnimationSlots];
 };
 
 void DescribeMeshTemplate(CSchemaBuilder<CMeshTemplate>& fields);

@@ -175,7 +175,7 @@ TEST_F(DefinitionFileTest, FileKeyLoadsTheAnimationBesideTheTemplate) {
   EXPECT_EQ(text.rfind("    File\ttemplates\\wave.hrc\n    Name\twave\n", 0), 0u) << text;
 
   // A slot of -1 takes the first free slot with a definition of its own.
-  const int slot = owner.LoadMeshFile((Data() + "\\templates\\wave.hrc").c_str(), -1, false);
+  const int slot = owner.LoadAnimation((Data() + "\\templates\\wave.hrc").c_str(), -1, false);
   EXPECT_EQ(slot, 0);
   ASSERT_NE(owner.animationSlots[0], nullptr);
   EXPECT_EQ(owner.animationSlots[0]->set, d.set);

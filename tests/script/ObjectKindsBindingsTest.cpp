@@ -112,9 +112,9 @@ TEST_F(ObjectKindsBindingsTest, SectorsAreSwitchedOnlyForSectorBoxes) {
   auto* plain = Make<CTestBoxObject>("plain", "CTestBoxObject");
   auto* sectorBox = Make<CTestBoxObject>("sectorbox", "CTestBoxObject");
   sectorBox->Sector_box = 1;
-  auto* sector = new CSector;
+  auto* sector = new CSector(nullptr, false);
   sector->BoxObject = sectorBox;
-  auto* other = new CSector;
+  auto* other = new CSector(nullptr, false);
   other->BoxObject = plain;
   sector->Next = other;
   Manager->Sectors = sector;

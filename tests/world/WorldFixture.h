@@ -59,6 +59,7 @@ class CRecordingTerrain : public CTerrain {
 };
 class CRecordingSector : public CSector {
  public:
+  CRecordingSector() : CSector(nullptr, false) {}
   void RemoveObject(CBaseObject* object) override {
     gDepartures.push_back(std::string("sector ") + object->Name);
   }
