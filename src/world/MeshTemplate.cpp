@@ -1,6 +1,7 @@
 #include "world/MeshTemplate.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/FileSystem.h"
@@ -114,6 +115,7 @@ int CMeshTemplate::LoadLodMesh(int, const char*) { return -1; }
 void CMeshTemplate::DeleteLodMesh(int) {}
 void CMeshTemplate::OptimizeMesh() {}
 void CMeshTemplate::UpdateEnvironmentMap() {}
+void CMeshTemplate::FailUninitialised() const { std::abort(); }
 void CMeshTemplate::ApplyModelTransform() { mainModel.SetOwner(this); }
 void CMeshTemplate::ComputeAnimationBounds(bool) {}
 bool CMeshTemplate::DeleteAnimation(int) { return false; }

@@ -78,6 +78,9 @@ class CMeshTemplate : public CBaseTemplate {
   // ---- end of virtual operations ----
 
   // ---- models and animations ----
+  // The fatal data error of a template used before anything built its model: the "Exception"
+  // box, then CriticalErrorException.
+  [[noreturn]] void FailUninitialised() const;
   // Owner, model matrix from Scale and PivotPosition, and a loaded main model re-posed.
   void ApplyModelTransform();
   void ComputeAnimationBounds(bool force);
