@@ -124,9 +124,9 @@ class CObjectManager {
   // The transferred object takes the place of the existing one, which joins the list to delete.
   void ReplaceTransferredObject(CBaseObject* transferred, CBaseObject* existing,
                                 Dynarray<CBaseObject*>& toDelete);
-  // Builds the sector chain from the scene's sector boxes. So far its progress block; the chain
-  // comes with sector compilation.
-  void CompileSectors();
+  // Builds the sector chain from the scene's sector boxes (with fill, each sector collects the
+  // objects and terrain blocks inside it). Overlapping boxes leave no chain and a warning.
+  void CompileSectors(bool fill = true);
   // The root's placement refresh with the manager's own structures left alone.
   void UpdateLocationsDetached();
   void RenderPass(int view, int passKind);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "core/Console.h"
@@ -22,6 +23,7 @@
 #include "terrain/Terrain.h"
 #include "world/ObjectManager.h"
 #include "world/Scene.h"
+#include "world/Sector.h"
 #include "world/TemplateManager.h"
 #include "world/TimedEventManager.h"
 
@@ -456,10 +458,35 @@ void CObjectManager::RemoveEditorObjects() {
                   Scene ? Scene->CountAllDowntree() : 0);
 }
 
-void CObjectManager::CompileSectors() {
+void CObjectManager::CompileSectors(bool fill) {
+  delete Sectors;
+  Sectors = nullptr;
   int boxes = 0;
-  for (CTestBoxObject* b = TestBoxes.first; b; b = b->TestBoxesNode.next) ++boxes;
+  for (CTestBoxObject* b = TestBoxes.first; b; b = b->TestBoxesNode.next) {
+    b->overlapMark = 0;
+    ++boxes;
+  }
   gProgress.StartBlock(PB_BUILD_SECTORS, boxes);
+  // The chain is held here until it is whole: an overlap drops it and the refused sector alike.
+  std::unique_ptr<CSector> chain;
+  for (CTestBoxObject* b = TestBoxes.first; b; b = b->TestBoxesNode.next) {
+    gProgress.NextElement();
+    if (!b->Sector_box) continue;
+    auto sector = std::make_unique<CSector>(b, fill);
+    if (!chain) {
+      chain = std::move(sector);
+      continue;
+    }
+    try {
+      chain->Link(sector.get());
+      sector.release();
+    } catch (const CSectorException&) {
+      const std::string text = std::string("Detected overlapping sectors (") + b->Name + ")";
+      CConsole::print(2, "%s", text.c_str());
+      return;
+    }
+  }
+  Sectors = chain.release();
 }
 
 void CObjectManager::UpdateLocationsDetached() {

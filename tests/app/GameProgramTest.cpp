@@ -22,6 +22,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -60,6 +61,8 @@
 #include "world/ObjectManager.h"
 #include "world/ParticleSystemObject.h"
 #include "world/Scene.h"
+#include "world/Sector.h"
+#include "world/SectorPortal.h"
 
 namespace {
 
@@ -1210,6 +1213,55 @@ TEST_F(GameProgram, TheFerryRaftCrossesAndTheFerrymansTrackRunsThroughItsCameras
     ASSERT_TRUE(RunMainLoopPass(&exitCode));
   }
   EXPECT_TRUE(ConsoleShows(0, "global.lua: ferry_raft lands at ferry_landing"));
+  gGame.SetRunning(false);
+  ASSERT_TRUE(RunUntilEnd(&exitCode));
+}
+
+// The Toll House's interior is four sector boxes: loading it compiles them (the begin-game's
+// "build sectors" step) without a warning into the hall, the stairs beside it, the upper room
+// over the hall, and the flat box on the upper room's west wall, which is a mirror there.
+TEST_F(GameProgram, TheTollHouseCompilesItsFourSectorsWithTheMirrorInTheUpperRoom) {
+  UseTheDemoSettings();
+  ASSERT_TRUE(StartProgram(nullptr, "window", SW_SHOW));
+  int exitCode = -1;
+  ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  ASSERT_NE(gObjectManager, nullptr);
+  EXPECT_EQ(gObjectManager->Sectors, nullptr) << "Riverside has no sectors";
+  const int from = gConsole->GetLineCount();
+  gSceneLoader.SwitchLevel("tollhouse", "arrival", false);
+  for (int pass = 0; pass < 20 && gSceneLoader.Mode != 0; ++pass)
+    ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  ASSERT_TRUE(RunMainLoopPass(&exitCode));
+
+  gConsole->SendCode(27);
+  int timings = 0;
+  for (int i = from; i < gConsole->GetLineCount(); ++i) {
+    timings += std::strncmp(gConsole->GetLine(i), "build sectors = ", 16) == 0;
+    EXPECT_EQ(std::strstr(gConsole->GetLine(i), "Detected overlapping sectors"), nullptr)
+        << gConsole->GetLine(i);
+  }
+  EXPECT_GE(timings, 1);
+
+  std::map<std::string, CSector*> sectors;
+  for (CSector* s = gObjectManager->Sectors; s; s = s->Next) sectors[s->BoxObject->Name] = s;
+  ASSERT_EQ(sectors.size(), 4u);
+  CSector* hall = sectors["sector_hall"];
+  CSector* stairs = sectors["sector_stairs"];
+  CSector* upper = sectors["sector_upper_room"];
+  ASSERT_TRUE(hall && stairs && upper && sectors["sector_mirror"]);
+  // Where each sector's portals lead (itself for the mirror).
+  auto leadsTo = [](const CSector* s) {
+    std::multiset<const CSector*> targets;
+    for (const CSectorPortal* p = s->Portals; p; p = p->next) targets.insert(p->to);
+    return targets;
+  };
+  EXPECT_EQ(leadsTo(hall), (std::multiset<const CSector*>{stairs, upper}));
+  EXPECT_EQ(leadsTo(stairs), (std::multiset<const CSector*>{hall, upper}));
+  EXPECT_EQ(leadsTo(upper), (std::multiset<const CSector*>{hall, stairs, upper}));
+  // The player arrives in the hall.
+  CBaseObject* arrival = gObjectManager->FindObjectByName("arrival");
+  ASSERT_NE(arrival, nullptr);
+  EXPECT_EQ(gObjectManager->Sectors->FindContaining(CVector3(arrival->renderMatrix[3])), hall);
   gGame.SetRunning(false);
   ASSERT_TRUE(RunUntilEnd(&exitCode));
 }

@@ -84,6 +84,44 @@ object 8
     End_falloff 60
   end-variables
 
+; The interior's sectors: the hall, the stairs beside it, the upper room over the hall, and a
+; flat box on the upper room's west wall that makes the wall a mirror
+object 9
+  based-on-template TestBox
+  parent 0
+  variables
+    Name sector_hall
+    Position 5015 9 5015 1
+    Sector_box 1
+    Size 40 20 30 1
+  end-variables
+object 10
+  based-on-template TestBox
+  parent 0
+  variables
+    Name sector_stairs
+    Position 5040 17 5015 1
+    Sector_box 1
+    Size 10 36 30 1
+  end-variables
+object 11
+  based-on-template TestBox
+  parent 0
+  variables
+    Name sector_upper_room
+    Position 5015 27 5015 1
+    Sector_box 1
+    Size 40 16 30 1
+  end-variables
+object 12
+  based-on-template TestBox
+  parent 0
+  variables
+    Name sector_mirror
+    Position 4995 27 5015 1
+    Sector_box 1
+    Size 0 10 20 1
+  end-variables
 
 cameras
    camera 0 0 4
