@@ -286,7 +286,8 @@ TEST_F(SectorTest, SectorsCollectTheTerrainBlocksNearThemAndStayInsideTheGrid) {
     CTestBoxObject* box = NewBox("probe", centre, size);
     CSector sector(box, true);
     std::vector<std::pair<int, int>> found;
-    for (const CTerrainBlock* block : sector.TerrainBlocks) found.emplace_back(block->bx, block->bz);
+    for (const CTerrainBlock* block : sector.TerrainBlocks)
+      found.emplace_back(block->bx, block->bz);
     delete box;
     return found;
   };
