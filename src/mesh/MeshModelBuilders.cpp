@@ -19,7 +19,8 @@ void TakeRecords(CMeshModel& model, const std::vector<sMeshVertex>& vertices,
   const int32_t count = int32_t(vertices.size());
   for (size_t t = 0; t + 2 < triangles.size(); t += 3) {
     bool inside = true;
-    for (size_t c = 0; c < 3; ++c) inside = inside && triangles[t + c] >= 0 && triangles[t + c] < count;
+    for (size_t c = 0; c < 3; ++c)
+      inside = inside && triangles[t + c] >= 0 && triangles[t + c] < count;
     if (inside) model.triangles.insert(model.triangles.end(), &triangles[t], &triangles[t] + 3);
   }
   model.kind = kind;
@@ -53,7 +54,8 @@ void CMeshModel::BuildOptimized(const std::vector<CBaseObject*>& objects, int ob
     const int32_t first = int32_t(merged.size());
     const Matrix& place = object->locationMatrix;
     for (sMeshVertex vertex : model.vertices) {
-      const Vector p = place * Vector(vertex.position[0], vertex.position[1], vertex.position[2], 1);
+      const Vector p =
+          place * Vector(vertex.position[0], vertex.position[1], vertex.position[2], 1);
       const Vector n = place * Vector(vertex.normal[0], vertex.normal[1], vertex.normal[2], 0);
       vertex.position[0] = p.x;
       vertex.position[1] = p.y;

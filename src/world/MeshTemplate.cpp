@@ -26,6 +26,13 @@ namespace {
 
 constexpr const char* kUninitialisedText = "Not initialised mesh template used";
 
+// The same operation on the main model, then on each present level-of-detail model.
+void EachModel(CMeshTemplate& t, void (CMeshModel::*operation)()) {
+  (t.mainModel.*operation)();
+  for (std::unique_ptr<CMeshModel>& model : t.lodModels)
+    if (model) (model.get()->*operation)();
+}
+
 }  // namespace
 
 CMeshTemplate::CMeshTemplate() { ApplyModelTransform(); }
@@ -156,9 +163,7 @@ void CMeshTemplate::AdjustScaleAndPivot(float scaleDelta, const Vector& pivotDel
 }
 
 void CMeshTemplate::UpdateModelShaderMasks() {
-  mainModel.UpdateShaderKindMask();
-  for (std::unique_ptr<CMeshModel>& model : lodModels)
-    if (model) model->UpdateShaderKindMask();
+  EachModel(*this, &CMeshModel::UpdateShaderKindMask);
 }
 
 bool CMeshTemplate::HasLod(int level) const {
@@ -175,29 +180,10 @@ float CMeshTemplate::GetLodDistance(int level) const {
   return HasLod(level) ? lodDistances[level - 1] : 0;
 }
 
-void CMeshTemplate::LoadTextures() {
-  mainModel.LoadTextures();
-  for (std::unique_ptr<CMeshModel>& model : lodModels)
-    if (model) model->LoadTextures();
-}
-
-void CMeshTemplate::ReleaseTextures() {
-  mainModel.ReleaseTextures();
-  for (std::unique_ptr<CMeshModel>& model : lodModels)
-    if (model) model->ReleaseTextures();
-}
-
-void CMeshTemplate::UploadTextures() {
-  mainModel.UploadTextures();
-  for (std::unique_ptr<CMeshModel>& model : lodModels)
-    if (model) model->UploadTextures();
-}
-
-void CMeshTemplate::UnloadTextures() {
-  mainModel.UnloadTextures();
-  for (std::unique_ptr<CMeshModel>& model : lodModels)
-    if (model) model->UnloadTextures();
-}
+void CMeshTemplate::LoadTextures() { EachModel(*this, &CMeshModel::LoadTextures); }
+void CMeshTemplate::ReleaseTextures() { EachModel(*this, &CMeshModel::ReleaseTextures); }
+void CMeshTemplate::UploadTextures() { EachModel(*this, &CMeshModel::UploadTextures); }
+void CMeshTemplate::UnloadTextures() { EachModel(*this, &CMeshModel::UnloadTextures); }
 
 // The sound keys hold no waves until the key readers come, so there is nothing to keep yet.
 void CMeshTemplate::UnmarkSounds() {}

@@ -126,7 +126,8 @@ int CMeshTemplate::LoadAnimation(const char* path, int slot, int flags) {
     ComputeSlotBounds(*definition);
   } else {
     definition->set = set;
-    soundBlocks[slot] = std::make_unique<CSoundKeyBlockList>();
+    // Sound keys the text gave the slot already stay with it.
+    if (!soundBlocks[slot]) soundBlocks[slot] = std::make_unique<CSoundKeyBlockList>();
   }
   return slot;
 }

@@ -161,9 +161,9 @@ TEST_F(MeshTemplateSlotsTest, AnimationPathsAndNames) {
       {"hero\\walk.xsi", true, animations + "\\hero\\walk.xsi"},
       {"open", true, "templates\\door!open"},
       {nullptr, false, ""},
-      {"..\\walk.xsi", false, ""},      // out of the animations folder
-      {"c:\\walk.xsi", false, ""},      // a drive path
-      {"sub\\open", false, ""},         // a plain name is meant
+      {"..\\walk.xsi", false, ""},  // out of the animations folder
+      {"c:\\walk.xsi", false, ""},  // a drive path
+      {"sub\\open", false, ""},     // a plain name is meant
       {"..", false, ""},
   };
   for (const auto& c : paths) {
@@ -345,9 +345,9 @@ TEST(MeshTemplateTest, CreateObjectNeedsALoadedTemplate) {
 TEST(MeshTemplateDeathTest, UninitialisedTemplateEndsTheProgram) {
   CMeshTemplate t;
   const auto uncaught = [&]() noexcept { t.CreateObject(); };
-  EXPECT_EXIT(uncaught(),
-              [](int status) { return !(WIFEXITED(status) && WEXITSTATUS(status) == 0); },
-              "Not initialised mesh template used");
+  EXPECT_EXIT(
+      uncaught(), [](int status) { return !(WIFEXITED(status) && WEXITSTATUS(status) == 0); },
+      "Not initialised mesh template used");
 }
 
 // Textures in memory already and no GL: the start mode of the agent.
