@@ -15,6 +15,7 @@
 #include "world/MathTypes.h"
 
 class CAnimationSet;
+class CBaseObject;
 class CChunkFile;
 class CMeshLightmap;
 class CMeshMaterial;
@@ -22,6 +23,8 @@ class CMeshTemplate;
 class CProceduralBone;
 class CTextReader;
 class CVertexData;
+class CXsMesh;
+class CXsiMesh;
 struct sAnimPose;
 struct sAnimPoseEntry;
 
@@ -274,6 +277,14 @@ class CMeshModel {
   virtual void LoadXsSubObject(const char* drive, const char* folder, const char* baseName,
                                const char* extension);
   virtual void BuildUVMap();
+  // A template's main model from one object of a scene: the XSI mesh's built records (kind 5)
+  // or the XS mesh's (kind 6). A triangle naming a vertex outside the records is dropped.
+  void BuildFromXsiMesh(const CXsiMesh& mesh);
+  void BuildFromXsMesh(const CXsMesh& mesh);
+  // The merged model of the objects' meshes, each placed by its object's location matrix: kind
+  // 7 for an imported object list (objectList 1), else 8. Until the optimiser comes, the merge
+  // keeps the vertices and triangles of each object's main model, without materials.
+  void BuildOptimized(const std::vector<CBaseObject*>& objects, int objectList);
 
   // Ray and segment tests on the rest positions. A second point with w 0 is a direction (a
   // ray), else the segment's end.

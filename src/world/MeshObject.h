@@ -34,6 +34,8 @@ class CMeshObject : public CBaseObject {
 
   // The object takes its dynamic-collision behaviour from its template.
   void BindTemplate(CBaseTemplate* t) override;
+  // Nothing is drawn until the mesh objects draw their template's model.
+  void Draw(int pass) override {}
 
   // What the mesh objects will answer; so far an object without a mesh: no animations, no
   // materials, no triangles and no mount markers.

@@ -1,18 +1,18 @@
+// The mesh template's data and its plain operations: defaults, the fatal path of an unbuilt
+// template, object creation, the model transform, levels of detail, textures and the
+// environment map, and the associated cameras.
 #include "world/MeshTemplate.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
 
-#include "core/FileSystem.h"
-#include "core/FileUtilities.h"
-#include "mesh/AnimPose.h"
+#include "core/CriticalError.h"
 #include "mesh/AnimationManager.h"
-#include "mesh/AnimationSet.h"
-#include "mesh/XsiScene.h"
+#include "mesh/VertexData.h"
 #include "platform/Ascii.h"
+#include "platform/Platform.h"
+#include "render/TextureManager.h"
 #include "sound/SoundKeyBlock.h"
-#include "world/BaseObject.h"
+#include "world/MeshObject.h"
 
 namespace {
 
@@ -22,10 +22,80 @@ const char* const kOptimizableNames[] = {"Disable", "Enable", "Force", nullptr};
 
 }  // namespace
 
+namespace {
+
+constexpr const char* kUninitialisedText = "Not initialised mesh template used";
+
+// The same operation on the main model, then on each present level-of-detail model.
+void EachModel(CMeshTemplate& t, void (CMeshModel::*operation)()) {
+  (t.mainModel.*operation)();
+  for (std::unique_ptr<CMeshModel>& model : t.lodModels)
+    if (model) (model.get()->*operation)();
+}
+
+}  // namespace
+
+CMeshTemplate::CMeshTemplate() { ApplyModelTransform(); }
+
+CMeshTemplate::CMeshTemplate(int slotIndex, const char* internalName, const char* filePath)
+    : CBaseTemplate(slotIndex, internalName, filePath), initialised(true) {
+  ApplyModelTransform();
+}
+
+CMeshTemplate::~CMeshTemplate() {
+  DropEnvironmentTexture();
+  DeleteAssociatedCameras();
+  for (int slot = 0; slot < kAnimationSlots; ++slot) {
+    DeleteAnimation(slot);
+    soundBlocks[slot].reset();
+  }
+  for (std::unique_ptr<CMeshModel>& model : lodModels) model.reset();
+}
+
 void CMeshTemplate::SetDefaults() {
   CBaseTemplate::SetDefaults();
   Type |= OBJ_MESH;
   Rendered = 1;  // "Above terrain"
+  Is_tile = 1;
+  Has_dynamic_collisions = 0;
+  Has_static_collisions = 1;
+  FSM_uses_BB = 0;
+  Surface_friction = 1.0f;
+  Dynamic_object_mass = 5.0f;
+  Is_platform = 0;
+  DC_behaviour = DC_STOPS;
+  DC_affects_player_only = 0;
+  DC_affects_characters_of_class.clear();
+  In_Havok_destroyable = 0;
+  Has_geometry = 1;
+  Cast_dynamic_shadow = 1;
+  Cast_lightmap_shadow = 1;
+  Receive_lightmap_shadow = 1;
+  Ignore_uv_mapping = 0;
+  Optimizable_hierarchy = OPTIMIZE_ENABLE;
+  ImportedFromFile.clear();
+  Scale = 1.0f;
+  PivotPosition = Vector(0, 0, 0, 1);
+  Bone_randomizer_modifier = Vector(0, 0, 0, 1);
+  Has_shape_animation = 0;
+  Disable_lightmaps = 0;
+  Lightmap_aligned_to_texture = 1;
+  Environment_map_texture_file.clear();
+  Use_Z_fill_for_blending = 1;
+  Push_strength = 300.0f;
+  Elasticity = 30.0f;
+  Dumping = 1.0f;
+  for (int slot = 0; slot < kAnimationSlots; ++slot) {
+    DeleteAnimation(slot);
+    soundBlocks[slot].reset();
+  }
+  for (int level = 0; level < kLodLevels; ++level) lodModels[level].reset();
+  const float distances[kLodLevels] = {50, 150, 250, 350};
+  std::copy(distances, distances + kLodLevels, lodDistances);
+  DeleteAssociatedCameras();
+  meshFile.clear();
+  DropEnvironmentTexture();
+  ApplyModelTransform();
 }
 
 void DescribeMeshTemplate(CSchemaBuilder<CMeshTemplate>& fields) {
@@ -66,65 +136,110 @@ void DescribeMeshTemplate(CSchemaBuilder<CMeshTemplate>& fields) {
   fields.Float<&M::Dumping>("Dumping");
 }
 
-int CMeshTemplate::FindAnimationSlot(const char* name) const {
-  if (!name) return -1;
-  for (int slot = 0; slot < kAnimationSlots; ++slot) {
-    const CAnimationDefinition* definition = animationSlots[slot].get();
-    if (definition && EqualsNoCase(definition->name, name)) return slot;
-  }
-  return -1;
+void CMeshTemplate::FailUninitialised() const {
+  Sys_MessageBox(nullptr, kUninitialisedText, "Exception", MB_OK | MB_SYSTEMMODAL);
+  throw CriticalErrorException(kUninitialisedText);
 }
 
-// Filled in by the mesh template's operations.
-CMeshTemplate::CMeshTemplate() = default;
-CMeshTemplate::CMeshTemplate(int slotIndex, const char* internalName, const char* filePath)
-    : CBaseTemplate(slotIndex, internalName, filePath), initialised(true) {}
-CMeshTemplate::~CMeshTemplate() = default;
-int CMeshTemplate::ImportFromFile(const char*, const char*) { return -1; }
-int CMeshTemplate::ImportFromFile(const char*, int) { return -1; }
-const char* CMeshTemplate::GetMeshName() const { return nullptr; }
-CBaseObject* CMeshTemplate::CreateObject() { return nullptr; }
-bool CMeshTemplate::RenameTemplateFile(const char* newPath) {
-  return CBaseTemplate::RenameTemplateFile(newPath);
+CBaseObject* CMeshTemplate::CreateObject() {
+  if (!initialised) FailUninitialised();
+  if (!Loaded) LoadText();
+  // A file without a model block leaves the template unloaded: nothing to show.
+  if (!Loaded) return nullptr;
+  return Adopt(new CMeshObject);
 }
-void CMeshTemplate::CopyNeededFiles(const char* newPath) { CBaseTemplate::CopyNeededFiles(newPath); }
-void CMeshTemplate::LoadTextures() {}
-void CMeshTemplate::ReleaseTextures() {}
-void CMeshTemplate::UploadTextures() {}
-void CMeshTemplate::UnloadTextures() {}
+
+void CMeshTemplate::ApplyModelTransform() {
+  mainModel.SetOwner(this);
+  modelMatrix = Matrix(Scale, 0, 0, 0, 0, Scale, 0, 0, 0, 0, Scale, 0, PivotPosition.x * Scale,
+                       PivotPosition.y * Scale, PivotPosition.z * Scale, 1);
+  if (mainModel.kind != MESH_NOT_LOADED) mainModel.Animate(nullptr, nullptr, nullptr);
+}
+
+void CMeshTemplate::AdjustScaleAndPivot(float scaleDelta, const Vector& pivotDelta) {
+  Scale += scaleDelta;
+  PivotPosition = PivotPosition + pivotDelta;
+  ApplyModelTransform();
+}
+
+void CMeshTemplate::UpdateModelShaderMasks() {
+  EachModel(*this, &CMeshModel::UpdateShaderKindMask);
+}
+
+bool CMeshTemplate::HasLod(int level) const {
+  return level >= 1 && level <= kLodLevels && lodModels[level - 1];
+}
+
+bool CMeshTemplate::SetLodDistance(int level, float distance) {
+  if (!HasLod(level)) return false;
+  lodDistances[level - 1] = distance;
+  return true;
+}
+
+float CMeshTemplate::GetLodDistance(int level) const {
+  return HasLod(level) ? lodDistances[level - 1] : 0;
+}
+
+void CMeshTemplate::LoadTextures() { EachModel(*this, &CMeshModel::LoadTextures); }
+void CMeshTemplate::ReleaseTextures() { EachModel(*this, &CMeshModel::ReleaseTextures); }
+void CMeshTemplate::UploadTextures() { EachModel(*this, &CMeshModel::UploadTextures); }
+void CMeshTemplate::UnloadTextures() { EachModel(*this, &CMeshModel::UnloadTextures); }
+
+// The sound keys hold no waves until the key readers come, so there is nothing to keep yet.
 void CMeshTemplate::UnmarkSounds() {}
-void CMeshTemplate::UpdateTemplate() {}
-bool CMeshTemplate::IsTemporary() const { return false; }
-bool CMeshTemplate::HasAnimation(int slot) const {
-  return slot >= 0 && slot < kAnimationSlots && animationSlots[slot];
+
+void CMeshTemplate::UpdateTemplate() {
+  delete mainModel.referenceVertexData;
+  mainModel.referenceVertexData = nullptr;
+  mainModel.userCount = 0;
 }
-bool CMeshTemplate::HasLod(int level) const { return false; }
-bool CMeshTemplate::SetLodDistance(int, float) { return false; }
-float CMeshTemplate::GetLodDistance(int) const { return 0; }
-int CMeshTemplate::BuildFromObjectList(const std::vector<CBaseObject*>&) { return -1; }
-int CMeshTemplate::LoadXsSubObject(const CXsMesh&, const CXsScene&, const char*, const char*,
-                                   const char*, const char*) {
-  return -1;
+
+bool CMeshTemplate::IsTemporary() const {
+  return mainModel.kind == MESH_XSI_IMPORT || mainModel.kind == MESH_XS_OBJECT ||
+         mainModel.kind == MESH_OPTIMISED_LIST;
 }
-int CMeshTemplate::LoadXsiSubObject(const CXsiMesh&, const CXsiScene&, const char*, const char*,
-                                    const char*, const char*) {
-  return -1;
+
+void CMeshTemplate::DropEnvironmentTexture() {
+  if (environmentSlot > 0 && gTextureManager &&
+      environmentSlot < int(gTextureManager->Slots.size())) {
+    CTextureSlot& slot = gTextureManager->Slots[size_t(environmentSlot)];
+    slot.Release();
+    slot.FreeImage();
+  }
+  environmentSlot = 0;
+  environmentTexture = 0;
 }
-int CMeshTemplate::AttachBuiltModel(const char*, const char*) { return -1; }
-int CMeshTemplate::LoadLodMesh(int, const char*) { return -1; }
-void CMeshTemplate::DeleteLodMesh(int) {}
-void CMeshTemplate::OptimizeMesh() {}
-void CMeshTemplate::UpdateEnvironmentMap() {}
-void CMeshTemplate::FailUninitialised() const { std::abort(); }
-void CMeshTemplate::ApplyModelTransform() { mainModel.SetOwner(this); }
-void CMeshTemplate::ComputeAnimationBounds(bool) {}
-bool CMeshTemplate::DeleteAnimation(int) { return false; }
-bool CMeshTemplate::MakeAnimationPath(std::string&, const char*) const { return false; }
-bool CMeshTemplate::MakeAnimationName(std::string&, const char*) const { return false; }
-void CMeshTemplate::UpdateModelShaderMasks() { mainModel.UpdateShaderKindMask(); }
-void CMeshTemplate::AdjustScaleAndPivot(float, const Vector&) {}
-const CMeshTemplate::sAssociatedCamera* CMeshTemplate::FindAssociatedCameraByTag(int32_t) const {
-  return nullptr;
+
+void CMeshTemplate::UpdateEnvironmentMap() {
+  DropEnvironmentTexture();
+  if (Environment_map_texture_file.empty() || !gTextureManager) return;
+  const int registered = gTextureManager->Register(Environment_map_texture_file.c_str(), 0);
+  const int loaded = gTextureManager->Load(registered, 0);
+  // A texture that fails to load falls back to the dummy, which holds no reference of ours.
+  if (loaded <= 0 || loaded >= int(gTextureManager->Slots.size())) return;
+  environmentSlot = loaded;
+  environmentTexture = gTextureManager->Slots[size_t(loaded)].Bind();
+}
+
+CMeshTemplate::sAssociatedCamera* CMeshTemplate::AppendAssociatedCamera(
+    const sAssociatedCamera& camera) {
+  associatedCameras.push_back(camera);
+  return &associatedCameras.back();
+}
+
+CMeshTemplate::sAssociatedCamera* CMeshTemplate::InsertAssociatedCamera(
+    const sAssociatedCamera& camera) {
+  associatedCameras.push_front(camera);
+  return &associatedCameras.front();
+}
+
+bool CMeshTemplate::UnlinkAssociatedCamera(const sAssociatedCamera* camera) {
+  for (auto it = associatedCameras.begin(); it != associatedCameras.end(); ++it) {
+    if (&*it != camera) continue;
+    associatedCameras.erase(it);
+    return true;
+  }
+  return false;
 }
 
 const CMeshTemplate::sAssociatedCamera* CMeshTemplate::FindAssociatedCamera(
@@ -135,58 +250,9 @@ const CMeshTemplate::sAssociatedCamera* CMeshTemplate::FindAssociatedCamera(
   return nullptr;
 }
 
-const char* CMeshTemplate::GetAnimationName(int slot) const {
-  if (slot < 0 || slot >= kAnimationSlots || !animationSlots[slot]) return nullptr;
-  return animationSlots[slot]->name.c_str();
-}
-
-CAnimationSet* CMeshTemplate::GetAnimationSet(int slot) const {
-  if (slot < 0 || slot >= kAnimationSlots || !animationSlots[slot]) return nullptr;
-  return animationSlots[slot]->set;
-}
-
-bool CMeshTemplate::MakeCompanionFilePath(std::string& out, const char* name) const {
-  if (!name || !IsNameKeptInsideFolder(name)) return false;
-  const size_t folderEnd = FilePath.find_last_of("\\/");
-  out = folderEnd == std::string::npos ? std::string() : FilePath.substr(0, folderEnd + 1);
-  out += name;
-  return true;
-}
-
-int CMeshTemplate::LoadAnimation(const char* path, int slot, int flags) {
-  const bool reload = flags != 0;
-  if (!path || slot < -1 || slot >= kAnimationSlots) return -1;
-  if (slot == -1) {
-    for (int free = 0; free < kAnimationSlots && slot == -1; ++free) {
-      if (!animationSlots[free]) slot = free;
-    }
-    if (slot == -1) return -1;
-  }
-  CAnimationSet* set = nullptr;
-  const bool animationOnly = GetAnimationLoadFlag();
-  SetAnimationLoadFlag(true);
-  const bool acquired = gAnimationManager.Acquire(path, &set, reload);
-  SetAnimationLoadFlag(animationOnly);
-  if (!acquired) return -1;
-  std::unique_ptr<CAnimationDefinition>& definition = animationSlots[slot];
-  if (!definition) {
-    definition = std::make_unique<CAnimationDefinition>(slot);
-    definition->name = set->name;
-    definition->time = set->length;
-    definition->velocity = 0;
-    sAnimPose pose(GetMainModel()->NodeCount());
-    set->ComputeBounds(*GetMainModel(), definition->bounds, pose);
-  }
-  // The set held before is let go, also when it is the one just acquired again.
-  if (definition->set) gAnimationManager.Release(definition->set);
-  definition->set = set;
-  // The set keeps the file's name relative to the data folder.
-  std::string relative = path;
-  const std::string root = gFileSystem.GetDataRoot();
-  if (relative.size() > root.size() + 1 && relative.compare(0, root.size(), root) == 0 &&
-      (relative[root.size()] == '\\' || relative[root.size()] == '/'))
-    relative.erase(0, root.size() + 1);
-  std::memset(set->file, 0, sizeof set->file);
-  std::memcpy(set->file, relative.data(), std::min(relative.size(), sizeof set->file - 1));
-  return slot;
+const CMeshTemplate::sAssociatedCamera* CMeshTemplate::FindAssociatedCameraByTag(
+    int32_t tag) const {
+  for (const sAssociatedCamera& camera : associatedCameras)
+    if (camera.tag == tag) return &camera;
+  return nullptr;
 }

@@ -1,6 +1,9 @@
 // The template of every object that shows a mesh, and the base of the item and character
-// templates. So far its kind, its defaults and its settings; the models, animation slots, level
-// of detail, associated cameras and the template file's mesh sections come with the meshes.
+// templates. It owns what all its objects share: the main model and up to four level-of-detail
+// models, up to 600 animation slots with their sound keys and precomputed boxes, the associated
+// cameras and the environment-map texture. It imports models, makes the objects, and carries its
+// companion files (model, animations, dialog mesh) along when the template file moves or is
+// copied.
 #pragma once
 
 #include <list>
@@ -33,8 +36,12 @@ class CMeshTemplate : public CBaseTemplate {
   CMeshTemplate();
   CMeshTemplate(int slotIndex, const char* internalName, const char* filePath);
   ~CMeshTemplate() override;
+  CMeshTemplate(const CMeshTemplate&) = delete;
+  CMeshTemplate& operator=(const CMeshTemplate&) = delete;
 
   // ---- virtual operations, in the template table's order ----
+  // A changed property file re-reads the environment map.
+  void UpdateProperties() override { UpdateEnvironmentMap(); }
   // The base's defaults, then the mesh kind bit, "Above terrain" and the mesh defaults; slots,
   // levels of detail, cameras, the model file and the environment map emptied.
   void SetDefaults() override;
@@ -117,6 +124,11 @@ class CMeshTemplate : public CBaseTemplate {
   const sAssociatedCamera* FindAssociatedCamera(const char* name) const;
   const sAssociatedCamera* FindAssociatedCameraByTag(int32_t tag) const;
   std::list<sAssociatedCamera> associatedCameras;  // stable addresses for the game cameras
+  sAssociatedCamera* AppendAssociatedCamera(const sAssociatedCamera& camera);
+  sAssociatedCamera* InsertAssociatedCamera(const sAssociatedCamera& camera);  // at the head
+  // False for a record that is not in the list.
+  bool UnlinkAssociatedCamera(const sAssociatedCamera* camera);
+  void DeleteAssociatedCameras() { associatedCameras.clear(); }
   // ---- end of associated cameras ----
 
   // ---- template file sections (MeshTemplateFile.cpp) ----
@@ -148,9 +160,11 @@ class CMeshTemplate : public CBaseTemplate {
   int32_t Disable_lightmaps = 0;
   int32_t Lightmap_aligned_to_texture = 1;
   std::string Environment_map_texture_file;
-  // The GL name of that texture once the template's textures are uploaded (0 before): what the
-  // environment-map pass of its models reflects.
+  // The GL name of that texture once bound (0 for none): what the environment-map pass of its
+  // models reflects. environmentSlot is its texture slot, holding one load and one bind
+  // reference (0 for none).
   unsigned environmentTexture = 0;
+  int environmentSlot = 0;
   int32_t Use_Z_fill_for_blending = 1;
   float Push_strength = 300.0f;
   float Elasticity = 30.0f;
@@ -164,6 +178,14 @@ class CMeshTemplate : public CBaseTemplate {
   float lodDistances[kLodLevels] = {50, 150, 250, 350};
   std::unique_ptr<CAnimationDefinition> animationSlots[kAnimationSlots];
   std::unique_ptr<CSoundKeyBlockList> soundBlocks[kAnimationSlots];
+
+ private:
+  // The shared tail of every import: a unique name when the template has no file yet, the
+  // ".xsi" source copied beside the template.
+  void AdoptImportedFile(const char* path, const char* folder);
+  // The slot's box over its animation, with the pose sized for the main model.
+  void ComputeSlotBounds(CAnimationDefinition& definition);
+  void DropEnvironmentTexture();
 };
 
 void DescribeMeshTemplate(CSchemaBuilder<CMeshTemplate>& fields);

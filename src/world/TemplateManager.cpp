@@ -9,6 +9,7 @@
 #include "core/FileSystem.h"
 #include "core/PakFile.h"
 #include "core/ProgressScheme.h"
+#include "properties/MainFeel.h"
 #include "world/BaseTemplate.h"
 
 CTemplateManager* gTemplateManager = nullptr;
@@ -106,6 +107,24 @@ int CTemplateManager::FindTemplateByPath(const char* path) const {
   for (int i = 0; i < Count; ++i)
     if (Slots[i] && Slots[i]->FilePath == path) return i;
   return -1;
+}
+
+void CTemplateManager::MakeUniqueTemplateNames(const char* baseName, const char* folder,
+                                               std::string& internalName,
+                                               std::string& filePath) const {
+  std::string base = baseName ? baseName : "";
+  for (char& c : base)
+    if (c == ' ') c = '_';
+  std::string where = folder && *folder ? folder : "";
+  if (where.empty() && gMainFeel) where = gMainFeel->GetTemplatesDirectory();
+  // Every slot takes at most one number, so a free one is always found by Count + 1.
+  for (int n = 1; n <= Count + 1; ++n) {
+    internalName = base + ":" + std::to_string(n);
+    if (FindTemplateByInternalName(internalName.c_str()) < 0) break;
+  }
+  filePath = where + "\\" + base + ".tmpdata";
+  for (int n = 1; n <= Count + 1 && FindTemplateByPath(filePath.c_str()) >= 0; ++n)
+    filePath = where + "\\" + base + "_" + std::to_string(n) + ".tmpdata";
 }
 
 bool CTemplateManager::UnloadTemplate(int index) {

@@ -61,6 +61,11 @@ class CTemplateManager {
   int FindTemplateByInternalName(const char* name) const;
   int FindTemplateByFileName(const char* name) const;  // the file's base name
   int FindTemplateByPath(const char* path) const;
+  // Names for a new template from a base name (blanks become "_") in a folder (the templates
+  // folder when none): the first free "<base>:<n>" from 1, and "<folder>\<base>.tmpdata", or the
+  // first free "<folder>\<base>_<n>.tmpdata" when that path is taken.
+  void MakeUniqueTemplateNames(const char* baseName, const char* folder, std::string& internalName,
+                               std::string& filePath) const;
 
   // Turns an unused, loaded template back into a placeholder; false when it is in use or
   // cannot be unloaded.
