@@ -84,7 +84,8 @@ TEST(SoundKeyBlockListTest, AHostileTextKeepsOnlyWhatTheBoundsAllow) {
     EXPECT_EQ(list.blocks[0]->lines.size(), c.linesInFirst) << c.what;
     EXPECT_EQ(list.keptText, c.text_) << c.what;
     EXPECT_NE(printed.find("the rest is dropped"), std::string::npos) << c.what;
-    EXPECT_TRUE(reader.AtEnd()) << c.what;
+    char word[16];
+    EXPECT_FALSE(reader.ReadWord(word, sizeof word)) << c.what << ": read up to the list's end";
   }
 }
 
