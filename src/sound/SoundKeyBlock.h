@@ -22,9 +22,18 @@ class CSoundKeyBlockList {
  public:
   virtual ~CSoundKeyBlockList() = default;
 
-  // "*block <name>" sections up to their "*end", each appended as a block.
+  // What one list keeps of a text at most: the blocks, the lines of a block, the length of a
+  // line and the characters of all its lines.
+  static constexpr size_t kMaxBlocks = 64;
+  static constexpr size_t kMaxLinesPerBlock = 1024;
+  static constexpr size_t kMaxLineLength = 1024;
+  static constexpr size_t kMaxText = 64 * 1024;
+
+  // Up to the list's "*end" (or the end of the text): each "*block <name>" line and the lines
+  // after it up to "*endblock" appended as a block; other words skipped. Blank lines are not
+  // kept; what passes the bounds above is dropped with a kind-1 line.
   void Read(CTextReader& file);
-  // Every block as "*block %s\n", its lines, "*end\n".
+  // Every block as "*block %s\n", its lines, "*endblock\n"; then "*end\n".
   void Write(std::string& file) const;
   CSoundKeyBlock* AddBlock(const char* name);
   // The block of the name, ignoring case; null for none.
@@ -32,4 +41,5 @@ class CSoundKeyBlockList {
   int BlockCount() const { return int(blocks.size()); }
 
   std::vector<std::unique_ptr<CSoundKeyBlock>> blocks;
+  size_t keptText = 0;  // the characters of every block's lines
 };

@@ -111,6 +111,14 @@ class CBaseTemplate : public CTemplatePlug {
   // The general ".tmpdata" reader and writer that most classes use for LoadText and SaveText.
   void ReadTemplateFile();
   void WriteTemplateFile(bool keepBackup);
+  // The parts of that reader and writer that the kinds with sections of their own share. The
+  // reader takes the property block, an old scripts section and the grouping block, leaving the
+  // word after them in `word` (empty at the end of the text); false when the text ends inside
+  // the property block. The writer appends the property and grouping blocks; the text is then
+  // written in place of the file and its time stamp read again.
+  bool ReadTemplateSections(CTextReader& reader, char* word, size_t size);
+  void WriteTemplateSections(std::string& text);
+  void WriteTemplateText(const std::string& text);
   // The common create operation: count the object, bind it, answer it.
   CBaseObject* Adopt(CBaseObject* object);
 };

@@ -63,11 +63,17 @@ void CBaseTemplate::ReadTemplateFile() {
 
 void CBaseTemplate::LoadTemplateText(std::string_view text) {
   CTextReader reader(text);
-  Format_version = 0;
   char word[kWordSize];
+  ReadTemplateSections(reader, word, sizeof word);
+  Loaded = 1;
+}
+
+bool CBaseTemplate::ReadTemplateSections(CTextReader& reader, char* word, size_t size) {
+  Format_version = 0;
   std::string value;
   bool ended = false;
-  for (bool cut = false; reader.ReadWord(word, sizeof word, &cut);) {
+  word[0] = '\0';
+  for (bool cut = false; reader.ReadWord(word, size, &cut);) {
     // A word longer than any key names no field.
     if (cut) continue;
     if (std::strcmp(word, "end-variables") == 0) {
@@ -81,26 +87,39 @@ void CBaseTemplate::LoadTemplateText(std::string_view text) {
     reader.ReadRestOfLine(value, kMaxValueLength);
     field->Parse(record, value);
   }
-  if (ended && reader.ReadWord(word, sizeof word)) {
-    // Old files may carry a scripts section; nothing writes one any more.
-    if (std::strcmp(word, "scripts") == 0) {
-      while (reader.ReadWord(word, sizeof word) && std::strcmp(word, "end-scripts") != 0) {
-      }
-      if (!reader.ReadWord(word, sizeof word)) word[0] = '\0';
+  word[0] = '\0';
+  if (!ended) return false;
+  if (!reader.ReadWord(word, size)) word[0] = '\0';
+  // Old files may carry a scripts section; nothing writes one any more.
+  if (std::strcmp(word, "scripts") == 0) {
+    while (reader.ReadWord(word, size) && std::strcmp(word, "end-scripts") != 0) {
     }
-    if (std::strcmp(word, "begin-grouping-template") == 0) LoadGroupingTemplate(reader);
+    if (!reader.ReadWord(word, size)) word[0] = '\0';
   }
-  Loaded = 1;
+  if (std::strcmp(word, "begin-grouping-template") == 0) {
+    LoadGroupingTemplate(reader);
+    if (!reader.ReadWord(word, size)) word[0] = '\0';
+  }
+  return true;
 }
 
 void CBaseTemplate::WriteTemplateFile(bool keepBackup) {
   if (keepBackup && FileExists(FilePath.c_str()))
     BackupFile(gFileSystem.GetDataRoot().c_str(), FilePath.c_str());
   Format_version = 3;
-  std::string text = "template\n";
+  std::string text;
+  WriteTemplateSections(text);
+  WriteTemplateText(text);
+}
+
+void CBaseTemplate::WriteTemplateSections(std::string& text) {
+  text += "template\n";
   GetSchema()->WriteFields(this, text);
   text += "  end-variables\n";
   SaveGroupingTemplate(text);
+}
+
+void CBaseTemplate::WriteTemplateText(const std::string& text) {
   WriteDataFile(FilePath, text);
   ReadFileTime();
 }

@@ -132,6 +132,25 @@ class CMeshTemplate : public CBaseTemplate {
   // ---- end of associated cameras ----
 
   // ---- template file sections (MeshTemplateFile.cpp) ----
+ private:
+  // The model blocks from `word` on; false when the file has none of its version's form.
+  bool ReadModelBlock(CTextReader& file, char* word, size_t size);
+  bool ReadOldModelBlock(CTextReader& file, char* word, size_t size);
+  // The data path of a model file the text names: a sub-object's below the data folder, any
+  // other beside the template file. False, with a kind-1 line, for a name that would leave it.
+  bool MakeModelFilePath(std::string& out, const char* name) const;
+  // Level 0 (the main model, kept as the model file) or level of detail 1..4 (a new model at
+  // that distance) read from its file through the caches.
+  void LoadModelFile(int level, const std::string& path, float distance);
+  void ReadMaterialBlocks(CTextReader& file, char* word, size_t size);
+  void ReadAssociatedCameras(CTextReader& file);
+  // How the model block names the main model's file.
+  std::string ModelFileText() const;
+  void WriteModelBlock(std::string& file) const;
+  void WriteMaterialBlocks(std::string& file) const;
+  void WriteAssociatedCameras(std::string& file) const;
+
+ public:
   // ---- end of template file sections ----
 
   // The property block, in schema order.
