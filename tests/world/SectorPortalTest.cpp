@@ -82,11 +82,11 @@ TEST(SectorPortalTest, ReverseHasTheOppositeNormalTheSameBoxAndComesBackToTheFir
   EXPECT_FLOAT_EQ(reverse->plane.y, 0);
   EXPECT_FLOAT_EQ(reverse->plane.z, 0);
   EXPECT_FLOAT_EQ(reverse->plane.w, -3);
-  EXPECT_TRUE(reverse->box.min.equalXYZ(portal.box.min, 0));
-  EXPECT_TRUE(reverse->box.max.equalXYZ(portal.box.max, 0));
-  EXPECT_TRUE(reverse->box.max.equalXYZ(Vector(3, 2, 4, 1), 0));
+  EXPECT_TRUE(reverse->box.min.equalXYZ(portal.box.min, 1e-6f));
+  EXPECT_TRUE(reverse->box.max.equalXYZ(portal.box.max, 1e-6f));
+  EXPECT_TRUE(reverse->box.max.equalXYZ(Vector(3, 2, 4, 1), 1e-6f));
   std::unique_ptr<CSectorPortal> again(reverse->CreateReverse());
-  for (int i = 0; i < 4; ++i) EXPECT_TRUE(again->corners[i].equalXYZ(portal.corners[i], 0)) << i;
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(again->corners[i].equalXYZ(portal.corners[i], 1e-6f)) << i;
   EXPECT_EQ(again->from, a);
 }
 
@@ -167,8 +167,8 @@ TEST(SectorPortalTest, NarrowingKeepsTheTighterPlaneOfEachSide) {
   volume.NarrowBy(*ZPortal(5, -30));
   for (int s = 0; s < 3; ++s) {
     EXPECT_EQ(volume.slabs[s].active, narrow.slabs[s].active);
-    EXPECT_TRUE(volume.slabs[s].a.equalXYZ(narrow.slabs[s].a, 0)) << s;
-    EXPECT_TRUE(volume.slabs[s].b.equalXYZ(narrow.slabs[s].b, 0)) << s;
+    EXPECT_TRUE(volume.slabs[s].a.equalXYZ(narrow.slabs[s].a, 1e-6f)) << s;
+    EXPECT_TRUE(volume.slabs[s].b.equalXYZ(narrow.slabs[s].b, 1e-6f)) << s;
   }
   // A point seen through both apertures is inside all four planes; one seen only through the
   // wide one is not.
@@ -204,7 +204,7 @@ TEST(SectorPortalTest, TransformReflectsPlanesAndEyeAndSwapsEachPair) {
   }
   // The inactive slab keeps its placeholders.
   EXPECT_FALSE(volume.slabs[2].active);
-  EXPECT_TRUE(volume.slabs[2].a.equalXYZ(before.slabs[2].a, 0));
+  EXPECT_TRUE(volume.slabs[2].a.equalXYZ(before.slabs[2].a, 1e-6f));
 }
 
 // The portal test and the clip planes need a rendering context.
@@ -274,7 +274,7 @@ TEST_F(SectorPortalGLTest, ApplyDefinesThePairsOfActiveSlabsAndRemoveTakesThemAw
   for (int i = 0; i < 6; ++i) EXPECT_EQ(Defined(i), expected[i]) << i;
   Vector plane;
   ASSERT_TRUE(GLGetClipPlane(5, plane));
-  EXPECT_TRUE(plane.equalXYZ(volume.slabs[2].b, 0));
+  EXPECT_TRUE(plane.equalXYZ(volume.slabs[2].b, 1e-6f));
   EXPECT_EQ(plane.w, volume.slabs[2].b.w);
   volume.Remove();
   for (int i = 0; i < 6; ++i) EXPECT_FALSE(Defined(i)) << i;

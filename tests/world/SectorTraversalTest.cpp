@@ -34,7 +34,7 @@ const Pixel kRed = {255, 0, 0};
 const Pixel kGreen = {0, 255, 0};
 const Pixel kBlue = {0, 0, 255};
 
-// A flat quad facing z in world coordinates, queued in one colour; it records the reflection
+// A flat two-sided quad across z in world coordinates, queued in one colour; it records the reflection
 // index of every draw.
 class CQuadObject : public CBaseObject {
  public:
@@ -45,6 +45,7 @@ class CQuadObject : public CBaseObject {
     const float rgba[4] = {colour[0] / 255.0f, colour[1] / 255.0f, colour[2] / 255.0f, 1};
     shader.rgbgenType = RGBGEN_CONSTANT;
     shader.SetConstantColor(rgba);
+    shader.twoSided = 1;  // seen from either side, as in a mirror behind the eye
   }
   void GetMyBoundingBox(CBoundingBox& b) const override { b = box; }
   void Draw(int pass) override {
