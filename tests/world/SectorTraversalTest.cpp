@@ -20,6 +20,7 @@
 #include "terrain/Terrain.h"
 #include "world/Sector.h"
 #include "world/SectorPortal.h"
+#include "world/TestBoxObject.h"
 #include "WorldFixture.h"
 
 namespace {
@@ -416,6 +417,33 @@ TEST_F(SectorTraversalTest, CollectingListsTheAnimatedObjectsSeenThroughThePorta
   child->belongsTo = nullptr;
   Manager->ClearVisibleList();
   Manager->ClearAnimatedList();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The portals' debug drawing
+
+TEST_F(SectorTraversalTest, PortalsDrawOnceMoreForALiveSelectedBoxAndTheStateIsRestored) {
+  auto* selected = new CTestBoxObject;
+  selected->isSelected = 1;
+  auto* gone = new CTestBoxObject;
+  gone->isSelected = 1;
+  // A chain of its own: the first sector owns the second.
+  auto first = std::make_unique<CSector>(selected, false);
+  first->Next = new CSector(gone, false);
+  Portal(first.get(), first->Next, -20);
+  // The second box dies while the chain lives: its sector must not read it.
+  delete gone;
+  const int before = gRenderStatistics.Counters[RENDER_COUNTER_TRIANGLES];
+  first->DrawPortals();
+  // Four corners for the selected box's one portal, then four for each of the two portals.
+  EXPECT_EQ(gRenderStatistics.Counters[RENDER_COUNTER_TRIANGLES] - before, 12);
+  GLboolean depthWrites = GL_FALSE;
+  glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
+  EXPECT_EQ(depthWrites, GL_TRUE);
+  EXPECT_FALSE(glIsEnabled(GL_BLEND));
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+  first.reset();
+  delete selected;
 }
 
 }  // namespace
