@@ -44,8 +44,7 @@ struct sSectorWorld {
       if (s > 0) {
         const float z = -kDepth * s;
         auto* portal = new CSectorPortal(sectors[s - 1], sector, CVector3(-3, -3, z),
-                                         CVector3(3, -3, z), CVector3(3, 3, z),
-                                         CVector3(-3, 3, z));
+                                         CVector3(3, -3, z), CVector3(3, 3, z), CVector3(-3, 3, z));
         portal->next = sectors[s - 1]->Portals;
         sectors[s - 1]->Portals = portal;
         CSectorPortal* reverse = portal->CreateReverse();

@@ -63,9 +63,9 @@ bool TakesLabel(const CBaseObject& object) {
 
 // The reflection in the plane (a, b, c, d) with a unit normal.
 Matrix ReflectionIn(const Vector& p) {
-  return Matrix(1 - 2 * p.x * p.x, -2 * p.x * p.y, -2 * p.x * p.z, 0,   //
-                -2 * p.x * p.y, 1 - 2 * p.y * p.y, -2 * p.y * p.z, 0,   //
-                -2 * p.x * p.z, -2 * p.y * p.z, 1 - 2 * p.z * p.z, 0,   //
+  return Matrix(1 - 2 * p.x * p.x, -2 * p.x * p.y, -2 * p.x * p.z, 0,  //
+                -2 * p.x * p.y, 1 - 2 * p.y * p.y, -2 * p.y * p.z, 0,  //
+                -2 * p.x * p.z, -2 * p.y * p.z, 1 - 2 * p.z * p.z, 0,  //
                 -2 * p.x * p.w, -2 * p.y * p.w, -2 * p.z * p.w, 1);
 }
 
@@ -97,8 +97,8 @@ struct sWalkStart {
   Matrix view;
 };
 
-void CollectVisit(CSector& sector, const CPortalClipVolume& volume, const Matrix& view,
-                  bool follow, int depth) {
+void CollectVisit(CSector& sector, const CPortalClipVolume& volume, const Matrix& view, bool follow,
+                  int depth) {
   CSectorVisit visit(sector, volume);
   CObjectManager* manager = gObjectManager;
   if (manager && !ObjectsFiltered()) {
@@ -181,8 +181,8 @@ void DrawPortalQuads(CSector* sector, bool selectedOnly) {
   for (; sector; sector = sector->Next) {
     if (selectedOnly) {
       // The box may have died since the chain was compiled: its address is only looked up.
-      const auto* box = reinterpret_cast<const CBaseObject*>(
-          static_cast<const void*>(sector->BoxObject));
+      const auto* box =
+          reinterpret_cast<const CBaseObject*>(static_cast<const void*>(sector->BoxObject));
       if (!box || !manager || !manager->Registry.IsAlive(box) || !box->isSelected) continue;
     }
     for (const CSectorPortal* portal = sector->Portals; portal; portal = portal->next)

@@ -8,8 +8,8 @@
 
 #include "render/Camera.h"
 #include "render/GLProjection.h"
-#include "world/SectorPortal.h"
 #include "support/GLWindowFixture.h"
+#include "world/SectorPortal.h"
 
 namespace {
 
@@ -22,9 +22,8 @@ float Side(const Vector& plane, const V3& p) {
 // A portal at z = -20 with the aperture [-1, 1] x [-1, 1], its normal along -z: seen from an eye
 // at the origin, it is looked through from behind.
 std::unique_ptr<CSectorPortal> ZPortal(float half = 1, float z = -20) {
-  return std::make_unique<CSectorPortal>(nullptr, nullptr, V3(-half, -half, z),
-                                         V3(half, -half, z), V3(half, half, z),
-                                         V3(-half, half, z));
+  return std::make_unique<CSectorPortal>(nullptr, nullptr, V3(-half, -half, z), V3(half, -half, z),
+                                         V3(half, half, z), V3(-half, half, z));
 }
 
 // The eye at a given point for the volumes made meanwhile.
@@ -86,7 +85,8 @@ TEST(SectorPortalTest, ReverseHasTheOppositeNormalTheSameBoxAndComesBackToTheFir
   EXPECT_TRUE(reverse->box.max.equalXYZ(portal.box.max, 1e-6f));
   EXPECT_TRUE(reverse->box.max.equalXYZ(Vector(3, 2, 4, 1), 1e-6f));
   std::unique_ptr<CSectorPortal> again(reverse->CreateReverse());
-  for (int i = 0; i < 4; ++i) EXPECT_TRUE(again->corners[i].equalXYZ(portal.corners[i], 1e-6f)) << i;
+  for (int i = 0; i < 4; ++i)
+    EXPECT_TRUE(again->corners[i].equalXYZ(portal.corners[i], 1e-6f)) << i;
   EXPECT_EQ(again->from, a);
 }
 
@@ -142,13 +142,18 @@ TEST_P(NarrowFreshVolume, ActivatesExactlyTwoSlabsAndReplacesBothPlanesOfEach) {
 // Each portal faces away from the eye near the origin.
 INSTANTIATE_TEST_SUITE_P(
     Kinds, NarrowFreshVolume,
-    ::testing::Values(
-        NarrowCase{"z", {V3(-1, -1, -20), V3(1, -1, -20), V3(1, 1, -20), V3(-1, 1, -20)},
-                   {0, 1}, {{{0, 1}, {2, 3}}, {{1, 2}, {3, 0}}}},
-        NarrowCase{"x", {V3(20, -1, 1), V3(20, 1, 1), V3(20, 1, -1), V3(20, -1, -1)},
-                   {1, 2}, {{{1, 2}, {3, 0}}, {{0, 1}, {2, 3}}}},
-        NarrowCase{"y", {V3(-1, 20, -1), V3(1, 20, -1), V3(1, 20, 1), V3(-1, 20, 1)},
-                   {0, 2}, {{{0, 1}, {2, 3}}, {{1, 2}, {3, 0}}}}),
+    ::testing::Values(NarrowCase{"z",
+                                 {V3(-1, -1, -20), V3(1, -1, -20), V3(1, 1, -20), V3(-1, 1, -20)},
+                                 {0, 1},
+                                 {{{0, 1}, {2, 3}}, {{1, 2}, {3, 0}}}},
+                      NarrowCase{"x",
+                                 {V3(20, -1, 1), V3(20, 1, 1), V3(20, 1, -1), V3(20, -1, -1)},
+                                 {1, 2},
+                                 {{{1, 2}, {3, 0}}, {{0, 1}, {2, 3}}}},
+                      NarrowCase{"y",
+                                 {V3(-1, 20, -1), V3(1, 20, -1), V3(1, 20, 1), V3(-1, 20, 1)},
+                                 {0, 2},
+                                 {{{0, 1}, {2, 3}}, {{1, 2}, {3, 0}}}}),
     [](const testing::TestParamInfo<NarrowCase>& info) { return info.param.name; });
 
 TEST(SectorPortalTest, NarrowingKeepsTheTighterPlaneOfEachSide) {
@@ -266,8 +271,7 @@ TEST_F(SectorPortalGLTest, ApplyDefinesThePairsOfActiveSlabsAndRemoveTakesThemAw
   volume.Apply();
   for (int i = 0; i < 6; ++i) EXPECT_FALSE(Defined(i)) << i;
   // A y portal narrows slabs 0 and 2: planes 0, 1, 4 and 5.
-  CSectorPortal up(nullptr, nullptr, V3(-1, 20, -1), V3(1, 20, -1), V3(1, 20, 1),
-                   V3(-1, 20, 1));
+  CSectorPortal up(nullptr, nullptr, V3(-1, 20, -1), V3(1, 20, -1), V3(1, 20, 1), V3(-1, 20, 1));
   volume.NarrowBy(up);
   volume.Apply();
   const bool expected[6] = {true, true, false, false, true, true};

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "WorldFixture.h"
 #include "properties/GameDebugFeel.h"
 #include "render/Camera.h"
 #include "render/GLProjection.h"
@@ -21,7 +22,6 @@
 #include "world/Sector.h"
 #include "world/SectorPortal.h"
 #include "world/TestBoxObject.h"
-#include "WorldFixture.h"
 
 namespace {
 
@@ -35,8 +35,8 @@ const Pixel kRed = {255, 0, 0};
 const Pixel kGreen = {0, 255, 0};
 const Pixel kBlue = {0, 0, 255};
 
-// A flat two-sided quad across z in world coordinates, queued in one colour; it records the reflection
-// index of every draw.
+// A flat two-sided quad across z in world coordinates, queued in one colour; it records the
+// reflection index of every draw.
 class CQuadObject : public CBaseObject {
  public:
   CQuadObject(float x0, float y0, float x1, float y1, float z, const Pixel& colour)
@@ -212,8 +212,8 @@ TEST_F(SectorTraversalTest, APortalOutOfViewIsNotFollowed) {
   CSector* a = Sector(-20, 10);
   CSector* b = Sector(-40, -20);
   // Faced from behind, but beside the view (which spans [-2, 2] at z = -20).
-  auto* beside = new CSectorPortal(a, b, V3(5, -1, -20), V3(7, -1, -20), V3(7, 1, -20),
-                                   V3(5, 1, -20));
+  auto* beside =
+      new CSectorPortal(a, b, V3(5, -1, -20), V3(7, -1, -20), V3(7, 1, -20), V3(5, 1, -20));
   a->Portals = beside;
   CQuadObject* far = Quad(b, -0.5f, -0.5f, 0.5f, 0.5f, -30, kRed, "far");
   far->Always_visible = 1;
@@ -264,10 +264,10 @@ TEST_F(SectorTraversalTest, AChainOfPortalsDeeperThanTheLimitEnds) {
   // depth bound, each sector would lead into the other for ever.
   CSector* a = Sector(-20, 10);
   CSector* b = Sector(-40, -20);
-  auto* there = new CSectorPortal(a, b, V3(-1, -1, -20), V3(1, -1, -20), V3(1, 1, -20),
-                                  V3(-1, 1, -20));
-  auto* back = new CSectorPortal(b, a, V3(-2, -2, -30), V3(2, -2, -30), V3(2, 2, -30),
-                                 V3(-2, 2, -30));
+  auto* there =
+      new CSectorPortal(a, b, V3(-1, -1, -20), V3(1, -1, -20), V3(1, 1, -20), V3(-1, 1, -20));
+  auto* back =
+      new CSectorPortal(b, a, V3(-2, -2, -30), V3(2, -2, -30), V3(2, 2, -30), V3(-2, 2, -30));
   a->Portals = there;
   b->Portals = back;
   CQuadObject* inB = Quad(b, -0.5f, -0.5f, 0.5f, 0.5f, -35, kRed, "inB");
