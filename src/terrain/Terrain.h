@@ -159,8 +159,8 @@ class CTerrainBlock {
   virtual Vector GetVertexNormal(int i, int j, float fx, float fz) const;
   // Optimises the block's vertex data and sets up its shaders; comes with the render data.
   virtual void OptimizeAndSetupShaders() { FreeRenderData(); }
-  // The drawing passes; they come with the block drawing.
-  virtual void DrawPass(int kind) {}
+  // The drawing passes; they come with the block drawing. A pass answers whether it drew.
+  virtual bool DrawPass(int kind) { return false; }
   virtual void DrawPassArrays(int kind) {}
 
   // The block body of "terrain.data" (versions 3 to 5 with offsets and the masked heights,
@@ -221,6 +221,7 @@ class CTerrainBlock {
   uint32_t DrawFlags = 0;  // bit 0 display list compiled, bit 1 prepared for the client
   uint32_t DisplayList = 0;
   int32_t LastDrawnFrame = 0;
+  int32_t SectorDrawnFrame = 0;  // the frame the sector walk last drew the block in
   bool HasWater = false;
 };
 

@@ -53,6 +53,15 @@ class CSector {
   void CollectThroughPortals(int pass, int flags);
   void DrawThroughPortals();
   void DrawPortals();
+  // The walks' shared state: the number of the last walk, the sector visits it made, the mirror
+  // nesting level (0 to CBaseObject::kNestingLevels - 1), and the label array the drawing walk
+  // fills (none: no labels).
+  static int32_t TraversalStamp;
+  static int32_t VisitedCount;
+  static int32_t NestingLevel;
+  static Dynarray<CBaseObject*>* LabelArray;
+  // A chain of portals deeper than this is not followed further.
+  static constexpr int kMaxWalkDepth = 64;
 
   CTestBoxObject* BoxObject = nullptr;  // compared and tested for life, never read once dead
   CBoundingBox Box;

@@ -58,4 +58,9 @@ class CPortalClipVolume {
   };
   sSlab slabs[3];
   CVector3 eye;
+
+ private:
+  // Plane A of slab s takes the edge A1-A2 where it is the tighter bound, plane B the edge B1-B2.
+  void NarrowSlab(int s, const CVector3& a1, const CVector3& a2, const CVector3& b1,
+                  const CVector3& b2);
 };
