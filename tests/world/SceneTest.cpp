@@ -357,7 +357,8 @@ TEST_F(RiversideSkyTest, TheScenesSettingsSetTheSkyTexturesAndTheSkyDrawsThem) {
   ASSERT_NE(settings, std::string::npos);
   ASSERT_EQ(CSceneMainFeel::UpdateHook, &UpdateCurrentSceneSettings)
       << "the scene loader passes the section's updates on";
-  CTextReader reader(scene.substr(settings + 10));
+  const std::string block = scene.substr(settings + 10);
+  CTextReader reader(block);
   gFeelManager->ReadSections(reader);
 
   ASSERT_NE(gSceneMainFeel, nullptr);
