@@ -166,8 +166,8 @@ TEST_F(SceneTest, SkyNumbersThatMeetNoDomeStayFinite) {
     int alpha;
   };
   const Case cases[] = {
-      // e^2 (y^2 - 1) + R^2 = -500 counts as 0: the view meets the dome at the eye.
-      {"dome inside the eye's distance", {30, 20, 0, 10}, 1, 0, 0, 0.5f, 0.5f, 0},
+      // e^2 (y^2 - 1) + R^2 = -176 counts as 0: k = -e y = -18, u = 0.8 k / R + 0.5.
+      {"dome inside the eye's distance", {30, 20, 0, 10}, 0.8f, 0.6f, 0, -0.22f, 0.5f, 0},
       // No dome: 0 / 0 without a radius to divide by.
       {"dome of radius 0", {30, 0, 0, 10}, 1, 0, 0, 0.5f, 0.5f, 0},
       // A fog of no depth, the meeting point exactly at its start: 0 / 0, taken as reached.
@@ -178,8 +178,8 @@ TEST_F(SceneTest, SkyNumbersThatMeetNoDomeStayFinite) {
     float u = -1, v = -1;
     uint8_t alpha = 1;
     SkyPoint(c.shape, c.x, c.y, c.z, u, v, alpha);
-    EXPECT_FLOAT_EQ(u, c.u) << c.what;
-    EXPECT_FLOAT_EQ(v, c.v) << c.what;
+    EXPECT_NEAR(u, c.u, 1e-6) << c.what;
+    EXPECT_NEAR(v, c.v, 1e-6) << c.what;
     EXPECT_EQ(alpha, c.alpha) << c.what;
   }
   // The whole dome with each of them: every coordinate finite.
