@@ -186,6 +186,21 @@ bool WriteDemoTextures(const std::string& textures, const char* fontFile) {
   ok &= WritePicture(textures + "\\fire_spark.tga", 32, 32, [](int x, int y) {
     return Argb(std::fmax(0.0, 1.0 - Radius(x, y, 32)), 1, 0.6, 0.15);
   });
+  // Riverside's sky: drifting clouds on a blue sky, and the haze that takes over towards the
+  // horizon in the fog's colour. Both tile seamlessly (whole sine periods across the picture), as
+  // the sky tiles and scrolls them.
+  ok &= WritePicture(textures + "\\sky_clouds.tga", 128, 128, [](int x, int y) {
+    const double k = 2 * M_PI / 128;
+    const double n = std::sin(x * 2 * k + std::sin(y * 3 * k)) * std::sin(y * 2 * k) +
+                     0.5 * std::sin((x + y) * 5 * k) + 0.25 * std::sin((3 * x - 2 * y) * k);
+    const double cloud = std::fmin(1.0, std::fmax(0.0, (n - 0.1) * 1.5));
+    return Argb(1, 0.3 + 0.65 * cloud, 0.5 + 0.45 * cloud, 0.85 + 0.12 * cloud);
+  });
+  ok &= WritePicture(textures + "\\sky_haze.tga", 64, 64, [](int x, int y) {
+    const double k = 2 * M_PI / 64;
+    const double n = 0.03 * std::sin(x * 2 * k) * std::sin(y * 3 * k);
+    return Argb(1, 0.55 + n, 0.7 + n, 0.85 + n);
+  });
   // The Globals section's effect textures.
   ok &= WritePicture(textures + "\\sfx\\frozen.tga", 64, 64, [](int x, int y) {
     const double wave = 0.5 + 0.5 * std::sin(x * 0.7) * std::cos(y * 0.5);

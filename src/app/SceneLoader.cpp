@@ -167,6 +167,12 @@ void EndConsoleBlock() {
 void UpdateCurrentSceneSettings(CSceneMainFeel& section) {
   SetWaterDepthFade(section.Water_alpha_scale, section.Water_alpha_bias);
   CObjectManager* manager = gObjectManager;
+  CScene* root = manager ? manager->GetScene() : nullptr;
+  if (root && (section.Render_sky || section.Render_clouds_shadow)) {
+    root->SetTextureByName(section.Sky0_texture, 0);
+    root->SetTextureByName(section.Sky1_texture, 1);
+    root->SetTextureByName(section.Clouds_shadow_texture, 2);
+  }
   if (!manager || !manager->Terrain || !gTextureManager) return;
   auto inSlots = [](int index) {
     return index > 0 && index < int(gTextureManager->Slots.size());

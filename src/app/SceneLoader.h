@@ -27,7 +27,8 @@ extern CCamera* gSceneCameras[kSceneCameraRows * kSceneCameraColumns];
 void ClearSceneCameras();
 
 class CSceneMainFeel;
-// The "Current scene" section's update: the water's depth fade and its second-pass texture.
+// The "Current scene" section's update: the water's depth fade, the scene root's sky and cloud
+// shadow textures (while either is drawn) and the water's second-pass texture.
 void UpdateCurrentSceneSettings(CSceneMainFeel& section);
 
 class CSceneLoader {

@@ -24,6 +24,7 @@
 #include "render/TextureManager.h"
 #include "render/WaveFunction.h"
 #include "support/FeelSandbox.h"
+#include "support/GeneratedTextures.h"
 #include "support/GLReadBack.h"
 #include "support/QuadGeometry.h"
 #include "support/RendererCapsOverride.h"
@@ -281,31 +282,14 @@ class MaterialShaderDrawTest : public test_support::TextureManagerFixture {
   test_support::QuadGeometry quad;
 };
 
-// The first pixel of a TGA picture as RGB.
-test_support::Pixel FirstPixel(const std::filesystem::path& file) {
-  CImage image;
-  EXPECT_TRUE(image.LoadTGA(file.c_str())) << file;
-  if (!image.Pixels) return {-1, -1, -1};
-  if (image.BGROrder) return {image.Pixels[2], image.Pixels[1], image.Pixels[0]};
-  return {image.Pixels[0], image.Pixels[1], image.Pixels[2]};
-}
-
 TEST_F(MaterialShaderDrawTest, TheDemosTwoLayerModulateDrawsTheProductOfItsTextures) {
   const char* source = std::getenv("DUNVARROW_SOURCE");
-  const char* game = std::getenv("DUNVARROW_GAME");
   ASSERT_NE(source, nullptr);
-  ASSERT_NE(game, nullptr);
-  const std::filesystem::path generated =
-      std::filesystem::path(game).parent_path() / "data" / "textures";
-  const std::filesystem::path textures = Sys_ResolvePath(gMainFeel->GetTexturesDirectory());
+  ASSERT_TRUE(test_support::CopyGeneratedTextures(
+      {"matsh_stone.tga", "matsh_moss.tga", "matsh_water.tga", "matsh_detail.tga"}));
+  const std::filesystem::path textures = test_support::SandboxTextures();
   const std::filesystem::path globals = Sys_ResolvePath(gMainFeel->GetGlobalsDirectory());
-  std::filesystem::create_directories(textures);
   std::filesystem::create_directories(globals);
-  for (const char* name : {"matsh_stone.tga", "matsh_moss.tga", "matsh_water.tga",
-                           "matsh_detail.tga"}) {
-    ASSERT_TRUE(std::filesystem::exists(generated / name)) << "the build makes " << name;
-    std::filesystem::copy_file(generated / name, textures / name);
-  }
   std::filesystem::copy_file(std::filesystem::path(source) / "data" / "globals" /
                                  "ferrymans_toll.matsh",
                              globals / "ferrymans_toll.matsh");
@@ -319,8 +303,8 @@ TEST_F(MaterialShaderDrawTest, TheDemosTwoLayerModulateDrawsTheProductOfItsTextu
   ASSERT_EQ(moss->layers.size(), 2u);
   EXPECT_GT(moss->layers[0][0].glName, 0);
 
-  const test_support::Pixel stone = FirstPixel(textures / "matsh_stone.tga");
-  const test_support::Pixel mossColour = FirstPixel(textures / "matsh_moss.tga");
+  const test_support::Pixel stone = test_support::FirstPixel(textures / "matsh_stone.tga");
+  const test_support::Pixel mossColour = test_support::FirstPixel(textures / "matsh_moss.tga");
   test_support::Pixel product;
   for (int i = 0; i < 3; ++i) product[size_t(i)] = stone[size_t(i)] * mossColour[size_t(i)] / 255;
   EXPECT_TRUE(test_support::PixelNear(Draw(*moss), product));

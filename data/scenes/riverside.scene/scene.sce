@@ -247,6 +247,19 @@ settings
     Visibility_end 1500
     Water_alpha_scale 4.000000
     Water_alpha_bias 48.000000
+    Render_sky 1
+    Fog_start 1.5
+    Fog_end 7
+    Eye_radius 30
+    Dome_radius 31
+    Sky0_texture sky_clouds.tga
+    Sky0_texture_tiling 2
+    Sky0_u_drift 0.01
+    Sky0_v_drift 0.004
+    Sky1_texture sky_haze.tga
+    Sky1_texture_tiling 1
+    Sky1_u_drift 0.002
+    Sky1_v_drift 0
   end-variables
 
 end-settings
