@@ -290,72 +290,78 @@ TEST_F(GameProgram, TheFirstLevelsMeshObjectsComeFromTheDemosMeshTemplates) {
   ASSERT_TRUE(StartProgram(nullptr, "window", SW_SHOW));
   int exitCode = -1;
   ASSERT_TRUE(RunMainLoopPass(&exitCode));
-  ASSERT_NE(gObjectManager, nullptr);
-  ASSERT_NE(gTemplateManager, nullptr);
-  EXPECT_TRUE(IsPakGameMode()) << "templates come from templates.pak";
-  struct {
-    const char* object;
-    const char* templateName;
-    const char* parent;  // the scene root for none
-  } const village[] = {
-      {"house_1_cottage", "Cottage", nullptr},  {"house_2_back", "HouseWall", "house_2"},
-      {"house_2_front", "HouseWall", "house_2"}, {"house_2_left", "HouseWall", "house_2"},
-      {"house_2_right", "HouseWall", "house_2"}, {"house_2_roof", "HouseRoof", "house_2"},
-      {"house_3", "Cottage", nullptr},          {"jetty", "Jetty", nullptr},
-      {"ferry_raft_deck", "FerryRaft", "ferry_raft"}, {"supply_chest", "Chest", nullptr},
-  };
-  for (const auto& expected : village) {
-    SCOPED_TRACE(expected.object);
-    CBaseObject* object = gObjectManager->FindObjectByName(expected.object);
-    ASSERT_NE(object, nullptr);
-    EXPECT_NE(dynamic_cast<CMeshObject*>(object), nullptr);
-    ASSERT_NE(object->Template, nullptr);
-    EXPECT_STREQ(object->Template->Name, expected.templateName);
-    EXPECT_TRUE(object->Template->Loaded);
-    const CBaseObject* parent =
-        expected.parent ? gObjectManager->FindObjectByName(expected.parent) : gObjectManager->GetScene();
-    ASSERT_NE(parent, nullptr);
-    EXPECT_EQ(object->belongsTo, parent);
-  }
-
-  // Every one of the eight loads, its model named beside its file in the archive.
-  auto load = [](const char* name) {
-    const int slot = gTemplateManager->FindTemplateByInternalName(name);
-    return dynamic_cast<CMeshTemplate*>(slot < 0 ? nullptr : gTemplateManager->GetTemplate(slot));
-  };
-  for (const char* name : {"HouseWall", "HouseRoof", "Cottage", "Jetty", "FerryRaft", "Chest",
-                           "TollDoor", "TollLift"}) {
-    SCOPED_TRACE(name);
-    CMeshTemplate* t = load(name);
-    ASSERT_NE(t, nullptr);
-    EXPECT_NE(t->FilePath.find("templates\\objects\\"), std::string::npos) << t->FilePath;
-    EXPECT_NE(t->meshFile.find("templates\\objects\\"), std::string::npos) << t->meshFile;
-  }
-  CMeshTemplate* cottage = load("Cottage");
-  ASSERT_NE(cottage, nullptr);
-  EXPECT_TRUE(cottage->HasLod(1));
-  EXPECT_TRUE(cottage->HasLod(2));
-  EXPECT_FALSE(cottage->HasLod(3));
-  EXPECT_EQ(cottage->GetLodDistance(1), 60);
-  EXPECT_EQ(cottage->GetLodDistance(2), 160);
-  CMeshTemplate* raft = load("FerryRaft");
-  ASSERT_NE(raft, nullptr);
-  const CMeshTemplate::sAssociatedCamera* view = raft->FindAssociatedCamera("RAFT_VIEW");
-  ASSERT_NE(view, nullptr);
-  EXPECT_EQ(view->tag, 1);
-  EXPECT_FLOAT_EQ(view->position.z, -7);
-  EXPECT_FLOAT_EQ(view->size, 6);
-  EXPECT_EQ(raft->Is_platform, 1);
-  for (const auto& slots : {std::make_pair("TollDoor", std::vector<const char*>{"open", "close"}),
-                            std::make_pair("TollLift", std::vector<const char*>{"rise", "lower"})}) {
-    CMeshTemplate* t = load(slots.first);
-    ASSERT_NE(t, nullptr);
-    for (int slot = 0; slot < 2; ++slot) {
-      EXPECT_TRUE(t->HasAnimation(slot)) << slots.first;
-      EXPECT_EQ(t->FindAnimationSlot(slots.second[size_t(slot)]), slot) << slots.first;
+  // The checks return early on their own, and the game still closes down.
+  [] {
+    ASSERT_NE(gObjectManager, nullptr);
+    ASSERT_NE(gTemplateManager, nullptr);
+    EXPECT_TRUE(IsPakGameMode()) << "templates come from templates.pak";
+    struct {
+      const char* object;
+      const char* templateName;
+      const char* parent;  // the scene root for none
+    } const village[] = {
+        {"house_1_cottage", "Cottage", nullptr},  {"house_2_back", "HouseWall", "house_2"},
+        {"house_2_front", "HouseWall", "house_2"}, {"house_2_left", "HouseWall", "house_2"},
+        {"house_2_right", "HouseWall", "house_2"}, {"house_2_roof", "HouseRoof", "house_2"},
+        {"house_3", "Cottage", nullptr},          {"jetty", "Jetty", nullptr},
+        {"ferry_raft_deck", "FerryRaft", "ferry_raft"}, {"supply_chest", "Chest", nullptr},
+    };
+    for (const auto& expected : village) {
+      SCOPED_TRACE(expected.object);
+      CBaseObject* object = gObjectManager->FindObjectByName(expected.object);
+      ASSERT_NE(object, nullptr);
+      EXPECT_NE(dynamic_cast<CMeshObject*>(object), nullptr);
+      ASSERT_NE(object->Template, nullptr);
+      EXPECT_STREQ(object->Template->Name, expected.templateName);
+      EXPECT_TRUE(object->Template->Loaded);
+      const CBaseObject* parent = expected.parent
+                                      ? gObjectManager->FindObjectByName(expected.parent)
+                                      : gObjectManager->GetScene();
+      ASSERT_NE(parent, nullptr);
+      EXPECT_EQ(object->belongsTo, parent);
     }
-    EXPECT_FALSE(t->HasAnimation(2)) << slots.first;
-  }
+
+    // Every one of the eight loads, its model named beside its file in the archive.
+    auto load = [](const char* name) {
+      const int slot = gTemplateManager->FindTemplateByInternalName(name);
+      return dynamic_cast<CMeshTemplate*>(slot < 0 ? nullptr
+                                                   : gTemplateManager->GetTemplate(slot));
+    };
+    for (const char* name : {"HouseWall", "HouseRoof", "Cottage", "Jetty", "FerryRaft", "Chest",
+                             "TollDoor", "TollLift"}) {
+      SCOPED_TRACE(name);
+      CMeshTemplate* t = load(name);
+      ASSERT_NE(t, nullptr);
+      EXPECT_NE(t->FilePath.find("templates\\objects\\"), std::string::npos) << t->FilePath;
+      EXPECT_NE(t->meshFile.find("templates\\objects\\"), std::string::npos) << t->meshFile;
+    }
+    CMeshTemplate* cottage = load("Cottage");
+    ASSERT_NE(cottage, nullptr);
+    EXPECT_TRUE(cottage->HasLod(1));
+    EXPECT_TRUE(cottage->HasLod(2));
+    EXPECT_FALSE(cottage->HasLod(3));
+    EXPECT_EQ(cottage->GetLodDistance(1), 60);
+    EXPECT_EQ(cottage->GetLodDistance(2), 160);
+    CMeshTemplate* raft = load("FerryRaft");
+    ASSERT_NE(raft, nullptr);
+    const CMeshTemplate::sAssociatedCamera* view = raft->FindAssociatedCamera("RAFT_VIEW");
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->tag, 1);
+    EXPECT_FLOAT_EQ(view->position.z, -7);
+    EXPECT_FLOAT_EQ(view->size, 6);
+    EXPECT_EQ(raft->Is_platform, 1);
+    using sSlots = std::pair<const char*, std::vector<const char*>>;
+    for (const sSlots& slots : {sSlots{"TollDoor", {"open", "close"}},
+                                sSlots{"TollLift", {"rise", "lower"}}}) {
+      CMeshTemplate* t = load(slots.first);
+      ASSERT_NE(t, nullptr);
+      for (int slot = 0; slot < 2; ++slot) {
+        EXPECT_TRUE(t->HasAnimation(slot)) << slots.first;
+        EXPECT_EQ(t->FindAnimationSlot(slots.second[size_t(slot)]), slot) << slots.first;
+      }
+      EXPECT_FALSE(t->HasAnimation(2)) << slots.first;
+    }
+  }();
   EXPECT_FALSE(ConsoleShows(0, "Cannot load template file."));
 
   std::raise(SIGINT);

@@ -16,6 +16,7 @@
 #include "core/TextReader.h"
 #include "properties/PropertySchema.h"
 #include "support/TestFolder.h"
+#include "world/BaseObject.h"
 #include "world/MeshTemplate.h"
 
 namespace {
@@ -96,6 +97,7 @@ sSections ReadSections(CTextReader& reader) {
 
 class DemoMeshTemplatesTest : public testing::Test {
  protected:
+  static void SetUpTestSuite() { BuildAllPropertySchemas(); }
   void SetUp() override {
     const char* source = std::getenv("DUNVARROW_SOURCE");
     const char* generator = std::getenv("DUNVARROW_XSI");
@@ -153,7 +155,8 @@ TEST_F(DemoMeshTemplatesTest, EveryFileReadsIntoTheBlocksTheLevelsUse) {
   };
   for (const sExpected& e : expected) {
     SCOPED_TRACE(e.file);
-    std::ifstream file(Source / "data" / "templates" / "objects" / (std::string(e.file) + ".tmpdata"));
+    std::ifstream file(Source / "data" / "templates" / "objects" /
+                       (std::string(e.file) + ".tmpdata"));
     ASSERT_TRUE(file.good());
     const std::string text((std::istreambuf_iterator<char>(file)),
                            std::istreambuf_iterator<char>());
