@@ -1,7 +1,9 @@
 // Writes the demo's dotXSI models and animations into a data folder:
 //   dunvarrow_xsi <data folder>
-// - templates/objects: box models of the village's pieces (house walls and roofs, the jetty's
-//   planks, the raft, the chest, the door, the lift), one mesh of one textured box each;
+// - templates/objects: box models of the village's pieces (house walls and roofs, the jetty on
+//   its posts, the raft, the chest, the door, the lift, and the cottage with its two levels of
+//   detail "cottage.0.xsi" and "cottage.1.xsi"), one mesh of textured boxes each, a triangle
+//   list per material;
 // - templates/characters/humanoid.xsi: a humanoid of boxes on the game's rig ("MDL-being", the
 //   upper body below "MDL-body_up", the legs below "MDL-body_down", the eyes, eyelids and jaws
 //   on the head, the hand and weapon mount nodes), one skinned mesh whose boxes are enveloped
@@ -9,7 +11,9 @@
 // - animations: "idle", "walk" and "wave" on that rig, each twice with the same keys: as
 //   SI_TransformAnimation groups in a version-350 file ("<name>.xsi") and as one curve per axis
 //   directly inside the models of a version-300 file ("<name>_axes.xsi"). Both count in frames
-//   at 30 frames a second.
+//   at 30 frames a second. Beside them the moving pieces' own animations on their one node:
+//   "door_open" and "door_close" swing the door about its hinge, "lift_rise" and "lift_lower"
+//   carry the lift up to the upper floor and down.
 // The engine converts them to its binary caches itself.
 #include <cmath>
 #include <cstdio>
@@ -187,36 +191,89 @@ bool Write(const fs::path& file, const std::string& text) {
   return bool(stream);
 }
 
-// The village's pieces, each a box standing on its origin.
-struct sObjectModel {
-  const char* name;
-  float size[3];
-  const char* material;
-  const char* texture;
-  float colour[3];
+// A box standing on the floor: centred on (x, z) in its width and depth, from y up.
+sBox Standing(float width, float height, float depth, float x = 0, float y = 0, float z = 0) {
+  return {{x - width / 2, y, z - depth / 2}, {x + width / 2, y + height, z + depth / 2}};
+}
+
+struct sPiece {
+  sBox box;
+  sLibraryMaterial material;
 };
 
-const sObjectModel kObjects[] = {
-    {"house_wall", {8, 4, 0.4f}, "planks", "wood.pic", {0.55f, 0.4f, 0.25f}},
-    {"house_roof", {9, 0.3f, 5}, "thatch", "thatch.pic", {0.7f, 0.6f, 0.3f}},
-    {"jetty", {3, 0.3f, 12}, "planks", "wood.pic", {0.55f, 0.4f, 0.25f}},
-    {"raft", {4, 0.4f, 3}, "planks", "wood.pic", {0.55f, 0.4f, 0.25f}},
-    {"chest", {1.2f, 0.8f, 0.7f}, "planks", "wood.pic", {0.5f, 0.35f, 0.2f}},
-    {"door", {1.2f, 2.2f, 0.15f}, "planks", "wood.pic", {0.45f, 0.3f, 0.2f}},
-    {"lift", {3, 0.3f, 3}, "planks", "wood.pic", {0.4f, 0.35f, 0.3f}},
+const sLibraryMaterial kPlanks = {"planks", {0.55f, 0.4f, 0.25f}, "wood.pic"};
+const sLibraryMaterial kThatch = {"thatch", {0.7f, 0.6f, 0.3f}, "thatch.pic"};
+
+// The village's pieces: boxes in the model's own space, the floor at y 0. The file name differs
+// from the model's where a level of detail is named after its main model ("cottage.0.xsi").
+struct sObjectModel {
+  const char* name;
+  const char* file;  // without the extension; null for the model's name
+  std::vector<sPiece> pieces;
 };
+
+// The cottage stands 8 by 8 with walls 4 high, its door gap in the front (-z) wall; its levels
+// of detail lose the gap and then the roof's overhang.
+std::vector<sPiece> Cottage() {
+  const float wall = 0.4f, side = 8, height = 4, gap = 1.2f, lintel = 2.2f;
+  const float inner = side / 2 - wall / 2;
+  const float front = (side - gap) / 2;  // each part of the front wall beside the gap
+  return {{Standing(side, height, wall, 0, 0, inner), kPlanks},
+          {Standing(wall, height, side, -inner, 0, 0), kPlanks},
+          {Standing(wall, height, side, inner, 0, 0), kPlanks},
+          {Standing(front, height, wall, -(gap + front) / 2, 0, -inner), kPlanks},
+          {Standing(front, height, wall, (gap + front) / 2, 0, -inner), kPlanks},
+          {Standing(gap, height - lintel, wall, 0, lintel, -inner), kPlanks},
+          {Standing(side + 1, 0.3f, side + 1, 0, height, 0), kThatch}};
+}
+
+std::vector<sObjectModel> ObjectModels() {
+  const sLibraryMaterial darkPlanks = {"planks", {0.5f, 0.35f, 0.2f}, "wood.pic"};
+  const sLibraryMaterial doorPlanks = {"planks", {0.45f, 0.3f, 0.2f}, "wood.pic"};
+  const sLibraryMaterial liftPlanks = {"planks", {0.4f, 0.35f, 0.3f}, "wood.pic"};
+  return {
+      {"house_wall", nullptr, {{Standing(8, 4, 0.4f), kPlanks}}},
+      {"house_roof", nullptr, {{Standing(9, 0.3f, 9), kThatch}}},
+      {"jetty", nullptr,
+       {{Standing(3, 0.3f, 12), kPlanks},
+        {Standing(0.3f, 1.5f, 0.3f, -1.2f, -1.2f, 5.5f), kPlanks},
+        {Standing(0.3f, 1.5f, 0.3f, 1.2f, -1.2f, 5.5f), kPlanks}}},
+      {"raft", nullptr,
+       {{Standing(4, 0.4f, 3), kPlanks}, {Standing(0.2f, 1, 0.2f, -1.8f, 0.4f, 1.3f), kPlanks}}},
+      {"chest", nullptr,
+       {{Standing(1.2f, 0.6f, 0.7f), darkPlanks}, {Standing(1.2f, 0.2f, 0.7f, 0, 0.6f), kThatch}}},
+      // Hinged at its origin: the leaf stands on +x, so a turn about y swings it open.
+      {"door", nullptr, {{{{0, 0, -0.075f}, {1.2f, 2.2f, 0.075f}}, doorPlanks}}},
+      {"lift", nullptr, {{Standing(3, 0.3f, 3), liftPlanks}}},
+      {"cottage", nullptr, Cottage()},
+      {"cottage_lod1", "cottage.0",
+       {{Standing(8, 4, 8), kPlanks}, {Standing(9, 0.3f, 9, 0, 4), kThatch}}},
+      {"cottage_lod2", "cottage.1", {{Standing(8, 4.3f, 8), kPlanks}}},
+  };
+}
 
 std::string ObjectModel(const sObjectModel& object) {
   CXsiText out;
   Header(out, 350, object.name, 1);
-  Library(out, object.name, {{object.material, {object.colour[0], object.colour[1],
-                                                object.colour[2]}, object.texture}});
-  const float half[3] = {object.size[0] / 2, object.size[1], object.size[2] / 2};
-  const sBox box = {{-half[0], 0, -half[2]}, {half[0], half[1], half[2]}};
+  // One library entry and one triangle list per material, in the order they first appear.
+  std::vector<sLibraryMaterial> library;
+  std::vector<sMeshList> lists;
+  std::vector<sBox> boxes;
+  for (const sPiece& piece : object.pieces) {
+    size_t m = 0;
+    while (m < library.size() && std::string(library[m].name) != piece.material.name) ++m;
+    if (m == library.size()) {
+      library.push_back(piece.material);
+      lists.push_back({piece.material.name, {}});
+    }
+    lists[m].boxes.push_back(int(boxes.size()));
+    boxes.push_back(piece.box);
+  }
+  Library(out, object.name, library);
   const float origin[3] = {0, 0, 0};
   out.Open(std::string("SI_Model MDL-") + object.name);
   Transforms(out, object.name, origin, true);
-  Mesh(out, object.name, {box}, {{object.material, {0}}});
+  Mesh(out, object.name, boxes, lists);
   out.Close();
   return out.text;
 }
@@ -331,6 +388,25 @@ void Curves(CXsiText& out, const std::string& node, const sChannel& channel, boo
   out.Close();
 }
 
+// The curves of one node's channels in an animation file: per axis in version 300, else grouped
+// in one SI_TransformAnimation.
+void NodeAnimation(CXsiText& out, const char* node, const sAnimation* animation, bool perAxis) {
+  const sChannel* channels[2] = {FindChannel(animation, node, true),
+                                 FindChannel(animation, node, false)};
+  if (perAxis) {
+    for (const sChannel* channel : channels) {
+      if (channel) Curves(out, node, *channel, true);
+    }
+  } else if (channels[0] || channels[1]) {
+    out.Open(std::string("SI_TransformAnimation ANIM-") + node)
+        .Line(std::to_string(int(channels[0] != nullptr) + int(channels[1] != nullptr)) + ",");
+    for (const sChannel* channel : channels) {
+      if (channel) Curves(out, node, *channel, false);
+    }
+    out.Close();
+  }
+}
+
 // The rig below node index parent, in table order. A model file gets base poses; an animation
 // file gets the curves of its channels, per axis in version 300 or grouped otherwise.
 void RigModels(CXsiText& out, int parent, const sAnimation* animation, bool perAxis) {
@@ -339,20 +415,7 @@ void RigModels(CXsiText& out, int parent, const sAnimation* animation, bool perA
     if (node.parent != parent) continue;
     out.Open(std::string("SI_Model MDL-") + node.name);
     Transforms(out, node.name, node.position, !animation);
-    const sChannel* channels[2] = {FindChannel(animation, node.name, true),
-                                   FindChannel(animation, node.name, false)};
-    if (perAxis) {
-      for (const sChannel* channel : channels) {
-        if (channel) Curves(out, node.name, *channel, true);
-      }
-    } else if (channels[0] || channels[1]) {
-      out.Open(std::string("SI_TransformAnimation ANIM-") + node.name)
-          .Line(std::to_string(int(channels[0] != nullptr) + int(channels[1] != nullptr)) + ",");
-      for (const sChannel* channel : channels) {
-        if (channel) Curves(out, node.name, *channel, false);
-      }
-      out.Close();
-    }
+    NodeAnimation(out, node.name, animation, perAxis);
     RigModels(out, i, animation, perAxis);
     out.Close();
   }
@@ -394,6 +457,30 @@ std::string Humanoid() {
   return out.text;
 }
 
+// The village's moving pieces, each animating its model's one node: the door swings open and
+// shut about its hinge, the lift rises to the upper floor (12 up) and comes down again.
+std::vector<sAnimation> ObjectAnimations() {
+  return {
+      {"door_open", 30, {{"door", true, {{1, 0, 0, 0}, {20, 0, -80, 0}, {30, 0, -90, 0}}}}},
+      {"door_close", 30, {{"door", true, {{1, 0, -90, 0}, {10, 0, -80, 0}, {30, 0, 0, 0}}}}},
+      {"lift_rise", 90, {{"lift", false, {{1, 0, 0, 0}, {90, 0, 12, 0}}}}},
+      {"lift_lower", 90, {{"lift", false, {{1, 0, 12, 0}, {90, 0, 0, 0}}}}},
+  };
+}
+
+std::string ObjectAnimation(const sAnimation& animation) {
+  CXsiText out;
+  Header(out, 350, animation.name, animation.lastFrame);
+  Library(out, animation.name, {});
+  const char* node = animation.channels.front().node;
+  const float origin[3] = {0, 0, 0};
+  out.Open(std::string("SI_Model MDL-") + node);
+  Transforms(out, node, origin, false);
+  NodeAnimation(out, node, &animation, false);
+  out.Close();
+  return out.text;
+}
+
 std::string Animation(const sAnimation& animation, bool perAxis) {
   CXsiText out;
   Header(out, perAxis ? 300 : 350, animation.name, animation.lastFrame);
@@ -411,8 +498,9 @@ int main(int argc, char** argv) {
   }
   const fs::path data = argv[1];
   bool ok = true;
-  for (const sObjectModel& object : kObjects)
-    ok &= Write(data / "templates" / "objects" / (std::string(object.name) + ".xsi"),
+  for (const sObjectModel& object : ObjectModels())
+    ok &= Write(data / "templates" / "objects" /
+                    (std::string(object.file ? object.file : object.name) + ".xsi"),
                 ObjectModel(object));
   ok &= Write(data / "templates" / "characters" / "humanoid.xsi", Humanoid());
   for (const sAnimation& animation : Animations()) {
@@ -421,5 +509,8 @@ int main(int argc, char** argv) {
     ok &= Write(data / "animations" / (std::string(animation.name) + "_axes.xsi"),
                 Animation(animation, true));
   }
+  for (const sAnimation& animation : ObjectAnimations())
+    ok &= Write(data / "animations" / (std::string(animation.name) + ".xsi"),
+                ObjectAnimation(animation));
   return ok ? 0 : 1;
 }

@@ -14,6 +14,7 @@
 #include "world/GroupTemplate.h"
 #include "world/LensFlareTemplate.h"
 #include "world/LightTemplate.h"
+#include "world/MeshTemplate.h"
 #include "world/PatchTemplate.h"
 #include "world/PathTemplate.h"
 #include "world/TemplateManager.h"
@@ -50,6 +51,7 @@ const sTemplateClass kTemplateClasses[] = {
     {OBJ_PATCH, Make<CPatchTemplate>},
     {OBJ_CLOTH, Make<CClothTemplate>},
     {OBJ_PARTICLE_SYSTEM, Make<CParticleSystemTemplate>},
+    {OBJ_MESH, Make<CMeshTemplate>},
 };
 
 struct sBuiltinTemplate {

@@ -35,6 +35,7 @@
 #include "app/Startup.h"
 #include "app/UserInterfaceLayer.h"
 #include "core/Console.h"
+#include "core/PakFile.h"
 #include "navigation/PathCalculator.h"
 #include "navigation/Pathfinder.h"
 #include "characters/BaseCharacterObject.h"
@@ -58,11 +59,14 @@
 #include "support/SingleInstanceClient.h"
 #include "support/TestFolder.h"
 #include "world/ClothObject.h"
+#include "world/MeshObject.h"
+#include "world/MeshTemplate.h"
 #include "world/ObjectManager.h"
 #include "world/ParticleSystemObject.h"
 #include "world/Scene.h"
 #include "world/Sector.h"
 #include "world/SectorPortal.h"
+#include "world/TemplateManager.h"
 
 namespace {
 
@@ -278,6 +282,96 @@ bool ConsoleShows(int from, const char* text) {
   return false;
 }
 
+// In the game's start mode the demo's mesh templates load out of the templates archive, and the
+// first level's village stands as mesh objects of them under their parents: the houses (one of
+// them raised from walls and a roof), the jetty, the raft's deck riding on the ferry and the
+// chest. The models themselves fill in once the dotXSI models are read; the templates already
+// hold their levels of detail, the raft its camera, and the Toll House's door and lift their
+// animation slots.
+TEST_F(GameProgram, TheFirstLevelsMeshObjectsComeFromTheDemosMeshTemplates) {
+  UseTheDemoSettings();
+  ASSERT_TRUE(StartProgram(nullptr, "window", SW_SHOW));
+  int exitCode = -1;
+  ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  // The checks return early on their own, and the game still closes down.
+  [] {
+    ASSERT_NE(gObjectManager, nullptr);
+    ASSERT_NE(gTemplateManager, nullptr);
+    EXPECT_TRUE(IsPakGameMode()) << "templates come from templates.pak";
+    struct {
+      const char* object;
+      const char* templateName;
+      const char* parent;  // the scene root for none
+    } const village[] = {
+        {"house_1_cottage", "Cottage", nullptr},  {"house_2_back", "HouseWall", "house_2"},
+        {"house_2_front", "HouseWall", "house_2"}, {"house_2_left", "HouseWall", "house_2"},
+        {"house_2_right", "HouseWall", "house_2"}, {"house_2_roof", "HouseRoof", "house_2"},
+        {"house_3", "Cottage", nullptr},          {"jetty", "Jetty", nullptr},
+        {"ferry_raft_deck", "FerryRaft", "ferry_raft"}, {"supply_chest", "Chest", nullptr},
+    };
+    for (const auto& expected : village) {
+      SCOPED_TRACE(expected.object);
+      CBaseObject* object = gObjectManager->FindObjectByName(expected.object);
+      ASSERT_NE(object, nullptr);
+      EXPECT_NE(dynamic_cast<CMeshObject*>(object), nullptr);
+      ASSERT_NE(object->Template, nullptr);
+      EXPECT_STREQ(object->Template->Name, expected.templateName);
+      EXPECT_TRUE(object->Template->Loaded);
+      const CBaseObject* parent = expected.parent
+                                      ? gObjectManager->FindObjectByName(expected.parent)
+                                      : gObjectManager->GetScene();
+      ASSERT_NE(parent, nullptr);
+      EXPECT_EQ(object->belongsTo, parent);
+    }
+
+    // Every one of the eight loads, its model named beside its file in the archive.
+    auto load = [](const char* name) {
+      const int slot = gTemplateManager->FindTemplateByInternalName(name);
+      return dynamic_cast<CMeshTemplate*>(slot < 0 ? nullptr
+                                                   : gTemplateManager->GetTemplate(slot));
+    };
+    for (const char* name : {"HouseWall", "HouseRoof", "Cottage", "Jetty", "FerryRaft", "Chest",
+                             "TollDoor", "TollLift"}) {
+      SCOPED_TRACE(name);
+      CMeshTemplate* t = load(name);
+      ASSERT_NE(t, nullptr);
+      EXPECT_NE(t->FilePath.find("templates\\objects\\"), std::string::npos) << t->FilePath;
+      EXPECT_NE(t->meshFile.find("templates\\objects\\"), std::string::npos) << t->meshFile;
+    }
+    CMeshTemplate* cottage = load("Cottage");
+    ASSERT_NE(cottage, nullptr);
+    EXPECT_TRUE(cottage->HasLod(1));
+    EXPECT_TRUE(cottage->HasLod(2));
+    EXPECT_FALSE(cottage->HasLod(3));
+    EXPECT_EQ(cottage->GetLodDistance(1), 60);
+    EXPECT_EQ(cottage->GetLodDistance(2), 160);
+    CMeshTemplate* raft = load("FerryRaft");
+    ASSERT_NE(raft, nullptr);
+    const CMeshTemplate::sAssociatedCamera* view = raft->FindAssociatedCamera("RAFT_VIEW");
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->tag, 1);
+    EXPECT_FLOAT_EQ(view->position.z, -7);
+    EXPECT_FLOAT_EQ(view->size, 6);
+    EXPECT_EQ(raft->Is_platform, 1);
+    using sSlots = std::pair<const char*, std::vector<const char*>>;
+    for (const sSlots& slots : {sSlots{"TollDoor", {"open", "close"}},
+                                sSlots{"TollLift", {"rise", "lower"}}}) {
+      CMeshTemplate* t = load(slots.first);
+      ASSERT_NE(t, nullptr);
+      for (int slot = 0; slot < 2; ++slot) {
+        EXPECT_TRUE(t->HasAnimation(slot)) << slots.first;
+        EXPECT_EQ(t->FindAnimationSlot(slots.second[size_t(slot)]), slot) << slots.first;
+      }
+      EXPECT_FALSE(t->HasAnimation(2)) << slots.first;
+    }
+  }();
+  EXPECT_FALSE(ConsoleShows(0, "Cannot load template file."));
+
+  std::raise(SIGINT);
+  ASSERT_TRUE(RunUntilEnd(&exitCode));
+  EXPECT_EQ(exitCode, 0);
+}
+
 // The demo's material shaders come from the globals archive at the start, without an error, and
 // the level load that asks for the library again finds them loaded.
 TEST_F(GameProgram, LoadsTheDemosMaterialShadersFromTheGlobalsArchive) {
@@ -310,7 +404,14 @@ TEST_F(GameProgram, APlayerCharacterTravelsToTheTollHouseAndBack) {
   EXPECT_TRUE(ConsoleShows(0, "Playing INIT scripts"));
   EXPECT_TRUE(ConsoleShows(0, "global.lua: the ferry crosses"));
   // The level's script walks the scene, asks the gate's trigger box and fades the torch.
-  EXPECT_TRUE(ConsoleShows(0, "Riverside: 26 objects in the level"));
+  // The level's own 27 objects and the mesh objects of its village (their count is the mesh
+  // templates' test's).
+  Dynarray<CBaseObject*> all;
+  gObjectManager->GetScene()->ListMeAndChildren(all, false);
+  int meshes = 0;
+  for (CBaseObject* object : all) meshes += (object->kind & OBJ_MESH) != 0;
+  const std::string count = "Riverside: " + std::to_string(27 + meshes) + " objects in the level";
+  EXPECT_TRUE(ConsoleShows(0, count.c_str())) << count;
   EXPECT_TRUE(ConsoleShows(0, "Riverside: the gate holds its centre: yes, the jetty post: no"));
   EXPECT_TRUE(ConsoleShows(0, "Riverside: the torch turns down to a warm glow"));
   EXPECT_TRUE(ConsoleShows(0, "Done with initializing sound"));
@@ -891,8 +992,9 @@ TEST_F(GameProgram, RunningGameAnswersTheSingleInstanceQueryAndEndsOnSigint) {
                                  "Unable to allocate 32MB of AGP memory, trying to allocate less",
                                  "No AGP memory available. Serious performance hit may occur.",
                                  "Renderer\nOpenGL ", "Context\nR8G8B8", "Starting game...\n"}));
-  // The demo's six template files and the thirteen built-in templates.
-  EXPECT_NE(game.log.find("All registered templates: 19\n"), std::string::npos) << game.log;
+  // The demo's fourteen template files (eight of them mesh templates) and the thirteen built-in
+  // templates.
+  EXPECT_NE(game.log.find("All registered templates: 27\n"), std::string::npos) << game.log;
   // There is no fast vertex memory here, and the start must not claim any.
   EXPECT_EQ(game.log.find("Successfully allocated"), std::string::npos);
 

@@ -308,7 +308,11 @@ TEST_F(XsiSceneFileTest, EveryGeneratedFileReads) {
     if (animation) {
       const std::unique_ptr<CAnimationSet> set = scene.BuildAnimationSet();
       EXPECT_GT(set->GetLength(), 0.9f) << relative;
-      EXPECT_NE(set->FindTrack("being"), nullptr) << relative;
+      // The humanoid's animations move its rig from the top, the village's pieces their one
+      // node.
+      const std::string& top = scene.root.firstChild->name;
+      EXPECT_TRUE(top == "MDL-being" || top == "MDL-door" || top == "MDL-lift") << relative;
+      EXPECT_NE(set->FindTrack(top.c_str() + 4), nullptr) << relative;
       continue;
     }
     std::vector<sMeshVertex> vertices;
@@ -323,7 +327,9 @@ TEST_F(XsiSceneFileTest, EveryGeneratedFileReads) {
       EXPECT_NE(m->name, "dummy.pic") << relative;
     delete materials;
   }
-  EXPECT_EQ(files, 7 + 1 + 6);
+  // The village's ten models (three of them the cottage and its levels of detail), the
+  // humanoid, its six animations and the door's and the lift's four.
+  EXPECT_EQ(files, 10 + 1 + 6 + 4);
 }
 
 TEST_F(XsiSceneFileTest, TheHumanoidHasTheGamesRigAndStandsInItsBindPose) {

@@ -223,6 +223,96 @@ object 24
     Color 1 0.85 0.65 1
   end-variables
 
+; The village of boxes: the first house's cottage, a second house raised from its walls and roof
+; around an empty node, a third cottage by the gate, the jetty reaching out over the river from
+; its post, the raft's deck riding on the ferry and the chest beside the first house.
+object 30
+  based-on-template Cottage
+  parent 0
+  variables
+    Name house_1_cottage
+    Position 4030 0 3980 1
+    Layer 1
+  end-variables
+object 31
+  based-on-template Null
+  parent 0
+  variables
+    Name house_2
+    Position 4050 0 4020 1
+    Layer 1
+  end-variables
+object 32
+  based-on-template HouseWall
+  parent 31
+  variables
+    Name house_2_back
+    Position 0 0 3.8 1
+  end-variables
+object 33
+  based-on-template HouseWall
+  parent 31
+  variables
+    Name house_2_front
+    Position 0 0 -3.8 1
+  end-variables
+object 34
+  based-on-template HouseWall
+  parent 31
+  variables
+    Name house_2_left
+    Position -3.8 0 0 1
+    Rotation 0 90 0 1
+  end-variables
+object 35
+  based-on-template HouseWall
+  parent 31
+  variables
+    Name house_2_right
+    Position 3.8 0 0 1
+    Rotation 0 90 0 1
+  end-variables
+object 36
+  based-on-template HouseRoof
+  parent 31
+  variables
+    Name house_2_roof
+    Position 0 4 0 1
+  end-variables
+object 37
+  based-on-template Cottage
+  parent 0
+  variables
+    Name house_3
+    Position 4060 0 3975 1
+    Rotation 0 180 0 1
+    Layer 1
+  end-variables
+object 38
+  based-on-template Jetty
+  parent 0
+  variables
+    Name jetty
+    Position 3978 0 4010 1
+    Rotation 0 90 0 1
+  end-variables
+object 39
+  based-on-template FerryRaft
+  parent 5
+  variables
+    Name ferry_raft_deck
+    Position 0 0 0 1
+  end-variables
+object 40
+  based-on-template Chest
+  parent 0
+  variables
+    Name supply_chest
+    Position 4024 0 3986 1
+    Rotation 0 30 0 1
+    Layer 1
+  end-variables
+
 cameras
    camera 0 0 4
     cameraType 4

@@ -65,6 +65,22 @@ object 6
     Name lift_top
     Position 0 12 0 1
   end-variables
+; The door to the river, hinged beside the way out, and the lift's platform on its box.
+object 40
+  based-on-template TollDoor
+  parent 0
+  variables
+    Name front_door
+    Position 4999.4 0 4990 1
+    Layer 1
+  end-variables
+object 41
+  based-on-template TollLift
+  parent 4
+  variables
+    Name lift_platform
+    Position 0 0 0 1
+  end-variables
 object 7
   based-on-template TollBanner
   parent 0
