@@ -1,8 +1,9 @@
-// The unsectored world pass over 2,000 objects spread around the camera (a quarter of them in the
-// view), against a plain loop asking each object the same visibility test, in one run so that
-// they compare. The objects' own drawing is left out: what is measured is the pass around it.
-// A steady frame of the pass must not allocate: its lists are intrusive and the label array keeps
-// its room.
+// The unsectored world pass over 2,000 objects spread around the camera, against a plain loop
+// asking each object the same visibility test, in one run so that they compare ("seen" and
+// "drawn" count the objects that passed). The objects' own drawing is left out: what is measured
+// is the pass around it, without labels (argument 0) and with every object labelled (3, which
+// adds the label text drawing). A steady frame of the pass must not allocate: its lists are
+// intrusive and the label array keeps its room.
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 
@@ -89,8 +90,8 @@ void UnsectoredDrawWorld(benchmark::State& state) {
   sDrawField field;
   sDrawField::LoadView();
   gGameDebugFeel = &field.debug;
-  field.debug.Display_description = 3;  // every drawn object is labelled
-  field.manager.DrawWorld(10, 0);       // the first frame makes the label array's room
+  field.debug.Display_description = int32_t(state.range(0));
+  field.manager.DrawWorld(10, 0);  // the first frame makes the label array's room
   const long before = BenchAllocations();
   CDrawBenchObject::Drawn = 0;
   for (auto _ : state) field.manager.DrawWorld(10, 0);
@@ -101,7 +102,7 @@ void UnsectoredDrawWorld(benchmark::State& state) {
   if (allocations != 0) state.SkipWithError("a steady frame of the world pass allocated");
   state.SetItemsProcessed(state.iterations() * kObjects);
 }
-BENCHMARK(UnsectoredDrawWorld);
+BENCHMARK(UnsectoredDrawWorld)->Arg(0)->Arg(3);
 
 // The same visibility test on every object, nothing else.
 void PlainVisibilityLoop(benchmark::State& state) {
