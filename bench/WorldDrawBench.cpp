@@ -63,8 +63,9 @@ struct sDrawField {
       auto* o = new CDrawBenchObject;
       std::snprintf(o->Name, sizeof o->Name, "Object-%d", i);
       manager.GetScene()->AddChild(o);
-      o->Position.Set(kCentre - 230 + float(i % 50) * 9.4f, 0, kCentre - 230 + float(i / 50) * 11.5f,
-                      1);
+      const float x = kCentre - 230 + float(i % 50) * 9.4f;
+      const float z = kCentre - 230 + float(i / 50) * 11.5f;
+      o->Position.Set(x, 0, z, 1);
       o->UpdateLocation();
       manager.Terrain->AddObjectToBlocks(o);
       objects.push_back(o);

@@ -39,9 +39,10 @@ enum eDisplayDescription : int {
   DESCRIPTION_DEBUG_STRING = 5,
 };
 
-const CRenderingFeel& Rendering() {
-  static const CRenderingFeel defaults;
-  return gRenderingFeel ? *gRenderingFeel : defaults;
+// A Rendering setting, or its default without the settings (a section of its own would join the
+// settings manager, so none is made here).
+int32_t Rendering(int32_t CRenderingFeel::*field, int32_t fallback) {
+  return gRenderingFeel ? gRenderingFeel->*field : fallback;
 }
 
 int DisplayDescription() { return gGameDebugFeel ? gGameDebugFeel->Display_description : 0; }
@@ -85,7 +86,7 @@ float Distance(const Vector& a, const Vector& b) {
 }  // namespace
 
 void CObjectManager::RenderPass(int pass, int flags) {
-  if (!Rendering().Gameview_glasses_support || pass != 10) {
+  if (!Rendering(&CRenderingFeel::Gameview_glasses_support, 0) || pass != 10) {
     DrawWorld(pass, flags);
     return;
   }
@@ -120,10 +121,10 @@ void CObjectManager::DrawWorld(int pass, int flags) {
   }
   if (drawScene) {
     if (pass == 10) DrawAimMarker();
-    static const CSceneMainFeel sceneDefaults;
-    const CSceneMainFeel& scene = gSceneMainFeel ? *gSceneMainFeel : sceneDefaults;
-    const Vector& ambient =
-        IsGamePass(pass) ? scene.Game_ambient_color : scene.Scene_ambient_color;
+    Vector ambient(0.2f, 0.2f, 0.2f, 1);
+    if (gSceneMainFeel)
+      ambient = IsGamePass(pass) ? gSceneMainFeel->Game_ambient_color
+                                 : gSceneMainFeel->Scene_ambient_color;
     // TODO(merge skyroot): if (Scene) Scene->ApplyLighting(ambient);
     (void)ambient;
 
@@ -142,12 +143,14 @@ void CObjectManager::DrawWorld(int pass, int flags) {
         GLLoadName(0);
         Terrain->DrawBlocks(13);
       }
-      const bool boxes = pass == 10 ? Rendering().Draw_compiled_sector_box != 0
-                                    : (flags & DRAW_SECTOR_BOXES) && !GameRunning;
+      const bool boxes = pass == 10
+                             ? Rendering(&CRenderingFeel::Draw_compiled_sector_box, 0) != 0
+                             : (flags & DRAW_SECTOR_BOXES) && !GameRunning;
       if (boxes && Sectors) Sectors->DrawPortals();
     }
   }
-  if (pass == 10 && Rendering().Dynamic_shadows == kShadowVolumes) DrawShadowVolumeQuad();
+  if (pass == 10 && Rendering(&CRenderingFeel::Dynamic_shadows, 1) == kShadowVolumes)
+    DrawShadowVolumeQuad();
   if (Labels.count && pass == 10) DrawLabels();
   Labels.count = 0;  // the room stays for the next frame
 }
@@ -209,7 +212,8 @@ void CObjectManager::AnimateAll(int64_t now, float step) {
 }
 
 void CObjectManager::DrawVisible(int stage, int pass, int flags) {
-  const bool boxes = stage == 0 && !IsGamePass(pass) && Rendering().Draw_hierarchical_bounding_boxes;
+  const bool boxes = stage == 0 && !IsGamePass(pass) &&
+                     Rendering(&CRenderingFeel::Draw_hierarchical_bounding_boxes, 0);
   const bool hidden = (gRenderDrawFilter & DRAW_FILTER_OBJECTS) != 0;
   const int description = DisplayDescription();
   for (CBaseObject* o = Visible.first; o;) {
@@ -295,7 +299,7 @@ void CObjectManager::DrawDynamicParts() {
 void CObjectManager::DrawGamePass(int pass, int flags) {
   if (pass == 10 && Terrain) {
     Terrain->DrawBlocks(10);
-    if (Rendering().Render_water) Terrain->DrawBlocksArrays(10);
+    if (Rendering(&CRenderingFeel::Render_water, 1)) Terrain->DrawBlocksArrays(10);
   }
   DrawVisible(0, pass, flags);
   if (pass == 10) DrawDynamicParts();
@@ -353,7 +357,8 @@ void CObjectManager::DrawShadowVolumeQuad() {
   GLEnable(GL_BLEND);
   GLBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   GLSet2DMode(true, 1, 1);
-  GLColor4V(&Rendering().SV_shadow_color.x);
+  const Vector colour = gRenderingFeel ? gRenderingFeel->SV_shadow_color : Vector(0, 0, 0, 0.25f);
+  GLColor4(colour.x, colour.y, colour.z, colour.w);
   GLBegin(GL_QUADS);
   GLVertex2(0, 0);
   GLVertex2(0, 1);

@@ -106,8 +106,7 @@ void CObjectManager::UpdateTargetMarker() {
 }
 
 void CObjectManager::ReportStatistics() {
-  static const CRenderingFeel renderingDefaults;
-  const CRenderingFeel& rendering = gRenderingFeel ? *gRenderingFeel : renderingDefaults;
+  const float threshold = gRenderingFeel ? gRenderingFeel->Lightmapped_objects_threshold : 1;
   int lights = 0, dynamicLights = 0, lightmapped = 0, vertexLit = 0;
   int64_t texels = 0, objectTriangles = 0, terrainTriangles = 0;
   CSceneIterator walk(this, GS_ALLNODES);
@@ -119,7 +118,7 @@ void CObjectManager::ReportStatistics() {
     }
     if (!(o->kind & OBJ_MESH)) continue;
     const CMeshModel* model = static_cast<CMeshObject*>(o)->GetCurrentMesh();
-    if (model && model->lightmapDistance > rendering.Lightmapped_objects_threshold) {
+    if (model && model->lightmapDistance > threshold) {
       ++lightmapped;
       texels += int64_t(model->lightmapSize) * model->lightmapSize;
     } else {

@@ -107,12 +107,12 @@ class WorldDrawFixture : public GLWindowOn<WorldFixture> {
   template <class T = CDrawnObject>
   T* Place(const char* name, uint32_t kind, float x = 4000, float y = 0, float z = 4000) {
     auto* o = new T;
-    o->kind = kind;
     Root()->AddChild(o);
     std::snprintf(o->Name, sizeof o->Name, "%s", name);
     o->Position.Set(x, y, z, 1);
     o->UpdateLocation();
     Manager->Terrain->AddObjectToBlocks(o);
+    o->kind = kind;
     Placed.push_back(o);
     return o;
   }

@@ -71,7 +71,7 @@ TEST_F(WorldDrawTest, FlagsAndTheDrawFilterLeaveKindsOut) {
     std::sort(drawn.begin(), drawn.end());
     Names expected = c.drawn;
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(drawn, expected);
+    EXPECT_EQ(drawn, expected) << testing::PrintToString(gDrawLog);
   }
 }
 
@@ -80,7 +80,8 @@ TEST_F(WorldDrawTest, OnlyPlainMeshesAreKeptDrawnAndLabelled) {
   Place("Crate", OBJ_MESH);
   Place("Guard", OBJ_MESH | OBJ_CHARACTER);
   Place("Lamp", OBJ_LIGHT);
-  Manager->DrawWorld(kEditorPass, CObjectManager::DRAW_OBJECTS | CObjectManager::DRAW_ONLY_PLAIN_MESHES);
+  Manager->DrawWorld(kEditorPass,
+                     CObjectManager::DRAW_OBJECTS | CObjectManager::DRAW_ONLY_PLAIN_MESHES);
   EXPECT_EQ(VisibleNames(), Names{"Crate"});
   EXPECT_TRUE(LabelNames().empty()) << "the label array is emptied by every pass";
   Manager->DrawVisible(0, kEditorPass, CObjectManager::DRAW_ONLY_PLAIN_MESHES);
