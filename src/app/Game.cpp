@@ -196,6 +196,7 @@ bool CGame::StartGame() {
   CRenderQueue::StatRows = StatRows;
   CNRAEffects::StatRows = StatRows;
   CObjectManager::GameControl = Control;
+  CObjectManager::FrameElapsed = &CurrentFrameElapsedTime;
   CObjectManager::CurrentSaveFolder = gCurrentSaveFolder;
   gTimedEventManager.SetFrameTime(t);
   gDialogManager.Reset();
@@ -281,6 +282,7 @@ void CGame::SetPauseState(bool paused, const CGameTime& pauseTime) {
 
 void CGame::SetRunning(bool running) {
   Running = running;
+  CObjectManager::GameRunning = running;
   gFileSystem.SetGamePlaying(Running && !Paused);
 }
 

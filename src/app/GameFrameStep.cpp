@@ -333,7 +333,7 @@ void CGame::DrawWorld() {
   if (gObjectManager) {
     if (RenderDebugMode == 0) {
       GLPolygonMode(gRenderingFeel && gRenderingFeel->Force_wireframe ? GL_LINE : GL_FILL);
-      gObjectManager->RenderPass(0, 3);
+      gObjectManager->RenderPass(gMainCamera ? gMainCamera->renderMode : 10, 3);
       GLPolygonMode(GL_FILL);
     } else if (RenderDebugMode == 1) {
       gObjectManager->RenderPass(11, 35);

@@ -89,6 +89,8 @@ class CBaseCharacterObject : public CMeshObject {
   virtual void AutoselectItems(bool keepWeapon) {}
   // Whether the weapon in hand may be used by this character; without weapons, always.
   virtual bool CanUseCurrentWeapon() const { return true; }
+  // What the world pass draws for a visible character beside its model, by stage.
+  virtual void DrawExtras(int stage) {}
 
   // ---- Operations scripts reach. Where the rule is small it is kept here; the movement, action,
   // perception, inventory and animation machinery behind the rest comes with the character code,

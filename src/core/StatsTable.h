@@ -16,12 +16,14 @@ enum {
   STAT_ROW_SE_SOURCES = 2,  // "SE:Sources": the sources it updated
   STAT_ROW_CLIENT = 3,
   STAT_ROW_RENDERING = 4,
+  STAT_ROW_DRAWING = 5,  // the world pass's render-queue flush
   STAT_ROW_INPUT = 6,
   STAT_ROW_ACTIVITIES = 7,  // "C:Activities": the world update's phases 4 to 8
   STAT_ROW_TRIANGLES = 9,
   STAT_ROW_TERRAIN_TRIANGLES = 10,
   STAT_ROW_CA_UPDATES = 11,  // "CA:Updates"
   STAT_ROW_CA_EFFECTS = 12,  // "CA:Effects"
+  STAT_ROW_CA_ANIMATIONS = 13,  // the world pass's animation walk
   STAT_ROW_PATHFINDING = 14,  // measured by the path finder's periodic timer
   STAT_ROW_EFFECTS = 15,      // time spent inside the geometry pools' batches
   STAT_ROW_LUA = 16,          // time spent in scripts, outermost entries only

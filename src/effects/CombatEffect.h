@@ -30,6 +30,8 @@ class CCombatEffect {
     if (Target == old) Target = replacement;
   }
   virtual void StopAllElements() { Running = 0; }
+  // The record's drawing in the world pass, by stage; it comes with the effects.
+  virtual void Draw(int stage) {}
   // An event code sent to the effects of an object; the elements that answer come with them.
   virtual void ReceiveEvent(int32_t code) {}
   uint8_t Running = 0;  // an object-bound effect that is running

@@ -143,6 +143,8 @@ class CFsmQueryContextScope {
 // The map is the main thread's query context itself, so its outputs read as the map's fields.
 class CFreeSpaceMap : public sFsmQueryContext {
  public:
+  // The map's debug view in the world pass (8 and 11); it comes with the map's debug drawing.
+  void DebugDraw(int pass) {}
   static constexpr float kCellSize = 5;
   static constexpr float kCellsPerUnit = 1 / kCellSize;
   static constexpr int kOutside = 2048;  // a cell coordinate outside every sector

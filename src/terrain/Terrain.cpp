@@ -611,15 +611,20 @@ void CTerrain::UpdateWaveTable() {
 }
 
 void CTerrain::UpdateWaveTable(float seconds) {
-  static const CSceneMainFeel defaults;
-  const CSceneMainFeel& scene = gSceneMainFeel ? *gSceneMainFeel : defaults;
-  const float p = seconds * scene.Water_animation_speed;
+  // The scene's settings, or their defaults (1 each) without them: no section of settings is
+  // made here, as one would join the settings manager, which deletes what it holds.
+  const CSceneMainFeel* scene = gSceneMainFeel;
+  const float speed = scene ? scene->Water_animation_speed : 1;
+  const float xPeriod = scene ? scene->Wave_x_period : 1;
+  const float zPeriod = scene ? scene->Wave_z_period : 1;
+  const float amplitude = scene ? scene->Water_amplitude : 1;
+  const float p = seconds * speed;
   const float k = float(M_PI) * 0.125f;
   for (int i = 0; i < 16; ++i) {
     for (int j = 0; j < 16; ++j) {
-      WaveTable[i][j] = (std::sin(p + scene.Wave_x_period * k * float(i)) +
-                         std::sin(p + scene.Wave_z_period * k * float(j))) *
-                        scene.Water_amplitude;
+      WaveTable[i][j] =
+          (std::sin(p + xPeriod * k * float(i)) + std::sin(p + zPeriod * k * float(j))) *
+          amplitude;
     }
   }
 }

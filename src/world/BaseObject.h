@@ -72,6 +72,11 @@ struct sObjectFade {
   float ratio = 1.0f;
 };
 
+// A world point on the main camera's screen, x from 0 (left) to 1 and y from 0 (top) to 1;
+// false without a camera or for a point in the camera's own plane (w 0), the screen point then
+// left as it was.
+bool ProjectToScreen(const Vector& world, CVector2& screen);
+
 class CBaseObject : public CItem {
   ITEM_CLASS(CBaseObject)
 

@@ -24,17 +24,6 @@ bool IsInsideWorld(float coordinate) {
   return coordinate >= 0 && coordinate < CBaseObject::kWorldSize;
 }
 
-// A world point on the current camera's screen, x from 0 (left) to 1 and y from 0 (top) to 1;
-// false without a camera or for a point in the camera's own plane.
-bool ProjectToScreen(const Vector& world, CVector2& screen) {
-  const CCamera* camera = gMainCamera;
-  if (!camera) return false;
-  const Vector clip = camera->projectionMatrix * (camera->viewMatrix * world);
-  if (clip.w == 0) return false;
-  screen.Set((clip.x / clip.w + 1) * 0.5f, 1 - (clip.y / clip.w + 1) * 0.5f);
-  return true;
-}
-
 // The world point of a point in the object's parent space (the point itself under the root).
 Vector ParentToWorld(const CBaseObject& object, const Vector& point) {
   const CBaseObject* parent = object.belongsTo;
@@ -51,6 +40,16 @@ void BoxCentreInWorld(const CBaseObject& object, Vector& point) {
 }
 
 }  // namespace
+
+bool ProjectToScreen(const Vector& world, CVector2& screen) {
+  const CCamera* camera = gMainCamera;
+  if (!camera) return false;
+  const Vector clip = camera->projectionMatrix * (camera->viewMatrix * world);
+  if (clip.w == 0) return false;
+  screen.Set((clip.x / clip.w + 1) * 0.5f, 1 - (clip.y / clip.w + 1) * 0.5f);
+  return true;
+}
+
 
 Vector CBaseObject::WorldToParentSpace(const Vector& world) const {
   if (!belongsTo || (belongsTo->kind & OBJ_SCENE)) return world;

@@ -147,19 +147,6 @@ void CObjectManager::Destroy() {
   PrintTimingLine("Removing scene objects", t);
 }
 
-// Until the world drawing pass draws the objects, a frame at least advances their animations.
-void CObjectManager::RenderPass(int view, int passKind) {
-  AnimateAll(gGlobalTimer.GetTime().Value, 0.0f);
-}
-
-void CObjectManager::AnimateAll(int64_t now, float step) {
-  for (CBaseObject* o = Animated.first; o;) {
-    CBaseObject* following = o->AnimatedNode.next;
-    o->Animate(now, step, 1);
-    o = following;
-  }
-}
-
 CBaseObject* CObjectManager::FindObjectByID(uint32_t id) const {
   CSceneIterator walk(const_cast<CObjectManager*>(this), GS_ALLNODES);
   while (CBaseObject* o = walk.Next())

@@ -32,6 +32,7 @@ class CGameControl;
 class CLuaSystem;
 class CScene;
 class CSector;
+struct sKeyedTextList;
 class CTerrain;
 class CTimedEventManager;
 struct sTimedScriptEvent;
@@ -129,10 +130,6 @@ class CObjectManager {
   void CompileSectors(bool fill = true);
   // The root's placement refresh with the manager's own structures left alone.
   void UpdateLocationsDetached();
-  void RenderPass(int view, int passKind);
-  // The animation walk of the drawing pass: Animate on every member of the Animated list, which
-  // members may leave as they go.
-  void AnimateAll(int64_t now, float step);
 
   // In-game creation (scripts, characters, combat): the object gets the start a loaded scene
   // gives its objects. The position arguments are the script API's and are not used.
@@ -179,6 +176,75 @@ class CObjectManager {
   }
 
   CScene* GetScene() const { return Scene; }
+
+  // ---------------------------------------------------------------------------------------------
+  // The world drawing pass and the manager's smaller services (ObjectManagerDraw.cpp,
+  // ObjectManagerServices.cpp).
+  //
+  // Passes: 8 the free-space map's debug view, 9 picking, 10 the game view, 11 a second
+  // game-camera pass (objects, no water, no attacks); any other is an editor viewport's.
+  enum : int {
+    DRAW_TERRAIN = 0x1,
+    DRAW_OBJECTS = 0x2,            // editor passes
+    DRAW_TERRAIN_OVERLAY = 0x4,    // the terrain's block drawing of kind 13
+    DRAW_ONLY_PLAIN_MESHES = 0x40,
+    DRAW_SKIP_TEST_BOXES = 0x80,
+    DRAW_SKIP_PLAIN_MESHES = 0x100,
+    DRAW_SKIP_LIGHTS = 0x200,
+    DRAW_SECTOR_BOXES = 0x400,     // editor passes, while no game runs
+  };
+  // The frame's drawing: pass 10 twice for anaglyph glasses (red eye, blue eye, then all colours
+  // again) when the Rendering setting asks for it, any other pass once.
+  void RenderPass(int pass, int flags);
+  // Culls into the Visible list (through the sector holding the game camera, else through the
+  // terrain's blocks), animates, draws terrain, objects, attacks, character extras and effects,
+  // flushes the render queue, darkens shadow volumes and draws the debug labels. Nothing while
+  // drawing is disabled: the Visible list then keeps the last cull.
+  void DrawWorld(int pass, int flags);
+  // Render on each Visible member the flags and the draw filter let through, filing labels.
+  void DrawVisible(int stage, int pass, int flags);
+  void DrawAttacks(int stage);
+  void DrawEffects(int stage);
+  // The extra drawing of the characters that are on the Visible list.
+  void DrawCharacterExtras(int stage);
+  // DrawTransformed on the Visible members whose kind shares a bit with the mask.
+  void PrepareVisible(uint32_t kindMask, int pass);
+  // The animation walk of the drawing pass: Animate on every member of the Animated list, which
+  // members may leave as they go; timed under "CA:Animations".
+  void AnimateAll(int64_t now, float step);
+  // Pieces of DrawWorld's sequence for callers that want one of them alone.
+  void DrawDynamicParts();
+  void DrawGamePass(int pass, int flags);
+  void DrawObjectsPass(int pass, int flags);
+  // Follows the selected object with the aim marker and writes its screen point to the
+  // targetter's PosX and PosY; sets the targetter's validTarget unless a selected object cannot
+  // be targeted. Once per drawn pass 10.
+  void UpdateTargetMarker();
+  // The scene's lights, lightmapped and vertex-lighted meshes, texels and triangles, logged.
+  void ReportStatistics();
+  // Every class word of the used templates ("T:name") and the objects ("O:name"), keyed.
+  void ReportClassWords(sKeyedTextList& list);
+  // Forwards to the core's DeleteTree with its folder rules: 0 done, -1 refused.
+  static int DeleteFolderTree(const char* path);
+  // The objects the last DrawVisible filed for labels; emptied at the end of every DrawWorld.
+  const Dynarray<CBaseObject*>& GetLabels() const { return Labels; }
+  static constexpr int kLabelRoom = 1000;
+  // The label's text by the Game debug setting Display_description; false for none.
+  bool GetLabelText(const CBaseObject* object, char* text, int size) const;
+
+  // Whether a game runs (the application hands it down): editor passes draw the sectors' boxes
+  // only while none does.
+  static inline bool GameRunning = false;
+  // The length of the frame being drawn in seconds, for the animation walk; the application
+  // hands it down, and none means 0.
+  static inline const float* FrameElapsed = nullptr;
+  // The target marker: the object it follows, when its move from MarkerStart began, and where
+  // it stands now.
+  CBaseObject* MarkedObject = nullptr;
+  int64_t MarkerMoveStart = 0;
+  CVector3 MarkerStart{0, 0, 0};
+  CVector3 MarkerPosition{0, 0, 0};
+  // ---------------------------------------------------------------------------------------------
 
   // Script services: the root's select operation on the whole tree (the mode with the subtree
   // bit), and the fog and cloud-shadow flags of one terrain block (nothing outside the 64 x 64
@@ -388,6 +454,14 @@ class CObjectManager {
 
   sObjectRequest Requests[kRequestCount];
   bool UpdateRunning = false;
+  // The drawing pass's pieces and its label array (ObjectManagerDraw.cpp).
+  void AddLabel(CBaseObject* object);
+  void DrawLabels();
+  void DrawAimMarker();
+  void DrawShadowVolumeQuad();
+  void DrawSectoredPass(CSector* sector, int pass, int flags);
+  void DrawUnsectoredPass(int pass, int flags);
+  Dynarray<CBaseObject*> Labels;
 
   CScene* Scene = nullptr;
   static inline uint32_t NextObjectID = 0;  // survives the instance

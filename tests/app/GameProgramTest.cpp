@@ -152,6 +152,8 @@ TEST_F(GameProgram, OpensTheGameWindowAndDrawsTheLevelsBackground) {
 
   // Paint the buffer red first, so the colour can only come from the frame itself: the game
   // camera clears to the scene root's background, the first level's fog colour (0.55, 0.7, 0.85).
+  // The world's drawing is switched off so that only the clear shows.
+  gObjectManager->DrawingEnabled = 0;
   glClearColor(1, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);
   ASSERT_TRUE(RunMainLoopPass(&exitCode));
@@ -1136,6 +1138,7 @@ TEST_F(DemoOverlay, VisibleStatisticsShowTheirGraphsInColumnsFromTheRightEdge) {
   ASSERT_TRUE(RunMainLoopPass(&exitCode));
   ASSERT_EQ(gGame.displayWidth, 640);
   ASSERT_EQ(gGame.displayHeight, 480);
+  gObjectManager->DrawingEnabled = 0;  // the graphs over the bare background
   const auto at = NextFrame(&exitCode);
   // Seven graphs of 64 pixels, 66 apart, fit the 480 pixels from x 640 - 132; five more start a
   // column 134 pixels further left.
