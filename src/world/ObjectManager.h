@@ -455,6 +455,7 @@ class CObjectManager {
   sObjectRequest Requests[kRequestCount];
   bool UpdateRunning = false;
   // The drawing pass's pieces and its label array (ObjectManagerDraw.cpp).
+  void ReserveLabels();
   void AddLabel(CBaseObject* object);
   void DrawLabels();
   void DrawAimMarker();

@@ -125,8 +125,7 @@ void CObjectManager::DrawWorld(int pass, int flags) {
     if (gSceneMainFeel)
       ambient = IsGamePass(pass) ? gSceneMainFeel->Game_ambient_color
                                  : gSceneMainFeel->Scene_ambient_color;
-    // TODO(merge skyroot): if (Scene) Scene->ApplyLighting(ambient);
-    (void)ambient;
+    if (Scene) Scene->ApplyLighting(ambient);
 
     CSector* sector = nullptr;
     if (IsGamePass(pass) && Sectors && gMainCamera)
@@ -161,7 +160,11 @@ void CObjectManager::DrawSectoredPass(CSector* sector, int pass, int flags) {
   const CGameTime now = Now();
   AnimateAll(now.Value, FrameStep());
   if (Terrain) Terrain->UpdateWaveTable(float(Seconds(now)));
+  // The walk labels what it draws straight into the manager's array.
+  ReserveLabels();
+  CSector::LabelArray = &Labels;
   sector->DrawThroughPortals();
+  CSector::LabelArray = nullptr;
   DrawDynamicParts();
   FlushTimed();
 }
@@ -253,11 +256,15 @@ void CObjectManager::DrawVisible(int stage, int pass, int flags) {
   }
 }
 
-void CObjectManager::AddLabel(CBaseObject* object) {
+void CObjectManager::ReserveLabels() {
   if (Labels.capacity == 0) {
     Labels.Grow(kLabelRoom);
     Labels.count = 0;
   }
+}
+
+void CObjectManager::AddLabel(CBaseObject* object) {
+  ReserveLabels();
   Labels.Add(object, true);
 }
 

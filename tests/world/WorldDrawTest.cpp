@@ -125,15 +125,13 @@ TEST_F(WorldDrawTest, ACameraOutsideEverySectorTakesTheUnsectoredPath) {
 }
 
 // The camera inside a sector: the sector culls and draws, and the terrain collects nothing.
-// Needs the sectors' lookup; until it finds the sector the case cannot be set up.
 TEST_F(WorldDrawTest, ASectoredPassLeavesTheTerrainOutAndAnimatesInBothGamePasses) {
   CBaseObject* mill = Place("Mill", OBJ_MESH);
   Manager->AddObjectToAnimatedList(mill);
   Manager->Sectors = new CSector(nullptr, false);
   Manager->Sectors->Box.min = CVector3(3900, -100, 3900);
   Manager->Sectors->Box.max = CVector3(4100, 100, 4100);
-  if (!Manager->Sectors->FindContaining(CVector3(4000, 0, 4000)))
-    GTEST_SKIP() << "the sector chain's lookup is not built on this branch";
+  ASSERT_EQ(Manager->Sectors->FindContaining(CVector3(4000, 0, 4000)), Manager->Sectors);
   Manager->AddObjectToVisibleList(mill);
   Manager->DrawWorld(11, 0);
   EXPECT_EQ(Logged("animate"), Names{"Mill"});
