@@ -217,4 +217,23 @@ TEST_F(MeshObjectAnimationTest, ThePlantBoneBendsUnderAMovingFollowedObjectAndCo
   EXPECT_EQ(Mesh->plantBend[0], 0);
 }
 
+TEST_F(MeshObjectAnimationTest, MarkersTheModelHasFollowThePoseAnyOtherNumberIsTheWorldMatrix) {
+  Door.model.mountMatrixBlock.assign(1, Matrix(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 2, 0, 1));
+  Door.model.mountMatrices[5] = &Door.model.mountMatrixBlock[0];
+  CTestMesh* o = MakeMesh(Door, "Marked");
+  o->PlayAnimation(1, At(0), 1, gEventNone, 3, nullptr);
+  o->Animate(Ticks(1), 0.1f, 1);
+  o->ComputePose(false);  // this frame's markers are copied
+  ASSERT_NE(o->markerMatrices[5], nullptr);
+  *o->markerMatrices[5] = Matrix(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 2, 0, 1);
+  const Matrix posed = o->GetMountPosition(5);
+  EXPECT_EQ(posed.m[12], o->renderMatrix.m[12]);
+  EXPECT_EQ(posed.m[13], o->renderMatrix.m[13] + 2);
+  for (int marker : {-1, 4, 20, 99}) {
+    const Matrix world = o->GetMountPosition(marker);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(world.m[i], o->renderMatrix.m[i]) << marker;
+  }
+  Door.model.mountMatrices[5] = nullptr;
+}
+
 }  // namespace
