@@ -2,7 +2,8 @@
 // refuse or read it without a fault, whatever it holds (plain or compressed), and so must the
 // readers of a light object's items ("lo_1", "li_1", a spot's "angl" and "spot"), of a text panel's
 // items ("hotR", the slide), of the game camera's items, of a mesh shadow's "SHAc", of the
-// free-space map's "File", and of the particle, billboard, cloth and vehicle objects' items.
+// free-space map's "File", of a platform mesh object's items, and of the particle, billboard,
+// cloth and vehicle objects' items.
 
 #include <cstddef>
 #include <cstdint>
@@ -26,12 +27,25 @@
 #include "render/TextPanel.h"
 #include "world/BillboardSystemObject.h"
 #include "world/ClothObject.h"
+#include "mesh/AnimationDefinition.h"
+#include "mesh/AnimationSet.h"
 #include "world/LightObject.h"
+#include "world/MeshObject.h"
+#include "world/MeshTemplate.h"
 #include "world/ObjectManager.h"
 #include "world/ParticleSystemObject.h"
 #include "world/TemplateManager.h"
 #include "world/TimedEventManager.h"
 #include "world/WorldChunkReferences.h"
+
+namespace {
+
+class CFuzzMesh : public CMeshObject {
+ public:
+  void Draw(int) override {}
+};
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool ready = [] {
@@ -140,6 +154,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       file.Close();
       file.ClearReferences();
+    }
+  }
+  // A platform mesh object's items ("mo_1", "eASc", the shadow's and the riders' "char"), read
+  // from the top of the same bytes, then played: whatever the block held indexes the template's
+  // tables only within them.
+  {
+    static CMeshTemplate* platform = [] {
+      auto* t = new CMeshTemplate(-1, "FuzzPlatform", nullptr);
+      t->SetDefaults();
+      t->Has_dynamic_collisions = 1;
+      t->Is_platform = 1;
+      t->animationSlots[1] = std::make_unique<CAnimationDefinition>(1);
+      t->animationSlots[1]->set = new CAnimationSet;  // kept for the whole run
+      t->animationSlots[1]->time = 1;
+      return t;
+    }();
+    CChunkFile file;
+    file.References = &WorldChunkReferences();
+    if (file.Open(CChunkFile::MODE_READ, path.c_str())) {
+      CFuzzMesh mesh;
+      mesh.BindTemplate(platform);
+      mesh.Serialize(file);
+      file.Close();
+      file.ClearReferences();
+      mesh.riders.clear();  // unresolved
+      for (int64_t now : {int64_t(0), mesh.channels[0].start.Value, INT64_MAX / 2})
+        mesh.Animate(now, 0.1f, 1);
+      mesh.GetAnimationTime("x");
     }
   }
   gTimedEventManager.Clear();

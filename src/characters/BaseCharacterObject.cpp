@@ -1,5 +1,6 @@
 #include "characters/BaseCharacterObject.h"
 
+#include <cmath>
 #include <thread>
 
 #include "characters/WeaponObject.h"
@@ -137,4 +138,26 @@ bool CBaseCharacterObject::GetLastTimeHeard(int kind, CGameTime*& time, CVector3
   source = record.Source;
   value = record.Value;
   return true;
+}
+
+CBoundingBox CBaseCharacterObject::GetTileFormV(const CVector3& at) const {
+  CBoundingBox box = TileForm;
+  const float dx = at.x - Position.x, dy = at.y - Position.y, dz = at.z - Position.z;
+  box.min.x += dx;
+  box.min.y += dy;
+  box.min.z += dz;
+  box.max.x += dx;
+  box.max.y += dy;
+  box.max.z += dz;
+  return box;
+}
+
+COctBox CBaseCharacterObject::GetTileBoxV(const CVector3& at) const {
+  COctBox box = TileBox;
+  const COctElement shift(int(std::floor((at.x - Position.x) * 0.2f)),
+                          int(std::floor((at.y - Position.y) * 0.2f)),
+                          int(std::floor((at.z - Position.z) * 0.2f)));
+  box.min = box.min + shift;
+  box.max = box.max + shift;
+  return box;
 }

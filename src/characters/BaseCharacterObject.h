@@ -113,9 +113,10 @@ class CBaseCharacterObject : public CMeshObject {
   float GetActionRange(int which) const;
   const COctBox& GetTileBox() const override { return TileBox; }
   void GetTileForm(CBoundingBox& box) const override { box = TileForm; }
-  // The boxes the character would take at another position; so far its current ones.
-  virtual COctBox GetTileBoxV(const CVector3& at) const { return TileBox; }
-  virtual CBoundingBox GetTileFormV(const CVector3& at) const { return TileForm; }
+  // The boxes the character would take at another position: so far its current ones moved
+  // along (the tile box by whole tiles of 5 units).
+  virtual COctBox GetTileBoxV(const CVector3& at) const;
+  virtual CBoundingBox GetTileFormV(const CVector3& at) const;
   virtual void PlayMovement() {}
   void SetCurrentMovementModeEndScript(const char* script) {
     CurrentMovementModeEndScript = script ? script : "";

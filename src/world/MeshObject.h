@@ -1,22 +1,69 @@
-// The mesh object. So far its kind, its property block and the nodes of the object manager's
-// lists that mesh objects join; the mesh, its animation, drawing and saved state come with the
-// mesh objects.
+// The mesh object: a mesh template's model placed in the world. It plays the template's
+// animation slots on two channels (channel 0 on body part 1 or the whole model, channel 1 on
+// body part 2), raises the end-of-animation event and script call, keeps its own pose and random
+// bone scales, collides dynamically with characters, carries riders as a platform and saves its
+// state with the game. Drawing and the geometry sets come with the mesh drawing.
+//
+// Split by concern: MeshObject.cpp (binding, lifecycle, markers), MeshObjectAnimation.cpp (the
+// channels and posing), MeshObjectSerialize.cpp (saved state), MeshObjectCollisions.cpp
+// (collisions and platforms). Main thread only.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "core/GlobalTimer.h"
+#include "mesh/AnimPose.h"
 #include "render/MeshShadow.h"
 #include "world/BaseObject.h"
 #include "world/MeshGeometry.h"
 
+class CAnimationDefinition;
+class CAnimationSet;
+class CBaseCharacterObject;
 class CLightmapImage;
 class CMeshModel;
+class CMeshTemplate;
+struct sRayShootTriangleInfo;
+
+// One animation channel.
+struct sAnimChannel {
+  int32_t slot = -1;            // the template's animation slot; -1 none
+  int32_t definitionSlot = -1;  // the slot the definition names for this channel; -1 none
+  float playTime = 0;           // seconds for one play, randomised at the start
+  int32_t previousSlot = -1;    // the looped slot played before; -1 none
+  float previousOrigin = 0;     // seconds: where that slot's phase counted from
+  uint8_t looped = 0;
+  uint8_t blendIn = 1;
+  uint8_t paused = 0;
+  float startPosition = 0;  // animation seconds at activation
+  float time = 0;           // animation seconds now
+  CGameTime start;          // game time of activation
+  CGameTime lastUpdate;
+  CGameTime origin;  // the time the phase counts from
+};
 
 class CMeshObject : public CBaseObject {
  public:
-  CMeshObject() { kind |= OBJ_MESH; }
+  CMeshObject();
+  // Leaves the Animated, DCMeshes and Platforms lists.
+  ~CMeshObject() override;
   ITEM_CLASS(CMeshObject)
 
   enum : int32_t { OBSTACLE_FALSE = 0, OBSTACLE_TRUE = 1, OBSTACLE_TEMPLATE_DEFAULT = 2 };
+  // PlayAnimation's flags.
+  enum : int {
+    PLAY_LOOPED = 1,
+    PLAY_NO_EVENTS = 4,       // keep the phase of a new start; Animate raises nothing
+    PLAY_NO_BLEND = 8,
+    PLAY_ANIMATE_NOW = 0x20,
+  };
+  // The pose flags: what ComputePose did this frame.
+  enum : uint8_t { POSE_UPDATE = 1, POSE_DRAWING = 2 };
+  static constexpr int kChannels = 2;
+  static constexpr int kMarkers = 20;
 
   // The property block, in schema order; the saved block "mo_1" starts at its marker.
   int32_t Cast_shadow = 1;
@@ -28,40 +75,69 @@ class CMeshObject : public CBaseObject {
   int32_t Pak_texture_offset = -1;
   int32_t Pak_colors_offset = -1;
 
-  // Whether the mesh collides statically. So far by its own setting; the template's collision
-  // settings, which decide the template default, come with the mesh collisions.
-  virtual bool IsObstacle() const { return Obstacle == OBSTACLE_TRUE; }
-
-  // The object takes its dynamic-collision behaviour from its template.
+  // ---- overrides of the base object ----
+  // Binds the template, sizes the poses, draws the bone scales (random stream 0 seeded with the
+  // id) and makes the marker block.
   void BindTemplate(CBaseTemplate* t) override;
   // Nothing is drawn until the mesh objects draw their template's model.
   void Draw(int pass) override {}
+  // Mesh objects scale uniformly; the sign of x mirrors.
+  void SetScale(const Vector& scale) override;
+  void GetGlobalBB(CBoundingBox& box) const override { box = worldBox; }
+  void UpdateTileBox() override;
+  void Animate(int64_t now, float step, int flags) override;
+  void Start(int64_t time) override;
+  void Stop(int64_t time) override { Hidden = 1; }
+  void GetMyBoundingBox(CBoundingBox& box) const override;
+  bool TotalDisable(bool flag, bool subtree) override;
+  bool NeedsUpdate() const override;
+  void OnStatus(int64_t time, int status, int transferred) override;
+  int GetStateSize() const override { return int(sizeof(CMeshObject)); }
+  // The base items, "mo_1", "eASc", the shadow model's, and for platforms the riders.
+  void Serialize(CChunkFile& file) override;
+  void ResetForActivation() override;
+  bool IsMovable() const override;
+  // Platforms carry their riders along (MeshObjectCollisions.cpp).
+  void SetPosition(const Vector& point) override;
+  void SetRotation(const Vector& angles) override;
 
-  // What the mesh objects will answer; so far an object without a mesh: no animations, no
-  // materials, no triangles and no mount markers.
-  virtual int ActivateAnimation(const char* name, int flags, const char* secondName,
-                                const CGameTime& start) {
-    return 0;
-  }
+  // ---- animation (MeshObjectAnimation.cpp) ----
+  // Plays the named slot on both channels from the start time; the play time, or 0.
+  virtual int ActivateAnimation(const char* name, int flags, const char* scriptCall,
+                                const CGameTime& start);
+  // Plays the slot on the channels of bodyParts (1 channel 0, 2 channel 1); the definition's
+  // play time, or 0 when nothing started.
+  virtual float PlayAnimation(int slot, const CGameTime& start, int flags, int32_t event,
+                              int bodyParts, const char* scriptCall);
+  virtual float CopyChannel(int from, int to, const CGameTime& start);
   virtual void ReverseAnimation(bool reverse) { reverseAnimation = reverse; }
-  virtual float GetAnimationTime(const char* name) { return 0; }
+  void PauseAnimation(bool pause);
+  // The play time of the named slot's definition; 0 for none.
+  virtual float GetAnimationTime(const char* name);
+  // Poses the model once per frame for each purpose (true: drawing, with the vertices). False
+  // for an object that is not animated.
+  virtual bool ComputePose(bool withVertices);
+  virtual void ResetAnimations();
+  virtual void UpdatePlantSway(float step);
+  CAnimationSet* GetCurrentAnimationSet() const;
+  CAnimationDefinition* GetCurrentDefinition() const;
+  // ---- end of animation ----
+
   // Binds the shadow model by template file name; a name that finds no mesh template leaves the
   // object without one.
   virtual void UseShadow(const char* templateFile) { shadowMesh.BindByName(templateFile, this); }
   // Builds the buffers and render shaders of a geometry set from its template's model under the
   // name; nothing until the mesh objects draw (virtual, so that tests can record it).
   virtual void SetupGeometryShader(sMeshGeometry& set, const char* name) {}
-  // The base items, then the shadow model's.
-  void Serialize(CChunkFile& file) override;
-  void PauseAnimation(bool pause) { animationPaused = pause; }
   virtual void SetShaderByRange(const char* shader, int first, int last, bool flag) {}
   virtual void DisableMaterial(int material, bool disable) {}
   int GetMeshTriangleMaterial(int triangle) const;
-  // A missing marker gives the location matrix (the identity for the marker's own matrix).
-  virtual Matrix GetMountPosition(int marker) { return locationMatrix; }
+  // Markers: below 20 and present in the model, the posed marker matrix times the world matrix;
+  // any other number (negative ones included) the world matrix.
+  virtual Matrix GetMountPosition(int marker);
   virtual Matrix GetPureMountPosition(int marker);
   virtual CVector3 GetCenterUsingMarkers();
-  int GetMeshTriangleCount() const { return 0; }
+  int GetMeshTriangleCount() const;
   int GetTotalTextureSize() const { return 0; }
   virtual int GetMaterialCount() const { return 0; }
 
@@ -71,17 +147,91 @@ class CMeshObject : public CBaseObject {
   // null until the mesh light maps exist.
   static constexpr int kLightmapLevels = 5;
   virtual CMeshModel* GetCurrentMesh() const;
+  CMeshModel* GetLodMesh(int index) const;
+  void SetLodIndex(int index);
   virtual bool UsesLightmap() const;
   virtual CLightmapImage* GetLightmapImage(int level) { return nullptr; }
+  CMeshTemplate* GetMeshTemplate() const;
+
+  // ---- collisions and platforms (MeshObjectCollisions.cpp) ----
+  // Whether the mesh collides statically: never with dynamic collisions or when destroyable;
+  // else by Obstacle (2: the template's Has_static_collisions).
+  virtual bool IsObstacle() const;
+  // Whether dynamic collisions concern the character (player only, class words).
+  bool PassesCollisionFilter(const CBaseCharacterObject* character) const;
+  // The ray start + t (end - start), t > 0 (past end too); the flags choose the obstacle values
+  // skipped (0x8000 keeps 0, 0x400 skips 2, 0x40000 skips 2 and 4) and 0x2000 takes the first
+  // hit in triangle order instead of the nearest.
+  bool IntersectRay(const Vector& start, const Vector& end, sRayShootTriangleInfo& hit,
+                    int flags);
+  bool IsAnyTriangleInTileBox(const COctBox& tileBox);
+  // Whether a character stops the object this frame; kills and ignores by the DC behaviour.
+  bool TestCharacterCollisions(float step);
+  void PushCharacters(const Vector& newPosition);
+  void FreeStuckCharacter(CBaseCharacterObject* character, const Vector& position);
+  // Joins the DCMeshes and Platforms lists as the template asks.
+  void JoinCollisionLists();
+  void LeaveCollisionLists();
+  // An animated platform follows its geometry: placed again, and every rider steps once.
+  void ReplacePlatform();
+  bool IsPlatform() const;
+  // The riders that are live characters.
+  void AddRider(CBaseCharacterObject* character);
+  void RemoveRider(const CBaseObject* character);
+  // ---- end of collisions and platforms ----
 
   int32_t DCBehaviour = 0;  // 0 stops during collision, 1 kills a character, 2 ignores it
   uint8_t reverseAnimation = 0;
-  uint8_t animationPaused = 0;
+  int32_t lodIndex = 0;
+  CBoundingBox animatedBox;
+  CBoundingBox worldBox;
+  sAnimChannel channels[kChannels];
+  int32_t eventCode = 0;  // the event raised when the animation ends; NONE for none
+  sAnimPose blendPose;
+  sAnimPose currentPose;
+  std::vector<Vector> boneScales;  // per model node; x, y, z used
+  uint8_t poseFlags = 0;
+  float frameStep = 0;  // the last Animate's step, for the plant bone's swing
+  uint8_t highlight = 0;
+  float highlightAlpha = 0;
+  uint8_t flareActive = 0;
+  int32_t flareTexture = 0;
+  float flareSize = 0;
+  float flareColor[4] = {1, 1, 1, 1};
+  CGameTime flareStart, flareEnd;
+  uint8_t drawMainGeometry = 1;
+  uint8_t lodAvailable = 0;
+  std::string pendingScriptCall;  // empty for none
+  // The posed marker matrices of the markers the model has; null for absent ones.
+  Matrix* markerMatrices[kMarkers] = {};
+  std::vector<Matrix> markerBlock;
+  // The plant bone's swing (x and z), and where the followed object stood last frame.
+  float plantBend[2] = {0, 0};
+  float plantVelocity[2] = {0, 0};
+  uint8_t plantSwinging = 0;
+  CVector3 plantLastFollowed{0, 0, 0};
+  uint8_t plantHasLast = 0;
+  // The characters standing on the platform (object references; not owned).
+  std::vector<CBaseObject*> riders;
 
   CMeshShadow shadowMesh;
 
   sListNode<CMeshObject> DCMeshesNode;
   sListNode<CMeshObject> PlatformsNode;
+
+ protected:
+  // The script method on the object; false when the call deleted the object.
+  bool CallScript(const char* method);
+  bool CallScriptString(const char* method, const char* text);
+  // Raises the recorded event (if any) and makes the pending script call (if any); false when
+  // the object died in them.
+  bool RaiseEndOfAnimation(const sEValue& source, const sEValue& object);
+
+ private:
+  void ApplyChannel(int c, int mask, bool withVertices, CMeshModel& model, bool& applied);
 };
 
 void DescribeMeshObject(CSchemaBuilder<CMeshObject>& fields);
+
+// The definition in the slot of the object's mesh template; null for none or a slot outside.
+CAnimationDefinition* MeshDefinition(const CMeshObject& o, int slot);
