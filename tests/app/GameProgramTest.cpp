@@ -1157,9 +1157,10 @@ TEST_F(DemoOverlay, TheRecordingPlayModeShowsTheRecorderPictures) {
   int exitCode = -1;
   ASSERT_TRUE(RunMainLoopPass(&exitCode));
   ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  gObjectManager->DrawingEnabled = 0;  // the pictures over the bare background
   const auto at = NextFrame(&exitCode);
   // "Record2.tga" from (64, 0) to (192, 64): a dark plate with white letters, the R's upright
-  // 11 pixels in; the sky beside and below it.
+  // 11 pixels in; the background beside and below it.
   EXPECT_TRUE(test_support::PixelNear(at(68, 2), {32, 32, 32}, 4));
   EXPECT_TRUE(test_support::PixelNear(at(75, 30), {255, 255, 255}, 4));
   EXPECT_TRUE(test_support::PixelNear(at(188, 61), {32, 32, 32}, 4));

@@ -39,6 +39,14 @@ class CDrawn : public Base {
     box.min = CVector3(-1, -1, -1);
     box.max = CVector3(1, 1, 1);
   }
+  // The unit box where the object stands, whatever its class keeps (a mesh object its animated
+  // box, a character its tile form).
+  void GetGlobalBB(CBoundingBox& box) const override {
+    CBoundingBox own;
+    GetMyBoundingBox(own);
+    box.Reset();
+    box.Expand(own, this->GetRenderMatrix());
+  }
   void DrawExtras(int stage) { gDrawLog.push_back(std::string(this->Name) + " extras"); }
   bool Seen = true;
 };
