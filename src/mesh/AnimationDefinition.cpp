@@ -85,14 +85,19 @@ void CAnimationDefinition::ReadKey(CMeshTemplate* owner, int slotIndex, CTextRea
   } else if (std::strcmp(key, "File") == 0) {
     std::string fileName, path;
     if (ReadLimitedWord(file, key, kFileLimit, fileName) && owner &&
-        owner->MakeCompanionFilePath(path, fileName.c_str()))
+        owner->MakeAnimationPath(path, fileName.c_str()))
       owner->LoadAnimation(path.c_str(), slotIndex, false);
     slot = slotIndex;
   }
 }
 
 void CAnimationDefinition::Write(std::string& file) const {
-  if (set) AppendText(file, "File", set->file);
+  // The name the template text gives, which the reader turns back into this file.
+  std::string fileName;
+  if (set) {
+    AppendText(file, "File",
+               CMeshTemplate::MakeAnimationName(fileName, set->file) ? fileName.c_str() : set->file);
+  }
   // An empty name would make a reader take the next key for the name and lose that key's value.
   if (!name.empty()) AppendText(file, "Name", name);
   AppendNumber(file, "Time", time);

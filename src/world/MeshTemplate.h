@@ -100,14 +100,14 @@ class CMeshTemplate : public CBaseTemplate {
   const char* GetAnimationName(int slot) const;
   // The first slot whose animation has the name, ignoring case; -1 for none or no name.
   int FindAnimationSlot(const char* name) const;
+  // The file of an animation the template text names: an ".xsi" name under the animations
+  // folder, any other beside the template as "<template>!<name>"; false for no name or one that
+  // would leave its folder. MakeAnimationName turns such a path back into the name.
   bool MakeAnimationPath(std::string& out, const char* name) const;
-  bool MakeAnimationName(std::string& out, const char* path) const;
+  static bool MakeAnimationName(std::string& out, const char* path);
   float GetScale() const { return Scale; }
   void UpdateModelShaderMasks();
   void AdjustScaleAndPivot(float scaleDelta, const Vector& pivotDelta);
-  // The data path of a file the template text names, beside the template's own file; false for
-  // a name that would leave that folder.
-  bool MakeCompanionFilePath(std::string& out, const char* name) const;
   // ---- end of models and animations ----
 
   // ---- associated cameras ----

@@ -165,7 +165,7 @@ bool CMeshTemplate::MakeAnimationPath(std::string& out, const char* name) const 
   return true;
 }
 
-bool CMeshTemplate::MakeAnimationName(std::string& out, const char* path) const {
+bool CMeshTemplate::MakeAnimationName(std::string& out, const char* path) {
   if (!path) return false;
   const std::string text = path;
   if (!HasXsiExtension(text)) {

@@ -35,12 +35,6 @@ bool HasDialogMesh(const CMeshTemplate& t) {
 
 }  // namespace
 
-bool CMeshTemplate::MakeCompanionFilePath(std::string& out, const char* name) const {
-  if (!name || !IsNameKeptInsideFolder(name)) return false;
-  out = PathFolder(FilePath) + name;
-  return true;
-}
-
 bool CMeshTemplate::RenameTemplateFile(const char* newPath) {
   LoadText();
   const std::string oldName = GetTemplateName();

@@ -36,6 +36,7 @@
 #include "app/UserInterfaceLayer.h"
 #include "core/Console.h"
 #include "core/PakFile.h"
+#include "mesh/AnimationSet.h"
 #include "navigation/PathCalculator.h"
 #include "navigation/Pathfinder.h"
 #include "characters/BaseCharacterObject.h"
@@ -363,6 +364,10 @@ TEST_F(GameProgram, TheFirstLevelsMeshObjectsComeFromTheDemosMeshTemplates) {
       for (int slot = 0; slot < 2; ++slot) {
         EXPECT_TRUE(t->HasAnimation(slot)) << slots.first;
         EXPECT_EQ(t->FindAnimationSlot(slots.second[size_t(slot)]), slot) << slots.first;
+        // The ".xsi" names come from the animations folder.
+        const CAnimationSet* set = t->GetAnimationSet(slot);
+        ASSERT_NE(set, nullptr) << slots.first;
+        EXPECT_EQ(std::string(set->file).rfind("animations\\", 0), 0u) << set->file;
       }
       EXPECT_FALSE(t->HasAnimation(2)) << slots.first;
     }

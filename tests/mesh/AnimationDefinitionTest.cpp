@@ -155,11 +155,15 @@ TEST_F(SplitBodyTest, UnresolvedLegsFallBackToTheDefinitionItself) {
 
 class DefinitionFileTest : public filetest::ScratchTest {};
 
-TEST_F(DefinitionFileTest, FileKeyLoadsTheAnimationBesideTheTemplate) {
+// "File" names an animation as the template text does: an ".xsi" name under the animations
+// folder, any other beside the template as "<template>!<name>"; the name is written back.
+TEST_F(DefinitionFileTest, FileKeyLoadsTheAnimationByTheTemplatesNameRule) {
   const bool gameMode = gFileSystem.IsGameMode();
   gFileSystem.SetGameMode(false);
   filetest::fs::create_directories(Root / "data" / "templates");
-  filetest::WriteText(Root / "data" / "templates" / "wave.hrc", "HIER_NAME MDL-arm.1 3\nHIER_END\n");
+  const std::string arm = "HIER_NAME MDL-arm.1 3\nHIER_END\n";
+  filetest::WriteText(Root / "data" / "templates" / "guard!wave.hrc", arm);
+  filetest::WriteText(Root / "data" / "templates" / "wave.hrc", arm);  // beside, not the rule
   CMeshTemplate owner(-1, "Guard", (Data() + "\\templates\\guard.tmpdata").c_str());
   owner.SetDefaults();
   owner.animationSlots[7] = std::make_unique<CAnimationDefinition>(7);
@@ -168,18 +172,19 @@ TEST_F(DefinitionFileTest, FileKeyLoadsTheAnimationBesideTheTemplate) {
   ReadKeys(d, "File ..\\..\\outside.hrc", &owner, 7);  // refused: the slot keeps its set
   ASSERT_NE(d.set, nullptr);
   EXPECT_EQ(d.slot, 7);
-  EXPECT_STREQ(d.set->file, "templates\\wave.hrc");
+  EXPECT_STREQ(d.set->file, "templates\\guard!wave.hrc");
   EXPECT_EQ(d.set->GetTrackCount(), 1);
   std::string text;
   d.Write(text);
-  EXPECT_EQ(text.rfind("    File\ttemplates\\wave.hrc\n    Name\twave\n", 0), 0u) << text;
+  EXPECT_EQ(text.rfind("    File\twave.hrc\n    Name\twave\n", 0), 0u) << text;
 
-  // A slot of -1 takes the first free slot with a definition of its own.
-  const int slot = owner.LoadAnimation((Data() + "\\templates\\wave.hrc").c_str(), -1, false);
+  // A slot of -1 takes the first free slot, named after the file by the same rule.
+  const int slot =
+      owner.LoadAnimation((Data() + "\\templates\\guard!wave.hrc").c_str(), -1, false);
   EXPECT_EQ(slot, 0);
   ASSERT_NE(owner.animationSlots[0], nullptr);
   EXPECT_EQ(owner.animationSlots[0]->set, d.set);
-  EXPECT_EQ(owner.animationSlots[0]->name, "arm");
+  EXPECT_EQ(owner.animationSlots[0]->name, "wave.hrc");
   EXPECT_EQ(gAnimationManager.FindStubBySet(d.set)->references, 2);
   gAnimationManager.Release(owner.animationSlots[0]->set);
   gAnimationManager.Release(d.set);
