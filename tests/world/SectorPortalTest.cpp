@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <memory>
+#include <ostream>
 
 #include "render/Camera.h"
 #include "render/GLProjection.h"
@@ -104,6 +105,8 @@ struct NarrowCase {
   int slabs[2];
   int edges[2][2][2];  // slab, plane A/B, corner indices
 };
+// Shown by its name in test listings.
+void PrintTo(const NarrowCase& c, std::ostream* out) { *out << c.name; }
 
 class NarrowFreshVolume : public ::testing::TestWithParam<NarrowCase> {};
 
