@@ -300,16 +300,21 @@ TEST_F(SavedGameDemo, RiversideTurnsTheCameraSavesQuicklyAndLeadsThroughTheGate)
 
 namespace {
 
-// Main-loop passes for the given wall-clock time, with a look after each.
-template <class Look>
-bool RunFor(double seconds, Look&& look) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+// Main-loop passes with a look after each: for at least the wall-clock time and the number of
+// passes, then until `done` answers true, within a bound that leaves room for slow (sanitizer)
+// builds, whose passes may each take longer than the time asked for.
+template <class Look, class Done>
+bool RunFor(double seconds, int passes, Look&& look, Done&& done) {
+  const auto start = std::chrono::steady_clock::now();
+  const auto least = start + std::chrono::duration<double>(seconds);
+  const auto most = start + std::chrono::seconds(120);
   int exitCode = -1;
-  while (std::chrono::steady_clock::now() < end) {
+  for (int n = 0;; ++n) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= most || (now >= least && n >= passes && done())) return true;
     if (!RunMainLoopPass(&exitCode)) return false;
     look();
   }
-  return true;
 }
 
 bool Between(float v, float a, float b) {
@@ -338,14 +343,14 @@ TEST_F(SavedGameDemo, RiversidesTorchesFlickerAndPulseBetweenTheirColours) {
     EXPECT_TRUE(gObjectManager->IsOnAnimatedList(torch));
     std::vector<float> reds;
     bool inside = true;
-    ASSERT_TRUE(RunFor(2.0, [&] {
+    ASSERT_TRUE(RunFor(2.0, 10, [&] {
       const Vector& c = torch->currentColor;
       reds.push_back(c.x);
       inside = inside && Between(c.x, torch->Color.x, torch->Light_secondary_color.x) &&
                Between(c.y, torch->Color.y, torch->Light_secondary_color.y) &&
                Between(c.z, torch->Color.z, torch->Light_secondary_color.z);
       EXPECT_EQ(torch->DynamicLight.diffuseColor[0], c.x) << "the light shines in that colour";
-    }));
+    }, [] { return true; }));
     EXPECT_TRUE(inside);
     ASSERT_GT(reds.size(), 2u);
     EXPECT_GT(*std::max_element(reds.begin(), reds.end()) -
@@ -371,10 +376,13 @@ TEST_F(SavedGameDemo, TheTollHousesWindowLightFadesOutAndSwitchesOff) {
   EXPECT_TRUE(gObjectManager->IsOnAnimatedList(window));
   float previous = window->currentColor.x;
   bool darkening = true;
-  ASSERT_TRUE(RunFor(3.5, [&] {
-    darkening = darkening && window->currentColor.x <= previous + 1e-6f;
-    previous = window->currentColor.x;
-  }));
+  ASSERT_TRUE(RunFor(
+      3.5, 0,
+      [&] {
+        darkening = darkening && window->currentColor.x <= previous + 1e-6f;
+        previous = window->currentColor.x;
+      },
+      [&] { return !window->DynamicLight.isEnabled; }));
   EXPECT_TRUE(darkening);
   EXPECT_FALSE(window->DynamicLight.isEnabled);
   EXPECT_FALSE(gObjectManager->IsOnAnimatedList(window));
