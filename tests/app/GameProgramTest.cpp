@@ -1338,6 +1338,7 @@ TEST_F(GameProgram, TheTollHouseCompilesItsFourSectorsWithTheMirrorInTheUpperRoo
   ASSERT_TRUE(RunMainLoopPass(&exitCode));
   ASSERT_NE(gObjectManager, nullptr);
   EXPECT_EQ(gObjectManager->Sectors, nullptr) << "Riverside has no sectors";
+  gConsole->SendCode(27);  // every line posted so far is in
   const int from = gConsole->GetLineCount();
   gSceneLoader.SwitchLevel("tollhouse", "arrival", false);
   for (int pass = 0; pass < 20 && gSceneLoader.Mode != 0; ++pass)
