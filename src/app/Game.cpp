@@ -197,6 +197,9 @@ bool CGame::StartGame() {
   CNRAEffects::StatRows = StatRows;
   CObjectManager::GameControl = Control;
   CObjectManager::FrameElapsed = &CurrentFrameElapsedTime;
+  CObjectManager::DialogCameraMode = &ControlMode;
+  CObjectManager::CursorX = &MouseX;
+  CObjectManager::CursorY = &MouseY;
   CObjectManager::CurrentSaveFolder = gCurrentSaveFolder;
   gTimedEventManager.SetFrameTime(t);
   gDialogManager.Reset();

@@ -6,6 +6,7 @@ CCombatEffect::~CCombatEffect() {
   if (CObjectManager* manager = gObjectManager) {
     manager->RemoveObjectFromAttacksList(this);
     manager->RemoveObjectFromEffectsList(this);
+    manager->ForgetEffect(this);
   }
 }
 

@@ -96,9 +96,32 @@ class CObjectManager {
   void GameUpdate(float stepSeconds, const CGameTime& frameTime);
   // Fires the timed events due strictly before the time.
   void ProcessTimedEvents(const CGameTime& time);
-  // Player pointing; they come with the player's targeting.
-  void UpdateHoverPick() {}
-  void UpdateAutoSelection(const CGameTime& time) {}
+  // ---- Player pointing (ObjectManagerTargeting.cpp) ----
+  // The aim ray along the game camera, the targetter's record and the accuracy built up on the
+  // aimed object. At most once per frame: the world update and a shot fired may both ask.
+  void UpdateTarget();
+  // The automatic selection: the nearest suitable enemy becomes SelectedObject, the nearest usable
+  // object or item SelectedItem; items the player touches may be taken at once.
+  void UpdateAutoSelection(const CGameTime& time);
+  // The cursor pick, with the "selection" highlight on the object under the cursor.
+  void UpdateHoverPick();
+  struct sPickResult {
+    CBaseObject* object = nullptr;
+    CVector3 point{0, 0, 0};
+  };
+  // The object and point under the cursor; both cleared when the ray hits nothing.
+  void PickUnderCursor(sPickResult& result);
+  // The object whose world position lies nearest the point, within the distance: never the
+  // player nor the scene root, no item when skipItems is set; the earlier in tree order on a tie.
+  CBaseObject* FindNearestObject(const CVector3& point, float maxDistance, bool skipItems) const;
+  // The selection's two distances: whole free cells between the tile boxes on the worst axis,
+  // times 5; and the largest gap between the world boxes' facing sides.
+  static float CellDistance(const CBaseObject* a, const CBaseObject* b);
+  static float BoxDistance(const CBaseObject* a, const CBaseObject* b);
+  // The hover highlight is ending: the manager lets go of it.
+  void ForgetEffect(const CCombatEffect* effect) {
+    if (HoverHighlight == effect) HoverHighlight = nullptr;
+  }
 
   // Deferred requests: filed anywhere in the frame, worked off in the world update. A full table
   // (256 entries) drops the request silently.
@@ -359,6 +382,13 @@ class CObjectManager {
   CBaseObject* AimObject = nullptr;
   float AimProgress = 0;
   CBaseObject* HoveredObject = nullptr;
+  // HoveredObject's life stamp: a script may delete the object between two frames.
+  uint64_t HoveredStamp = 0;
+  CVector3 HoverPoint{0, 0, 0};
+  CSpecialEffect* HoverHighlight = nullptr;  // owned by the Effects list; cleared as it ends
+  // The previous cursor pick's result, so its debug lines come once per change.
+  int32_t LastPickCode = -1;
+  const CBaseObject* LastPickObject = nullptr;
   // The game's hearing factor: a noise of loudness L reaches L times it in world units. The
   // application hands it down.
   static inline float NoiseMultiplier = 0;
@@ -369,6 +399,11 @@ class CObjectManager {
   // Starts recording (mode 1) or replaying (mode 2) the game at the end of the game start; the
   // application hands it down, and none means no recorder.
   static inline void (*StartGameRecorder)(int recorderMode, const CGameTime& start) = nullptr;
+  // The dialog-camera flag (0 while the player has control) and the cursor position in the
+  // window's pixels; the application hands them down. Without them: no dialog, the window centre.
+  static inline const int32_t* DialogCameraMode = nullptr;
+  static inline const int32_t* CursorX = nullptr;
+  static inline const int32_t* CursorY = nullptr;
   // The camera controller that turns the camera behind the player at the game start; the
   // application hands it down.
   static inline CGameControl* GameControl = nullptr;

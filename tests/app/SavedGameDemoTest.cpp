@@ -1,6 +1,6 @@
 // The demo end to end: riverside saved under a name and loaded back, and the level revisited from
 // its own level save, in the game started inside this test program; the levels' lights as a
-// player sees them.
+// player sees them; what the player's targeting selects in riverside.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,7 +16,9 @@
 #include "app/MainWindow.h"
 #include "app/SceneLoader.h"
 #include "characters/BaseCharacterObject.h"
+#include "characters/WeaponObject.h"
 #include "core/Console.h"
+#include "properties/GlobalFeel.h"
 #include "properties/SceneMainFeel.h"
 #include "render/GameControl.h"
 #include "script/LuaSystem.h"
@@ -27,9 +29,11 @@
 #include "world/LightObject.h"
 #include "world/ObjectManager.h"
 #include "world/Scene.h"
+#include "world/TargetingSupport.h"
 #include "world/TestBoxObject.h"
 #include "world/TimedEventManager.h"
 #include "world/TimedScriptEvent.h"
+#include "world/WeaponTemplate.h"
 
 namespace {
 
@@ -387,5 +391,61 @@ TEST_F(SavedGameDemo, TheTollHousesWindowLightFadesOutAndSwitchesOff) {
   EXPECT_FALSE(window->DynamicLight.isEnabled);
   EXPECT_FALSE(gObjectManager->IsOnAnimatedList(window));
   EXPECT_EQ(window->currentColor.x, 0);
+  StopTheGame();
+}
+
+// Riverside with a stand-in player holding a sword, a guard and the chest's items, selected as the
+// demo's targeting settings say: the guard once the player faces him, the potion within reach,
+// and nothing from inside the chest.
+TEST_F(SavedGameDemo, TheGuardFacedWithTheSwordAndAPotionInReachAreSelected) {
+  ASSERT_TRUE(StartProgram(nullptr, "window", SW_SHOW));
+  ASSERT_TRUE(Pass());
+  ASSERT_NE(gGlobalFeel, nullptr);
+  EXPECT_EQ(gGlobalFeel->Targetting_system, 1) << "automatic";
+  EXPECT_EQ(gGlobalFeel->Pickup_system, 0) << "items are taken with the use key";
+
+  static CWeaponTemplate* sword = [] {
+    auto* t = new CWeaponTemplate(-1, "StandInSword", nullptr);
+    t->Weapon_type = 1;
+    t->Range = 20;
+    return t;
+  }();
+  CBaseObject* root = gObjectManager->GetScene();
+  // Stand-ins in the open ground east of the houses, shown whatever the camera sees.
+  auto place = [&](auto* o, const char* name, CBaseObject* parent, float x, float z) {
+    std::snprintf(o->Name, sizeof o->Name, "%s", name);
+    o->Always_visible = 1;
+    parent->AddChild(o);
+    o->SetPosition(Vector(x, 5, z));
+    return o;
+  };
+  auto* player = place(new test_support::CStandInCharacter, "standin_player", root, 4150, 3900);
+  auto* guard = place(new test_support::CStandInCharacter, "standin_guard", root, 4150, 3912);
+  gObjectManager->AddObjectToCharactersList(player);
+  gObjectManager->AddObjectToCharactersList(guard);
+  gObjectManager->AddObjectToPlayerCharactersList(player);
+  gObjectManager->MovePlayerCharactersListObjectToFront(player);
+  auto* weapon = place(new CWeaponObject, "standin_sword", player, 0, 0);
+  weapon->Template = sword;
+  player->CurrentWeapon = weapon;
+  player->Mode = 1;
+  player->SetRotation(Vector(0, 180, 0));  // his back to the guard
+  auto* chest = place(new test_support::CStandInMesh, "standin_chest", root, 4144, 3906);
+  auto* bolts = place(new test_support::CStandInItem, "standin_bolts", chest, 0, 0);
+  auto* potion = place(new test_support::CStandInItem, "standin_potion", root, 4156, 3910);
+  gObjectManager->AddObjectToItemsList(bolts);
+  gObjectManager->AddObjectToItemsList(potion);
+
+  gGame.SetPauseState(false, gGame.PauseTime);
+  const uint32_t updates = gObjectManager->GameUpdateCount;
+  ASSERT_TRUE(RunFor(0, 3, [] {}, [] { return true; }));
+  ASSERT_GT(gObjectManager->GameUpdateCount, updates) << "the world runs";
+  EXPECT_EQ(gObjectManager->SelectedObject, nullptr) << "the guard is behind him";
+
+  player->SetRotation(Vector(0, 0, 0));
+  ASSERT_TRUE(RunFor(0, 3, [] {}, [] { return true; }));
+  EXPECT_EQ(gObjectManager->SelectedObject, guard);
+  EXPECT_EQ(gObjectManager->SelectedItem, potion);
+  EXPECT_TRUE(player->Taken.empty());
   StopTheGame();
 }
