@@ -20,6 +20,7 @@
 #include "core/Console.h"
 #include "properties/GlobalFeel.h"
 #include "properties/SceneMainFeel.h"
+#include "render/Camera.h"
 #include "render/GameControl.h"
 #include "script/LuaSystem.h"
 #include "sound/SoundEngine.h"
@@ -412,8 +413,10 @@ TEST_F(SavedGameDemo, TheGuardFacedWithTheSwordAndAPotionInReachAreSelected) {
   }();
   CBaseObject* root = gObjectManager->GetScene();
   // Stand-ins in the open ground east of the houses, shown whatever the camera sees.
+  gLua.DoString("StandIn = {} function StandIn:GameUpdate() end");
   auto place = [&](auto* o, const char* name, CBaseObject* parent, float x, float z) {
     std::snprintf(o->Name, sizeof o->Name, "%s", name);
+    o->LUA_class = "StandIn";
     o->Always_visible = 1;
     parent->AddChild(o);
     o->SetPosition(Vector(x, 5, z));
@@ -429,7 +432,12 @@ TEST_F(SavedGameDemo, TheGuardFacedWithTheSwordAndAPotionInReachAreSelected) {
   weapon->Template = sword;
   player->CurrentWeapon = weapon;
   player->Mode = 1;
-  player->SetRotation(Vector(0, 180, 0));  // his back to the guard
+  // The player faces away from the camera: turning the camera turns him.
+  auto face = [&](float yaw) {
+    gMainCamera->camRotation[1] = yaw + 180;
+    player->SetRotation(Vector(0, yaw, 0));
+  };
+  face(180);  // his back to the guard
   auto* chest = place(new test_support::CStandInMesh, "standin_chest", root, 4144, 3906);
   auto* bolts = place(new test_support::CStandInItem, "standin_bolts", chest, 0, 0);
   auto* potion = place(new test_support::CStandInItem, "standin_potion", root, 4156, 3910);
@@ -441,8 +449,9 @@ TEST_F(SavedGameDemo, TheGuardFacedWithTheSwordAndAPotionInReachAreSelected) {
   ASSERT_TRUE(RunFor(0, 3, [] {}, [] { return true; }));
   ASSERT_GT(gObjectManager->GameUpdateCount, updates) << "the world runs";
   EXPECT_EQ(gObjectManager->SelectedObject, nullptr) << "the guard is behind him";
+  EXPECT_NEAR(player->Rotation.y, 180, 0.01f);
 
-  player->SetRotation(Vector(0, 0, 0));
+  face(0);
   ASSERT_TRUE(RunFor(0, 3, [] {}, [] { return true; }));
   EXPECT_EQ(gObjectManager->SelectedObject, guard);
   EXPECT_EQ(gObjectManager->SelectedItem, potion);
