@@ -64,7 +64,8 @@ bool IsCarriedItem(const CBaseObject* o) {
 }
 
 bool IsDeadCharacter(const CBaseObject* o) {
-  const auto* c = (o->kind & OBJ_CHARACTER) ? dynamic_cast<const CBaseCharacterObject*>(o) : nullptr;
+  const auto* c =
+      (o->kind & OBJ_CHARACTER) ? dynamic_cast<const CBaseCharacterObject*>(o) : nullptr;
   return c && c->Dead;
 }
 
@@ -72,7 +73,9 @@ bool ManualTargettingOnly(const CBaseObject* o) {
   return o->Template && o->Template->Manual_targetting_only;
 }
 
-float PickupDistance(const CBaseObject* o) { return o->Template ? o->Template->Pickup_distance : 0; }
+float PickupDistance(const CBaseObject* o) {
+  return o->Template ? o->Template->Pickup_distance : 0;
+}
 
 // Below the object's own pickup distance when it has one, else below the default.
 bool WithinPickup(const CBaseObject* o, float d, float fallback) {
@@ -107,11 +110,19 @@ sAimTimes AimTimesOf(const CWeaponTemplate* t, bool manual) {
   return times;
 }
 
+// Times come from template files and saved games: the conversions saturate rather than
+// overflow.
 int64_t SecondsToTicks(double seconds) {
-  return int64_t(seconds * CGlobalTimer::GetFrequency());
+  const double ticks = seconds * CGlobalTimer::GetFrequency();
+  constexpr double kLimit = 4.0e18;
+  if (!(ticks > -kLimit)) return int64_t(-kLimit);
+  if (!(ticks < kLimit)) return int64_t(kLimit);
+  return int64_t(ticks);
 }
 
-double TicksToSeconds(int64_t ticks) { return double(ticks) / CGlobalTimer::GetFrequency(); }
+double SecondsBetween(int64_t later, int64_t earlier) {
+  return (double(later) - double(earlier)) / CGlobalTimer::GetFrequency();
+}
 
 // A placement at the origin whose third axis is the given unit direction; the other two complete
 // a right-handed frame, the first lying level where it can.
@@ -194,8 +205,8 @@ void CObjectManager::UpdateTarget() {
       const CVector3 aim = start + (end - start) * t;
       if (code != CI_NONE && player->Get2ndObjectPositionV(Vector(aim), 180, nullptr) == 0) {
         CBaseObject* hit = FreeSpaceMap->GetIntersectingObject();
-        const float distance = hit ? CellDistance(player, hit)
-                                   : (CVector3(player->Position) - aim).length();
+        const float distance =
+            hit ? CellDistance(player, hit) : (CVector3(player->Position) - aim).length();
         if (distance <= (weaponTemplate ? weaponTemplate->Range : 0.0f)) {
           Targetter.validTarget = 1;
           Targetter.plane = plane;
@@ -230,7 +241,8 @@ void CObjectManager::UpdateTarget() {
     return;
   }
   const sAimTimes w = AimTimesOf(weaponTemplate, manual);
-  CBaseObject* aimed = manual ? (Targetter.validTarget ? Targetter.target : nullptr) : SelectedObject;
+  CBaseObject* aimed =
+      manual ? (Targetter.validTarget ? Targetter.target : nullptr) : SelectedObject;
   if (aimed && aimed != AimObject) {
     AimStart = now;
     AimProgress = 0;
@@ -240,7 +252,7 @@ void CObjectManager::UpdateTarget() {
     // Manual aim lost: the progress decays for a while, so that finding the object again soon
     // continues from where it stood.
     const float decrease = manual ? w.decrease : 0.0f;
-    if (AimObject && decrease > 0 && now.Value < LastAimUpdate + SecondsToTicks(decrease)) {
+    if (AimObject && decrease > 0 && SecondsBetween(now.Value, LastAimUpdate) < decrease) {
       const float step = FrameElapsed ? *FrameElapsed : 0.0f;
       AimProgress = std::max(0.0f, AimProgress - std::min(1.0f, step / decrease));
       AimStart = now - CGameTime(SecondsToTicks(double(AimProgress) * w.manualBase));
@@ -256,7 +268,7 @@ void CObjectManager::UpdateTarget() {
   if (w.maximum != 0) timeToAim = std::min(timeToAim, w.maximum);
   float progress = 1;
   if (timeToAim > 0)
-    progress = std::clamp(float(TicksToSeconds((now - AimStart).Value) / timeToAim), 0.0f, 1.0f);
+    progress = std::clamp(float(SecondsBetween(now.Value, AimStart.Value) / timeToAim), 0.0f, 1.0f);
   progress = std::min(1.0f, std::max(progress, CurrentGlobalFeel().Min_targetter_accuracy / 100));
   AimProgress = progress;
   LastAimUpdate = now.Value;
@@ -295,8 +307,8 @@ void CObjectManager::UpdateAutoSelection(const CGameTime& time) {
   if (SelectedObject && (!Registry.IsAlive(SelectedObject) || !SelectedObject->enabled ||
                          IsCarriedItem(SelectedObject) || IsDeadCharacter(SelectedObject)))
     SelectedObject = nullptr;
-  if (SelectedItem && (!Registry.IsAlive(SelectedItem) || !SelectedItem->enabled ||
-                       IsCarriedItem(SelectedItem)))
+  if (SelectedItem &&
+      (!Registry.IsAlive(SelectedItem) || !SelectedItem->enabled || IsCarriedItem(SelectedItem)))
     SelectedItem = nullptr;
 
   const sSelectionTests tests{*player, FreeSpaceMap, FrontAngle(*player)};
@@ -432,9 +444,9 @@ void CObjectManager::PickUnderCursor(sPickResult& result) {
 
   float t = 1;
   Vector plane(0, 0, 0, 0);
-  const int code = FreeSpaceMap->IntersectLine(Vector(nearPoint), Vector(end), &t, &plane, 0,
-                                               nullptr, PlayerCharacters.first,
-                                               PlayerCharacters.first, nullptr);
+  const int code =
+      FreeSpaceMap->IntersectLine(Vector(nearPoint), Vector(end), &t, &plane, 0, nullptr,
+                                  PlayerCharacters.first, PlayerCharacters.first, nullptr);
   CBaseObject* object = nullptr;
   CVector3 point(0, 0, 0);
   if (code != CI_NONE) {

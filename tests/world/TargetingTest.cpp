@@ -160,10 +160,10 @@ TEST_F(TargetingTest, TheTimeToAimGrowsWithDistanceUpToItsMaximum) {
   struct sCase {
     float base, perUnit, maximum, progressAfterOneSecond;
   } cases[] = {
-      {2, 0, 0, 0.5f},      // T = 2
-      {1, 0.1f, 0, 0.5f},   // T = 1 + 10 x 0.1
+      {2, 0, 0, 0.5f},          // T = 2
+      {1, 0.1f, 0, 0.5f},       // T = 1 + 10 x 0.1
       {1, 0.1f, 1.6f, 0.625f},  // limited to 1.6
-      {0, 0, 0, 1},         // T not positive: aimed at once
+      {0, 0, 0, 1},             // T not positive: aimed at once
       {-1, 0, 0, 1},
   };
   for (const sCase& c : cases) {
@@ -495,7 +495,8 @@ class CursorPickTest : public TargetingTest {
   }
   int RunningHighlights() {
     int running = 0;
-    for (CCombatEffect* e = Manager->Effects.first; e; e = e->EffectsNode.next) running += e->Running;
+    for (CCombatEffect* e = Manager->Effects.first; e; e = e->EffectsNode.next)
+      running += e->Running;
     return running;
   }
 };
@@ -529,10 +530,12 @@ TEST_F(CursorPickTest, StaticGeometryPicksTheNearestObjectBesideTheHit) {
   const CVector3 point = pick.point;
   auto* post = Place<CStandInMesh>("Post", point.x + 3, point.z);
   post->SetPosition(Vector(point.x + 3, point.y, point.z));
-  Place<CStandInMesh>("Far", point.x + 8, point.z)->SetPosition(Vector(point.x + 8, point.y, point.z));
+  Place<CStandInMesh>("Far", point.x + 8, point.z)
+      ->SetPosition(Vector(point.x + 8, point.y, point.z));
   Manager->PickUnderCursor(pick);
   EXPECT_EQ(pick.object, post);
-  const CVector3 hit = CVector3(Map.RayFrom) + (CVector3(Map.RayTo) - CVector3(Map.RayFrom)) * 0.05f;
+  const CVector3 hit =
+      CVector3(Map.RayFrom) + (CVector3(Map.RayTo) - CVector3(Map.RayFrom)) * 0.05f;
   EXPECT_NEAR(pick.point.y, hit.y + 0.1f, 1e-3f);
 
   Map.Code = CI_TARGETABLE;
