@@ -90,6 +90,39 @@ void AppendWholeMaterial(CMeshModel& model) {
   model.AppendMaterial(material);
 }
 
+std::string ScenePath(const char* drive, const char* folder, const char* baseName) {
+  return std::string(drive ? drive : "") + (folder ? folder : "") + (baseName ? baseName : "");
+}
+
+// The object's name: the extension without its dot.
+std::string ObjectName(const char* extension) {
+  return extension && *extension == '.' ? extension + 1 : "";
+}
+
+// The scene of the path out of the template manager's one-scene cache, read into it when the
+// cache holds another (or into `own` without a template manager); null, with a kind-1 line,
+// when the file cannot be read.
+template <class Scene>
+Scene* CachedScene(const std::string& path, std::unique_ptr<Scene>& own, const char* reader,
+                   const std::string& (CTemplateManager::*cachedName)() const,
+                   Scene* (CTemplateManager::*cachedScene)() const,
+                   void (CTemplateManager::*setCache)(const char*, std::unique_ptr<Scene>)) {
+  CTemplateManager* templates = gTemplateManager;
+  if (templates && (templates->*cachedName)() == path && (templates->*cachedScene)())
+    return (templates->*cachedScene)();
+  auto loaded = std::make_unique<Scene>();
+  if (!loaded->Load(path.c_str())) {
+    CConsole::print(1, "%s reader: cannot load %s", reader, path.c_str());
+    return nullptr;
+  }
+  if (!templates) {
+    own = std::move(loaded);
+    return own.get();
+  }
+  (templates->*setCache)(path.c_str(), std::move(loaded));
+  return (templates->*cachedScene)();
+}
+
 }  // namespace
 
 void CMeshModel::ReadXsiText(CTextReader& reader) {
@@ -128,27 +161,12 @@ void CMeshModel::ReadXsiText(CTextReader& reader) {
 
 void CMeshModel::LoadXsiSubObject(const char* drive, const char* folder, const char* baseName,
                                   const char* extension) {
-  const std::string path = std::string(drive ? drive : "") + (folder ? folder : "") +
-                           (baseName ? baseName : "");
-  const std::string object = extension && *extension == '.' ? extension + 1 : "";
   std::unique_ptr<CXsiScene> own;
-  CXsiScene* scene = gTemplateManager && gTemplateManager->GetXsiCacheName() == path
-                         ? gTemplateManager->GetXsiCacheModel()
-                         : nullptr;
-  if (!scene) {
-    auto loaded = std::make_unique<CXsiScene>();
-    if (!loaded->Load(path.c_str())) {
-      CConsole::print(1, "xsi reader: cannot load %s", path.c_str());
-      return;
-    }
-    if (gTemplateManager) {
-      gTemplateManager->SetXsiCache(path.c_str(), std::move(loaded));
-      scene = gTemplateManager->GetXsiCacheModel();
-    } else {
-      own = std::move(loaded);
-      scene = own.get();
-    }
-  }
+  CXsiScene* scene =
+      CachedScene(ScenePath(drive, folder, baseName), own, "xsi", &CTemplateManager::GetXsiCacheName,
+                  &CTemplateManager::GetXsiCacheModel, &CTemplateManager::SetXsiCache);
+  if (!scene) return;
+  const std::string object = ObjectName(extension);
   const CXsiMesh* mesh = scene->FindMesh(object.c_str());
   if (!mesh) {
     CConsole::print(1, "mesh %s not found", object.c_str());
@@ -196,27 +214,12 @@ void CMeshModel::BuildFromXsiMesh(const CXsiMesh& mesh, const CXsiScene& scene, 
 
 void CMeshModel::LoadXsSubObject(const char* drive, const char* folder, const char* baseName,
                                  const char* extension) {
-  const std::string path = std::string(drive ? drive : "") + (folder ? folder : "") +
-                           (baseName ? baseName : "");
-  const std::string object = extension && *extension == '.' ? extension + 1 : "";
   std::unique_ptr<CXsFile> own;
-  CXsFile* file = gTemplateManager && gTemplateManager->GetXsCacheName() == path
-                      ? gTemplateManager->GetXsCacheModel()
-                      : nullptr;
-  if (!file) {
-    auto loaded = std::make_unique<CXsFile>();
-    if (!loaded->Load(path.c_str())) {
-      CConsole::print(1, "xs reader: cannot load %s", path.c_str());
-      return;
-    }
-    if (gTemplateManager) {
-      gTemplateManager->SetXsCache(path.c_str(), std::move(loaded));
-      file = gTemplateManager->GetXsCacheModel();
-    } else {
-      own = std::move(loaded);
-      file = own.get();
-    }
-  }
+  CXsFile* file =
+      CachedScene(ScenePath(drive, folder, baseName), own, "xs", &CTemplateManager::GetXsCacheName,
+                  &CTemplateManager::GetXsCacheModel, &CTemplateManager::SetXsCache);
+  if (!file) return;
+  const std::string object = ObjectName(extension);
   const CXsMeshRecord* mesh = file->FindMesh(object.c_str());
   if (!mesh) {
     CConsole::print(1, "mesh %s not found", object.c_str());

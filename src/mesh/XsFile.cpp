@@ -1,6 +1,7 @@
 // Reading ".xs" scene files field by field.
 #include "mesh/XsFile.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "core/FileSystem.h"
@@ -20,7 +21,9 @@ bool ReadName(CFieldReader& reader, std::string& text) {
   if (!ReadByte(reader, length)) return false;
   const uint8_t* bytes = reader.Bytes(length);
   if (!bytes) return false;
-  text.assign(reinterpret_cast<const char*>(bytes), length);
+  // A name ends at its first zero byte, as a terminated text does.
+  const char* chars = reinterpret_cast<const char*>(bytes);
+  text.assign(chars, std::find(chars, chars + length, '\0'));
   return true;
 }
 

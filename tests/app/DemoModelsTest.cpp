@@ -1,6 +1,7 @@
 // The demo's models in the running game: Riverside's mesh templates read their models and
 // animations from the caches in the archives, the ferryman stands as a skinned humanoid playing
 // his idle looped, and his animation step skins him without touching the heap once it has run.
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -8,7 +9,9 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "app/Game.h"
 #include "app/MainWindow.h"
 #include "app/Startup.h"
 #include "core/Console.h"
@@ -16,10 +19,12 @@
 #include "core/PakFile.h"
 #include "mesh/MeshModel.h"
 #include "mesh/Skinning.h"
+#include "render/GameControl.h"
 #include "sound/SoundEngine.h"
 #include "support/AllocationCounter.h"
 #include "support/SingleInstanceClient.h"
 #include "support/TestFolder.h"
+#include "world/CameraObject.h"
 #include "world/MeshObject.h"
 #include "world/MeshTemplate.h"
 #include "world/ObjectManager.h"
@@ -127,6 +132,25 @@ TEST_F(DemoModels, DISABLED_TheSkinningCountersRiseEveryFrame) {
     ASSERT_TRUE(RunMainLoopPass(&exitCode));
     EXPECT_GT(gSkinningStats.singleInfluence + gSkinningStats.multiInfluence, 0) << frame;
   }
+}
+
+// Seen from his own camera at the jetty the ferryman fills the middle of the frame, and his idle
+// moves him: two frames half a second apart differ there. It needs the mesh objects' drawing.
+TEST_F(DemoModels, DISABLED_TheFerrymanMovesOnTheScreenWhileHeIdles) {
+  auto* camera = dynamic_cast<CCameraObject*>(gObjectManager->FindObjectByName("ferryman_camera"));
+  ASSERT_NE(camera, nullptr);
+  gGame.Control->UseObjectCamera(camera);
+  gGame.Control->ApplyCamera(0);
+  auto frameAt = [&](double seconds) {
+    const CGameTime until = gGlobalTimer.GetTime() + CGameTime(int64_t(seconds * double(CGlobalTimer::GetFrequencyTicks())));
+    while (gGlobalTimer.GetTime() < until) EXPECT_TRUE(RunMainLoopPass(&exitCode));
+    std::vector<unsigned char> box(160 * 120 * 4);
+    glReadPixels(240, 180, 160, 120, GL_RGBA, GL_UNSIGNED_BYTE, box.data());
+    return box;
+  };
+  const std::vector<unsigned char> first = frameAt(0.1);
+  const std::vector<unsigned char> second = frameAt(0.5);
+  EXPECT_NE(first, second);
 }
 
 TEST_F(DemoModels, TheFerrymansAnimationStepSkinsHimWithoutHeapAllocations) {

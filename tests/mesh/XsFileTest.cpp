@@ -74,6 +74,9 @@ TEST_F(XsFileTest, FindMeshGivesTheFirstOfEqualNamesAndMatchesExactly) {
   EXPECT_EQ(file.FindMesh("Box"), MeshAt(file, 1));
   EXPECT_EQ(file.FindMesh("box"), nullptr);
   EXPECT_EQ(file.FindMesh("Bo"), nullptr);
+  // A name ends at a zero byte inside it, as the text it is looked up by does.
+  ASSERT_TRUE(file.Load(Write("z.xs", CXsWriter().Mesh(Quad(std::string("Lid\0x", 5))).bytes).c_str()));
+  EXPECT_EQ(file.FindMesh("Lid"), MeshAt(file, 0));
 }
 
 TEST_F(XsFileTest, OneMaterialWithLightMapDataCoversEveryTriangle) {
