@@ -172,6 +172,7 @@ TEST_F(DemoModels, TheFerrymansAnimationStepSkinsHimWithoutHeapAllocations) {
   const float* hand = ferryman->GetCurrentMesh()->vertices.back().position;
   const float before[3] = {hand[0], hand[1], hand[2]};
   gAllocations = 0;
+  gCountingThread = std::this_thread::get_id();  // the game's other threads run on meanwhile
   gCountAllocations = true;
   bool skinned = true;
   for (int frame = 1; frame <= 30; ++frame) {
@@ -179,6 +180,7 @@ TEST_F(DemoModels, TheFerrymansAnimationStepSkinsHimWithoutHeapAllocations) {
     skinned = skinned && gSkinningStats.singleInfluence + gSkinningStats.multiInfluence > 0;
   }
   gCountAllocations = false;
+  gCountingThread = std::thread::id();
   EXPECT_EQ(gAllocations.load(), 0);
   EXPECT_TRUE(skinned) << "every step skinned the ferryman's vertices";
   const float* after = ferryman->GetCurrentMesh()->vertices.back().position;
