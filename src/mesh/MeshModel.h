@@ -23,8 +23,9 @@ class CMeshTemplate;
 class CProceduralBone;
 class CTextReader;
 class CVertexData;
-class CXsMesh;
+class CXsMeshRecord;
 class CXsiMesh;
+class CXsiScene;
 struct sAnimPose;
 struct sAnimPoseEntry;
 
@@ -277,14 +278,25 @@ class CMeshModel {
   virtual void LoadXsSubObject(const char* drive, const char* folder, const char* baseName,
                                const char* extension);
   virtual void BuildUVMap();
-  // A template's main model from one object of a scene: the XSI mesh's built records (kind 5)
-  // or the XS mesh's (kind 6). A triangle naming a vertex outside the records is dropped.
-  void BuildFromXsiMesh(const CXsiMesh& mesh);
-  void BuildFromXsMesh(const CXsMesh& mesh);
-  // The merged model of the objects' meshes, each placed by its object's location matrix: kind
-  // 7 for an imported object list (objectList 1), else 8. Until the optimiser comes, the merge
-  // keeps the vertices and triangles of each object's main model, without materials.
-  void BuildOptimized(const std::vector<CBaseObject*>& objects, int objectList);
+  // A template's main model from one object of a scene: kind 5 from a dotXSI mesh, its
+  // materials' textures named by the scene's library; kind 6 from an ".xs" mesh record. Texture
+  // and light-map files lie in the scene's folder (drive and folder); a name that would leave
+  // it gets texture slot 0.
+  void BuildFromXsiMesh(const CXsiMesh& mesh, const CXsiScene& scene, const char* drive,
+                        const char* folder);
+  void BuildFromXsMesh(const CXsMeshRecord& mesh, const char* drive, const char* folder);
+  // The merged model (kind 7) of the objects' main models, each placed by its object's world
+  // matrix; materials drawn alike share one range, and the vertices of objects whose template
+  // ignores its UV mapping are welded to earlier ones at the same place. With skipDisabled the
+  // disabled materials are left out.
+  void BuildOptimized(const std::vector<CBaseObject*>& objects, int skipDisabled);
+  // Appends the source model placed by the matrix (a mirroring one reverses the triangles),
+  // each material joining the merged material it matches, its triangles first in its range.
+  void AppendModel(const Matrix& matrix, const CMeshModel& source, bool notObstacle,
+                   bool skipDisabled);
+  // The node of that name (ignoring case) becomes a tracked bone whose world matrix goes to
+  // slot, blended unless flag is set; false when there is none.
+  bool MarkMountNode(const char* nodeName, Matrix* slot, int flag);
 
   // Ray and segment tests on the rest positions. A second point with w 0 is a direction (a
   // ray), else the segment's end.
@@ -427,4 +439,13 @@ class CMeshModel {
 
  private:
   const sMeshVertex* GetCorner(int32_t t, int corner) const;
+
+  // The material map of a merge in progress: which merged material each source material went
+  // to and where that material's range begins.
+  struct sMergeEntry {
+    const CMeshMaterial* source;
+    CMeshMaterial* merged;
+    int32_t firstTriangle;
+  };
+  std::vector<sMergeEntry> mergeMap;
 };

@@ -64,12 +64,6 @@ std::string Lowered(std::string text) {
 }
 
 // A name that would leave its category's folder: "..", a leading separator or a drive letter.
-bool LeavesFolder(const char* name) {
-  if (name[0] == '\\' || name[0] == '/') return true;
-  if (std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':') return true;
-  return std::strstr(name, "..") != nullptr;
-}
-
 // The upload flags of a slot: its wrap mode, the filtering setting where the slot takes it, and
 // mip maps when asked.
 int UploadFlags(bool clamp, bool filtering, bool mipmaps) {
@@ -108,6 +102,12 @@ void UploadPixels(const CImage& image, const void* pixels, int flags, bool image
 }
 
 }  // namespace
+
+bool LeavesFolder(const char* name) {
+  if (name[0] == '\\' || name[0] == '/') return true;
+  if (std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':') return true;
+  return std::strstr(name, "..") != nullptr;
+}
 
 const char* GetTextureCategoryName(int category) {
   static const char* const kNames[TEXTURE_CATEGORY_COUNT] = {

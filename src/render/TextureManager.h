@@ -145,6 +145,10 @@ struct sTextureMaterial {
   int Material = -1;
 };
 
+// Whether a file name that data joins to a folder would leave it: an absolute or drive path, or
+// one holding "..".
+bool LeavesFolder(const char* name);
+
 class CTextureManager {
  public:
   CTextureManager();

@@ -16,8 +16,8 @@
 #include "world/BaseTemplate.h"
 
 class CAnimationSet;
-class CXsMesh;
-class CXsScene;
+class CXsFile;
+class CXsMeshRecord;
 class CXsiMesh;
 class CXsiScene;
 
@@ -69,7 +69,7 @@ class CMeshTemplate : public CBaseTemplate {
   virtual bool SetLodDistance(int level, float distance);
   virtual float GetLodDistance(int level) const;
   virtual int BuildFromObjectList(const std::vector<CBaseObject*>& list);
-  virtual int LoadXsSubObject(const CXsMesh& mesh, const CXsScene& scene, const char* drive,
+  virtual int LoadXsSubObject(const CXsMeshRecord& mesh, const CXsFile& scene, const char* drive,
                               const char* folder, const char* name, const char* suffix);
   virtual int LoadXsiSubObject(const CXsiMesh& mesh, const CXsiScene& scene, const char* drive,
                                const char* folder, const char* name, const char* suffix);

@@ -9,8 +9,7 @@
 #include "core/FileUtilities.h"
 #include "core/Random.h"
 #include "mesh/MeshException.h"
-#include "mesh/XsMesh.h"
-#include "mesh/XsScene.h"
+#include "mesh/XsFile.h"
 #include "mesh/XsiMesh.h"
 #include "mesh/XsiScene.h"
 #include "platform/Ascii.h"
@@ -105,7 +104,7 @@ const char* CMeshTemplate::GetMeshName() const {
   return mainModel.name.empty() ? nullptr : mainModel.name.c_str();
 }
 
-int CMeshTemplate::LoadXsiSubObject(const CXsiMesh& mesh, const CXsiScene&, const char* drive,
+int CMeshTemplate::LoadXsiSubObject(const CXsiMesh& mesh, const CXsiScene& scene, const char* drive,
                                     const char* folder, const char* name, const char* suffix) {
   std::string meshName = mesh.name;
   if (meshName.compare(0, 4, "MSH-") == 0) meshName.erase(0, 4);
@@ -113,14 +112,14 @@ int CMeshTemplate::LoadXsiSubObject(const CXsiMesh& mesh, const CXsiScene&, cons
   ImportedFromFile = name;
   meshFile = std::string(drive) + folder + name + suffix + "." + mesh.name;
   ApplyModelTransform();
-  mainModel.BuildFromXsiMesh(mesh);
+  mainModel.BuildFromXsiMesh(mesh, scene, drive, folder);
   initialised = true;
   Loaded = 1;
   ComputeAnimationBounds(true);
   return 0;
 }
 
-int CMeshTemplate::LoadXsSubObject(const CXsMesh& mesh, const CXsScene&, const char* drive,
+int CMeshTemplate::LoadXsSubObject(const CXsMeshRecord& mesh, const CXsFile&, const char* drive,
                                    const char* folder, const char* name, const char* suffix) {
   // The scenes' object files lie below the main data folder.
   const std::string root = gFileSystem.GetDataRoot();
@@ -142,7 +141,7 @@ int CMeshTemplate::LoadXsSubObject(const CXsMesh& mesh, const CXsScene&, const c
   ImportedFromFile = std::string(drive) + folder + name + suffix;
   meshFile = file;
   ApplyModelTransform();
-  mainModel.BuildFromXsMesh(mesh);
+  mainModel.BuildFromXsMesh(mesh, drive, folder);
   initialised = true;
   Loaded = 1;
   ComputeAnimationBounds(true);

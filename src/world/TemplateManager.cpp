@@ -25,6 +25,16 @@ CTemplateManager::~CTemplateManager() {
   for (int i = 0; i < Count; ++i) delete Slots[i];
 }
 
+void CTemplateManager::SetXsiCache(const char* name, std::unique_ptr<CXsiScene> model) {
+  XsiCacheName = name ? name : "";
+  XsiCache = std::move(model);
+}
+
+void CTemplateManager::SetXsCache(const char* name, std::unique_ptr<CXsFile> model) {
+  XsCacheName = name ? name : "";
+  XsCache = std::move(model);
+}
+
 int CTemplateManager::PutTemplate(CTemplatePlug* entry, int index) {
   if (!entry) return -1;
   if (index == -1) {

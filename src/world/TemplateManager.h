@@ -8,7 +8,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+
+#include "mesh/XsFile.h"
+#include "mesh/XsiScene.h"
 
 class CBaseTemplate;
 class CChunkFile;
@@ -87,12 +91,26 @@ class CTemplateManager {
   void ReportLoadingDone();
   void ReportStatistics() const;
 
+  // The last dotXSI scene and the last ".xs" file whose objects templates were built from, each
+  // with its path: the objects of one scene are usually built one after another. Setting one
+  // deletes the scene it held.
+  const std::string& GetXsiCacheName() const { return XsiCacheName; }
+  CXsiScene* GetXsiCacheModel() const { return XsiCache.get(); }
+  void SetXsiCache(const char* name, std::unique_ptr<CXsiScene> model);
+  const std::string& GetXsCacheName() const { return XsCacheName; }
+  CXsFile* GetXsCacheModel() const { return XsCache.get(); }
+  void SetXsCache(const char* name, std::unique_ptr<CXsFile> model);
+
  private:
   void RegisterFolderFromDisk(const std::string& folder, bool checkDuplicates);
   void RegisterFolderFromArchive(const char* folder, bool checkDuplicates);
 
   CTemplatePlug* Slots[kSlotCount] = {};
   int Count = 0;
+  std::string XsiCacheName;
+  std::unique_ptr<CXsiScene> XsiCache;
+  std::string XsCacheName;
+  std::unique_ptr<CXsFile> XsCache;
 };
 
 extern CTemplateManager* gTemplateManager;  // null before start-up stage 1 and after the release

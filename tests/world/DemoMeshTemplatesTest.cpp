@@ -37,6 +37,7 @@ struct sSections {
   std::vector<sSlot> animations;
   std::vector<sModel> models;
   std::vector<std::vector<std::string>> cameras;  // the words after "associated_camera"
+  int materials = 0;                              // "material" sections of "material-params"
   std::vector<std::string> unexpected;            // words outside any known block
 };
 
@@ -81,6 +82,11 @@ sSections ReadSections(CTextReader& reader) {
     }
     word = Word(reader);
   }
+  if (word == "material-params") {
+    for (word = Word(reader); !word.empty() && word != "end-material-params"; word = Word(reader))
+      out.materials += word == "material";
+    word = Word(reader);
+  }
   if (word == "num-of-associated-cameras") {
     const int count = std::atoi(Word(reader).c_str());
     for (int i = 0; i < count; ++i) {
@@ -121,12 +127,14 @@ TEST_F(DemoMeshTemplatesTest, EveryFileReadsIntoTheBlocksTheLevelsUse) {
     int distance;
   };
   struct sExpected {
-    const char* file;  // below data/templates/objects
+    const char* file;  // below data/templates/<folder>
     const char* name;
     std::vector<sLod> models;  // the main model at distance 0, then the levels of detail
     std::vector<const char*> animations;  // "<file> <name>" per slot, from slot 0
     const char* camera;                    // the first camera line's words, or null
     int32_t platform;
+    const char* folder = "objects";  // below data/templates
+    int materials = 0;               // sections of "material-params"
   };
   const sExpected expected[] = {
       {"house_wall", "HouseWall", {{"house_wall.xsi", 0}}, {}, nullptr, 0},
@@ -152,10 +160,18 @@ TEST_F(DemoMeshTemplatesTest, EveryFileReadsIntoTheBlocksTheLevelsUse) {
        {"lift_rise.xsi rise", "lift_lower.xsi lower"},
        nullptr,
        1},
+      {"ferryman",
+       "Ferryman",
+       {{"humanoid.xsi", 0}},
+       {"idle.xsi idle", "walk.xsi walk", "wave.xsi wave"},
+       nullptr,
+       0,
+       "characters",
+       2},
   };
   for (const sExpected& e : expected) {
     SCOPED_TRACE(e.file);
-    std::ifstream file(Source / "data" / "templates" / "objects" /
+    std::ifstream file(Source / "data" / "templates" / e.folder /
                        (std::string(e.file) + ".tmpdata"));
     ASSERT_TRUE(file.good());
     const std::string text((std::istreambuf_iterator<char>(file)),
@@ -186,7 +202,7 @@ TEST_F(DemoMeshTemplatesTest, EveryFileReadsIntoTheBlocksTheLevelsUse) {
       EXPECT_EQ(sections.models[i].slot, int(i));
       EXPECT_EQ(sections.models[i].file, e.models[i].file);
       EXPECT_EQ(sections.models[i].distance, e.models[i].distance);
-      EXPECT_TRUE(fs::exists(Generated / "templates" / "objects" / e.models[i].file))
+      EXPECT_TRUE(fs::exists(Generated / "templates" / e.folder / e.models[i].file))
           << e.models[i].file;
     }
     ASSERT_EQ(sections.animations.size(), e.animations.size());
@@ -197,6 +213,7 @@ TEST_F(DemoMeshTemplatesTest, EveryFileReadsIntoTheBlocksTheLevelsUse) {
       EXPECT_TRUE(fs::exists(Generated / "animations" / sections.animations[i].file))
           << sections.animations[i].file;
     }
+    EXPECT_EQ(sections.materials, e.materials);
     ASSERT_EQ(sections.cameras.size(), e.camera ? 1u : 0u);
     if (e.camera) {
       std::string words;

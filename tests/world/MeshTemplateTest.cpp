@@ -11,8 +11,7 @@
 #include "core/Console.h"
 #include "mesh/AnimationManager.h"
 #include "mesh/AnimationSet.h"
-#include "mesh/XsMesh.h"
-#include "mesh/XsScene.h"
+#include "mesh/XsFile.h"
 #include "mesh/XsiMesh.h"
 #include "mesh/XsiScene.h"
 #include "render/Image.h"
@@ -287,10 +286,13 @@ TEST_F(MeshTemplateFilesTest, ImportNamesTheTemplateAndCopiesItsModel) {
 }
 
 TEST_F(MeshTemplateFilesTest, XsObjectNamesAndPaths) {
-  CXsScene scene;
-  CXsMesh mesh;
+  CXsFile scene;
+  CXsMeshRecord mesh(0);
   mesh.name = std::string(35, 'm');
-  mesh.vertices.resize(3);
+  mesh.vertexCount = 3;
+  mesh.positions.assign(9, 0.0f);
+  mesh.normals.assign(9, 0.0f);
+  mesh.triangleCount = 2;
   mesh.triangles = {0, 1, 2, 0, 1, 9};  // the second triangle names no vertex
   const std::string scene30(30, 's');
   CMeshTemplate t;

@@ -100,3 +100,10 @@ function GateTrigger:OnEnter(object)
   print("Riverside: through the gate to the Toll House")
   gSceneLoader:SwitchLevel("tollhouse", "", 0)
 end
+
+-- The ferryman waits at the jetty breathing and shifting his weight, his idle played looped
+-- (flag 1) for as long as the level runs.
+local ferryman = gObjectManager:FindObjectByName("ferryman")
+if ferryman then
+  ferryman:ActivateAnimation("idle", 1)
+end

@@ -312,6 +312,15 @@ object 40
     Rotation 0 30 0 1
     Layer 1
   end-variables
+object 41
+  based-on-template Ferryman
+  parent 0
+  variables
+    Name ferryman
+    Position 3986 0 4004 1
+    Rotation 0 -90 0 1
+    Layer 1
+  end-variables
 
 cameras
    camera 0 0 4

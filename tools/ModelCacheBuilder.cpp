@@ -1,0 +1,86 @@
+// Writes the binary caches of the demo's models and animations into a data folder:
+//   dunvarrow_models <data folder>
+// Loads every mesh template of the folder's templates tree as the editor does (outside the
+// game's start mode, without a window), so each dotXSI model writes its ".xbn" beside it and
+// each animation its ".xsi.bin". The game reads only these caches from its archives. Fails when
+// a mesh template, its model or one of its animations does not load.
+#include <cstdio>
+#include <string>
+
+#include "core/Console.h"
+#include "core/FileSystem.h"
+#include "mesh/MeshModel.h"
+#include "properties/FeelManager.h"
+#include "properties/MainFeel.h"
+#include "properties/PropertySchema.h"
+#include "render/TextureManager.h"
+#include "world/MeshTemplate.h"
+#include "world/TemplateManager.h"
+#include "world/TemplatePlug.h"
+
+namespace {
+
+void SetFolder(char* field, size_t size, const char* name) { std::snprintf(field, size, "%s", name); }
+
+// The mesh templates' slots loaded; the number of faults found.
+int LoadMeshTemplates(CTemplateManager& templates, int* loaded) {
+  int faults = 0;
+  for (int i = 0; i < templates.GetCount(); ++i) {
+    const CTemplatePlug* slot = templates.GetSlot(i);
+    if (!slot || slot->Type != 8 || IsNullTemplatePath(slot->FilePath)) continue;
+    const std::string path = slot->FilePath;
+    auto* mesh = dynamic_cast<CMeshTemplate*>(templates.GetTemplate(i));
+    if (!mesh || !mesh->Loaded || mesh->mainModel.kind == MESH_NOT_LOADED) {
+      std::fprintf(stderr, "the mesh template %s did not load its model\n", path.c_str());
+      ++faults;
+      continue;
+    }
+    for (int a = 0; a < CMeshTemplate::kAnimationSlots; ++a) {
+      if (mesh->GetAnimationName(a) && !mesh->GetAnimationSet(a)) {
+        std::fprintf(stderr, "the mesh template %s did not load its animation %s\n", path.c_str(),
+                     mesh->GetAnimationName(a));
+        ++faults;
+      }
+    }
+    ++*loaded;
+  }
+  return faults;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s <data folder>\n", argv[0]);
+    return 2;
+  }
+  sConsoleOptions options;
+  options.saveToFile = false;
+  CConsole::SetOptions(options);
+  BuildAllPropertySchemas();
+  CreateFeelSections();
+  SetFolder(gMainFeel->Main_data_directory, sizeof gMainFeel->Main_data_directory, argv[1]);
+  SetFolder(gMainFeel->Templates_directory, sizeof gMainFeel->Templates_directory, "templates");
+  SetFolder(gMainFeel->Animations_directory, sizeof gMainFeel->Animations_directory,
+            "animations");
+  SetFolder(gMainFeel->Globals_directory, sizeof gMainFeel->Globals_directory, "globals");
+  gFileSystem.SetGameMode(false);
+  gFileSystem.SetDataRoot(argv[1]);
+  gTextureManager = new CTextureManager;
+  gTextureManager->Register("dummy.tga", 0);
+
+  int loaded = 0, faults = 0;
+  {
+    CTemplateManager templates;
+    gTemplateManager = &templates;
+    templates.RegisterBuiltinTemplates();
+    templates.RegisterTemplate(gMainFeel->GetTemplatesDirectory(), false);
+    faults = LoadMeshTemplates(templates, &loaded);
+    gTemplateManager = nullptr;
+  }
+  std::printf("%d mesh templates loaded, %d faults\n", loaded, faults);
+  delete gTextureManager;
+  gTextureManager = nullptr;
+  DeleteFeelSections();
+  return faults == 0 && loaded > 0 ? 0 : 1;
+}
