@@ -34,7 +34,7 @@ smoke_fuzz() {
     for seed in "$PWD/fuzz/corpus/$name"/*; do
       [ -f "$seed" ] || continue
       seeds+=("$seed")
-      [ "$(stat -c %s "$seed")" -gt "$length" ] && length=$(stat -c %s "$seed")
+      if [ "$(stat -c %s "$seed")" -gt "$length" ]; then length=$(stat -c %s "$seed"); fi
     done
     echo "fuzzing $(basename "$target") for 5 s"
     if ! (cd "$scratch" && DUNVARROW_HOME="$scratch/home" SDL_VIDEODRIVER=offscreen \
