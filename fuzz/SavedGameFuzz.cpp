@@ -3,7 +3,8 @@
 // readers of a light object's items ("lo_1", "li_1", a spot's "angl" and "spot"), of a text panel's
 // items ("hotR", the slide), of the game camera's items, of a mesh shadow's "SHAc", of the
 // free-space map's "File", of a platform mesh object's items, and of the particle, billboard,
-// cloth and vehicle objects' items.
+// cloth and vehicle objects' items. Saved mesh objects of the templates "FuzzMesh" and
+// "FuzzPlatform" are made and read (fuzz/corpus/SavedGameFuzz holds a save with them).
 
 #include <cstddef>
 #include <cstdint>
@@ -55,6 +56,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Sys_MakeFolders(gCurrentSaveFolder);
     gTemplateManager = new CTemplateManager;
     gTemplateManager->RegisterBuiltinTemplates();
+    // The mesh templates of the seed that holds mesh objects (its test names them so): an
+    // animated one and a platform, so that the saved objects are made and read.
+    for (const char* name : {"FuzzMesh", "FuzzPlatform"}) {
+      auto* t = new CMeshTemplate(-1, name, nullptr);
+      t->SetDefaults();
+      t->Loaded = 1;
+      t->Has_dynamic_collisions = t->Is_platform = name[4] == 'P' ? 1 : 0;
+      for (int slot : {0, 1}) {
+        t->animationSlots[slot] = std::make_unique<CAnimationDefinition>(slot);
+        t->animationSlots[slot]->set = new CAnimationSet;  // kept for the whole run
+        t->animationSlots[slot]->set->length = 2;
+        t->animationSlots[slot]->time = 2;
+      }
+      gTemplateManager->PutTemplate(t, -1);
+    }
     (new CObjectManager)->Init();
     gMainCamera = new TPPGameCamera(0, 0);  // a save's "ADDS" chunk loads into it
     return true;
@@ -160,16 +176,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // from the top of the same bytes, then played: whatever the block held indexes the template's
   // tables only within them.
   {
-    static CMeshTemplate* platform = [] {
-      auto* t = new CMeshTemplate(-1, "FuzzPlatform", nullptr);
-      t->SetDefaults();
-      t->Has_dynamic_collisions = 1;
-      t->Is_platform = 1;
-      t->animationSlots[1] = std::make_unique<CAnimationDefinition>(1);
-      t->animationSlots[1]->set = new CAnimationSet;  // kept for the whole run
-      t->animationSlots[1]->time = 1;
-      return t;
-    }();
+    static auto* platform = static_cast<CMeshTemplate*>(gTemplateManager->GetTemplate(
+        gTemplateManager->FindTemplateByInternalName("FuzzPlatform")));
     CChunkFile file;
     file.References = &WorldChunkReferences();
     if (file.Open(CChunkFile::MODE_READ, path.c_str())) {

@@ -21,14 +21,26 @@ smoke_fuzz() {
   CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DDUNVARROW_FUZZ=ON \
     -DDUNVARROW_TESTS=OFF -DDUNVARROW_BENCH=OFF
   cmake --build build-fuzz -j"$jobs"
-  local scratch target
+  local scratch target name seeds length seed
   scratch=$(mktemp -d)
   for target in build-fuzz/fuzz/fuzz_*; do
     [ -x "$target" ] || continue
     target=$(realpath "$target")
+    # A target's committed seeds (fuzz/corpus/<source name>) start its run, whole.
+    name=$(basename "$target")
+    name=${name#fuzz_}
+    seeds=()
+    length=1024
+    for seed in "$PWD/fuzz/corpus/$name"/*; do
+      [ -f "$seed" ] || continue
+      seeds+=("$seed")
+      if [ "$(stat -c %s "$seed")" -gt "$length" ]; then length=$(stat -c %s "$seed"); fi
+    done
     echo "fuzzing $(basename "$target") for 5 s"
     if ! (cd "$scratch" && DUNVARROW_HOME="$scratch/home" SDL_VIDEODRIVER=offscreen \
-          "$target" -max_total_time=5 -max_len=1024 >/dev/null 2>"$scratch/log"); then
+          "$target" -max_total_time=5 -max_len="$length" \
+          ${seeds[0]+-seed_inputs="$(IFS=,; echo "${seeds[*]}")"} \
+          >/dev/null 2>"$scratch/log"); then
       cat "$scratch/log"
       exit 1
     fi

@@ -26,6 +26,7 @@ class CBaseCharacterObject;
 class CLightmapImage;
 class CMeshModel;
 class CMeshTemplate;
+class CVertexData;
 struct sRayShootTriangleInfo;
 
 // One animation channel.
@@ -117,6 +118,9 @@ class CMeshObject : public CBaseObject {
   // Poses the model once per frame for each purpose (true: drawing, with the vertices). False
   // for an object that is not animated.
   virtual bool ComputePose(bool withVertices);
+  // The object's own vertex data that ComputePose(true) poses the model into and whose triangles
+  // collide; null while the object has none (the model then poses its own vertices).
+  virtual CVertexData* GetPoseVertexData() { return nullptr; }
   virtual void ResetAnimations();
   virtual void UpdatePlantSway(float step);
   CAnimationSet* GetCurrentAnimationSet() const;

@@ -43,6 +43,15 @@ void ChannelRange(const CAnimationDefinition& d, int channel, float& start, floa
   }
 }
 
+// The frame corners and the origin follow each animation's own pose alone (they take no blend):
+// a new animation starts them from rest, not from where the last one left them.
+void ResetFrameNodes(const CMeshModel& model, sAnimPose& pose) {
+  for (int named : {NODE_FRAME_CORNER_1, NODE_FRAME_CORNER_2, NODE_FRAME_CORNER_3,
+                    NODE_FRAME_CORNER_4, NODE_ORIGIN}) {
+    if (sAnimPoseEntry* entry = pose.GetEntry(model.namedNodes[named])) *entry = sAnimPoseEntry();
+  }
+}
+
 }  // namespace
 
 CAnimationDefinition* MeshDefinition(const CMeshObject& o, int slot) {
@@ -151,6 +160,7 @@ float CMeshObject::PlayAnimation(int slot, const CGameTime& startTime, int flags
     ch.time = 0;
     ch.lastUpdate = ch.start;
   }
+  if (model) ResetFrameNodes(*model, currentPose);
   if (flags & PLAY_ANIMATE_NOW) {
     CObjectManager* manager = gObjectManager;
     const uint64_t stamp = manager ? manager->Registry.GetStamp(this) : 0;
@@ -362,7 +372,7 @@ bool CMeshObject::ComputePose(bool withVertices) {
   if (applied) {
     const Vector* scales = boneScales.empty() ? nullptr : boneScales.data();
     if (withVertices) {
-      model->Animate(nullptr, &currentPose, scales);
+      model->Animate(GetPoseVertexData(), &currentPose, scales);
     } else {
       model->UpdateHierarchy(&currentPose, scales);
     }

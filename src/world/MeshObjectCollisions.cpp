@@ -6,8 +6,10 @@
 
 #include "characters/BaseCharacterObject.h"
 #include "mesh/MeshModel.h"
+#include "mesh/VertexData.h"
 #include "navigation/FreeSpaceMap.h"
 #include "navigation/RayShootTriangleInfo.h"
+#include "render/IndexList.h"
 #include "script/LuaSystem.h"
 #include "world/MeshObject.h"
 #include "world/MeshTemplate.h"
@@ -17,6 +19,46 @@ namespace {
 
 // Obstacle values 0 and 3 never collide with characters.
 bool CollidesWithCharacters(int32_t obstacle) { return obstacle != 0 && obstacle != 3; }
+
+// The triangles that collide, in the model's order with its obstacle values: where the object
+// poses its own vertex data in its own space and that data holds the model's triangles, their
+// posed corners, else the model's (which a pose without vertex data moves itself).
+class CCollisionTriangles {
+ public:
+  CCollisionTriangles(CMeshObject& object, const CMeshModel& model) : model(model) {
+    const CVertexData* data = object.GetPoseVertexData();
+    if (data && data->positions && data->indexGroups && !data->transformPositions &&
+        data->GetTriangleCount() == model.TriangleCount())
+      posed = data;
+  }
+  int32_t Count() const { return model.TriangleCount(); }
+  int32_t Obstacle(int32_t t) const { return model.GetTriangleObstacle(t); }
+  bool Corners(int32_t t, float v[9]) const {
+    if (!posed) return model.GetTriangleVertices(t, v);
+    int corners[3];
+    if (!posed->indexGroups->GetTriangle(t, corners)) return false;
+    for (int k = 0; k < 3; ++k) {
+      if (corners[k] < 0 || corners[k] >= posed->vertexCount) return false;
+      const float* p = posed->positions + size_t(corners[k]) * 4;
+      v[3 * k] = p[0], v[3 * k + 1] = p[1], v[3 * k + 2] = p[2];
+    }
+    return true;
+  }
+
+ private:
+  const CMeshModel& model;
+  const CVertexData* posed = nullptr;
+};
+
+// The unit normal of the corners and -(n . first corner); (1, 0, 0, -x) for a degenerate one.
+Vector TrianglePlane(const float v[9]) {
+  const CVector3 c0(v[0], v[1], v[2]);
+  const CVector3 n = (CVector3(v[3], v[4], v[5]) - c0).cross(CVector3(v[6], v[7], v[8]) - c0);
+  const float length = n.length();
+  if (length == 0) return Vector(1, 0, 0, -c0.x);
+  const CVector3 unit = n / length;
+  return Vector(unit.x, unit.y, unit.z, -unit.dot(c0));
+}
 
 // Separating-axis test of a triangle against an axis-aligned box; touching counts.
 bool TriangleTouchesBox(const float v[9], const CBoundingBox& box) {
@@ -148,20 +190,21 @@ void CMeshObject::RemoveRider(const CBaseObject* character) {
 bool CMeshObject::IntersectRay(const Vector& start, const Vector& end, sRayShootTriangleInfo& hit,
                                int flags) {
   CMeshModel* model = GetCurrentMesh();
-  const int32_t count = model ? model->TriangleCount() : 0;
-  if (count == 0) return false;
+  if (!model || model->TriangleCount() == 0) return false;
+  const CCollisionTriangles triangles(*this, *model);
+  const int32_t count = triangles.Count();
   const Vector s = inverseRenderMatrix * Vector(start.x, start.y, start.z, 1);
   const Vector e = inverseRenderMatrix * Vector(end.x, end.y, end.z, 1);
   const float d[3] = {e.x - s.x, e.y - s.y, e.z - s.z};
   float best = FLT_MAX;
   bool found = false;
   for (int32_t t = 0; t < count; ++t) {
-    const int32_t obstacle = model->GetTriangleObstacle(t);
+    const int32_t obstacle = triangles.Obstacle(t);
     if (!(flags & 0x8000) && obstacle == 0) continue;
     if ((flags & 0x400) && obstacle == 2) continue;
     if ((flags & 0x40000) && (obstacle == 2 || obstacle == 4)) continue;
     float v[9];
-    if (!model->GetTriangleVertices(t, v)) continue;
+    if (!triangles.Corners(t, v)) continue;
     const float e1[3] = {v[3] - v[0], v[4] - v[1], v[5] - v[2]};
     const float e2[3] = {v[6] - v[0], v[7] - v[1], v[8] - v[2]};
     const float pv[3] = {d[1] * e2[2] - d[2] * e2[1], d[2] * e2[0] - d[0] * e2[2],
@@ -184,8 +227,7 @@ bool CMeshObject::IntersectRay(const Vector& start, const Vector& end, sRayShoot
     hit.point[1] = start.y + f * (end.y - start.y);
     hit.point[2] = start.z + f * (end.z - start.z);
     hit.fraction = f;
-    Vector plane;
-    model->GetTrianglePlane(t, plane);
+    const Vector plane = TrianglePlane(v);
     hit.plane[0] = plane.x;
     hit.plane[1] = plane.y;
     hit.plane[2] = plane.z;
@@ -202,12 +244,12 @@ bool CMeshObject::IntersectRay(const Vector& start, const Vector& end, sRayShoot
 namespace {
 
 // Whether a triangle that collides with characters touches the object-space box.
-bool AnyTriangleTouches(const CMeshModel& model, const CBoundingBox& box) {
-  const int32_t count = model.TriangleCount();
+bool AnyTriangleTouches(const CCollisionTriangles& triangles, const CBoundingBox& box) {
+  const int32_t count = triangles.Count();
   for (int32_t t = 0; t < count; ++t) {
-    if (!CollidesWithCharacters(model.GetTriangleObstacle(t))) continue;
+    if (!CollidesWithCharacters(triangles.Obstacle(t))) continue;
     float v[9];
-    if (model.GetTriangleVertices(t, v) && TriangleTouchesBox(v, box)) return true;
+    if (triangles.Corners(t, v) && TriangleTouchesBox(v, box)) return true;
   }
   return false;
 }
@@ -224,7 +266,7 @@ bool CMeshObject::IsAnyTriangleInTileBox(const COctBox& tileBox) {
   ComputePose(true);
   CBoundingBox local;
   local.Expand(world, inverseRenderMatrix);
-  return AnyTriangleTouches(*model, local);
+  return AnyTriangleTouches(CCollisionTriangles(*this, *model), local);
 }
 
 bool CMeshObject::TestCharacterCollisions(float step) {
@@ -243,7 +285,7 @@ bool CMeshObject::TestCharacterCollisions(float step) {
         posed = true;
         CBoundingBox local;
         local.Expand(form, inverseRenderMatrix);
-        if (AnyTriangleTouches(*model, local)) {
+        if (AnyTriangleTouches(CCollisionTriangles(*this, *model), local)) {
           if (DCBehaviour == CMeshTemplate::DC_STOPS) {
             // This frame does not count for the animation: it waits for the character to leave.
             const CGameTime delay(int64_t(std::llround(step * CGlobalTimer::GetFrequency())));
@@ -307,7 +349,7 @@ void CMeshObject::PushCharacters(const Vector& newPosition) {
           at.max.x -= s * delta.x, at.max.y -= s * delta.y, at.max.z -= s * delta.z;
           CBoundingBox local;
           local.Expand(at, inverseRenderMatrix);
-          if (AnyTriangleTouches(*model, local)) {
+          if (AnyTriangleTouches(CCollisionTriangles(*this, *model), local)) {
             f = s;
             break;
           }

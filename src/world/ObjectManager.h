@@ -254,6 +254,9 @@ class CObjectManager {
   static constexpr int kLabelRoom = 1000;
   // The label's text by the Game debug setting Display_description; false for none.
   bool GetLabelText(const CBaseObject* object, char* text, int size) const;
+  // Whether a drawn object is filed for a label by Display_description; both the unsectored
+  // pass and the sector walk ask it, so a setting labels the same objects on either path.
+  static bool TakesLabel(const CBaseObject& object);
 
   // Whether a game runs (the application hands it down): editor passes draw the sectors' boxes
   // only while none does.

@@ -218,7 +218,6 @@ void CObjectManager::DrawVisible(int stage, int pass, int flags) {
   const bool boxes = stage == 0 && !IsGamePass(pass) &&
                      Rendering(&CRenderingFeel::Draw_hierarchical_bounding_boxes, 0);
   const bool hidden = (gRenderDrawFilter & DRAW_FILTER_OBJECTS) != 0;
-  const int description = DisplayDescription();
   for (CBaseObject* o = Visible.first; o;) {
     CBaseObject* following = o->VisibleNode.next;
     if (boxes) {
@@ -234,25 +233,27 @@ void CObjectManager::DrawVisible(int stage, int pass, int flags) {
                          (o->kind == OBJ_MESH && (flags & DRAW_SKIP_PLAIN_MESHES)) || hidden;
     if (!skipped) {
       o->Render(pass, stage != 0);
-      bool labelled = false;
-      switch (description) {
-        case DESCRIPTION_SORT_DISTANCE:
-        case DESCRIPTION_DISTANCE_TO_PLAYER:
-        case DESCRIPTION_ALL_OBJECTS:
-          labelled = true;
-          break;
-        case DESCRIPTION_CHARACTERS:
-          labelled = (o->kind & OBJ_CHARACTER) != 0;
-          break;
-        case DESCRIPTION_DEBUG_STRING:
-          labelled = !o->debugText.empty();
-          break;
-        default:
-          break;
-      }
-      if (labelled) AddLabel(o);
+      if (TakesLabel(*o)) AddLabel(o);
     }
     o = following;
+  }
+}
+
+// "Sort distance" files every drawn object, as the other distance and "All objects" modes do,
+// and its text shows for the meshes alone; the sector walk files by the same rule, so a sectored
+// scene shows the sort distances as an open one does.
+bool CObjectManager::TakesLabel(const CBaseObject& object) {
+  switch (DisplayDescription()) {
+    case DESCRIPTION_SORT_DISTANCE:
+    case DESCRIPTION_DISTANCE_TO_PLAYER:
+    case DESCRIPTION_ALL_OBJECTS:
+      return true;
+    case DESCRIPTION_CHARACTERS:
+      return (object.kind & OBJ_CHARACTER) != 0;
+    case DESCRIPTION_DEBUG_STRING:
+      return !object.debugText.empty();
+    default:
+      return false;
   }
 }
 

@@ -3,7 +3,6 @@
 // debug drawing.
 #include <GL/gl.h>
 
-#include "properties/GameDebugFeel.h"
 #include "render/GLProjection.h"
 #include "render/RenderQueue.h"
 #include "render/RenderShader.h"
@@ -44,21 +43,6 @@ bool RaiseNesting() {
 bool OnAnimatedList(const CObjectManager& manager, const CBaseObject* object) {
   return manager.IsOnAnimatedList(object) ||
          (object->belongsTo && manager.IsOnAnimatedList(object->belongsTo));
-}
-
-// Whether the object gets a label by the Game debug setting.
-bool TakesLabel(const CBaseObject& object) {
-  switch (gGameDebugFeel ? gGameDebugFeel->Display_description : 0) {
-    case 2:  // distance to player
-    case 3:  // all objects
-      return true;
-    case 4:  // characters
-      return (object.kind & OBJ_CHARACTER) != 0;
-    case 5:  // objects with a debug text
-      return !object.debugText.empty();
-    default:
-      return false;
-  }
 }
 
 // The reflection in the plane (a, b, c, d) with a unit normal.
@@ -132,7 +116,8 @@ void DrawObjects(CSector& sector, const Matrix& view) {
   for (CBaseObject* object : sector.Objects) {
     if (!NestingAllows(*object) || !object->IsCullable() || !object->IsVisibleIn(view)) continue;
     object->Render(10, false);
-    if (CSector::LabelArray && TakesLabel(*object)) CSector::LabelArray->Add(object, true);
+    if (CSector::LabelArray && CObjectManager::TakesLabel(*object))
+      CSector::LabelArray->Add(object, true);
     object->nestingVisit[level] = gRenderStatistics.FrameNumber;
   }
 }

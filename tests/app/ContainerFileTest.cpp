@@ -127,8 +127,9 @@ TEST_F(ContainerFileTest, LoadingTwiceMakesTwoSetsWithTheirOwnIdsAndNames) {
     if (o->id >= firstBase) {
       EXPECT_EQ(std::string(o->Name), std::string(o->Template->Name) + "-" + std::to_string(o->id));
       // Each set's crate hangs under its own set's hut.
-      if (std::string(o->Template->Name) == "Crate")
+      if (std::string(o->Template->Name) == "Crate") {
         EXPECT_EQ(o->belongsTo->id >= secondBase, o->id >= secondBase) << o->Name;
+      }
     }
   }
 }

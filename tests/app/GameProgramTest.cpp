@@ -41,6 +41,8 @@
 #include "navigation/Pathfinder.h"
 #include "characters/BaseCharacterObject.h"
 #include "properties/FeelManager.h"
+#include "properties/GameDebugFeel.h"
+#include "properties/RenderingFeel.h"
 #include "properties/MainFeel.h"
 #include "properties/SceneMainFeel.h"
 #include "render/Camera.h"
@@ -440,6 +442,7 @@ TEST_F(GameProgram, APlayerCharacterTravelsToTheTollHouseAndBack) {
                      nullptr, "ferry_raft"}};
   for (const auto& leg : legs) {
     SCOPED_TRACE(leg.scene);
+    gConsole->SendCode(27);  // every line posted so far is in
     const int from = gConsole->GetLineCount();
     gSceneLoader.SwitchLevel(leg.scene, leg.entry, false);
     for (int pass = 0; pass < 20 && gSceneLoader.Mode != 0; ++pass)
@@ -1377,3 +1380,192 @@ TEST_F(GameProgram, TheTollHouseCompilesItsFourSectorsWithTheMirrorInTheUpperRoo
   gGame.SetRunning(false);
   ASSERT_TRUE(RunUntilEnd(&exitCode));
 }
+
+namespace {
+
+// Switches to the Toll House and runs the passes its load takes.
+void EnterTheTollHouse(int* exitCode) {
+  gSceneLoader.SwitchLevel("tollhouse", "arrival", false);
+  for (int pass = 0; pass < 20 && gSceneLoader.Mode != 0; ++pass)
+    ASSERT_TRUE(RunMainLoopPass(exitCode));
+  ASSERT_EQ(gSceneLoader.Mode, 0);
+  ASSERT_TRUE(RunMainLoopPass(exitCode));
+}
+
+// The window pixel (y from the bottom) where a world point shows through the game camera; false
+// when it is behind the camera or off the window.
+bool OnScreen(const Vector& point, int& x, int& y) {
+  const Vector clip = gMainCamera->projectionMatrix * (gMainCamera->viewMatrix * point);
+  if (clip.w <= 0) return false;
+  x = int((clip.x / clip.w + 1) / 2 * float(gGame.displayWidth));
+  y = int((clip.y / clip.w + 1) / 2 * float(gGame.displayHeight));
+  return x >= 0 && y >= 0 && x < gGame.displayWidth && y < gGame.displayHeight;
+}
+
+// The first level's sky: the top of the frame shows the dome's layers where the frame without
+// the sky shows the background colour alone.
+TEST_F(GameProgram, RiversidesSkyFillsTheTopOfTheFrame) {
+  UseTheDemoSettings();
+  ASSERT_TRUE(StartProgram(nullptr, "window", SW_SHOW));
+  int exitCode = -1;
+  ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  ASSERT_NE(gObjectManager, nullptr);
+  CScene* scene = gObjectManager->GetScene();
+  ASSERT_NE(scene, nullptr);
+  ASSERT_NE(scene->SkyShader, nullptr) << "the level's sky is built";
+  const int x = gGame.displayWidth / 2, y = gGame.displayHeight - 4;
+  scene->SkyEnabled = 0;
+  ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  const test_support::Pixel bare = test_support::ReadPixel(x, y);
+  EXPECT_TRUE(test_support::PixelNear(bare, {140, 179, 217}, 4)) << "the background colour";
+  scene->SkyEnabled = 1;
+  ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  const test_support::Pixel sky = test_support::ReadPixel(x, y);
+  EXPECT_FALSE(test_support::PixelNear(sky, bare, 8)) << "the dome is drawn over the background";
+  gGame.SetRunning(false);
+  ASSERT_TRUE(RunUntilEnd(&exitCode));
+}
+
+// With the debug labels of "All objects", the drawn objects' names are written in white in the
+// row where the centre of their boxes shows; without them those pixels are not white.
+TEST_F(GameProgram, RiversidesObjectsAreLabelledWithTheirNames) {
+  UseTheDemoSettings();
+  ASSERT_TRUE(StartProgram(nullptr, "window", SW_SHOW));
+  int exitCode = -1;
+  ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  ASSERT_TRUE(gObjectManager && gGameDebugFeel && gMainCamera);
+  // The first of the village's pieces whose box centre is on the screen, well inside it.
+  int x = 0, y = 0;
+  CBaseObject* labelled = nullptr;
+  for (const char* name : {"jetty", "house_1_cottage", "house_3", "supply_chest", "house_2_roof"}) {
+    CBaseObject* o = gObjectManager->FindObjectByName(name);
+    if (!o) continue;
+    CBoundingBox box;
+    o->GetMyBoundingBox(box);
+    if (OnScreen(o->renderMatrix * Vector(box.GetCenter()), x, y) && x < gGame.displayWidth - 80 &&
+        y > 16) {
+      labelled = o;
+      break;
+    }
+  }
+  ASSERT_NE(labelled, nullptr) << "a piece of the village in view";
+  // The pixels of the labels' row about the anchor that are white.
+  const auto whites = [&] {
+    std::vector<bool> white;
+    for (int dy = -2; dy < 10; ++dy)
+      for (int dx = -160; dx < 160; ++dx) {
+        const test_support::Pixel p = test_support::ReadPixel(x + dx, y + dy);
+        white.push_back(p[0] > 235 && p[1] > 235 && p[2] > 235);
+      }
+    return white;
+  };
+  const int saved = gGameDebugFeel->Display_description;
+  gGameDebugFeel->Display_description = 0;
+  ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  const std::vector<bool> without = whites();
+  gGameDebugFeel->Display_description = 3;  // All objects
+  ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  const std::vector<bool> with = whites();
+  gGameDebugFeel->Display_description = saved;
+  int written = 0;
+  for (size_t i = 0; i < with.size(); ++i) written += with[i] && !without[i];
+  EXPECT_GE(written, 40) << "the labels' letters by " << labelled->Name;
+  gGame.SetRunning(false);
+  ASSERT_TRUE(RunUntilEnd(&exitCode));
+}
+
+// Inside the Toll House's hall the frame is drawn through the sector walk, which reaches the
+// neighbouring sectors through their portals; with Draw_compiled_sector_box the portal between
+// the hall and the upper room shows as a translucent cyan quad.
+TEST_F(GameProgram, TheTollHouseIsDrawnThroughItsPortalsAndShowsThemOnRequest) {
+  UseTheDemoSettings();
+  ASSERT_TRUE(StartProgram(nullptr, "window", SW_SHOW));
+  int exitCode = -1;
+  ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  ASSERT_NO_FATAL_FAILURE(EnterTheTollHouse(&exitCode));
+  ASSERT_TRUE(gObjectManager && gObjectManager->Sectors && gMainCamera && gRenderingFeel);
+  CSector* hall = nullptr;
+  for (CSector* s = gObjectManager->Sectors; s; s = s->Next)
+    if (std::strcmp(s->BoxObject->Name, "sector_hall") == 0) hall = s;
+  ASSERT_NE(hall, nullptr);
+  // The eye moved into the hall, looking as the level's camera looks.
+  const Vector eye = gMainCamera->GetPosition();
+  const float into[3] = {5005 - eye.x, 9 - eye.y, 5008 - eye.z};
+  for (int i = 0; i < 3; ++i) gMainCamera->camPosition[i] += into[i];
+  ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  ASSERT_EQ(gObjectManager->Sectors->FindContaining(CVector3(gMainCamera->GetPosition())), hall);
+  EXPECT_GE(CSector::VisitedCount, 2) << "the walk went on through a portal";
+
+  // A point of the portal up into the upper room (the hall's ceiling), seen towards its far
+  // end over the eye.
+  const CSectorPortal* up = nullptr;
+  for (const CSectorPortal* p = hall->Portals; p; p = p->next)
+    if (p->to && std::strcmp(p->to->BoxObject->Name, "sector_upper_room") == 0) up = p;
+  ASSERT_NE(up, nullptr);
+  int x = 0, y = 0;
+  ASSERT_TRUE(OnScreen(Vector(4999, 19, 5028, 1), x, y)) << "the ceiling's portal is in view";
+  const int saved = gRenderingFeel->Draw_compiled_sector_box;
+  gRenderingFeel->Draw_compiled_sector_box = 0;
+  ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  const test_support::Pixel plain = test_support::ReadPixel(x, y);
+  gRenderingFeel->Draw_compiled_sector_box = 1;
+  ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  const test_support::Pixel shown = test_support::ReadPixel(x, y);
+  gRenderingFeel->Draw_compiled_sector_box = saved;
+  EXPECT_GT(shown[1], plain[1] + 3) << "green and blue rise";
+  EXPECT_GT(shown[2], plain[2] + 3);
+  EXPECT_LE(shown[0], plain[0]) << "red does not";
+  gGame.SetRunning(false);
+  ASSERT_TRUE(RunUntilEnd(&exitCode));
+}
+
+// The Toll House's front door shuts behind the player as the level starts, and its end-of-
+// animation call reaches its class script, which sends the lift up its path: a stand-in
+// standing on the lift is carried up to the upper room with it.
+TEST_F(GameProgram, TheTollHouseDoorShutsAndTheLiftCarriesAStandInUp) {
+  UseTheDemoSettings();
+  ASSERT_TRUE(StartProgram(nullptr, "window", SW_SHOW));
+  int exitCode = -1;
+  ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  gConsole->SendCode(27);  // every line posted so far is in
+  const int from = gConsole->GetLineCount();
+  ASSERT_NO_FATAL_FAILURE(EnterTheTollHouse(&exitCode));
+  auto* door = dynamic_cast<CMeshObject*>(gObjectManager->FindObjectByName("front_door"));
+  auto* lift = dynamic_cast<CMeshObject*>(gObjectManager->FindObjectByName("lift_platform"));
+  ASSERT_TRUE(door && lift);
+  EXPECT_EQ(door->channels[0].slot, 1) << "the door plays \"close\"";
+  EXPECT_TRUE(lift->IsPlatform());
+
+  auto* standIn = new CTraveller;
+  std::snprintf(standIn->Name, sizeof standIn->Name, "stand_in");
+  // Every character's frame asks its script class for "GameUpdate".
+  gLua.DoString("StandIn = {} function StandIn:GameUpdate() end");
+  gLua.RegisterClass("StandIn", "CBaseCharacterObject");
+  standIn->LUA_class = "StandIn";
+  gObjectManager->AddObjectToScene(standIn, nullptr);
+  gObjectManager->AddObjectToCharactersList(standIn);
+  const Vector floor = lift->renderMatrix[3];
+  standIn->MoveToPosition(Vector(floor.x, floor.y + 0.3f, floor.z, 1), 0, lift);
+  lift->AddRider(standIn);
+  const float start = standIn->renderMatrix[3].y;
+
+  const char* shut = "tollhouse: front_door has shut";
+  const char* risen = "tollhouse: lift_platform is up at the upper room";
+  for (int i = 0; i < 300 && !ConsoleShows(from, risen); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  }
+  gConsole->SendCode(27);
+  std::string log;
+  for (int i = from; i < gConsole->GetLineCount(); ++i) log += std::string(gConsole->GetLine(i)) + "\n";
+  EXPECT_TRUE(InOrder(log, {shut, risen}));
+  EXPECT_EQ(log.find("LUA: error"), std::string::npos) << log;
+  ASSERT_TRUE(gObjectManager->IsObjectPointerValid(standIn));
+  EXPECT_NEAR(lift->renderMatrix[3].y, floor.y + 12, 0.05f);
+  EXPECT_NEAR(standIn->renderMatrix[3].y, start + 12, 0.1f) << "carried up with the lift";
+  EXPECT_NEAR(standIn->renderMatrix[3].x, floor.x, 0.05f);
+  gGame.SetRunning(false);
+  ASSERT_TRUE(RunUntilEnd(&exitCode));
+}
+
+}  // namespace

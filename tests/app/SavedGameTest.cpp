@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,10 +21,15 @@
 #include "core/FileSystem.h"
 #include "core/FileUtilities.h"
 #include "core/LittleEndian.h"
+#include "mesh/AnimationDefinition.h"
+#include "mesh/AnimationSet.h"
+#include "mesh/EventNames.h"
 #include "properties/GameDebugFeel.h"
 #include "properties/MainFeel.h"
 #include "properties/SceneMainFeel.h"
 #include "support/FeelSandbox.h"
+#include "world/MeshObject.h"
+#include "world/MeshTemplate.h"
 #include "world/ObjectManager.h"
 #include "world/TemplateManager.h"
 #include "world/TimedEventManager.h"
@@ -290,6 +296,79 @@ TEST_F(SavedGameTest, LevelSaveNamesAreTheirPathBelowTheScenesFolder) {
   EXPECT_EQ(PathToFlatName(Scenes + "/Level2\\toll.scene"), "Level2_toll.scene");
   EXPECT_EQ(PathToFlatName("other\\x.scene"), "other_x.scene");
   EXPECT_EQ(SavedGamePath("a/b"), "");
+}
+
+// Mesh objects in a save: an animated door with its end-of-animation call and a platform carrying
+// it as a rider come back as they were. The same save seeds the saved-game fuzz target (its
+// templates carry the names the target registers): DUNVARROW_WRITE_FUZZ_SEEDS=1 writes it there,
+// and the committed seed must still load into mesh objects.
+TEST_F(SavedGameTest, MeshObjectsComeBackAndSeedTheSaveFuzzTarget) {
+  auto mesh = [this](const char* name, bool platform) {
+    auto* t = new CMeshTemplate(-1, name, nullptr);
+    t->SetDefaults();
+    t->Loaded = 1;
+    t->Has_dynamic_collisions = platform ? 1 : 0;
+    t->Is_platform = platform ? 1 : 0;
+    Templates.PutTemplate(t, -1);
+    return t;
+  };
+  CMeshTemplate* doorTemplate = mesh("FuzzMesh", false);
+  mesh("FuzzPlatform", true);
+  CAnimationSet swing;
+  swing.length = 2;
+  doorTemplate->animationSlots[0] = std::make_unique<CAnimationDefinition>(0);
+  doorTemplate->animationSlots[0]->set = &swing;
+  doorTemplate->animationSlots[0]->time = 2;
+  auto place = [](const char* templateName, const char* name) {
+    CBaseTemplate* t =
+        gTemplateManager->GetTemplate(gTemplateManager->FindTemplateByInternalName(templateName));
+    auto* o = static_cast<CMeshObject*>(t->CreateObject());
+    std::snprintf(o->Name, sizeof o->Name, "%s", name);
+    gObjectManager->AddObjectToScene(o, gObjectManager->GetScene());
+    return o;
+  };
+  CMeshObject* door = place("FuzzMesh", "door");
+  CMeshObject* lift = place("FuzzPlatform", "lift");
+  door->PlayAnimation(0, CGameTime(1000), 0, GetEventCode("DOOR_SHUT"), 3, "Opened");
+  lift->riders.push_back(door);
+  Plain(true);
+  ASSERT_TRUE(Save());
+  if (const char* write = std::getenv("DUNVARROW_WRITE_FUZZ_SEEDS"); write && *write == '1') {
+    const fs::path seeds = fs::path(std::getenv("DUNVARROW_SOURCE")) / "fuzz/corpus/SavedGameFuzz";
+    fs::create_directories(seeds);
+    fs::copy_file(SavePath(), seeds / "mesh_objects.savegame", fs::copy_options::overwrite_existing);
+  }
+
+  const auto loaded = [this](const char* name) {
+    SCOPED_TRACE(name);
+    CMeshObject* door = nullptr;
+    CMeshObject* lift = nullptr;
+    [&] {
+      ASSERT_TRUE(Load(name)) << Log;
+      door = dynamic_cast<CMeshObject*>(gObjectManager->FindObjectByName("door"));
+      lift = dynamic_cast<CMeshObject*>(gObjectManager->FindObjectByName("lift"));
+      ASSERT_TRUE(door && lift);
+      EXPECT_EQ(door->channels[0].slot, 0);
+      EXPECT_EQ(door->channels[0].start, CGameTime(1000));
+      EXPECT_EQ(door->pendingScriptCall, "Opened");
+      EXPECT_STREQ(gEventNames.GetName(door->eventCode), "DOOR_SHUT");
+      EXPECT_EQ(lift->riders, std::vector<CBaseObject*>{door});
+    }();
+  };
+  loaded("game");
+  const char* source = std::getenv("DUNVARROW_SOURCE");
+  ASSERT_NE(source, nullptr);
+  std::error_code error;
+  fs::copy_file(fs::path(source) / "fuzz/corpus/SavedGameFuzz/mesh_objects.savegame",
+                SavePath("seed"), fs::copy_options::overwrite_existing, error);
+  ASSERT_FALSE(error) << "the committed seed: " << error.message();
+  loaded("seed");
+  // The world goes before the set its door's template plays.
+  delete gObjectManager;
+  gObjectManager = nullptr;
+  new CObjectManager;
+  gObjectManager->Init();
+  doorTemplate->animationSlots[0]->set = nullptr;
 }
 
 }  // namespace

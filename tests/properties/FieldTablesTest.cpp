@@ -60,10 +60,6 @@ std::string Printed(const std::function<void()>& step) {
 
 int Lines(const std::string& text) { return int(std::count(text.begin(), text.end(), '\n')); }
 
-bool HasLine(const std::string& text, const std::string& name) {
-  return text.find("    " + name + " ") != std::string::npos;
-}
-
 class FieldTablesTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {

@@ -80,8 +80,12 @@ TEST_F(GameCameraTest, AddedAnglesWrapIntoAFullTurn) {
     if (c.axis == 2) camera.AddRoll(c.added);
     const float angle = camera.camRotation[c.axis];
     EXPECT_TRUE(angle >= 0 && angle < 360) << c.added;
-    if (c.expected >= 0) EXPECT_NEAR(angle, c.expected, 1e-3) << c.added;
-    if (c.axis != 1) EXPECT_FLOAT_EQ(camera.camRotation[1], 180.0f) << "yaw is only wrapped";
+    if (c.expected >= 0) {
+      EXPECT_NEAR(angle, c.expected, 1e-3) << c.added;
+    }
+    if (c.axis != 1) {
+      EXPECT_FLOAT_EQ(camera.camRotation[1], 180.0f) << "yaw is only wrapped";
+    }
   }
 }
 

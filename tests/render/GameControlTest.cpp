@@ -47,7 +47,9 @@ TEST(AngleLerp, TakesTheShorterArcAndKeepsItsInterval) {
   for (const auto& c : cases) {
     const float r = AngleLerp(c.a, c.b, c.t);
     EXPECT_TRUE(r >= 0 && r <= 360) << c.a;
-    if (c.expected >= 0) EXPECT_NEAR(r, c.expected, 1e-3) << c.a << " " << c.b;
+    if (c.expected >= 0) {
+      EXPECT_NEAR(r, c.expected, 1e-3) << c.a << " " << c.b;
+    }
   }
 }
 
@@ -67,7 +69,9 @@ TEST(CanonicaliseCameraAngles, FoldsARollOfAboutHalfATurn) {
     CanonicaliseCameraAngles(r);
     for (int i = 0; i < 3; ++i) {
       EXPECT_TRUE(r[i] >= 0 && r[i] < 360) << i;
-      if (c.out[i] >= 0) EXPECT_NEAR(r[i], c.out[i], 1e-3) << c.in[2] << " angle " << i;
+      if (c.out[i] >= 0) {
+        EXPECT_NEAR(r[i], c.out[i], 1e-3) << c.in[2] << " angle " << i;
+      }
     }
   }
 }

@@ -72,7 +72,9 @@ TEST_F(LensFlares, FadeGrowsWithDepthAndNothingOffTheScreenOrBehindIsQueued) {
     gFlareQuads.count = 0;
     DrawLensFlare(Textures, c.source, Flare);
     ASSERT_EQ(gFlareQuads.count, c.queued) << c.source.x << " " << c.source.z;
-    if (c.queued) EXPECT_NEAR(gFlareQuads.quads[0].fade, c.fade, 1e-6) << c.source.z;
+    if (c.queued) {
+      EXPECT_NEAR(gFlareQuads.quads[0].fade, c.fade, 1e-6) << c.source.z;
+    }
   }
 }
 

@@ -99,7 +99,7 @@ TEST_F(ObjectKindsBindingsTest, TestBoxShapes) {
 TEST_F(ObjectKindsBindingsTest, IntegratedChildBoxesExtendTheirParent) {
   auto* parent = Make<CTestBoxObject>("parent", "CTestBoxObject");
   auto* child = Make<CTestBoxObject>("child", "CTestBoxObject", parent, Vector(30, 0, 0, 1));
-  auto* probe = Make<CFlagObject>("probe", "CFlagObject", nullptr, Vector(30, 0, 0, 1));
+  Make<CFlagObject>("probe", "CFlagObject", nullptr, Vector(30, 0, 0, 1));
   EXPECT_EQ(Eval("parent:IsInsideV(CVector3:instance(30, 0, 0))"), "1");
   EXPECT_EQ(Eval("parent:IsInside(probe)"), "1");
   EXPECT_EQ(Eval("parent:In(Vector:instance(30, 0, 0, 1))"), "nil");

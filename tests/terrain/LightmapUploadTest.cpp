@@ -191,7 +191,9 @@ TEST_F(LightmapUploadTest, FilteringAndFormatFollowTheSettingsAndTheEntry) {
     CLightmapImage* image = BlockImage(3, 3);
     ASSERT_TRUE(image->Uploaded);
     EXPECT_NE(image->GLTexture, previous) << "a new texture each time";
-    if (previous) EXPECT_FALSE(glIsTexture(previous)) << "the old one was deleted";
+    if (previous) {
+      EXPECT_FALSE(glIsTexture(previous)) << "the old one was deleted";
+    }
     previous = image->GLTexture;
     glBindTexture(GL_TEXTURE_2D, image->GLTexture);
     GLint magnify = 0, internal = 0;

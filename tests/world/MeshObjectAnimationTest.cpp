@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/Random.h"
+#include "mesh/MeshModel.h"
 #include "properties/RenderingFeel.h"
 #include "render/RenderShader.h"
 #include "world/MeshObjectFixture.h"
@@ -130,6 +131,28 @@ TEST_F(MeshObjectAnimationTest, AModelWithoutBodyPartsPlaysOnlyTheLaterStartedCh
   Mesh->Animate(Ticks(1.5), 0.1f, 1);
   ASSERT_TRUE(Mesh->ComputePose(true));
   EXPECT_EQ(gModelCalls, (std::vector<std::string>{"set idle", "apply 3", "vertices"}));
+}
+
+// The frame corners and the origin that the model names start every animation from rest; the
+// other nodes keep their pose for the blend, and a slot without a definition changes nothing.
+TEST_F(MeshObjectAnimationTest, StartingAnAnimationPutsTheFrameNodesAtRest) {
+  Door.model.namedNodes[NODE_ORIGIN] = 1;
+  Door.model.namedNodes[NODE_FRAME_CORNER_3] = 3;
+  const auto moved = [&] {
+    for (sAnimPoseEntry& e : Mesh->currentPose.entries) e.translation[1] = 5;
+  };
+  const auto resting = [&] {
+    std::vector<bool> rest;
+    for (const sAnimPoseEntry& e : Mesh->currentPose.entries) rest.push_back(e.translation[1] == 0);
+    return rest;
+  };
+  ASSERT_EQ(Mesh->currentPose.count, 4);
+  moved();
+  Mesh->PlayAnimation(7, At(0), 1, gEventNone, 3, nullptr);
+  EXPECT_EQ(resting(), (std::vector<bool>{false, false, false, false}));
+  Mesh->PlayAnimation(1, At(0), 1, gEventNone, 3, nullptr);
+  EXPECT_EQ(resting(), (std::vector<bool>{false, true, false, true}));
+  EXPECT_EQ(Mesh->currentPose.entries[1].rotation[0], 1.0f);
 }
 
 TEST_F(MeshObjectAnimationTest, ThePoseIsComputedOncePerFrameForEachPurpose) {

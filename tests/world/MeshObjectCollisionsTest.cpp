@@ -8,6 +8,8 @@
 
 #include "navigation/FreeSpaceMap.h"
 #include "navigation/RayShootTriangleInfo.h"
+#include "mesh/VertexData.h"
+#include "render/IndexList.h"
 #include "world/MeshObjectFixture.h"
 
 namespace {
@@ -162,6 +164,65 @@ TEST_F(MeshObjectCollisionsTest, RayTestsTakeTheFlagsObstacleValuesAndOrder) {
     }
     o->DeleteChildrenAndDetach();
     delete o;
+  }
+}
+
+// A mesh that poses into vertex data of its own: the floor of its model raised by `lift`.
+class CPosedMesh : public CTestMesh {
+ public:
+  CVertexData* GetPoseVertexData() override { return &Data; }
+  void Pose(const CMeshModel& model, float lift) {
+    Data.Begin(model.VertexCount(), VERTEX_POSITIONS);
+    for (const sMeshVertex& v : model.vertices)
+      Data.AddPositionXYZW(v.position[0], v.position[1] + lift, v.position[2], 1);
+    if (!Data.indexGroups) {
+      auto* list = new CIndexList(&Data);
+      list->Allocate(int(model.triangles.size()));
+      for (int32_t i : model.triangles) list->Push(uint16_t(i));
+      Data.AddIndexGroup(list);
+    }
+  }
+  CVertexData Data;
+};
+
+class CPosedTemplate : public CTestMeshTemplate {
+ public:
+  CPosedTemplate() : CTestMeshTemplate("Posed") {}
+  CBaseObject* CreateObject() override {
+    auto* object = new CPosedMesh;
+    object->BindTemplate(this);
+    return object;
+  }
+};
+
+// The object's own posed triangles collide where the object has them: the ray meets the raised
+// floor, and a character standing under the rest floor's height is in the way only of the pose
+// that reaches down to it.
+TEST_F(MeshObjectCollisionsTest, CollisionsMeetThePosedTrianglesOfTheObjectsOwnData) {
+  CPosedTemplate& posed = Keep(new CPosedTemplate);
+  posed.Has_dynamic_collisions = 1;
+  posed.AddFloor(-1, 1, -1, 1, 0);
+  posed.model.bounds = Box(-1, -3, -1, 1, 3, 1);
+  posed.AddAnimation(1, "sink", 4).bounds = posed.model.bounds;
+  auto* o = static_cast<CPosedMesh*>(MakeMesh(posed, "Posed1"));
+  o->PlayAnimation(1, At(0), 1, gEventNone, 3, nullptr);
+  o->UpdateTileBox();
+  const Vector& p = o->Position;
+  o->Pose(posed.model, 2);
+  sRayShootTriangleInfo hit;
+  ASSERT_TRUE(o->IntersectRay(Vector(p.x, p.y + 5, p.z, 1), Vector(p.x, p.y + 4, p.z, 1), hit, 0));
+  EXPECT_NEAR(hit.point[1], p.y + 2, 1e-4);
+  EXPECT_NEAR(hit.plane[3], -2 * hit.plane[1], 1e-4) << "the plane of the posed corners";
+
+  // A character from 2.5 below the rest floor to 0.7 below it: the rest floor misses it.
+  Walk("Hero1", -2.5f);
+  struct Case {
+    float lift;
+    bool stops;
+  };
+  for (const Case& c : {Case{0, false}, Case{-1, true}, Case{-2.8f, false}}) {
+    o->Pose(posed.model, c.lift);
+    EXPECT_EQ(o->TestCharacterCollisions(0.1f), c.stops) << c.lift;
   }
 }
 

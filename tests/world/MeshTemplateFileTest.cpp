@@ -137,7 +137,9 @@ TEST_F(MeshTemplateFileTest, ASavedTemplateReadsBackWithItsModelsMaterialsSlotsA
   EXPECT_EQ(back.soundBlocks[3]->blocks[0]->lines, t.soundBlocks[3]->blocks[0]->lines);
   EXPECT_EQ(back.soundBlocks[3]->blocks[1]->name, "wood");
   for (int i = 0; i < CMeshTemplate::kAnimationSlots; ++i) {
-    if (i != 3) EXPECT_FALSE(back.animationSlots[i] || back.soundBlocks[i]) << i;
+    if (i != 3) {
+      EXPECT_FALSE(back.animationSlots[i] || back.soundBlocks[i]) << i;
+    }
   }
 
   ASSERT_EQ(back.associatedCameras.size(), 2u);

@@ -168,7 +168,9 @@ TEST_F(MeshTemplateSlotsTest, AnimationPathsAndNames) {
   for (const auto& c : paths) {
     std::string out;
     EXPECT_EQ(Template.MakeAnimationPath(out, c.name), c.made) << (c.name ? c.name : "none");
-    if (c.made) EXPECT_EQ(out, c.path);
+    if (c.made) {
+      EXPECT_EQ(out, c.path);
+    }
   }
   struct {
     std::string path;
@@ -184,7 +186,9 @@ TEST_F(MeshTemplateSlotsTest, AnimationPathsAndNames) {
   for (const auto& c : names) {
     std::string out;
     EXPECT_EQ(Template.MakeAnimationName(out, c.path.c_str()), c.made) << c.path;
-    if (c.made) EXPECT_EQ(out, c.name);
+    if (c.made) {
+      EXPECT_EQ(out, c.name);
+    }
   }
 }
 

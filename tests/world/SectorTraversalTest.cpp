@@ -377,7 +377,7 @@ TEST_F(SectorTraversalTest, LabelsFollowTheDescriptionSetting) {
   };
   const Case cases[] = {
       {0, {}},
-      {1, {}},
+      {1, {plain, character, described}},  // as the unsectored pass files them
       {2, {plain, character, described}},
       {3, {plain, character, described}},
       {4, {character}},

@@ -174,10 +174,14 @@ TEST_F(WorldDrawTest, DistanceLabelsMeasureFromThePlayerOrTheOrigin) {
   EXPECT_STREQ(text, "10.0m");
 }
 
+// Every drawn object is filed, as the sector walk files it; only a mesh's label has a text.
 TEST_F(WorldDrawTest, SortDistanceLabelsOnlyMeshes) {
   GameDebug.Display_description = 1;
   CBaseObject* crate = Place("Crate", OBJ_MESH, 4000, 0, 4030);
   CBaseObject* group = Place("Group", OBJ_GROUP, 4000, 0, 4030);
+  Manager->DrawWorld(10, 0);
+  Manager->DrawVisible(0, 10, 0);
+  EXPECT_EQ(LabelNames(), (Names{"Crate", "Group"}));
   char text[64];
   ASSERT_TRUE(Manager->GetLabelText(crate, text, sizeof text));
   EXPECT_STREQ(text, "30.00");

@@ -61,6 +61,41 @@ end
 
 gLua:RegisterClass("GateTrigger", "CTestBoxObject")
 
+-- The Toll House's front door: it shuts behind whoever comes in from the river, stopping on
+-- anyone still in its way, and says so once it is shut. Then the lift goes up.
+TollDoor = TollDoor or {}
+
+function TollDoor:Shut()
+  self:ActivateAnimation("close", 0, "OnShut")
+end
+
+function TollDoor:OnShut()
+  print(string.format("tollhouse: %s has shut", self.Name))
+  local lift = gObjectManager:FindObjectByName("lift_platform")
+  if lift then
+    lift:Rise()
+  end
+end
+
+gLua:RegisterClass("TollDoor", "CMeshObject")
+
+-- The Toll House's lift: a platform that carries whoever stands on it up its path to the upper
+-- room.
+TollLift = TollLift or {}
+
+function TollLift:Rise()
+  local path = gObjectManager:FindObjectByName("lift_path")
+  if path then
+    self:FlyOverPath(path, 12, false, "OnRisen")
+  end
+end
+
+function TollLift:OnRisen()
+  print(string.format("tollhouse: %s is up at the upper room", self.Name))
+end
+
+gLua:RegisterClass("TollLift", "CMeshObject")
+
 -- The ferry raft is put back at the jetty, facing across the river, with the ferryman's lantern
 -- hung at the raft's first frame marker.
 function FerryToJetty(raft)

@@ -11,5 +11,11 @@ if window then
   print("tollhouse: the light at the window fades out")
 end
 
+-- The front door swings shut behind the player; the lift goes up once it has shut.
+local door = gObjectManager:FindObjectByName("front_door")
+if door then
+  door:Shut()
+end
+
 -- The Toll House's own music; the river's waits on the music stack, paused where it was.
 gSoundEngine:_Music_Play("tollhouse", 0)

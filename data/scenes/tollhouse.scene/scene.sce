@@ -58,6 +58,13 @@ object 5
     Name lift_path
     Position 5040 0 5030 1
   end-variables
+object 42
+  based-on-template Flag
+  parent 5
+  variables
+    Name lift_bottom
+    Position 0 0 0 1
+  end-variables
 object 6
   based-on-template Flag
   parent 5
