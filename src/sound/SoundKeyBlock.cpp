@@ -35,10 +35,13 @@ struct sWord {
   char text[CSoundKeyBlockList::kMaxWord + 1];
   bool Read(CTextReader& file) {
     bool cut = false;
-    if (!file.ReadWord(text, sizeof text, &cut)) {
-      text[0] = '\0';
-      return false;
-    }
+    // A word ends at a zero byte; one that begins with it is no word at all.
+    do {
+      if (!file.ReadWord(text, sizeof text, &cut)) {
+        text[0] = '\0';
+        return false;
+      }
+    } while (text[0] == '\0');
     if (cut)
       CConsole::print(1, "Sound keys: a word longer than %d characters is cut: %.32s...",
                       int(CSoundKeyBlockList::kMaxWord), text);

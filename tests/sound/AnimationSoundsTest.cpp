@@ -142,6 +142,7 @@ class AnimationSoundsTest : public test_support::SoundKeysSandbox {
     stub->UpdateAnimationChannels(0, 0, Ticks(2), 0, loop);
     Stubs.push_back(stub);
     gSoundEngine.AddStub(stub);
+    WaitRounds();  // linked before the next tick's time is set
     return stub;
   }
 
@@ -192,7 +193,6 @@ TEST_F(AnimationSoundsTest, AFarStubPlaysNoKeysButItsSourcesStillFollowIt) {
   Start();
   ReadKeys();
   CSoundStub* stub = AddStub(31, true);  // just beyond three ranges
-  WaitRounds();
   ASSERT_GE(gSoundEngine.PlayWave(stub, "loop.wav", true, false, 1.0f), 0);
   EXPECT_EQ(Tick(1.95), (Played{"loop.wav"}));
   stub->UpdatePosition(Vector(40, 0, 0, 1), 0);
@@ -219,7 +219,6 @@ TEST_F(AnimationSoundsTest, RecordModeWritesEveryRequestInOrderAtTheRelease) {
   gGameFeel->Sound_recorder = 1;
   Start();
   CSoundStub* stub = AddStub(5, false);
-  WaitRounds();
   gSoundEngine.PlayWave(stub, "first.wav", false, false, 1.0f);
   WaitRounds();
   const float matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
