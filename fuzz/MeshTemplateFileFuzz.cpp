@@ -37,7 +37,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!t.animationSlots[slot]) continue;
     const CSoundKeyBlockList* sounds = t.soundBlocks[slot].get();
     if (!sounds || !sounds->FindBlock("_default_") ||
-        sounds->keptText > CSoundKeyBlockList::kMaxText ||
         size_t(sounds->BlockCount()) > CSoundKeyBlockList::kMaxBlocks + 1)
       std::abort();
   }

@@ -162,6 +162,8 @@ void CGame::FrameStep() {
   const float stepSeconds = float(step.TimeDifference(CGameTime::ZERO));
   PreviousFrameTime = CurrentFrameTime;
   CurrentFrameTime = t;
+  // The sound thread plays the animations' sound keys up to the frame's time.
+  gSoundEngine.SetGameTime(t.Value);
   CurrentSystemTime = Now();
   CurrentFrameElapsedTime = stepSeconds;
   CurrentFrame++;

@@ -141,6 +141,16 @@ class CFieldWriter : public CFieldCursor {
     return true;
   }
   bool I32(int32_t value) { return U32(uint32_t(value)); }
+  bool U8(uint8_t value) {
+    if (!Take(1)) return false;
+    Data[Position - 1] = value;
+    return true;
+  }
+  bool U64(uint64_t value) {
+    if (!Take(8)) return false;
+    StoreU64(Data + Position - 8, value);
+    return true;
+  }
   bool F32(float value) {
     if (!Take(4)) return false;
     StoreF32(Data + Position - 4, value);

@@ -17,13 +17,14 @@ bool IsStream(int stream, const char* operation) {
   return false;
 }
 
-int Draw(int stream) {
-  uint32_t& seed = gRandomSeeds[stream];
-  seed = seed * 214013u + 2531011u;
-  return int((seed >> 16) & 0x7FFF);
-}
+int Draw(int stream) { return RandomNextFrom(gRandomSeeds[stream]); }
 
 }  // namespace
+
+int RandomNextFrom(uint32_t& state) {
+  state = state * 214013u + 2531011u;
+  return int((state >> 16) & 0x7FFF);
+}
 
 int RandomNext(int stream) { return IsStream(stream, "RandomNext") ? Draw(stream) : 0; }
 

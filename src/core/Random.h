@@ -21,6 +21,8 @@ enum {
 extern uint32_t gRandomSeeds[RANDOM_STREAM_COUNT];
 
 int RandomNext(int stream);  // 0 to 32767
+// The same generator on a state of the caller's own, for a thread that must not share the streams.
+int RandomNextFrom(uint32_t& state);  // 0 to 32767
 float RandomFloat(int stream);  // 0 to 1
 int RandomInt(int stream, int n);  // 0 to n - 1 for 0 < n < 2^30
 float RandomRoll(float x, int n);  // x times a roll of 1 to n from stream 1; 0 when n <= 0

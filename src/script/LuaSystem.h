@@ -46,6 +46,7 @@ class CLuaSystem {
   bool ReadScriptState(const uint8_t* data, size_t size, const Dynarray<CBaseObject*>* transferred);
   // The statistics row's stopwatch that measures time in scripts; the application hands it down.
   void SetStopwatch(CStopwatch* watch) { Watch = watch; }
+  CStopwatch* GetStopwatch() const { return Watch; }
 
   // Script events on game objects: object:name(...). Failures are reported, never returned.
   void CallMethod(CBaseObject* object, const char* name);

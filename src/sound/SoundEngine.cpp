@@ -11,6 +11,7 @@
 #include "properties/GameFeel.h"
 #include "properties/GlobalFeel.h"
 #include "properties/MainFeel.h"
+#include "sound/SoundSource.h"
 #include "sound/SoundStub.h"
 
 std::atomic<bool> gSoundEngineReady{false};
@@ -123,6 +124,8 @@ void CSoundEngine::AddStub(CSoundStub* stub) {
 
 void CSoundEngine::DeleteStub(CSoundStub* stub) {
   if (!stub) return;
+  // The object's template may go before the sound thread deletes the stub.
+  stub->SetKeyBlockLists(nullptr, 0);
   if (!IsRunning()) {
     CConsole::print(2, "%s", "Deleting sound stub from the main thread");
     delete stub;
@@ -455,15 +458,23 @@ void CSoundEngine::HandlePlayWave(sThreadMessage& message) {
   const bool loop = message.GetBool();
   const bool nonPositional = message.GetBool();
   const float volume = message.GetFloat();
-  const int playId = message.GetInt();
+  PlayRegisteredWave(stub, index, loop, nonPositional, volume, message.GetInt());
+}
+
+void CSoundEngine::PlayRegisteredWave(CSoundStub* stub, int index, bool loop, bool nonPositional,
+                                      float volume, int playId) {
   CSoundSource* master = nullptr;
+  char name[sWaveRegistration::kNameSize];
   {
     std::lock_guard<std::mutex> guard(registryLock);
     if (index < 0 || index >= int(waves.size())) return;
     const sWaveRegistration& entry = waves[size_t(index)];
     if (entry.state != WAVE_LOADED) return;
     master = entry.master;
+    std::memcpy(name, entry.name, sizeof name);
   }
   // Masters are released only on this thread (message 68), so the pointer stays good here.
-  if (master) Device->PlayWave(stub, master, loop, nonPositional, volume, playId);
+  if (!master) return;
+  RecordPlay(stub, name, loop, master->range, master->smallRangePercent, !nonPositional);
+  Device->PlayWave(stub, master, loop, nonPositional, volume, playId);
 }

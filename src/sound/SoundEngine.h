@@ -186,6 +186,21 @@ class CSoundEngine : public CWorkerThread {
   CSoundStream* GetMusicSlot(int slot) const;
   CLipSyncTable& GetLipSync() { return lipSync; }
 
+  // Sound thread, every tick: the waves of the sound keys that the animations of the stubs near
+  // the listener passed since the last tick (`now` and the animation time are game-time ticks).
+  void UpdateAnimationSounds(int64_t now);
+  // The generator the sound keys choose their waves with (sound thread).
+  void SetKeyRandomSeed(uint32_t seed) { keyRandom = seed; }
+
+  // The recording file, a data path through the path resolver; the records kept so far; and
+  // the file's reader: false, with a kind-1 line, at a damaged record (those before it are
+  // kept).
+  static const char* const kRecordingFile;
+  std::vector<std::vector<uint8_t>> GetRecording();
+  static bool ParseRecording(const uint8_t* data, size_t size,
+                             std::vector<std::vector<uint8_t>>& records);
+  static std::vector<uint8_t> SerializeRecording(const std::vector<std::vector<uint8_t>>& records);
+
   HWND window = nullptr;
   std::atomic<bool> loopRan{false};
   std::atomic<bool> musicFadeDone{false};
@@ -229,10 +244,14 @@ class CSoundEngine : public CWorkerThread {
   // The device releases every master: the registry forgets them, so a later start loads the
   // waves again instead of playing what is gone.
   void ForgetMasters();
-  // The per-tick work that has no home yet: animation sounds.
-  void UpdateAnimationSounds(int64_t now) {}
+  // Plays a registered wave that has loaded; nothing for one that has not.
+  void PlayRegisteredWave(CSoundStub* stub, int index, bool loop, bool nonPositional, float volume,
+                          int playId);
 
   // The recording of sound requests (Sound_recorder), kept apart from the sounds themselves.
+  void AppendRecord(const uint8_t* data, size_t size);
+  void RecordPlay(const CSoundStub* stub, const char* name, bool loop, float range,
+                  float smallRangePercent, bool is3D);
   void RecordStopSounds(CSoundStub* stub);
   void RecordListener(const float matrix[16], const float position[4]);
   void RecordMusic(int code, const char* path, int level, float time);
@@ -248,12 +267,14 @@ class CSoundEngine : public CWorkerThread {
   std::atomic<int> RequestedPriority{-1};
   std::atomic<std::thread::id> SoundThreadId{};
   int64_t animationTime = 0;
+  uint32_t keyRandom = 1;
   std::atomic<int> nextPlayId{0};
   uint32_t StartDelay = 3000;
 
   std::vector<sWaveRegistration> waves;  // grows by doubling; never shrinks
   std::mutex registryLock;
   std::mutex recordingLock;
+  std::vector<std::vector<uint8_t>> recording;  // under recordingLock
 
   // The music stack; the streams belong to it (the current one also when it is in no slot).
   CSoundStream* slots[kMusicSlots] = {};

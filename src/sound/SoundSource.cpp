@@ -129,7 +129,7 @@ void CSoundSource::SetPosition(float x, float y, float z, float w) {
 }
 
 float CSoundSource::DistanceGain(float range, float smallRangePercent, float distance) {
-  const float outer = range < 0 ? 800.0f : 3.0f * range;
+  const float outer = OuterRange(range);
   const float percent = smallRangePercent < 0 ? 10.0f : smallRangePercent;
   const float inner = outer * percent / 100.0f;
   if (distance > outer) return 0.0f;

@@ -58,6 +58,9 @@ class CSoundSource {
   float GetDuration() const { return buffer || data ? duration : 0.0f; }
   // The distance gain of a 3D source `distance` units from the listener: 1 inside the inner
   // radius, falling linearly to 0 at the outer one, 0 beyond.
+  // How far a sound of that range is heard at all: three times the range, or 800 for the
+  // default range (-1).
+  static float OuterRange(float range) { return range < 0 ? 800.0f : 3.0f * range; }
   static float DistanceGain(float range, float smallRangePercent, float distance);
   // The device volume of a gain (0 to 1) at a Sounds_volume setting (0 to 64).
   static int VolumeOfGain(float gain, float soundsVolume);

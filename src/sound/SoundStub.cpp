@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "sound/SoundKeyBlock.h"
 #include "sound/SoundSource.h"
 
 namespace {
@@ -50,6 +51,12 @@ void CSoundStub::UpdateAnimationChannels(int channel, int animation, int64_t len
   State.channels[channel].length = length;
   State.channels[channel].start = start;
   State.channels[channel].loop = loop ? 1 : 0;
+}
+
+void CSoundStub::SetKeyBlockLists(const std::unique_ptr<CSoundKeyBlockList>* lists, int count) {
+  std::lock_guard<std::mutex> guard(StateLock);
+  State.keyLists = count > 0 ? lists : nullptr;
+  State.keyListCount = lists && count > 0 ? count : 0;
 }
 
 sSoundStubState CSoundStub::GetState() const {

@@ -9,10 +9,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 #include "world/MathTypes.h"
 
+class CSoundKeyBlockList;
 class CSoundSource;
 
 // What the main thread hands the sound thread about a stub's object.
@@ -28,6 +30,15 @@ struct sSoundStubState {
     int64_t start;      // counter ticks
     uint8_t loop;
   } channels[2];
+  // The sound keys of the object's animations, by animation index (its mesh template's); null
+  // for an object without them.
+  const std::unique_ptr<CSoundKeyBlockList>* keyLists;
+  int32_t keyListCount;
+
+  const CSoundKeyBlockList* KeyList(int animation) const {
+    return keyLists && animation >= 0 && animation < keyListCount ? keyLists[animation].get()
+                                                                    : nullptr;
+  }
 };
 
 class CSoundStub {
@@ -53,6 +64,9 @@ class CSoundStub {
   // loop flag.
   void UpdateAnimationChannels(int channel, int animation, int64_t length, int64_t start,
                                bool loop);
+  // The key lists the animation indexes name, which outlive the stub's use of them: the owner
+  // clears them (null) before its template may go.
+  void SetKeyBlockLists(const std::unique_ptr<CSoundKeyBlockList>* lists, int count);
 
   // Any thread: one whole update.
   sSoundStubState GetState() const;

@@ -16,6 +16,7 @@
 #include "ui/DialogManager.h"
 #include "world/BaseCharacterTemplate.h"
 #include "world/BaseObject.h"
+#include "world/MeshTemplate.h"
 #include "world/ObjectManager.h"
 #include "world/TimedEventManager.h"
 
@@ -151,6 +152,9 @@ CSoundStub* CBaseObject::GetSoundStub() {
     // A character's template says whether its speech is heard from where it stands.
     if (auto* character = dynamic_cast<CBaseCharacterTemplate*>(t))
       soundStub->SetSpeech3D(character->Speech_3D_positioning != 0);
+    // Its animations' sound keys play where it stands.
+    if (auto* mesh = dynamic_cast<CMeshTemplate*>(t))
+      soundStub->SetKeyBlockLists(mesh->soundBlocks, CMeshTemplate::kAnimationSlots);
     gSoundEngine.AddStub(soundStub);
   }
   return soundStub;

@@ -11,6 +11,7 @@
 #include "properties/GameDebugFeel.h"
 #include "properties/RenderingFeel.h"
 #include "render/RenderShader.h"
+#include "sound/SoundKeyBlock.h"
 #include "sound/SoundStub.h"
 #include "world/MeshObject.h"
 #include "world/MeshTemplate.h"
@@ -50,6 +51,23 @@ void ResetFrameNodes(const CMeshModel& model, sAnimPose& pose) {
                     NODE_FRAME_CORNER_4, NODE_ORIGIN}) {
     if (sAnimPoseEntry* entry = pose.GetEntry(model.namedNodes[named])) *entry = sAnimPoseEntry();
   }
+}
+
+// The events and scripts of the sound keys a channel passed since its last update; false when the
+// object went away meanwhile. A paused channel stands still, and a second channel that plays the
+// first one's animation fires nothing of its own.
+bool FireSoundKeys(CMeshObject& o, int c, const CGameTime& previous, const CGameTime& now) {
+  const sAnimChannel& ch = o.channels[c];
+  if (ch.paused || (c == 1 && ch.slot == o.channels[0].slot)) return true;
+  const CMeshTemplate* mesh = o.GetMeshTemplate();
+  if (!mesh || ch.slot < 0 || ch.slot >= CMeshTemplate::kAnimationSlots) return true;
+  const CSoundKeyBlockList* keys = mesh->soundBlocks[ch.slot].get();
+  if (!keys) return true;
+  int64_t from = 0, to = 0;
+  SoundKeySpan(previous.Value, now.Value, ch.start.Value, Ticks(ch.playTime).Value, ch.looped != 0,
+               from, to);
+  if (from == to || (!ch.looped && to < from)) return true;
+  return keys->FireKeys(&o, from, to);
 }
 
 }  // namespace
@@ -250,7 +268,9 @@ void CMeshObject::Animate(int64_t nowTicks, float step, int flags) {
     const float position = float(rangeStart + (t - std::floor(t)) * (rangeEnd - rangeStart));
     shadowMesh.channels[c].phase = position;
     ch.time = std::max(0.0f, position * length);
+    const CGameTime previous = ch.lastUpdate;
     ch.lastUpdate = now;
+    if (!(flags & PLAY_NO_EVENTS) && !FireSoundKeys(*this, c, previous, now)) return;
     if (!ch.looped && t >= 1) {
       ch.time = rangeEnd * length;
       if (!(flags & PLAY_NO_EVENTS)) {

@@ -185,8 +185,10 @@ void CMeshTemplate::ReleaseTextures() { EachModel(*this, &CMeshModel::ReleaseTex
 void CMeshTemplate::UploadTextures() { EachModel(*this, &CMeshModel::UploadTextures); }
 void CMeshTemplate::UnloadTextures() { EachModel(*this, &CMeshModel::UnloadTextures); }
 
-// The sound keys hold no waves until the key readers come, so there is nothing to keep yet.
-void CMeshTemplate::UnmarkSounds() {}
+void CMeshTemplate::UnmarkSounds() {
+  for (const auto& list : soundBlocks)
+    if (list) list->UnmarkWaves();
+}
 
 void CMeshTemplate::UpdateTemplate() {
   delete mainModel.referenceVertexData;

@@ -199,6 +199,8 @@ class CMeshTemplate : public CBaseTemplate {
   std::unique_ptr<CSoundKeyBlockList> soundBlocks[kAnimationSlots];
 
  private:
+  // Reads a slot's sound keys from a plain file name beside the template.
+  void ReadSoundKeysFile(const char* name, CSoundKeyBlockList& sounds);
   // The shared tail of every import: a unique name when the template has no file yet, the
   // ".xsi" source copied beside the template.
   void AdoptImportedFile(const char* path, const char* folder);

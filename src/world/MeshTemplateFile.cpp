@@ -275,6 +275,11 @@ void CMeshTemplate::ReadAnimations(CTextReader& file) {
       if (Is(word, "Sounds")) {
         if (!sounds) sounds = std::make_unique<CSoundKeyBlockList>();
         sounds->Read(file);
+      } else if (Is(word, "SoundsFile")) {
+        // The slot's keys in a file of their own beside the template; saving the template
+        // writes them into it.
+        if (!sounds) sounds = std::make_unique<CSoundKeyBlockList>();
+        if (NextWord(file, word, sizeof word)) ReadSoundKeysFile(word, *sounds);
       } else if (Is(word, "bbox02")) {
         float values[6] = {definition->bounds.min.x, definition->bounds.min.y,
                            definition->bounds.min.z, definition->bounds.max.x,
@@ -290,6 +295,22 @@ void CMeshTemplate::ReadAnimations(CTextReader& file) {
     if (!sounds) sounds = std::make_unique<CSoundKeyBlockList>();
     if (!sounds->FindBlock("_default_")) sounds->AddBlock("_default_");
   }
+}
+
+void CMeshTemplate::ReadSoundKeysFile(const char* name, CSoundKeyBlockList& sounds) {
+  if (!Sys_IsPlainName(name)) {
+    CConsole::print(1, "Template %s: the sound keys file \"%s\" is not a plain file name; it is "
+                    "not read", Name, name);
+    return;
+  }
+  const std::string path = PathFolder(FilePath) + name;
+  std::string text;
+  if (!gFileSystem.ReadWhole(&gTemplatesPak, path.c_str(), kMaxTemplateFileSize, text)) {
+    CConsole::print(1, "Template %s: no sound keys file \"%s\"", Name, path.c_str());
+    return;
+  }
+  CTextReader keys(text);
+  sounds.Read(keys);
 }
 
 void CMeshTemplate::WriteAnimations(std::string& file) {

@@ -72,9 +72,9 @@ TEST_F(MeshTemplateFileTest, ASavedTemplateReadsBackWithItsModelsMaterialsSlotsA
   t.animationSlots[3]->bounds.min = Vector(-1.25f, 0, -0.5f, 1);
   t.animationSlots[3]->bounds.max = Vector(1.25f, 2.123456f, 0.5f, 1);
   t.soundBlocks[3] = std::make_unique<CSoundKeyBlockList>();
-  t.soundBlocks[3]->AddBlock("_default_")->lines = {"  *key creak 0.5", "    *wavename d.wav",
-                                                    "  *endkey"};
-  t.soundBlocks[3]->AddBlock("wood")->lines = {" *activatesOnMaterial wood"};
+  t.soundBlocks[3]->AddBlock("_default_")->AddKey("creak", 0.5)->script = "OnCreak";
+  // A later block fires what the first one does once read back.
+  t.soundBlocks[3]->AddBlock("wood")->keys[0]->script = "OnCreak";
 
   CMeshTemplate::sAssociatedCamera camera;
   camera.name = "raft_view";
@@ -134,8 +134,10 @@ TEST_F(MeshTemplateFileTest, ASavedTemplateReadsBackWithItsModelsMaterialsSlotsA
   EXPECT_EQ(slot.bounds.max.w, 1.0f);
   ASSERT_NE(back.soundBlocks[3], nullptr);
   ASSERT_EQ(back.soundBlocks[3]->BlockCount(), 2);
-  EXPECT_EQ(back.soundBlocks[3]->blocks[0]->lines, t.soundBlocks[3]->blocks[0]->lines);
+  ASSERT_NE(back.soundBlocks[3]->blocks[0]->FindKey("creak"), nullptr);
+  EXPECT_EQ(back.soundBlocks[3]->blocks[0]->FindKey("creak")->script, "OnCreak");
   EXPECT_EQ(back.soundBlocks[3]->blocks[1]->name, "wood");
+  EXPECT_EQ(back.soundBlocks[3]->blocks[1]->keys.size(), 1u);
   for (int i = 0; i < CMeshTemplate::kAnimationSlots; ++i) {
     if (i != 3) {
       EXPECT_FALSE(back.animationSlots[i] || back.soundBlocks[i]) << i;
@@ -320,10 +322,37 @@ TEST_F(MeshTemplateFileTest, AnimationSlotsGetTheirBoxesAndADefaultSoundBlock) {
   std::string written;
   t->WriteAnimations(written);
   EXPECT_EQ(written.find("  slot\t2\n"), std::string("animations\n").size());
-  EXPECT_NE(written.find("    Sounds\n*block wood\n  *key k 0.25\n*endblock\n*block _default_\n"
-                         "*endblock\n*end\n    bbox02 "),
+  EXPECT_NE(written.find("    Sounds\n*block wood\n  *key k 0.25\n  *endkey\n*endblock\n"
+                         "*block _default_\n  *key k 0.25\n  *endkey\n*endblock\n*end\n"
+                         "    bbox02 "),
             std::string::npos)
       << written;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MeshTemplateFileTest, ASlotTakesItsSoundKeysFromAFileBesideTheTemplate) {
+  WriteModel("templates\\barrel.meshbin");
+  Write("templates\\barrel_open.soundkeys", "*block _default_\n  *key creak 0.5\n  *endkey\n"
+                                            "*endblock\n*end\n");
+  auto t = Load(
+      "animations\n"
+      "  slot 1\n    Name open\n    SoundsFile barrel_open.soundkeys\n  end-slot\n"
+      "  slot 2\n    Name shut\n    SoundsFile ..\\barrel_open.soundkeys\n  end-slot\n"
+      "  slot 3\n    Name lift\n    SoundsFile missing.soundkeys\n  end-slot\n"
+      "end-animations\n" +
+      MainModelBlock("barrel.mesh"));
+  ASSERT_TRUE(t->Loaded) << printed;
+  ASSERT_NE(t->soundBlocks[1], nullptr);
+  ASSERT_NE(t->soundBlocks[1]->FindBlock("_default_"), nullptr);
+  EXPECT_NE(t->soundBlocks[1]->blocks[0]->FindKey("creak"), nullptr);
+  EXPECT_TRUE(t->soundBlocks[2]->blocks[0]->keys.empty()) << "a name that leaves the folder";
+  EXPECT_TRUE(t->soundBlocks[3]->blocks[0]->keys.empty());
+  EXPECT_NE(printed.find("is not a plain file name"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("no sound keys file"), std::string::npos) << printed;
+  EXPECT_EQ(t->FindAnimationSlot("lift"), 3) << "the slot reads on after the file";
 }
 
 }  // namespace
