@@ -62,10 +62,13 @@ uint64_t StampOf(const CBaseObject* o) {
   return o && gObjectManager ? gObjectManager->Registry.GetStamp(o) : 0;
 }
 
+// The object when it still lives: the same life as when it was hit, or, for an output a query
+// left without its stamp (a map of another kind), any life at that address.
 template <class T>
 T* AliveOrNone(T* object, uint64_t stamp) {
-  if (!object || !stamp || !gObjectManager) return nullptr;
-  return gObjectManager->Registry.IsAlive(object, stamp) ? object : nullptr;
+  if (!object || !gObjectManager) return nullptr;
+  const CObjectRegistry& registry = gObjectManager->Registry;
+  return (stamp ? registry.IsAlive(object, stamp) : registry.IsAlive(object)) ? object : nullptr;
 }
 
 // A plane of an object's model space in world space: the inverse's transpose, normalised.
@@ -376,6 +379,44 @@ void KeepMesh(sFsmQueryContext& context, const sMeshView& m) {
   context.LastMeshStamp = m.Live ? StampOf(m.Live) : m.Stamp;
 }
 
+// The segment's entry into a box, when it is nearer than the pass's best: that becomes the best,
+// with no triangle.
+bool EnterBox(const CBoundingBox& box, const CVector3& from, const CVector3& to, sLineHit& pass,
+              sRayShootTriangleInfo& info) {
+  Vector plane, point;
+  float f;
+  if (!box.IntersectSegment(Vector(from), Vector(to - from), plane, f, point) ||
+      !(f >= 0 && f < pass.t))
+    return false;
+  pass.t = f;
+  pass.plane = plane;
+  pass.point = CVector3(point);
+  info.triangle = -1;
+  return true;
+}
+
+// A triangle hit becomes the pass's best.
+void TakeTriangleHit(const sRayShootTriangleInfo& hit, sLineHit& pass,
+                     sRayShootTriangleInfo& info) {
+  pass.t = hit.fraction;
+  pass.plane = Vector(hit.plane[0], hit.plane[1], hit.plane[2], hit.plane[3]);
+  pass.point = CVector3(hit.point[0], hit.point[1], hit.point[2]);
+  info = hit;
+}
+
+// A pass's best counts when it lies ahead of the start and before the query's best; false when
+// it does not.
+bool KeepPass(const sLineHit& pass, int kind, const sRayShootTriangleInfo& info,
+              sFsmQueryContext& context, sLineHit& best) {
+  if (!(pass.t > 0 && pass.t < best.t)) return false;
+  best = pass;
+  best.kind = kind;
+  context.TriangleInfo.triangle = info.triangle;
+  context.TriangleInfo.u = info.u;
+  context.TriangleInfo.v = info.v;
+  return true;
+}
+
 void CharacterPass(CQueryObjects& objects, sFsmQueryContext& context, const CVector3& from,
                    const CVector3& to, int flags, const CBaseObject* ignore1,
                    const CBaseObject* ignore2, sLineHit& best) {
@@ -388,16 +429,7 @@ void CharacterPass(CQueryObjects& objects, sFsmQueryContext& context, const CVec
     box.min.Set(box.min.x + 0.1f, box.min.y + 0.1f + c.Offset, box.min.z + 0.1f, 1);
     box.max.Set(box.max.x - 0.1f, box.max.y - 0.1f + c.Offset, box.max.z - 0.1f, 1);
     if (!precise || !c.Live) {
-      Vector plane, point;
-      float f;
-      if (!box.IntersectSegment(Vector(from), Vector(to - from), plane, f, point) ||
-          !(f >= 0 && f < pass.t))
-        return;
-      pass.t = f;
-      pass.plane = plane;
-      pass.point = CVector3(point);
-      info.triangle = -1;
-      KeepCharacter(context, c);
+      if (EnterBox(box, from, to, pass, info)) KeepCharacter(context, c);
       return;
     }
     if (!box.CollidesWithLineSegment(from, to)) return;
@@ -416,12 +448,7 @@ void CharacterPass(CQueryObjects& objects, sFsmQueryContext& context, const CVec
     info = hit;
     KeepCharacter(context, c);
   });
-  if (!(pass.t > 0 && pass.t < best.t)) return;
-  best = pass;
-  best.kind = CI_CHARACTER;
-  context.TriangleInfo.triangle = info.triangle;
-  context.TriangleInfo.u = info.u;
-  context.TriangleInfo.v = info.v;
+  KeepPass(pass, CI_CHARACTER, info, context, best);
 }
 
 void TargetablePass(sFsmQueryContext& context, const CVector3& from, const CVector3& to,
@@ -443,30 +470,14 @@ void TargetablePass(sFsmQueryContext& context, const CVector3& from, const CVect
       uint8_t material = 0;
       if (!SegmentMeetsMesh(view, from, to, flags, hit, material) || !(hit.fraction < pass.t))
         continue;
-      pass.t = hit.fraction;
-      pass.plane = Vector(hit.plane[0], hit.plane[1], hit.plane[2], hit.plane[3]);
-      pass.point = CVector3(hit.point[0], hit.point[1], hit.point[2]);
-      info = hit;
-    } else {
-      Vector plane, point;
-      float f;
-      if (!box.IntersectSegment(Vector(from), Vector(to - from), plane, f, point) ||
-          !(f >= 0 && f < pass.t))
-        continue;
-      pass.t = f;
-      pass.plane = plane;
-      pass.point = CVector3(point);
-      info.triangle = -1;
+      TakeTriangleHit(hit, pass, info);
+    } else if (!EnterBox(box, from, to, pass, info)) {
+      continue;
     }
     context.LastTargetable = o;
     context.LastTargetableStamp = StampOf(o);
   }
-  if (!(pass.t > 0 && pass.t < best.t)) return;
-  best = pass;
-  best.kind = CI_TARGETABLE;
-  context.TriangleInfo.triangle = info.triangle;
-  context.TriangleInfo.u = info.u;
-  context.TriangleInfo.v = info.v;
+  KeepPass(pass, CI_TARGETABLE, info, context, best);
 }
 
 void MeshPass(CQueryObjects& objects, sFsmQueryContext& context, const CVector3& from,
@@ -484,20 +495,12 @@ void MeshPass(CQueryObjects& objects, sFsmQueryContext& context, const CVector3&
         uint8_t material = 0;
         if (!SegmentMeetsMesh(m, from, to, flags, hit, material) || !(hit.fraction < pass.t))
           return;
-        pass.t = hit.fraction;
-        pass.plane = Vector(hit.plane[0], hit.plane[1], hit.plane[2], hit.plane[3]);
-        pass.point = CVector3(hit.point[0], hit.point[1], hit.point[2]);
-        info = hit;
+        TakeTriangleHit(hit, pass, info);
         passMaterial = material;
         keptView = m;
         kept = &keptView;
       });
-  if (!kept || !(pass.t > 0 && pass.t < best.t)) return;
-  best = pass;
-  best.kind = CI_DCMESH;
-  context.TriangleInfo.triangle = info.triangle;
-  context.TriangleInfo.u = info.u;
-  context.TriangleInfo.v = info.v;
+  if (!kept || !KeepPass(pass, CI_DCMESH, info, context, best)) return;
   context.Material = passMaterial;
   KeepMesh(context, *kept);
 }
