@@ -299,7 +299,9 @@ bool CellTest(const CFreeSpaceMap& map, sFsmQueryContext& context, int x, int z,
     for (int64_t i = leaf.first; i < int64_t(leaf.first) + leaf.count; ++i) {
       if (i < 0 || i >= map.Indices.count) break;
       const int n = map.Indices.data[i];
-      if (n < 0 || n >= map.TriangleList.Triangles.count || n >= context.Stamps.count) continue;
+      if (n < 0 || n >= map.TriangleList.Triangles.count || n >= map.TriangleList.Infos.count ||
+          n >= context.Stamps.count)
+        continue;
       if (context.Stamps.data[n] == context.Stamp) continue;
       if (SegmentPasses(map.TriangleList.Infos.data[n].kind, flags)) continue;
       context.Stamps.data[n] = context.Stamp;
@@ -512,8 +514,9 @@ float ObjectListPass(sFsmQueryContext& context, const CVector3& from, const CVec
   context.Hits.Clear();
   CTerrain* terrain = gObjectManager ? gObjectManager->Terrain : nullptr;
   if (!terrain) return 1;
+  // Clamped before the conversion: a far coordinate does not fit an int.
   auto block = [](float c) {
-    return std::clamp(int(std::floor(c / kBlockSize)), 0, CFreeSpaceMap::kSectors - 1);
+    return int(std::clamp(std::floor(c / kBlockSize), 0.0f, float(CFreeSpaceMap::kSectors - 1)));
   };
   const int x0 = block(std::min(from.x, to.x)), x1 = block(std::max(from.x, to.x));
   const int z0 = block(std::min(from.z, to.z)), z1 = block(std::max(from.z, to.z));
@@ -576,7 +579,8 @@ bool ForEachLeafTriangle(const CFreeSpaceMap& map, const sFsmLeaf& leaf, F f) {
   for (int64_t i = leaf.first; i < int64_t(leaf.first) + leaf.count; ++i) {
     if (i < 0 || i >= map.Indices.count) break;
     const int n = map.Indices.data[i];
-    if (n < 0 || n >= map.TriangleList.Triangles.count) continue;
+    if (n < 0 || n >= map.TriangleList.Triangles.count || n >= map.TriangleList.Infos.count)
+      continue;
     if (f(n)) return true;
   }
   return false;

@@ -12,7 +12,14 @@ constexpr float kEndless = std::numeric_limits<float>::infinity();
 
 bool OnBoundary(float c) { return std::ceil(c / kCell) * kCell == c; }
 
-int CellOf(float c) { return int(std::floor(c * kPerUnit)); }
+// Kept within 16 bits before the conversion, as the cells are: a far point (or NaN) must not
+// overflow it.
+int CellOf(float c) {
+  const float cell = std::floor(c * kPerUnit);
+  if (!(cell > -32768.0f)) return -32768;
+  if (!(cell < 32767.0f)) return 32767;
+  return int(cell);
+}
 
 }  // namespace
 
