@@ -15,6 +15,7 @@
 #include "core/Console.h"
 #include "mesh/FrameArena.h"
 #include "mesh/Skinning.h"
+#include "navigation/FreeSpaceMap.h"
 #include "platform/Platform.h"
 #include "properties/GameDebugFeel.h"
 #include "properties/GameFeel.h"
@@ -34,6 +35,8 @@
 #include "world/ObjectManager.h"
 
 Dynarray<COctElement> LosBoxes;
+// The map's sight lines record the cells they walk here.
+static const bool kLosBoxesHooked = (CFreeSpaceMap::LosCells = &LosBoxes, true);
 
 namespace {
 

@@ -199,6 +199,9 @@ class CBaseCharacterObject : public CMeshObject {
   // crouch kind below: the offset of the ground below the position (the model is drawn lowered
   // by it), and whether the character moved this frame or recently.
   float DrawOffsetY = 0.0f;
+  // Added to the heights of the character's boxes (and taken off a segment's heights) when the
+  // map's queries test the character.
+  float VerticalOffset = 0.0f;
   bool MovedThisFrame = false;
   bool Moving = false;
 

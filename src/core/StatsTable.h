@@ -19,6 +19,7 @@ enum {
   STAT_ROW_DRAWING = 5,  // the world pass's render-queue flush
   STAT_ROW_INPUT = 6,
   STAT_ROW_ACTIVITIES = 7,  // "C:Activities": the world update's phases 4 to 8
+  STAT_ROW_FSM = 8,         // the free-space map's queries on the main thread
   STAT_ROW_TRIANGLES = 9,
   STAT_ROW_TERRAIN_TRIANGLES = 10,
   STAT_ROW_CA_UPDATES = 11,  // "CA:Updates"

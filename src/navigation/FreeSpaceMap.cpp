@@ -62,6 +62,9 @@ void sFsmQueryContext::CopyFrom(const sFsmQueryContext& other) {
   HitPoint = other.HitPoint;
   TriangleInfo = other.TriangleInfo;
   ResultKind = other.ResultKind;
+  LastCharacterStamp = other.LastCharacterStamp;
+  LastMeshStamp = other.LastMeshStamp;
+  LastTargetableStamp = other.LastTargetableStamp;
 }
 
 CFsmQueryContextScope::CFsmQueryContextScope(int context) : Previous(tQueryContext) {
@@ -363,46 +366,7 @@ int64_t CFreeSpaceMap::GetMemorySize() const {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Queries (the navigation code fills them in)
-
-int CFreeSpaceMap::IntersectLine(const Vector&, const Vector&, float* t, Vector*, int,
-                                 const COctBox*, const CBaseCharacterObject*, const CBaseObject*,
-                                 const CBaseObject*) const {
-  sFsmQueryContext& context = Context();
-  if (t) *t = 1;
-  context.TriangleInfo.triangle = -1;
-  context.HitPoint = CVector3(0, 0, 0);
-  context.ResultKind = CI_NONE;
-  return CI_NONE;
-}
-
-bool CFreeSpaceMap::IsLineOfSight(const CBaseCharacterObject*, const CBaseObject*, int,
-                                  const Vector*) const {
-  Context().ResultKind = CI_NONE;
-  return true;
-}
-
-float CFreeSpaceMap::GetHeightAt(const Vector&, Vector* plane, int,
-                                 const CBaseCharacterObject*) const {
-  Context().ResultKind = CI_NONE;
-  if (plane) *plane = Vector(0, 1, 0, 0);
-  return -FLT_MAX;
-}
-
-int CFreeSpaceMap::IntersectBox(const Vector&, const CBoundingBox&, const Vector&,
-                                const CBoundingBox&, float* t, Vector*, uint8_t* material, int,
-                                const CBaseCharacterObject*, const CBaseObject*,
-                                const CBaseObject*) const {
-  if (t) *t = 1;
-  if (material) *material = 0;
-  Context().ResultKind = CI_NONE;
-  return CI_NONE;
-}
-
-bool CFreeSpaceMap::Fits(const CBoundingBox&, int, const CBaseCharacterObject*,
-                         const CBaseObject*, const CBaseObject*) const {
-  return true;
-}
+// Tile queries (the navigation code fills them in)
 
 bool CFreeSpaceMap::Fits_TileOnly(const COctBox&, int, const CBaseCharacterObject*,
                                   const CBaseObject*, const CBaseObject*) const {
@@ -439,16 +403,3 @@ bool CFreeSpaceMap::FindNearestWall(const Vector&, Vector*) const { return false
 
 void CFreeSpaceMap::SetMark(const Vector&, const Vector&, bool) {}
 
-CBaseObject* CFreeSpaceMap::GetIntersectingObject() const {
-  const sFsmQueryContext& context = Context();
-  switch (context.ResultKind) {
-    case CI_CHARACTER:
-      return context.LastCharacter;
-    case CI_DCMESH:
-      return context.LastMesh;
-    case CI_TARGETABLE:
-      return context.LastTargetable;
-    default:
-      return nullptr;
-  }
-}

@@ -7,8 +7,8 @@
 // on the terrain block slot of its block. A column lists its leaves (vertical runs of occupied
 // cells), each leaf the triangles that touch it.
 //
-// The queries' own work comes with the navigation code: until then the base answers that
-// everything fits, that there is no ground anywhere and that nothing is hit.
+// The ray and box queries are the map's own (FreeSpaceMapQueries.cpp); the tile queries come
+// with the navigation code: until then they answer that everything fits and nothing is hit.
 #pragma once
 
 #include <cfloat>
@@ -18,6 +18,7 @@
 
 #include "core/Dynarray.h"
 #include "navigation/FsmSector.h"
+#include "navigation/FsmSnapshot.h"
 #include "navigation/RayShootTriangleInfo.h"
 #include "world/MathTypes.h"
 
@@ -26,8 +27,7 @@ class CBaseObject;
 class CBoundingBox;
 class CChunkFile;
 class CMeshObject;
-class COctBox;
-class COctElement;
+class CObjectManager;
 class CTerrain;
 
 // The query flags (script constants of the same names and values).
@@ -116,6 +116,11 @@ struct sFsmQueryContext {
   mutable sRayShootTriangleInfo TriangleInfo;
   mutable Dynarray<sFsmHit> Hits;
   mutable int32_t ResultKind = CI_NONE;
+  // The life stamps (object registry) of the last character, mesh and targetable when they
+  // were hit: the accessors answer none for an object that died since.
+  mutable uint64_t LastCharacterStamp = 0;
+  mutable uint64_t LastMeshStamp = 0;
+  mutable uint64_t LastTargetableStamp = 0;
 
   // The stamps and outputs of another context; the source's own elements, one by one.
   void CopyFrom(const sFsmQueryContext& other);
@@ -286,9 +291,10 @@ class CFreeSpaceMap : public sFsmQueryContext {
   virtual void SetMark(const Vector& a, const Vector& b, bool mark);
 
   // ---- The last hit (of the calling thread's context) ----
-  CBaseCharacterObject* GetIntersectingCharacter() const { return Context().LastCharacter; }
-  CMeshObject* GetIntersectingDCMesh() const { return Context().LastMesh; }
-  CBaseObject* GetIntersectingTargetable() const { return Context().LastTargetable; }
+  // None for an object that has died since it was hit.
+  CBaseCharacterObject* GetIntersectingCharacter() const;
+  CMeshObject* GetIntersectingDCMesh() const;
+  CBaseObject* GetIntersectingTargetable() const;
   uint8_t GetIntersectingMaterial() const { return Context().Material; }
   // The character, mesh or targetable of the last hit, as its kind says; none for other kinds.
   CBaseObject* GetIntersectingObject() const;
@@ -300,6 +306,13 @@ class CFreeSpaceMap : public sFsmQueryContext {
   Dynarray<int32_t> Indices;
   // The path finder thread's queries.
   sFsmQueryContext PathfinderContext;
+  // What the path finder thread's queries read of characters and dynamic-collision meshes.
+  CFsmSnapshotHolder Snapshots;
+  // The main thread's copy for the path finder's thread, once per frame after the world update.
+  void PublishSnapshot(CObjectManager& manager);
+  // Where the map pass records the cells it walks while the Game debug key Display_LOS_boxes is
+  // on (the application's debug display; none: not recorded).
+  static inline Dynarray<COctElement>* LosCells = nullptr;
 
  private:
   int CountDistinctCorners() const;

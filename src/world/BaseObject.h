@@ -261,6 +261,9 @@ class CBaseObject : public CItem {
   virtual void SetLastChild(CBaseObject* child);
   // Every child moves to this object's parent; then this object leaves its parent's list.
   void GiveChildrenToParent();
+  // Whether the object has been set going (a pulled lever, an opened door): a sight line to
+  // such an object is not blocked by the map inside its own cells. Kinds that can be say so.
+  virtual bool IsActivated() const { return false; }
   // The world position of the centre of the object's own box.
   virtual void GetLOSStart(Vector& point) const;
   virtual void GetLOSEnd(Vector& point) const;

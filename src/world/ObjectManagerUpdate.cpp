@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/Console.h"
+#include "navigation/FreeSpaceMap.h"
 #include "properties/EngineFeel.h"
 #include "properties/GameDebugFeel.h"
 #include "properties/GlobalFeel.h"
@@ -98,6 +99,8 @@ void CObjectManager::GameUpdate(float stepSeconds, const CGameTime& time) {
   StopStatRow(STAT_ROW_CA_EFFECTS);
   gDialogManager.Update(time);
   StopStatRow(STAT_ROW_ACTIVITIES);
+  // The path finder's thread reads characters and colliding meshes as the update left them.
+  if (FreeSpaceMap) FreeSpaceMap->PublishSnapshot(*this);
   UpdateRunning = false;
 }
 

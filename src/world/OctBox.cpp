@@ -45,7 +45,44 @@ void COctBox::Expand(const COctBox& box) {
 
 bool COctBox::Intersects(const COctBox& box) const { return IsNear(box, 0, 0, 0); }
 
-bool COctBox::Intersects(const COctBox&, const COctBox&, float&, Vector&) const { return false; }
+bool COctBox::Intersects(const COctBox& mover, const COctBox& goal, float& fraction,
+                         Vector& plane) const {
+  const double delta[3] = {double(goal.min.x - mover.min.x), double(goal.min.y - mover.min.y),
+                           double(goal.min.z - mover.min.z)};
+  const double length =
+      std::sqrt(delta[0] * delta[0] + delta[1] * delta[1] + delta[2] * delta[2]);
+  const int count = int(std::ceil(length));
+  if (count <= 0) return false;
+  double direction[3];
+  for (int a = 0; a < 3; ++a) direction[a] = delta[a] / length;
+  const COctElement size = mover.Size();
+  const int origin[3] = {mover.min.x, mover.min.y, mover.min.z};
+  int previous[3] = {0, 0, 0};
+  for (int k = 0; k < count; ++k) {
+    int position[3];
+    for (int a = 0; a < 3; ++a) position[a] = int(std::floor(origin[a] + k * direction[a] + 0.5));
+    const bool moved =
+        position[0] != previous[0] || position[1] != previous[1] || position[2] != previous[2];
+    for (int a = 0; a < 3; ++a) previous[a] = position[a];
+    if (!moved) continue;
+    const COctBox placed(COctElement(position[0], position[1], position[2]),
+                         COctElement(position[0] + size.x, position[1] + size.y,
+                                     position[2] + size.z));
+    if (!Intersects(placed)) continue;
+    fraction = float(k) / float(count);
+    // The plane passes through the centre of the cell the exact step reached.
+    double centre[3];
+    for (int a = 0; a < 3; ++a) {
+      const double cell = std::trunc(origin[a] + k * direction[a]) - (a == 1 ? 1024 : 0);
+      centre[a] = (cell + 0.5) * 5;
+    }
+    plane.Set(float(direction[0]), float(direction[1]), float(direction[2]),
+              float(direction[0] * centre[0] + direction[1] * centre[1] +
+                    direction[2] * centre[2]));
+    return true;
+  }
+  return false;
+}
 
 bool COctBox::IsNear(const COctElement& e, int dx, int dy, int dz) const {
   return e.x - dx <= max.x && e.x + dx >= min.x && e.y - dy <= max.y && e.y + dy >= min.y &&

@@ -45,10 +45,10 @@ class COctBox {
   void Expand(const COctBox& box);
   // Touching counts.
   bool Intersects(const COctBox& box) const;
-  // Whether the moving box, stepped from its minimum corner towards the goal's, meets this box:
-  // then the fraction of the way and the plane met are written. The stepping walk comes with
-  // the free-space map's queries; until then no step is taken and the answer is false, the
-  // fraction and the plane left as they were.
+  // Whether the moving box, stepped one cell length at a time (rounded to whole cells) from its
+  // minimum corner towards the goal's minimum, meets this box: then the fraction k / steps of
+  // the way and the plane (the step direction, through the centre of the cell reached) are
+  // written; otherwise they are left as they were.
   bool Intersects(const COctBox& mover, const COctBox& goal, float& fraction, Vector& plane) const;
   // max - min, without the plus one.
   COctElement Size() const { return max - min; }

@@ -189,7 +189,7 @@ TEST(FreeSpaceMapTriangles, EachThreadsContextKeepsItsOwnVisitsAndOutputs) {
   }
   EXPECT_TRUE(map.IsVisited(0));
   EXPECT_FALSE(map.IsVisited(1));
-  EXPECT_EQ(map.GetIntersectingCharacter(), someone) << "the other thread's query left it";
+  EXPECT_EQ(map.LastCharacter, someone) << "the other thread's query left it";
   EXPECT_EQ(map.GetCollisionInfo(), CI_CHARACTER);
   EXPECT_FALSE(map.IsVisited(7)) << "no such triangle";
   map.Stamp = INT32_MAX;

@@ -249,11 +249,12 @@ TEST_F(MatrixBoxBindings, OctBoxes) {
   EXPECT_EQ(Eval("show(t.min) .. ' / ' .. show(t.max)"), "0 0 0 1 / 5 5 5 1");
   ASSERT_EQ(Run("b = OB(0, 0, 0, 1, 1, 1) b.min.x = -4"), "");
   EXPECT_EQ(Eval("b.min.x"), "-4");
-  // The moving form gives its hit and the fraction.
+  // The moving form gives its hit and the fraction: nine steps towards x 0, the eighth meets.
   ASSERT_EQ(Run("plane = V4(0, 0, 0, 0) hit, f = b:Intersects(OB(9, 0, 0, 10, 1, 1),"
                 " OB(0, 0, 0, 1, 1, 1), 0.5, plane)"),
             "");
-  EXPECT_EQ(Eval("tostring(hit) .. ' ' .. f"), "nil 0.5");
+  EXPECT_EQ(Eval("tostring(hit) .. ' ' .. string.format('%.4f', f) .. ' ' .. plane.x"),
+            "1 0.8889 -1");
 }
 
 }  // namespace
