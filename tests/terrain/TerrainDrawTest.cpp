@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "mesh/VertexData.h"
+#include "navigation/FsmSector.h"
 #include "properties/GameDebugFeel.h"
 #include "properties/RenderingFeel.h"
 #include "properties/SceneMainFeel.h"
@@ -363,6 +364,63 @@ TEST_F(TerrainDrawTest, WaterIsDrawnAfterTheWorldOrOverItFromBelow) {
   EXPECT_EQ(gRenderQueue.Item(0).shader->renderClass, 3);
   EmptyQueue();
   gMainCamera = nullptr;
+}
+
+TEST_F(TerrainDrawTest, TheWaterDetailPassNeedsItsTextureTheSettingAndTheDistance) {
+  AddWater(5);
+  Terrain->WaterPassTexture = 4;
+  CCamera camera(64, 64);
+  gMainCamera = &camera;
+  camera.GetPositionRef()[0] = 80;
+  camera.GetPositionRef()[1] = 100;  // 95 above the height box (the water at 5)
+  camera.GetPositionRef()[2] = 80;
+  struct sCase {
+    int detail;
+    int32_t texture;
+    float distance;
+    int batches;
+  };
+  const sCase cases[] = {{1, 4, 300, 2}, {0, 4, 300, 1}, {1, 0, 300, 1}, {1, 4, 95, 1}};
+  for (const sCase& c : cases) {
+    Rendering.Water_detail = c.detail;
+    Terrain->WaterPassTexture = c.texture;
+    Rendering.Detail_water_distance = c.distance;
+    Block().DrawPassArrays(10);
+    ASSERT_EQ(gRenderQueue.Count(), c.batches) << c.detail << " " << c.texture << " " << c.distance;
+    if (c.batches == 2) {
+      const CRenderShader& detail = *gRenderQueue.Item(1).shader;
+      EXPECT_EQ(detail.destBlend, GLenum(GL_ONE));
+      EXPECT_EQ(detail.rgbgenType, RGBGEN_ONE);
+      ASSERT_NE(detail.stages, nullptr);
+      EXPECT_EQ(detail.stages->textureTransforms, Terrain->WaterTransformA);
+      EXPECT_EQ(gNRAEffects.Cursor(), 2 * 4 * 6) << "the same quads twice, at step 2";
+    }
+    EmptyQueue();
+  }
+  gMainCamera = nullptr;
+}
+
+TEST_F(TerrainDrawTest, TheMarksOverlayDrawsThreeLinesPerMarkedColumn) {
+  auto* sector = new sFsmSector;
+  Block().Slot->Sector = sector;
+  sector->Marks[sFsmSector::ColumnIndex(3, 7)].store(2);
+  Block().OptimizeAndSetupShaders();
+  Block().DrawPass(10);
+  EXPECT_EQ(gNRAEffects.Cursor(), 0) << "only with the debug setting";
+  EmptyQueue();
+  Debug.Display_marks_map = 1;
+  Block().DrawPass(10);
+  ASSERT_EQ(gNRAEffects.Cursor(), 6);
+  const float* p = gNRAEffects.Positions();
+  // The vertical line of column (3, 7) rises from 5 to the mark plus 6.
+  EXPECT_EQ(p[4 * 2 + 0], 15);
+  EXPECT_EQ(p[4 * 3 + 1], 8);
+  EXPECT_EQ(p[4 * 3 + 2], 35);
+  const uint8_t* colour = reinterpret_cast<const uint8_t*>(gNRAEffects.Colors());
+  EXPECT_EQ(colour[2], 178);  // 0.7 for a mark above 1
+  EmptyQueue();
+  Block().Slot->Sector = nullptr;
+  delete sector;
 }
 
 TEST_F(TerrainDrawTest, PickingGivesTheSelectionNames) {
