@@ -26,6 +26,7 @@ constexpr int kCells = CTerrainBlock::kCells;
 constexpr int kGrid = CTerrainBlock::kCorners;  // 17 x 17 water vertices
 
 int ClampByte(float value) {
+  if (std::isnan(value)) return 0;  // a broken height or setting shows nothing, not noise
   const long rounded = std::lround(std::clamp(value, -1.0f, 256.0f));
   return int(std::clamp(rounded, 0L, 255L));
 }

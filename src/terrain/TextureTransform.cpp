@@ -68,7 +68,9 @@ void CTextureFlipbook::Apply(float time) {
   const int frame = Columns < 1 ? 0 : GetFrame(time);
   const int column = Columns < 1 ? 0 : frame % Columns;
   const int row = Columns < 1 ? 0 : frame / Columns;
-  gGL.Translatef(float(column) * FrameWidth, float(Rows - row - 1) * FrameHeight, 0);
+  // In 64 bits: the row count comes from the same template data.
+  const int64_t fromBottom = int64_t(Rows) - row - 1;
+  gGL.Translatef(float(column) * FrameWidth, float(fromBottom) * FrameHeight, 0);
   gGL.Scalef(FrameWidth, FrameHeight, 1);
   ApplyNext(next, time);
 }
