@@ -34,8 +34,6 @@ constexpr int32_t kTerrainFilterBit = 8;
 
 bool FilteredOut(int kind) { return kind == kGameKind && (gRenderDrawFilter & kTerrainFilterBit); }
 
-bool InView(const CTerrainBlock& block) { return block.Slot && block.Slot->HeightBox.IsInFrustum(); }
-
 // A Rendering setting, or its default without the settings (a section made here would join
 // the settings manager).
 template <class T>
@@ -492,11 +490,15 @@ bool IsEditableVertexDrawn(const CTerrainBlock& block, int i, int j, int row, in
   return true;
 }
 
+bool IsTerrainBlockInView(const CTerrainBlock& block) {
+  return block.Slot && block.Slot->HeightBox.IsInFrustum();
+}
+
 uint32_t CTerrainBlock::GetLightmapTexture() const { return Lightmap ? Lightmap->GLTexture : 0; }
 
 bool CTerrainBlock::DrawPass(int kind) {
   if (FilteredOut(kind)) return true;
-  if (!InView(*this)) return false;
+  if (!IsTerrainBlockInView(*this)) return false;
   if (Debug(&CGameDebugFeel::Display_terrain_bounding_boxes)) {
     GLColor3(1, 1, 0);
     DrawBoxGizmo(Slot->HeightBox.min, Slot->HeightBox.max);
@@ -547,7 +549,7 @@ void CTerrainBlock::DrawPassArrays(int kind) {
   const uint32_t lightmap = GetLightmapTexture();
   if (!Lightmap) return;
   if (kind == kGameKind && !HasWater) return;
-  if (!InView(*this)) return;
+  if (!IsTerrainBlockInView(*this)) return;
   if (kind != kGameKind) {
     DrawTerrainWaterArrays(*this, lightmap);
     return;

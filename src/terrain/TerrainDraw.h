@@ -31,6 +31,9 @@ inline float TerrainLightmapCoord(float lattice) { return lattice * 0.0620117187
 // the answer always lies among the 16 x 16 cells.
 void TransformTerrainCellCoords(const CTerrainBlock& block, int& i, int& j);
 
+// Whether the block's height box lies in the current view: every pass tests it first.
+bool IsTerrainBlockInView(const CTerrainBlock& block);
+
 // The wireframe colour of a height: lower, middle and upper colours blended over the range of
 // the Rendering settings' lower and upper heights.
 Vector TerrainHeightColor(float height);

@@ -12,12 +12,10 @@ namespace {
 
 constexpr int kCells = CTerrainBlock::kCells;
 
-bool InView(const CTerrainBlock& block) { return block.Slot && block.Slot->HeightBox.IsInFrustum(); }
-
 }  // namespace
 
 void DrawTerrainBlockGridForPicking(const CTerrainBlock& block) {
-  if (!InView(block)) return;
+  if (!IsTerrainBlockInView(block)) return;
   GLPushMatrix();
   GLScaleUniform(kTerrainUnit);
   for (int x = 0; x < 64; ++x) {
@@ -37,7 +35,7 @@ void DrawTerrainBlockGridForPicking(const CTerrainBlock& block) {
 }
 
 void DrawTerrainCoarseCellsForPicking(const CTerrainBlock& block) {
-  if (!InView(block)) return;
+  if (!IsTerrainBlockInView(block)) return;
   for (int x = 0; x < 64; x += 4) {
     for (int z = 0; z < 64; z += 4) {
       GLLoadName(GLuint((x << 16) + (block.bx << 22) + block.bz * 64 + z + 1));
@@ -53,7 +51,7 @@ void DrawTerrainCoarseCellsForPicking(const CTerrainBlock& block) {
 }
 
 void DrawTerrainCellsForPicking(const CTerrainBlock& block) {
-  if (!InView(block)) return;
+  if (!IsTerrainBlockInView(block)) return;
   GLPushMatrix();
   GLScale(kTerrainUnit, 1, kTerrainUnit);
   GLTranslate(block.OriginX, 0, block.OriginZ);
