@@ -201,6 +201,21 @@ bool WriteDemoTextures(const std::string& textures, const char* fontFile) {
     const double n = 0.03 * std::sin(x * 2 * k) * std::sin(y * 3 * k);
     return Argb(1, 0.55 + n, 0.7 + n, 0.85 + n);
   });
+  // The water's second pass: bright glints added over the surface (blended one to one, so
+  // black adds nothing), and the clouds' shadow that drifts over the ground (multiplied, so
+  // white leaves it as it is). Both tile seamlessly.
+  ok &= WritePicture(textures + "\\sfx\\water_spec1.tga", 64, 64, [](int x, int y) {
+    const double k = 2 * M_PI / 64;
+    const double n = std::sin(x * 3 * k + 2 * std::sin(y * 2 * k)) * std::sin(y * 4 * k);
+    const double glint = std::fmax(0.0, n - 0.6) * 1.5;
+    return Argb(1, glint, glint, glint * 0.9);
+  });
+  ok &= WritePicture(textures + "\\sfx\\clouds_shadow.tga", 128, 128, [](int x, int y) {
+    const double k = 2 * M_PI / 128;
+    const double n = std::sin(x * 2 * k + std::sin(y * 3 * k)) * std::sin(y * 2 * k);
+    const double shade = 1 - 0.35 * std::fmin(1.0, std::fmax(0.0, n));
+    return Argb(1, shade, shade, shade);
+  });
   // The Globals section's effect textures.
   ok &= WritePicture(textures + "\\sfx\\frozen.tga", 64, 64, [](int x, int y) {
     const double wave = 0.5 + 0.5 * std::sin(x * 0.7) * std::cos(y * 0.5);

@@ -290,6 +290,14 @@ void CNRAEffects::SetTexCoord0(float u, float v) {
   attributes |= VERTEX_TEXCOORDS0;
 }
 
+void CNRAEffects::SetTexCoord1(float u, float v) {
+  if (Full()) return;
+  float* at = &texCoords1[size_t(cursor) * 2];
+  at[0] = u;
+  at[1] = v;
+  attributes |= VERTEX_TEXCOORDS1;
+}
+
 void CNRAEffects::SetNormal(float x, float y, float z) {
   if (Full()) return;
   float* at = &normals[size_t(cursor) * 4];

@@ -47,6 +47,7 @@ class CNRAEffects {
   bool BeginElement(ePrimitiveKind kind);
   void SetColor(float r, float g, float b, float a);
   void SetTexCoord0(float u, float v);
+  void SetTexCoord1(float u, float v);
   void SetNormal(float x, float y, float z);
   void AddPosition(float x, float y, float z);
   void AddSequentialIndices(int n);

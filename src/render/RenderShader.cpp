@@ -15,6 +15,7 @@
 #include "render/RenderState.h"
 #include "render/TextureManager.h"
 #include "render/TextureUpload.h"
+#include "terrain/TextureTransform.h"
 #include "world/StencilState.h"
 
 int32_t gRenderDrawFilter = 0;
@@ -92,16 +93,27 @@ bool ColorArrayType(int32_t type) { return type == RGBGEN_RGB_ARRAY || type == R
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
+// Texture transforms
+
+CTextureTransform::~CTextureTransform() {
+  // Walked rather than recursed: each transform is unhooked before it goes.
+  CTextureTransform* rest = next;
+  next = nullptr;
+  while (rest) {
+    CTextureTransform* after = rest->next;
+    rest->next = nullptr;
+    delete rest;
+    rest = after;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
 // Stages
 
 CRenderShaderStages::CRenderShaderStages(CVertexData* data) : data(data) { SetDefaults(); }
 
 CRenderShaderStages::~CRenderShaderStages() {
-  while (textureTransforms) {
-    CTextureTransform* nextTransform = textureTransforms->next;
-    delete textureTransforms;
-    textureTransforms = nextTransform;
-  }
+  delete textureTransforms;
   delete next;
 }
 
@@ -253,10 +265,10 @@ void CRenderShaderStages::Apply(const CRenderShaderStages* stage, float time) {
   texgenType = stage->texgenType;
   if (stage->textureTransforms != textureTransforms) {
     gGL.MatrixMode(GL_TEXTURE);
-    if (textureTransforms) gGL.PopMatrix();
+    if (textureTransforms) PopMatrixTracked();
     if (stage->textureTransforms) {
-      gGL.PushMatrix();
-      for (CTextureTransform* t = stage->textureTransforms; t; t = t->next) t->Apply(time);
+      PushMatrixTracked();
+      stage->textureTransforms->Apply(time);
     }
     textureTransforms = stage->textureTransforms;
     gGL.MatrixMode(GL_MODELVIEW);

@@ -71,10 +71,17 @@ enum eRenderClass : int32_t {
 };
 
 // A texture transform multiplies itself onto the texture matrix; transforms chain.
+// Each transform owns the rest of its chain and hands the time on to it after its own matrix
+// operation, so a chain multiplies its matrices in chain order.
 class CTextureTransform {
  public:
-  virtual ~CTextureTransform() = default;
-  virtual void Apply(float time) = 0;
+  CTextureTransform() = default;
+  // Destroys the rest of the chain too.
+  virtual ~CTextureTransform();
+  CTextureTransform(const CTextureTransform&) = delete;
+  CTextureTransform& operator=(const CTextureTransform&) = delete;
+  // This transform and the rest of the chain onto the current matrix; the base does nothing.
+  virtual void Apply(float time) {}
   CTextureTransform* next = nullptr;
 };
 

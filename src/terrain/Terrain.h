@@ -157,11 +157,13 @@ class CTerrainBlock {
   CTerrainBlock& operator=(const CTerrainBlock&) = delete;
   // The surface normal at a cell of the whole grid; comes with the height queries.
   virtual Vector GetVertexNormal(int i, int j, float fx, float fz) const;
-  // Optimises the block's vertex data and sets up its shaders; comes with the render data.
-  virtual void OptimizeAndSetupShaders() { FreeRenderData(); }
-  // The drawing passes; they come with the block drawing. A pass answers whether it drew.
-  virtual bool DrawPass(int kind) { return false; }
-  virtual void DrawPassArrays(int kind) {}
+  // Frees the old render data and builds the vertex data of the ground (a quad per full cell,
+  // one for a flat area under one multi-cell texture) and its render shader chains.
+  virtual void OptimizeAndSetupShaders();
+  // The ground for a pass kind (10 the game, the others editor views): false when the block was
+  // culled or filtered out. DrawPassArrays draws the block's water for the same kind.
+  virtual bool DrawPass(int kind);
+  virtual void DrawPassArrays(int kind);
 
   // The block body of "terrain.data" (versions 3 to 5 with offsets and the masked heights,
   // 0 to 2 with the heights in the cell records) and the block's text form in container files.
@@ -194,6 +196,18 @@ class CTerrainBlock {
   void BeginGame();
   void FreeRenderData();
   void ComputeLightmap();
+
+  // Water and render data (TerrainWater.cpp, TerrainRenderData.cpp). The game's water passes
+  // write into the per-frame geometry pools, step 2 or 4 lattice units a quad.
+  void DrawWaterSurface(int step);
+  void DrawWaterDetail(int step);
+  // One water vertex at lattice point (i, j) of the cell corners, level in world units.
+  void EmitWaterVertex(int i, int j, float level);
+  // A static water mesh and its shader, appended to the render shader chain (nothing in the
+  // game builds it).
+  void BuildWaterMesh();
+  // The block's lightmap texture; 0 without a lightmap.
+  uint32_t GetLightmapTexture() const;
 
   float& Height(int lx, int lz) { return Heights[lx * kLattice + lz]; }
   float Height(int lx, int lz) const { return Heights[lx * kLattice + lz]; }

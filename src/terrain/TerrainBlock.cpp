@@ -3,6 +3,7 @@
 
 #include "render/Camera.h"
 #include "render/RenderShader.h"
+#include "render/RenderState.h"
 #include "mesh/VertexData.h"
 #include "terrain/Terrain.h"
 #include "terrain/TerrainLightmap.h"
@@ -37,6 +38,8 @@ CTerrainBlock::~CTerrainBlock() {
   for (sTerrainCell& cell : Cells) cell.ReleaseTextures();
   delete Lightmap;
   FreeRenderData();
+  delete WaterVertexData;
+  if (DisplayList) GLDeleteDisplayList(DisplayList);
 }
 
 Vector CTerrainBlock::GetCornerPosition(int i, int j) const {

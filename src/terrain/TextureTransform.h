@@ -1,8 +1,10 @@
 // Texture transforms: each multiplies the current texture matrix by one elementary transform
-// computed from the time, then hands the time to the next transform of its chain (the stage that
-// holds the chain walks it). Transform parameters are value functions of time, owned by the
-// transform. So far the translate, rotate and scale kinds that material shaders build.
+// computed from the time, then hands the time to the next transform of its chain. Transform parameters are value functions of time, owned by the
+// transform. Water textures drift and scale, the clouds' shadow scrolls, scene and billboard
+// textures move, turn or play as flipbooks.
 #pragma once
+
+#include <cstdint>
 
 #include "render/RenderShader.h"
 #include "render/WaveFunction.h"
@@ -42,3 +44,30 @@ class CTextureRotation : public CTextureTransform {
   void GetMatrix(float time, float out[16]);
   CTextureValueFunction* Angle;
 };
+
+// A sheet of frames in columns and rows, played at a rate; frame 0 is the left cell of the top
+// row. The numbers come from particle templates: a sheet without frames or columns shows frame 0.
+class CTextureFlipbook : public CTextureTransform {
+ public:
+  CTextureFlipbook(int frames, int columns, int rows, float frameWidth, float frameHeight,
+                   float framesPerSecond)
+      : Frames(frames),
+        Columns(columns),
+        Rows(rows),
+        FrameWidth(frameWidth),
+        FrameHeight(frameHeight),
+        FramesPerSecond(framesPerSecond) {}
+  void Apply(float time) override;
+  // The frame shown at a time: 0 .. frames - 1.
+  int GetFrame(float time) const;
+  int32_t Frames;
+  int32_t Columns;
+  int32_t Rows;
+  float FrameWidth;
+  float FrameHeight;
+  float FramesPerSecond;
+};
+
+// The push and pop of the matrix stack that the stage set-up takes around texture-matrix chains.
+void PushMatrixTracked();
+void PopMatrixTracked();

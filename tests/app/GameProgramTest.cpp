@@ -391,9 +391,9 @@ TEST_F(GameProgram, LoadsTheDemosMaterialShadersFromTheGlobalsArchive) {
   ASSERT_TRUE(RunMainLoopPass(&exitCode));
   EXPECT_EQ(testing::internal::GetCapturedStdout().find(".matsh("), std::string::npos);
   EXPECT_FALSE(ConsoleShows(0, "Error in shader definition"));
-  for (const char* name : {"tshd_water", "stone_moss", "stone_detail"})
+  for (const char* name : {"tshd_water", "stone_moss", "stone_detail", "tshd_rock"})
     EXPECT_NE(gShaderLibrary.FindShader(name), nullptr) << name;
-  EXPECT_EQ(gShaderLibrary.GetShaderCount(), 3);
+  EXPECT_EQ(gShaderLibrary.GetShaderCount(), 4);
   std::raise(SIGINT);
   ASSERT_TRUE(RunUntilEnd(&exitCode));
   EXPECT_EQ(exitCode, 0);

@@ -476,7 +476,10 @@ TEST_F(RenderShaderGLTest, NoStageSwitchesAnEnabledUnitOff) {
 
 TEST_F(RenderShaderGLTest, TextureTransformsPushOnTheTextureMatrixAndPopOnChange) {
   struct Shift : CTextureTransform {
-    void Apply(float time) override { glTranslatef(time, 0, 0); }
+    void Apply(float time) override {
+      glTranslatef(time, 0, 0);
+      if (next) next->Apply(time);
+    }
   };
   CRenderShaderStages stage(&quad.data);
   stage.AppendNext(new Shift);

@@ -346,6 +346,16 @@ settings
     Visibility_end 1500
     Water_alpha_scale 4.000000
     Water_alpha_bias 48.000000
+    Water_pass2_texture sfx/water_spec1.tga
+    Water_animation_speed 0.8
+    Water_amplitude 0.3
+    Wave_x_period 2
+    Wave_z_period 3
+    Render_clouds_shadow 1
+    Clouds_shadow_texture sfx/clouds_shadow.tga
+    Clouds_shadow_texture_tiling 0.5
+    Clouds_shadow_u_drift 0.004
+    Clouds_shadow_v_drift 0.002
     Render_sky 1
     Fog_start 1.5
     Fog_end 7
