@@ -189,8 +189,7 @@ void CMeshTemplate::UnloadTextures() { EachModel(*this, &CMeshModel::UnloadTextu
 void CMeshTemplate::UnmarkSounds() {}
 
 void CMeshTemplate::UpdateTemplate() {
-  delete mainModel.referenceVertexData;
-  mainModel.referenceVertexData = nullptr;
+  mainModel.referenceVertexData.reset();
   mainModel.userCount = 0;
 }
 
