@@ -189,8 +189,9 @@ void CMeshTemplate::UnloadTextures() { EachModel(*this, &CMeshModel::UnloadTextu
 void CMeshTemplate::UnmarkSounds() {}
 
 void CMeshTemplate::UpdateTemplate() {
-  mainModel.referenceVertexData.reset();
-  mainModel.userCount = 0;
+  CMeshModel* model = GetMainModel();
+  model->referenceVertexData.reset();
+  model->userCount = 0;
 }
 
 bool CMeshTemplate::IsTemporary() const {

@@ -136,6 +136,7 @@ class MeshObjectDrawTest : public test_support::GLWindowOn<test_support::MeshObj
   // An object of the template, built as the scene would (placed, then its geometry set).
   CMeshObject* Make(CQuadTemplate& t, float scale = 1, const char* name = "Quad") {
     auto* o = static_cast<CMeshObject*>(Spawn(t, name));
+    o->SetPosition(Vector(0, 0, 0, 1));
     o->SetScale(Vector(scale, scale, scale, 1));
     o->PostInitHook();
     return o;
