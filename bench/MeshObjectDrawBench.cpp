@@ -78,7 +78,10 @@ struct sQueueOff {
   ~sQueueOff() { gRenderDrawFilter = saved; }
 };
 
-void MeshObjectsRender(benchmark::State& state) {
+// Frames of queueing each object (then the flush) after a first one that gives the queue its
+// room; a steady frame that allocates fails the benchmark.
+template <typename Queue>
+void RunFrames(benchmark::State& state, Queue queue) {
   if (!test_support::EnsureBenchGLContext()) {
     state.SkipWithError("no GL context");
     return;
@@ -86,10 +89,10 @@ void MeshObjectsRender(benchmark::State& state) {
   sInstanceField& field = Field();
   sQueueOff off;
   auto frame = [&] {
-    for (CMeshObject* o : field.objects) o->Render(10, 0);
+    for (CMeshObject* o : field.objects) queue(*o);
     gRenderQueue.Flush(0);
   };
-  frame();  // the first frame gives the queue its room
+  frame();
   const long before = BenchAllocations();
   for (auto _ : state) frame();
   const long allocations = BenchAllocations() - before;
@@ -97,23 +100,15 @@ void MeshObjectsRender(benchmark::State& state) {
   if (allocations != 0) state.SkipWithError("a steady frame of the mesh objects allocated");
   state.SetItemsProcessed(state.iterations() * kObjects);
 }
+
+void MeshObjectsRender(benchmark::State& state) {
+  RunFrames(state, [](CMeshObject& o) { o.Render(10, 0); });
+}
 BENCHMARK(MeshObjectsRender);
 
 // The same chains queued directly.
 void MeshObjectChainsQueued(benchmark::State& state) {
-  if (!test_support::EnsureBenchGLContext()) {
-    state.SkipWithError("no GL context");
-    return;
-  }
-  sInstanceField& field = Field();
-  sQueueOff off;
-  auto frame = [&] {
-    for (CMeshObject* o : field.objects) gRenderQueue.AddList(o->geometry.mainChain, false);
-    gRenderQueue.Flush(0);
-  };
-  frame();
-  for (auto _ : state) frame();
-  state.SetItemsProcessed(state.iterations() * kObjects);
+  RunFrames(state, [](CMeshObject& o) { gRenderQueue.AddList(o.geometry.mainChain, false); });
 }
 BENCHMARK(MeshObjectChainsQueued);
 

@@ -313,7 +313,6 @@ class CMeshObject : public CBaseObject {
   // The game view's steps (MeshObjectDraw.cpp).
   void RenderGameView();
   void QueueProjectedShadow(float fade);
-  void DrawShadowVolume();
   void DrawTileBox();
   void ApplyChannel(int c, int mask, bool withVertices, CMeshModel& model, bool& applied);
 };

@@ -234,7 +234,9 @@ void CMeshObject::RenderGameView() {
         QueueProjectedShadow(f);
         break;
       case kShadowVolumes:
-        DrawShadowVolume();
+        // The model's shadow volume is built in its own space and queued without the object's
+        // placement, so it would fall at the world's origin: left out until the volume carries
+        // the object's matrix (the view mode 17 still shows it under the object).
         break;
       default:
         break;
@@ -291,18 +293,6 @@ void CMeshObject::QueueProjectedShadow(float f) {
   for (CRenderShader* shader = chain; shader; shader = shader->next)
     shader->constantColor[3] = f * shadowAlpha;
   gRenderQueue.AddList(chain, false);
-}
-
-void CMeshObject::DrawShadowVolume() {
-  CMeshModel* model = shadowMesh.bound && shadowMesh.shadowTemplate
-                          ? shadowMesh.shadowTemplate->GetMainModel()
-                          : GetCurrentMesh();
-  if (!model) return;
-  CLightList lights;
-  const Vector world = lights.CollectForObject(this, kShadowLightHeight);
-  const Vector local = renderMatrix.InverseMatrix() * world;
-  const float light[4] = {local.x, local.y, local.z, world.w};
-  model->BuildShadowVolume(light, shadowMesh.bound ? nullptr : geometry.vertexData);
 }
 
 bool CMeshObject::DrawVertexFlare(const CGameTime& now) {
