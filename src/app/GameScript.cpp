@@ -78,6 +78,7 @@ void DialogCameraSwitch(bool toDialog, int ignored) {
     control.ApplyCamera(0, 1);
     std::memset(gGame.KeyReleaseSeen, 0, sizeof gGame.KeyReleaseSeen);
     gGame.ControlMode = 1;
+    CMeshObject::DialogCameraMode = 1;
     if (CBaseCharacterObject* player =
             gObjectManager ? gObjectManager->PlayerCharacters.first : nullptr)
       player->ControlPlayerMovement(Vector(0, 0, 0, 0), 0.0f, 0.0f, 0);
@@ -93,6 +94,7 @@ void DialogCameraSwitch(bool toDialog, int ignored) {
     control.ApplyCamera(0, 1);
     std::memset(gGame.KeyReleaseSeen, 0, sizeof gGame.KeyReleaseSeen);
     gGame.ControlMode = 0;
+    CMeshObject::DialogCameraMode = 0;
   }
 }
 

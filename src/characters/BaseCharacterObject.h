@@ -205,6 +205,12 @@ class CBaseCharacterObject : public CMeshObject {
   bool MovedThisFrame = false;
   bool Moving = false;
 
+  // What the mesh drawing reads of a character, written by the character code: the ground plane
+  // its projected shadow falls on (a, b, c, d of a x + b y + c z + d = 0) and the height of its
+  // vertex flare above its position.
+  Vector ShadowPlane{0, 1, 0, 0};
+  float FlareHeight = 0.0f;
+
   sListNode<CBaseCharacterObject> PlayerCharactersNode;
   sListNode<CBaseCharacterObject> CharactersNode;
   // ---- Path requests. The path finder's thread searches with the pathfinder and owns the list

@@ -433,8 +433,9 @@ class CMeshModel {
   CBoundingBox animatedBounds;
   std::vector<CVector3> triangleNormals;
   std::vector<float> triangleDistances;
-  // The vertex data the objects of the template share and how many of them use it.
-  CVertexData* referenceVertexData = nullptr;
+  // The vertex data the objects of the template share and how many of them use it. Their
+  // geometry sets hold it too: deleting the template's hold frees nothing a set still draws.
+  std::shared_ptr<CVertexData> referenceVertexData;
   int32_t userCount = 0;
 
  private:

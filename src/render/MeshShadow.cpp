@@ -39,7 +39,7 @@ void CMeshShadow::Bind(CBaseTemplate* t, CMeshObject* newOwner) {
   pose = std::make_unique<sAnimPose>(meshTemplate->GetMainModel()->NodeCount());
   geometry.meshTemplate = meshTemplate;
   geometry.matrix = &matrix;
-  if (owner) owner->SetupGeometryShader(geometry, (std::string("sh:") + meshTemplate->Name).c_str());
+  if (owner) owner->SetupGeometry(geometry, (std::string("sh:") + meshTemplate->Name).c_str());
 }
 
 void CMeshShadow::BindByName(const char* templateFileName, CMeshObject* newOwner) {

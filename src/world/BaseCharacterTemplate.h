@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "properties/GridLists.h"
@@ -109,6 +110,9 @@ class CBaseCharacterTemplate : public CMeshTemplate {
   int32_t Allow_crouch = 1;
   int32_t Allow_pickup = 1;
   CGridLists AnimationTypes;
+  // The model drawn in dialogs while Dialog_mesh_imported is set; none until the dialog mesh
+  // is loaded.
+  std::unique_ptr<CMeshModel> dialogMesh;
 };
 
 void DescribeBaseCharacterTemplate(CSchemaBuilder<CBaseCharacterTemplate>& fields);

@@ -10,6 +10,7 @@ sMeshGeometry::~sMeshGeometry() { ReleaseBuffers(); }
 void sMeshGeometry::ReleaseBuffers() {
   delete vertexData;
   vertexData = nullptr;
+  reference.reset();  // after the instance that reads its arrays
   delete mainChain;
   mainChain = nullptr;
   delete shadowChain;

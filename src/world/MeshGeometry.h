@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "world/MathTypes.h"
 
@@ -26,6 +27,10 @@ struct sMeshGeometry {
   CRenderShader* shadowChain = nullptr;  // owned: the projected shadow
   CRenderShader* zFillChain = nullptr;   // owned: the depth pre-pass of a faded set
   CVertexData* vertexData = nullptr;     // owned
+  // The template's reference vertex data that vertexData is an instance of (none for a unique
+  // set). Held here as well, so that the template dropping its hold (its update at game start)
+  // never frees arrays this set still draws from.
+  std::shared_ptr<CVertexData> reference;
   CMeshLightmap* lightmap = nullptr;     // not owned: the light map the stages read
   CMeshTemplate* meshTemplate = nullptr;  // not owned
   int32_t kindBits = 0;

@@ -223,27 +223,9 @@ void CMeshObject::SetLodIndex(int index) {
   lodIndex = present ? index : 0;
 }
 
-CMeshModel* CMeshObject::GetCurrentMesh() const {
-  CMeshTemplate* mesh = GetMeshTemplate();
-  return mesh ? mesh->GetMainModel() : nullptr;
-}
-
 bool CMeshObject::UsesLightmap() const {
   const CMeshTemplate* mesh = GetMeshTemplate();
   return mesh && !mesh->Disable_lightmaps && mesh->Cast_lightmap_shadow && Cast_shadow;
-}
-
-int CMeshObject::GetMeshTriangleCount() const {
-  CMeshModel* model = GetCurrentMesh();
-  return model ? model->TriangleCount() : 0;
-}
-
-int CMeshObject::GetMeshTriangleMaterial(int triangle) const {
-  if (triangle < 0 || triangle >= GetMeshTriangleCount()) {
-    CConsole::print(2, "Unknown triangle! %d\n", triangle);
-    return -1;
-  }
-  return 0;
 }
 
 Matrix CMeshObject::GetMountPosition(int marker) {

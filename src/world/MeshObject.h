@@ -1,12 +1,14 @@
 // The mesh object: a mesh template's model placed in the world. It plays the template's
 // animation slots on two channels (channel 0 on body part 1 or the whole model, channel 1 on
 // body part 2), raises the end-of-animation event and script call, keeps its own pose and random
-// bone scales, collides dynamically with characters, carries riders as a platform and saves its
-// state with the game. Drawing and the geometry sets come with the mesh drawing.
+// bone scales, collides dynamically with characters, carries riders as a platform, saves its
+// state with the game and draws its template's model through its geometry set.
 //
 // Split by concern: MeshObject.cpp (binding, lifecycle, markers), MeshObjectAnimation.cpp (the
 // channels and posing), MeshObjectSerialize.cpp (saved state), MeshObjectCollisions.cpp
-// (collisions and platforms). Main thread only.
+// (collisions and platforms), MeshObjectGeometry.cpp (geometry sets and their render shaders),
+// MeshObjectDraw.cpp (level of detail, drawing, lights, shadows, the vertex flare and the
+// drawing queries). Main thread only.
 #pragma once
 
 #include <cstddef>
@@ -24,6 +26,7 @@ class CAnimationDefinition;
 class CAnimationSet;
 class CBaseCharacterObject;
 class CLightmapImage;
+class CMeshLightmap;
 class CMeshModel;
 class CMeshTemplate;
 class CVertexData;
@@ -80,8 +83,8 @@ class CMeshObject : public CBaseObject {
   // Binds the template, sizes the poses, draws the bone scales (random stream 0 seeded with the
   // id) and makes the marker block.
   void BindTemplate(CBaseTemplate* t) override;
-  // Nothing is drawn until the mesh objects draw their template's model.
-  void Draw(int pass) override {}
+  // DrawGeometry with the front-face winding swapped around it for a mirrored object.
+  void Draw(int kind) override;
   // Mesh objects scale uniformly; the sign of x mirrors.
   void SetScale(const Vector& scale) override;
   void GetGlobalBB(CBoundingBox& box) const override { box = worldBox; }
@@ -120,7 +123,7 @@ class CMeshObject : public CBaseObject {
   virtual bool ComputePose(bool withVertices);
   // The object's own vertex data that ComputePose(true) poses the model into and whose triangles
   // collide; null while the object has none (the model then poses its own vertices).
-  virtual CVertexData* GetPoseVertexData() { return nullptr; }
+  virtual CVertexData* GetPoseVertexData() { return geometry.vertexData; }
   virtual void ResetAnimations();
   virtual void UpdatePlantSway(float step);
   CAnimationSet* GetCurrentAnimationSet() const;
@@ -130,11 +133,6 @@ class CMeshObject : public CBaseObject {
   // Binds the shadow model by template file name; a name that finds no mesh template leaves the
   // object without one.
   virtual void UseShadow(const char* templateFile) { shadowMesh.BindByName(templateFile, this); }
-  // Builds the buffers and render shaders of a geometry set from its template's model under the
-  // name; nothing until the mesh objects draw (virtual, so that tests can record it).
-  virtual void SetupGeometryShader(sMeshGeometry& set, const char* name) {}
-  virtual void SetShaderByRange(const char* shader, int first, int last, bool flag) {}
-  virtual void DisableMaterial(int material, bool disable) {}
   int GetMeshTriangleMaterial(int triangle) const;
   // Markers: below 20 and present in the model, the posed marker matrix times the world matrix;
   // any other number (negative ones included) the world matrix.
@@ -142,11 +140,8 @@ class CMeshObject : public CBaseObject {
   virtual Matrix GetPureMountPosition(int marker);
   virtual CVector3 GetCenterUsingMarkers();
   int GetMeshTriangleCount() const;
-  int GetTotalTextureSize() const { return 0; }
-  virtual int GetMaterialCount() const { return 0; }
 
-  // Lightmaps. The model drawn now (the template's main model until levels of detail exist);
-  // whether the object takes part in lightmapping (casts lightmap shadows: its template's switch
+  // Lightmaps. The model drawn now (see the drawing below); whether the object takes part in lightmapping (casts lightmap shadows: its template's switch
   // and its own); the lightmap of the main mesh (level 0) or a level-of-detail mesh (1 to 4),
   // null until the mesh light maps exist.
   static constexpr int kLightmapLevels = 5;
@@ -183,6 +178,93 @@ class CMeshObject : public CBaseObject {
   void AddRider(CBaseCharacterObject* character);
   void RemoveRider(const CBaseObject* character);
   // ---- end of collisions and platforms ----
+
+  // ---- geometry and drawing (MeshObjectGeometry.cpp, MeshObjectDraw.cpp) ----
+  // The model drawing operations the object chooses among (a seam so that tests can record
+  // which ones a view mode draws).
+  enum eModelDraw : int {
+    MODEL_DRAW_WIREFRAME = 0,  // edges only, in the current colour
+    MODEL_DRAW_LIT,            // lit triangles
+    MODEL_DRAW_LIT_PASSES,     // lit with the material passes
+    MODEL_DRAW_COLORED,        // with the passes in one colour
+    MODEL_DRAW_TEXTURED,       // the light map's texture over its coordinates
+    MODEL_DRAW_LIGHTMAPPED,    // lit by the light map only
+    MODEL_DRAW_LIT_OR_LIGHTMAPPED,
+    MODEL_DRAW_TRIANGLES,      // the bare triangles
+    MODEL_DRAW_BOX,            // the animated bounding box
+    MODEL_DRAW_HIERARCHY,
+    MODEL_DRAW_NORMALS,
+    MODEL_DRAW_CENTER,
+    MODEL_DRAW_SHADOW_VOLUME,  // from the light (object space) in `light`
+  };
+  struct sModelDrawArgs {
+    const float* colour = nullptr;
+    int blendMode = 0;
+    const CMeshLightmap* lightmap = nullptr;
+    const float* light = nullptr;
+  };
+
+  // Fills the main geometry set and builds it under the object's name.
+  void PostInitHook() override;
+  // The renderer's geometry refresh: the main set built again.
+  void RebuildGeometry() override;
+  // Drops the main set's chains and vertex data before leaving the scene.
+  void RemoveFromScene() override;
+  // Builds the vertex data and render shaders of a geometry set from its template's main model
+  // under the name (the shadow mesh's sets are named "sh:<template>").
+  virtual void SetupGeometry(sMeshGeometry& set, const char* name);
+  // The render shader of one material of the set: a ".matsh" shader of that name, else the
+  // default one for the material; it replaces the shader that drew the material before.
+  // Nothing without vertex data or for an index outside the materials (negative ones too).
+  void SetMaterialShader(sMeshGeometry& set, const char* shaderName, int material, bool stamp);
+  void SetShaderByMaterialName(sMeshGeometry& set, const char* shaderName,
+                               const char* materialName, bool stamp);
+  // Every material from first to last, both included, on the main set.
+  virtual void SetShaderByRange(const char* shader, int first, int last, bool stamp);
+  // Hides or shows the material's index group in the main set.
+  virtual void DisableMaterial(int material, bool hidden);
+
+  bool IsVisible(int kind, int options) override;
+  void DrawTransformed(int kind) override;
+  // The object manager's call: its stages 1 and 2 both arrive as `prepared`, so they are drawn
+  // as pass 1 (the blended materials).
+  void Render(int kind, bool prepared) override { Render(kind, prepared ? 1 : 0); }
+  // Kind 10 queues the game view's chains, kind 11 the tile view; other kinds draw the
+  // materials of the pass (0 opaque and environment, 1 blended, 2 additive) directly.
+  void Render(int kind, int pass);
+  // The direct drawing of one view mode.
+  virtual void DrawGeometry(int kind);
+  void DrawShadow() override;
+  // Light lists: the scene ambient around the object's box, black ambient around it, and the
+  // scene ambient with no lights.
+  void GatherCharacterLights();
+  void GatherObjectLights();
+  void ApplyLights();
+  void BuildLightmaps();
+  // The level of detail for the camera distance: the present level with the largest switch
+  // distance not above it (the first of equal ones); levels at distance 0 or less never.
+  int ChooseLod(float distance) const;
+  void ChooseLod() { lodIndex = ChooseLod(HalvorinDistanceFromCamera()); }
+  // The planar shadow matrix of the light onto the plane, in column-major order, raised by
+  // raiseY; false (out untouched) when the light runs parallel to the plane or a value is not
+  // finite.
+  static bool BuildProjectedShadowMatrix(const Vector& plane, const Vector& light, float raiseY,
+                                         Matrix& out);
+  // The vertex flare's quads into the effects pool; false when the pool ran full.
+  bool DrawVertexFlare(const CGameTime& now);
+  // Drawing queries.
+  int GetTriangleVertices(int index, float out[9]) const;
+  virtual int GetMaterialCount() const;
+  int GetTotalTextureSize() const;
+  // The dispatch to the model's drawing.
+  virtual void DrawModel(CMeshModel& model, eModelDraw operation, const sModelDrawArgs& args);
+
+  // The game's dialog-camera flag: 1 while the game camera is in dialog mode (the application
+  // sets it).
+  static inline int32_t DialogCameraMode = 0;
+  sMeshGeometry geometry;
+  float opacity = 1;  // the fade's own factor, multiplied onto the blend records'
+  // ---- end of geometry and drawing ----
 
   int32_t DCBehaviour = 0;  // 0 stops during collision, 1 kills a character, 2 ignores it
   uint8_t reverseAnimation = 0;
@@ -232,6 +314,10 @@ class CMeshObject : public CBaseObject {
   bool RaiseEndOfAnimation(const sEValue& source, const sEValue& object);
 
  private:
+  // The game view's steps (MeshObjectDraw.cpp).
+  void RenderGameView();
+  void QueueProjectedShadow(float fade);
+  void DrawTileBox();
   void ApplyChannel(int c, int mask, bool withVertices, CMeshModel& model, bool& applied);
 };
 

@@ -392,7 +392,9 @@ bool CMeshObject::ComputePose(bool withVertices) {
   if (applied) {
     const Vector* scales = boneScales.empty() ? nullptr : boneScales.data();
     if (withVertices) {
-      model->Animate(GetPoseVertexData(), &currentPose, scales);
+      // The geometry set draws the main model's posed vertices; other meshes pose their own.
+      const bool main = geometry.meshTemplate && model == geometry.meshTemplate->GetMainModel();
+      model->Animate(main ? GetPoseVertexData() : nullptr, &currentPose, scales);
     } else {
       model->UpdateHierarchy(&currentPose, scales);
     }

@@ -191,9 +191,9 @@ void CMeshTemplate::UnmarkSounds() {
 }
 
 void CMeshTemplate::UpdateTemplate() {
-  delete mainModel.referenceVertexData;
-  mainModel.referenceVertexData = nullptr;
-  mainModel.userCount = 0;
+  CMeshModel* model = GetMainModel();
+  model->referenceVertexData.reset();
+  model->userCount = 0;
 }
 
 bool CMeshTemplate::IsTemporary() const {

@@ -68,7 +68,7 @@ class CFakeMeshTemplate : public CMeshTemplate {
 class CShadowOwner : public CMeshObject {
  public:
   void Draw(int pass) override {}
-  void SetupGeometryShader(sMeshGeometry& set, const char* name) override {
+  void SetupGeometry(sMeshGeometry& set, const char* name) override {
     gCalls.push_back(std::string("setup ") + name);
   }
 };
