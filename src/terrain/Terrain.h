@@ -404,6 +404,8 @@ class CTerrain {
   template <typename F>
   void ForEachVertexCopy(uint32_t name, F&& visit);
   void FixSeam(int gx1, int gz1, int gx2, int gz2, bool alongX);
+  // A block's square at height 0: a closed outline, or a quad.
+  static void DrawBlockSquare(int x, int z, bool outline);
   // The blocks within the visible terrain size of the camera's block, clamped to the grid
   // (empty when none is on it); false without a camera.
   bool VisibleBlockRange(int& x0, int& x1, int& z0, int& z1) const;

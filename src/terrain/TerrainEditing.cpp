@@ -29,7 +29,7 @@ float SnapHeight(float h) {
 // Offsets live in signed bytes; a sum or a scaled draw outside them stops at the byte's end
 // instead of wrapping round to the other side.
 int8_t ClampOffset(double value) {
-  if (!(value == value)) return 0;
+  if (std::isnan(value)) return 0;
   return int8_t(std::max(-128.0, std::min(127.0, value)));
 }
 

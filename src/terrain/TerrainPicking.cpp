@@ -18,32 +18,30 @@ void CTerrain::ReleaseBlockRenderData() {
   }
 }
 
-void CTerrain::DrawBlockPickOutline(int x, int z) {
+void CTerrain::DrawBlockSquare(int x, int z, bool outline) {
   const float x0 = kBlock * x, x1 = kBlock * (x + 1);
   const float z0 = kBlock * z, z1 = kBlock * (z + 1);
-  GLLoadName(BlockPickName(x, z));
-  GLBegin(GL_LINE_STRIP);
+  GLBegin(outline ? GL_LINE_STRIP : GL_QUADS);
+  // Wound to face up, so a quad is picked from above with back faces culled.
   GLVertex3(x0, 0, z0);
-  GLVertex3(x1, 0, z0);
-  GLVertex3(x1, 0, z1);
   GLVertex3(x0, 0, z1);
-  GLVertex3(x0, 0, z0);
+  GLVertex3(x1, 0, z1);
+  GLVertex3(x1, 0, z0);
+  if (outline) GLVertex3(x0, 0, z0);
   GLEnd();
+}
+
+void CTerrain::DrawBlockPickOutline(int x, int z) {
+  GLLoadName(BlockPickName(x, z));
+  DrawBlockSquare(x, z, true);
   gRenderStatistics.Counters[RENDER_COUNTER_OTHER] += 4;
 }
 
 void CTerrain::DrawBlockPickQuads() {
   for (int z = 0; z < kGridSize; ++z) {
     for (int x = 0; x < kGridSize; ++x) {
-      const float x0 = kBlock * x, x1 = kBlock * (x + 1);
-      const float z0 = kBlock * z, z1 = kBlock * (z + 1);
       GLLoadName(BlockPickName(x, z));
-      GLBegin(GL_QUADS);
-      GLVertex3(x0, 0, z0);
-      GLVertex3(x0, 0, z1);
-      GLVertex3(x1, 0, z1);
-      GLVertex3(x1, 0, z0);
-      GLEnd();
+      DrawBlockSquare(x, z, false);
     }
   }
   gRenderStatistics.Counters[RENDER_COUNTER_OTHER] += kGridSize * kGridSize;
