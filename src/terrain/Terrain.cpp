@@ -561,13 +561,7 @@ void CTerrain::DrawMarkOutline(int x, int z) const {
   const float z0 = kBlock * z, z1 = kBlock * (z + 1);
   GLColor3(0, 0.3f, 1);
   GLLineWidth(5);
-  GLBegin(GL_LINE_STRIP);
-  GLVertex3(x0, 0, z0);
-  GLVertex3(x1, 0, z0);
-  GLVertex3(x1, 0, z1);
-  GLVertex3(x0, 0, z1);
-  GLVertex3(x0, 0, z0);
-  GLEnd();
+  DrawBlockSquare(x, z, true);
   GLBegin(GL_LINES);
   GLVertex3(x0, 0, z0);
   GLVertex3(x1, 0, z1);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/Dynarray.h"
+#include "core/Random.h"
 #include "world/BoundingBox.h"
 #include "world/MathTypes.h"
 
@@ -32,6 +33,9 @@ constexpr int kTerrainCellSize = int(kTerrainUnit * 4);    // 10 world units
 constexpr float kTerrainBlockReciprocal = 1.0f / kTerrainBlockSize;
 constexpr float kTerrainCellReciprocal = 1.0f / kTerrainCellSize;
 constexpr float kTerrainExtent = 64.0f * kTerrainBlockSize;  // 10,240
+
+// The editing's jitter and random corner shifts draw from this stream, so a seeded edit repeats.
+constexpr int kTerrainEditRandomStream = RANDOM_VISUAL;
 
 // What a character keeps for the slots' intrusive character lists: it stands in at most one.
 struct sTerrainSlotLink {
@@ -209,6 +213,12 @@ class CTerrainBlock {
   // The block's lightmap texture; 0 without a lightmap.
   uint32_t GetLightmapTexture() const;
 
+  // Editing of the selected vertices: each edited height goes through the terrain's
+  // SetVertexHeight, so snapping, seams and the neighbours' copies stay in step.
+  void RaiseSelectedVertices(float delta);
+  void JitterSelectedVertices(float amount);
+  void ShiftSelectedCorners(int dx, int dz);
+
   float& Height(int lx, int lz) { return Heights[lx * kLattice + lz]; }
   float Height(int lx, int lz) const { return Heights[lx * kLattice + lz]; }
   sTerrainCell& Cell(int i, int j) { return Cells[i * kCells + j]; }
@@ -313,6 +323,36 @@ class CTerrain {
   virtual float GetWaterLevelUnder(const Vector& position) const;
   bool SegmentHitsTerrain(const Vector& origin, const Vector& vector) const;
 
+  // Editing. A vertex name is (X << 16) | Z for the global lattice vertex (X, Z); the brushes
+  // take the name plus 1, so that 0 means no vertex. Selection modes: 1 set, 2 clear, 4 toggle.
+  static uint32_t MakeVertexName(int X, int Z) { return uint32_t(X) << 16 | uint32_t(Z); }
+  static bool IsValidVertexName(uint32_t name);
+  void SelectVertexByName(uint32_t name, int mode);
+  void SelectVertex(int lx, int lz, int blockIndex, int mode);
+  void ClearSelection();
+  sTerrainCell* GetCell(int gx, int gz) const;
+  Vector GetVertexPosition(int X, int Z) const;
+  float GetVertexHeight(uint32_t name) const;
+  void SetVertexHeight(uint32_t name, float height, bool fixSeams);
+  void SetCornerOffsets(uint32_t name, int dx, int dz);
+  void RemoveDryWater(CTerrainBlock* block, int lx, int lz);
+  // Radii are in lattice units; non-finite values and radii beyond the grid are clamped.
+  void RaiseVertices(uint32_t centre, float radius, float sharpness, float strength);
+  void SmoothVertices(uint32_t centre, float radius, float sharpness, float strength);
+  void DrawBrushPreview(uint32_t centre, float radius);
+  void RaiseSelected(float delta);
+  void JitterSelected(float amount);
+  void ShiftSelectedCorners(int dx, int dz);
+  void RandomizeSelectedCorners(bool reset);
+  void FlattenSelectedCorners();
+  void FixSeamsAround(uint32_t name);
+  void FixSeamAlongX(int gx1, int gz1, int gx2, int gz2);
+  void FixSeamAlongZ(int gx1, int gz1, int gx2, int gz2);
+  void ReleaseBlockRenderData();
+  void DrawBlockPickOutline(int x, int z);
+  void DrawBlockPickQuads();
+  void DrawTerrainOutline();
+
   // The files. The texture list ("\t<count>", then a name per line) of a scene or container
   // text; the tables map texture slots to list numbers (writing, kTextureTableSize entries) and
   // list numbers to slots (reading). A list keeps at most kMaxTextureNames names.
@@ -373,6 +413,13 @@ class CTerrain {
   // "terrain.data" from the data tree, or out of the scenes archive in the game's start mode.
   int ReadDataFile(const char* path, const std::vector<int>& table);
   void DeleteAllBlocks();
+  // Editing helpers: the stored copies of one vertex (its own block and the neighbours' row or
+  // column 64), and the seam rule shared by both edge directions.
+  template <typename F>
+  void ForEachVertexCopy(uint32_t name, F&& visit);
+  void FixSeam(int gx1, int gz1, int gx2, int gz2, bool alongX);
+  // A block's square at height 0: a closed outline, or a quad.
+  static void DrawBlockSquare(int x, int z, bool outline);
   // The blocks within the visible terrain size of the camera's block, clamped to the grid
   // (empty when none is on it); false without a camera.
   bool VisibleBlockRange(int& x0, int& x1, int& z0, int& z1) const;
