@@ -217,7 +217,9 @@ bool SegmentMeetsMesh(const sMeshView& mesh, const CVector3& from, const CVector
         PlaneToWorld(m.inverseRenderMatrix, Vector(hit.plane[0], hit.plane[1], hit.plane[2],
                                                    hit.plane[3]));
     for (int k = 0; k < 4; ++k) hit.plane[k] = plane[k];
-    material = uint8_t(m.GetMeshTriangleMaterial(hit.triangle));
+    // A triangle in no material stands on the default one.
+    const int found = m.GetMeshTriangleMaterial(hit.triangle);
+    material = found < 0 ? 0 : uint8_t(found);
     return true;
   }
   const CVector3 delta = to - from;
@@ -802,7 +804,8 @@ int CFreeSpaceMap::IntersectBox(const Vector& from, const CBoundingBox& box, con
         if (m.Live) {
           bestPlane = PlaneToWorld(m.Live->inverseRenderMatrix, contact);
           context.HitPoint = Transform(m.Live->GetRenderMatrix(), CVector3(point));
-          bestMaterial = uint8_t(m.Live->GetMeshTriangleMaterial(number));
+          const int found = m.Live->GetMeshTriangleMaterial(number);
+          bestMaterial = found < 0 ? 0 : uint8_t(found);
         } else {
           bestPlane = contact;
           context.HitPoint = CVector3(point);

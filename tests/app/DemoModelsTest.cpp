@@ -4,6 +4,8 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +18,7 @@
 #include "app/Startup.h"
 #include "core/Console.h"
 #include "core/GlobalTimer.h"
+#include "mesh/VertexData.h"
 #include "core/PakFile.h"
 #include "mesh/MeshModel.h"
 #include "mesh/Skinning.h"
@@ -168,9 +171,17 @@ TEST_F(DemoModels, TheFerrymansAnimationStepSkinsHimWithoutHeapAllocations) {
     ferryman->Animate(now.Value, step, 1);
     return ferryman->ComputePose(true);
   };
+  // His last vertex where the pose put it: in his drawn vertex data once he has it, else in the
+  // model's own vertices.
+  auto hand = [&]() -> std::array<float, 3> {
+    const CVertexData* data = ferryman->GetPoseVertexData();
+    const float* p = data && data->positions && data->vertexCount > 0
+                         ? data->positions + 4 * (data->vertexCount - 1)
+                         : ferryman->GetCurrentMesh()->vertices.back().position;
+    return {p[0], p[1], p[2]};
+  };
   ASSERT_TRUE(animate(0));  // the first step may size what it keeps
-  const float* hand = ferryman->GetCurrentMesh()->vertices.back().position;
-  const float before[3] = {hand[0], hand[1], hand[2]};
+  const std::array<float, 3> before = hand();
   gAllocations = 0;
   gCountingThread = std::this_thread::get_id();  // the game's other threads run on meanwhile
   gCountAllocations = true;
@@ -183,9 +194,7 @@ TEST_F(DemoModels, TheFerrymansAnimationStepSkinsHimWithoutHeapAllocations) {
   gCountingThread = std::thread::id();
   EXPECT_EQ(gAllocations.load(), 0);
   EXPECT_TRUE(skinned) << "every step skinned the ferryman's vertices";
-  const float* after = ferryman->GetCurrentMesh()->vertices.back().position;
-  EXPECT_TRUE(before[0] != after[0] || before[1] != after[1] || before[2] != after[2])
-      << "a second of his idle moves him";
+  EXPECT_NE(before, hand()) << "a second of his idle moves him";
 }
 
 }  // namespace
