@@ -138,8 +138,8 @@ TEST_F(DemoModels, DISABLED_TheSkinningCountersRiseEveryFrame) {
 }
 
 // Seen from his own camera at the jetty the ferryman fills the middle of the frame, and his idle
-// moves him: two frames half a second apart differ there. It needs the mesh objects' drawing.
-TEST_F(DemoModels, DISABLED_TheFerrymanMovesOnTheScreenWhileHeIdles) {
+// moves him: two frames half a second apart differ there.
+TEST_F(DemoModels, TheFerrymanMovesOnTheScreenWhileHeIdles) {
   auto* camera = dynamic_cast<CCameraObject*>(gObjectManager->FindObjectByName("ferryman_camera"));
   ASSERT_NE(camera, nullptr);
   gGame.Control->UseObjectCamera(camera);
