@@ -138,8 +138,10 @@ TEST_F(DemoModels, DISABLED_TheSkinningCountersRiseEveryFrame) {
 }
 
 // Seen from his own camera at the jetty the ferryman fills the middle of the frame, and his idle
-// moves him: two frames half a second apart differ there.
-TEST_F(DemoModels, TheFerrymanMovesOnTheScreenWhileHeIdles) {
+// moves him: two frames half a second apart differ there. Off until the world pass's cull takes
+// him in: from his camera he is not on the visible list yet, and the river's moving water alone
+// would make the two frames differ.
+TEST_F(DemoModels, DISABLED_TheFerrymanMovesOnTheScreenWhileHeIdles) {
   auto* camera = dynamic_cast<CCameraObject*>(gObjectManager->FindObjectByName("ferryman_camera"));
   ASSERT_NE(camera, nullptr);
   gGame.Control->UseObjectCamera(camera);
