@@ -217,9 +217,7 @@ bool SegmentMeetsMesh(const sMeshView& mesh, const CVector3& from, const CVector
         PlaneToWorld(m.inverseRenderMatrix, Vector(hit.plane[0], hit.plane[1], hit.plane[2],
                                                    hit.plane[3]));
     for (int k = 0; k < 4; ++k) hit.plane[k] = plane[k];
-    // A triangle in no material stands on the default one.
-    const int found = m.GetMeshTriangleMaterial(hit.triangle);
-    material = found < 0 ? 0 : uint8_t(found);
+    material = m.GetTriangleGroundMaterial(hit.triangle);
     return true;
   }
   const CVector3 delta = to - from;
@@ -258,7 +256,7 @@ void ForEachMeshTriangle(const sMeshView& mesh, F f) {
       const int32_t obstacle = model->GetTriangleObstacle(t);
       if (BoxPasses(obstacle)) continue;
       float v[9];
-      if (!model->GetTriangleVertices(t, v)) continue;
+      if (!mesh.Live->GetPosedTriangle(t, v)) continue;
       if (f(v, t)) return;
     }
     return;
@@ -804,8 +802,7 @@ int CFreeSpaceMap::IntersectBox(const Vector& from, const CBoundingBox& box, con
         if (m.Live) {
           bestPlane = PlaneToWorld(m.Live->inverseRenderMatrix, contact);
           context.HitPoint = Transform(m.Live->GetRenderMatrix(), CVector3(point));
-          const int found = m.Live->GetMeshTriangleMaterial(number);
-          bestMaterial = found < 0 ? 0 : uint8_t(found);
+          bestMaterial = m.Live->GetTriangleGroundMaterial(number);
         } else {
           bestPlane = contact;
           context.HitPoint = CVector3(point);

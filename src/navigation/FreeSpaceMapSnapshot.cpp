@@ -53,7 +53,7 @@ std::shared_ptr<const sFsmSnapshot> sFsmSnapshot::Take(CObjectManager& manager) 
     s.Triangles.reserve(size_t(count));
     for (int32_t t = 0; t < count; ++t) {
       float v[9];
-      if (!model->GetTriangleVertices(t, v)) continue;
+      if (!m->GetPosedTriangle(t, v)) continue;
       sFsmShotTriangle& out = s.Triangles.emplace_back();
       for (int k = 0; k < 3; ++k) {
         const Vector p = world * Vector(v[3 * k], v[3 * k + 1], v[3 * k + 2], 1);
@@ -64,7 +64,7 @@ std::shared_ptr<const sFsmSnapshot> sFsmSnapshot::Take(CObjectManager& manager) 
       out.Plane = Vector(plane[0], plane[1], plane[2], plane[3]);
       out.Obstacle = model->GetTriangleObstacle(t);
       out.Number = t;
-      out.Material = uint8_t(m->GetMeshTriangleMaterial(t));
+      out.Material = m->GetTriangleGroundMaterial(t);
     }
   }
   return shot;

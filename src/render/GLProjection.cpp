@@ -77,8 +77,10 @@ void GLSetOrthoProjection(float l, float r, float b, float t, float n, float f) 
   sGLContext* context = GLGetCurrentContext();
   if (!context) return;
   float(*planes)[4] = context->frustumPlanes;
-  SetPlane(planes[0], 0, 0, 1, -n);
-  SetPlane(planes[1], 0, 0, -1, f);
+  // The eye looks down -z, as glOrtho has it: near and far bound -f <= z <= -n. (The orthographic
+  // cameras pass -10000 and 10000, which bound the same slab either way round.)
+  SetPlane(planes[0], 0, 0, -1, -n);
+  SetPlane(planes[1], 0, 0, 1, f);
   SetPlane(planes[2], 1, 0, 0, -l);
   SetPlane(planes[3], -1, 0, 0, r);
   SetPlane(planes[4], 0, 1, 0, -b);

@@ -134,6 +134,11 @@ class CMeshObject : public CBaseObject {
   // object without one.
   virtual void UseShadow(const char* templateFile) { shadowMesh.BindByName(templateFile, this); }
   int GetMeshTriangleMaterial(int triangle) const;
+  // The environment material a collision with triangle t reports: the default 0 for a triangle in
+  // no material, without the script query's console line (the map asks every frame).
+  uint8_t GetTriangleGroundMaterial(int triangle) const;
+  // The corners of triangle t of the current mesh as the last pose left them, in object space.
+  bool GetPosedTriangle(int32_t triangle, float corners[9]);
   // Markers: below 20 and present in the model, the posed marker matrix times the world matrix;
   // any other number (negative ones included) the world matrix.
   virtual Matrix GetMountPosition(int marker);

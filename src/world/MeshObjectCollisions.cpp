@@ -139,6 +139,11 @@ bool HandDamage(CMeshObject& mesh, CBaseCharacterObject* character) {
 
 }  // namespace
 
+bool CMeshObject::GetPosedTriangle(int32_t triangle, float corners[9]) {
+  const CMeshModel* model = GetCurrentMesh();
+  return model && CCollisionTriangles(*this, *model).Corners(triangle, corners);
+}
+
 bool CMeshObject::IsPlatform() const {
   const CMeshTemplate* mesh = GetMeshTemplate();
   return mesh && mesh->Is_platform && mesh->Has_dynamic_collisions;

@@ -601,19 +601,37 @@ int CMeshObject::GetMaterialCount() const {
   return t ? t->GetMainModel()->materialCount : 0;
 }
 
-int CMeshObject::GetMeshTriangleMaterial(int triangle) const {
-  CMeshTemplate* t = GetMeshTemplate();
+namespace {
+
+const CMeshMaterial* TriangleMaterial(const CMeshObject& o, int triangle) {
+  CMeshTemplate* t = o.GetMeshTemplate();
   CMeshModel* model = t ? t->GetMainModel() : nullptr;
-  const CMeshMaterial* material =
-      model && triangle >= 0 && triangle < model->TriangleCount() ? model->FindTriangleMaterial(triangle)
-                                                                 : nullptr;
+  return model && triangle >= 0 && triangle < model->TriangleCount()
+             ? model->FindTriangleMaterial(triangle)
+             : nullptr;
+}
+
+int TextureMaterial(const CMeshMaterial& material) {
+  const int slot = material.textureSlot;
+  if (!gTextureManager || slot < 0 || slot >= int(gTextureManager->Slots.size())) return -1;
+  return gTextureManager->Slots[size_t(slot)].Material;
+}
+
+}  // namespace
+
+int CMeshObject::GetMeshTriangleMaterial(int triangle) const {
+  const CMeshMaterial* material = TriangleMaterial(*this, triangle);
   if (!material) {
     CConsole::print(1, "Unknown triangle! %d\n", triangle);
     return -1;
   }
-  const int slot = material->textureSlot;
-  if (!gTextureManager || slot < 0 || slot >= int(gTextureManager->Slots.size())) return -1;
-  return gTextureManager->Slots[size_t(slot)].Material;
+  return TextureMaterial(*material);
+}
+
+uint8_t CMeshObject::GetTriangleGroundMaterial(int triangle) const {
+  const CMeshMaterial* material = TriangleMaterial(*this, triangle);
+  const int found = material ? TextureMaterial(*material) : -1;
+  return found < 0 || found > 255 ? 0 : uint8_t(found);
 }
 
 int CMeshObject::GetTotalTextureSize() const {

@@ -78,14 +78,23 @@ TEST_F(GLProjectionTest, OrthographicVolumeOfTheOrthographicCameras) {
   EXPECT_FLOAT_EQ(m[10], -0.0001f);
   const float(*planes)[4] = GLGetFrustumPlanes();
   ASSERT_NE(planes, nullptr);
-  EXPECT_TRUE(Inside(planes, 0, 0, 0, -9999) && Inside(planes, 1, 0, 0, 9999));
-  EXPECT_FALSE(Inside(planes, 0, 0, 0, -10001));
-  EXPECT_FALSE(Inside(planes, 1, 0, 0, 10001));
+  // Near -10000 lies behind the eye, at z = 10000; far 10000 lies ahead, at z = -10000.
+  EXPECT_TRUE(Inside(planes, 0, 0, 0, 9999) && Inside(planes, 1, 0, 0, -9999));
+  EXPECT_FALSE(Inside(planes, 0, 0, 0, 10001));
+  EXPECT_FALSE(Inside(planes, 1, 0, 0, -10001));
   EXPECT_FALSE(Inside(planes, 2, -10.5f, 0, 0));
   EXPECT_FALSE(Inside(planes, 3, 10.5f, 0, 0));
   EXPECT_FALSE(Inside(planes, 4, 0, -5.5f, 0));
   EXPECT_FALSE(Inside(planes, 5, 0, 5.5f, 0));
   EXPECT_TRUE(Inside(planes, 2, -9.5f, 0, 0) && Inside(planes, 5, 0, 4.5f, 0));
+
+  // A slab in front of the eye only: what lies 1 to 100 ahead is inside, behind the eye is not.
+  GLSetOrthoProjection(-10, 10, -5, 5, 1, 100);
+  planes = GLGetFrustumPlanes();
+  EXPECT_TRUE(Inside(planes, 0, 0, 0, -50) && Inside(planes, 1, 0, 0, -50));
+  EXPECT_FALSE(Inside(planes, 0, 0, 0, -0.5f));
+  EXPECT_FALSE(Inside(planes, 0, 0, 0, 50));
+  EXPECT_FALSE(Inside(planes, 1, 0, 0, -101));
 }
 
 TEST_F(GLProjectionTest, DegenerateVolumesChangeNothing) {
