@@ -121,11 +121,12 @@ class ObjectListTest : public testing::Test {
     model.triangles = {0, 1, 2, 0, 2, 3};
     AddMaterial(model, "wood.tga", 2);
   }
+  // The templates outlive the objects made from them, which let go of them when deleted.
+  CMeshTemplate plain, welded;
   std::vector<std::unique_ptr<CBaseObject>> objects;
 };
 
 TEST_F(ObjectListTest, WeldedObjectsLoseTheirSeamWhilePlainOnesKeepEveryUsedVertex) {
-  CMeshTemplate plain, welded;
   Quad(plain, false);
   Quad(welded, true);
   CMeshModel merged;
