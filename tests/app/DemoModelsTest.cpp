@@ -27,6 +27,7 @@
 #include "support/AllocationCounter.h"
 #include "support/SingleInstanceClient.h"
 #include "support/TestFolder.h"
+#include "properties/FeelManager.h"
 #include "world/CameraObject.h"
 #include "world/MeshObject.h"
 #include "world/MeshTemplate.h"
@@ -63,10 +64,16 @@ class DemoModels : public testing::Test {
   }
   void TearDown() override {
     if (started) {
+      // The close waits for the music's fade, which takes more passes in a slow build: the game
+      // is run until it has ended, so no test after this one finds its settings left behind.
       std::raise(SIGINT);
-      for (int i = 0; i < 200 && RunMainLoopPass(&exitCode); ++i) {
-      }
+      bool ended = false;
+      for (int i = 0; i < 100000 && !ended; ++i) ended = !RunMainLoopPass(&exitCode);
+      EXPECT_TRUE(ended);
       EXPECT_EQ(exitCode, 0);
+      // A closed window ends the program without the orderly release: the settings sections
+      // go here, so the tests after these start without them.
+      DeleteFeelSections();
     }
     unsetenv("DUNVARROW_INSTANCE_TAG");
     setenv("DUNVARROW_HOME", savedHome.c_str(), 1);
