@@ -20,6 +20,7 @@
 #include "navigation/FsmSector.h"
 #include "navigation/FsmSnapshot.h"
 #include "navigation/RayShootTriangleInfo.h"
+#include "world/OctBox.h"
 #include "world/MathTypes.h"
 
 class CBaseCharacterObject;
@@ -148,8 +149,12 @@ class CFsmQueryContextScope {
 // The map is the main thread's query context itself, so its outputs read as the map's fields.
 class CFreeSpaceMap : public sFsmQueryContext {
  public:
-  // The map's debug view in the world pass (8 and 11); it comes with the map's debug drawing.
-  void DebugDraw(int pass) {}
+  // The map's debug view in the world pass (8 and 11): the leaf boxes, the leaves' triangles
+  // clipped to their cells, or all triangles in the colours of their kinds, as the Rendering and
+  // Game debug switches choose.
+  void DebugDraw(int pass);
+  // The texture shadow under the object on the floor triangles of the columns below it.
+  void DrawGroundDecal(CBaseObject* object);
   static constexpr float kCellSize = 5;
   static constexpr float kCellsPerUnit = 1 / kCellSize;
   static constexpr int kOutside = 2048;  // a cell coordinate outside every sector
@@ -208,8 +213,26 @@ class CFreeSpaceMap : public sFsmQueryContext {
   // it alone and merges adjacent leaves everywhere; its leaves, list entries and triangles stay
   // in the arrays until the next clean-up.
   void Clear(int sx = -1, int sz = -1);
-  // Merges vertically adjacent leaves of every column; comes with generation.
-  void MergeAdjacentLeaves() {}
+  // Merges vertically adjacent leaves of every column: the lower leaf's cells and list go into
+  // the upper one.
+  void MergeAdjacentLeaves();
+
+  // ---- Generation and clean-up ----
+  // Adds the scene's geometry to the map: its static-collision meshes, terrain blocks and wall
+  // paths; (-1, -1) the whole map, else one sector (and the first row and column of its
+  // neighbours). Cleans up at the end. Callers clear first. The manager: the global one.
+  void Generate(int sx = -1, int sz = -1, CObjectManager* manager = nullptr);
+  // Enters stored triangle n into the leaves of every column cell it touches; with a
+  // restriction box, only into columns inside its x and z range.
+  void InsertTriangle(const CVector3 (&corners)[3], int n, const COctBox* restriction);
+  // Removes duplicated list entries, unused leaves, entries and triangles, and lets leaves with
+  // the same list share one run.
+  void RemoveSuperfluousElements();
+  // Keeps one of each set of triangles with the same corners; the lists name the one kept.
+  void RemoveDuplicateTriangles();
+  // The editor's entry: mode 0 generates, mode 1 clears (the whole map or the sector); another
+  // mode answers mode - 1.
+  int RunEditorMode(int mode, int sx, int sz, CObjectManager* manager = nullptr);
   // The statistics kinds 0 to 12 over the non-empty columns; 0 for another kind.
   int GetStatistic(int kind) const;
   // The memory estimate in bytes, and its three parts.
