@@ -23,6 +23,65 @@ object 0
   variables
     Name #SCENE#
   end-variables
+; The far bank's wall: an invisible wall path along the river's west bank that keeps walkers out
+; of the water on that side
+object 60
+  based-on-template Path
+  parent 0
+  variables
+    Name river_bank_wall
+    Position 0 0 0 1
+    Wall_path 1
+  end-variables
+object 61
+  based-on-template Flag
+  parent 60
+  variables
+    Name river_bank_wall_1
+    Position 3905 0 3850 1
+  end-variables
+object 62
+  based-on-template Flag
+  parent 60
+  variables
+    Name river_bank_wall_2
+    Position 3909.5 0 3900 1
+  end-variables
+object 63
+  based-on-template Flag
+  parent 60
+  variables
+    Name river_bank_wall_3
+    Position 3911.8 0 3950 1
+  end-variables
+object 64
+  based-on-template Flag
+  parent 60
+  variables
+    Name river_bank_wall_4
+    Position 3911.3 0 4000 1
+  end-variables
+object 65
+  based-on-template Flag
+  parent 60
+  variables
+    Name river_bank_wall_5
+    Position 3908 0 4050 1
+  end-variables
+object 66
+  based-on-template Flag
+  parent 60
+  variables
+    Name river_bank_wall_6
+    Position 3903.1 0 4100 1
+  end-variables
+object 67
+  based-on-template Flag
+  parent 60
+  variables
+    Name river_bank_wall_7
+    Position 3898.6 0 4150 1
+  end-variables
 object 1
   based-on-template MooringPost
   parent 0
