@@ -14,6 +14,7 @@
 #include "mesh/MeshMaterial.h"
 #include "mesh/MeshModel.h"
 #include "mesh/VertexData.h"
+#include "navigation/FreeSpaceMap.h"
 #include "properties/GameDebugFeel.h"
 #include "properties/GlobalFeel.h"
 #include "properties/RenderingFeel.h"
@@ -228,7 +229,9 @@ void CMeshObject::RenderGameView() {
   if (t && t->Cast_dynamic_shadow) {
     switch (Rendering(&CRenderingFeel::Dynamic_shadows, 1)) {
       case kTextureShadows:
-        // The ground decal under a character comes with the effects' decals.
+        // The texture shadow under a character, on the free-space map's floor below it.
+        if ((kind & OBJ_CHARACTER) && gObjectManager && gObjectManager->FreeSpaceMap)
+          gObjectManager->FreeSpaceMap->DrawGroundDecal(this);
         break;
       case kProjectedShadows:
         QueueProjectedShadow(f);
