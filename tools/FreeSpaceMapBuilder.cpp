@@ -22,11 +22,10 @@
 #include "script/LuaSystem.h"
 #include "world/ObjectManager.h"
 #include "world/TemplateManager.h"
+#include "DataToolSetup.h"
 
 
 namespace {
-
-void SetFolder(char* field, size_t size, const char* name) { std::snprintf(field, size, "%s", name); }
 
 // Adds the line that names the map after the terrain section when the text lacks it.
 bool NameTheMap(const std::string& file) {
@@ -78,24 +77,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s <data folder> <scene name>...\n", argv[0]);
     return 2;
   }
-  sConsoleOptions options;
-  options.saveToFile = false;
-  CConsole::SetOptions(options);
+  SetUpDataTool(argv[1]);
   // The start mode without drawing: textures load but none goes to GL, and the generator's
   // lines show on stderr.
   CConsole::SetStartMode(1);
-  BuildAllPropertySchemas();
-  CreateFeelSections();
-  SetFolder(gMainFeel->Main_data_directory, sizeof gMainFeel->Main_data_directory, argv[1]);
-  SetFolder(gMainFeel->Templates_directory, sizeof gMainFeel->Templates_directory, "templates");
-  SetFolder(gMainFeel->Animations_directory, sizeof gMainFeel->Animations_directory,
-            "animations");
-  SetFolder(gMainFeel->Scenes_directory, sizeof gMainFeel->Scenes_directory, "scenes");
-  SetFolder(gMainFeel->Globals_directory, sizeof gMainFeel->Globals_directory, "globals");
-  gFileSystem.SetGameMode(false);
-  gFileSystem.SetDataRoot(argv[1]);
-  gTextureManager = new CTextureManager;
-  gTextureManager->Register("dummy.tga", 0);
 
   int faults = 0;
   {

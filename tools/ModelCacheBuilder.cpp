@@ -17,10 +17,9 @@
 #include "world/MeshTemplate.h"
 #include "world/TemplateManager.h"
 #include "world/TemplatePlug.h"
+#include "DataToolSetup.h"
 
 namespace {
-
-void SetFolder(char* field, size_t size, const char* name) { std::snprintf(field, size, "%s", name); }
 
 // The mesh templates' slots loaded; the number of faults found.
 int LoadMeshTemplates(CTemplateManager& templates, int* loaded) {
@@ -54,20 +53,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s <data folder>\n", argv[0]);
     return 2;
   }
-  sConsoleOptions options;
-  options.saveToFile = false;
-  CConsole::SetOptions(options);
-  BuildAllPropertySchemas();
-  CreateFeelSections();
-  SetFolder(gMainFeel->Main_data_directory, sizeof gMainFeel->Main_data_directory, argv[1]);
-  SetFolder(gMainFeel->Templates_directory, sizeof gMainFeel->Templates_directory, "templates");
-  SetFolder(gMainFeel->Animations_directory, sizeof gMainFeel->Animations_directory,
-            "animations");
-  SetFolder(gMainFeel->Globals_directory, sizeof gMainFeel->Globals_directory, "globals");
-  gFileSystem.SetGameMode(false);
-  gFileSystem.SetDataRoot(argv[1]);
-  gTextureManager = new CTextureManager;
-  gTextureManager->Register("dummy.tga", 0);
+  SetUpDataTool(argv[1]);
 
   int loaded = 0, faults = 0;
   {

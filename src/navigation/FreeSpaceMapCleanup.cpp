@@ -152,6 +152,30 @@ void KeepEntries(CFreeSpaceMap& map, const std::vector<char>& keep) {
   map.Indices.count = kept;
 }
 
+// Keeps the triangles marked, in order, and renames every entry by the new numbers (an entry of
+// a triangle that goes names the one it becomes). The visit stamps start afresh.
+void KeepTriangles(CFreeSpaceMap& map, const std::vector<char>& keep,
+                   const std::vector<int32_t>& newNumber) {
+  CFsmTriangleList& list = map.TriangleList;
+  const int triangles = list.Triangles.count;
+  int kept = 0;
+  for (int n = 0; n < triangles; ++n) {
+    if (!keep[size_t(n)]) continue;
+    list.Triangles.data[kept] = list.Triangles.data[n];
+    if (n < list.Infos.count) list.Infos.data[kept] = list.Infos.data[n];
+    ++kept;
+  }
+  list.Triangles.count = kept;
+  list.Infos.count = std::min(list.Infos.count, kept);
+  for (sFsmQueryContext* context : {static_cast<sFsmQueryContext*>(&map), &map.PathfinderContext}) {
+    context->Stamps.count = std::min(context->Stamps.count, kept);
+    for (int32_t& stamp : context->Stamps) stamp = 0;
+    context->Stamp = 0;
+  }
+  for (int32_t& n : map.Indices)
+    if (n >= 0 && n < triangles) n = newNumber[size_t(n)];
+}
+
 }  // namespace
 
 void CFreeSpaceMap::RemoveSuperfluousElements() {
@@ -210,23 +234,10 @@ void CFreeSpaceMap::RemoveSuperfluousElements() {
     if (n >= 0 && n < triangles) named[size_t(n)] = 1;
   std::vector<int32_t> newNumber(size_t(triangles), -1);
   kept = 0;
-  for (int n = 0; n < triangles; ++n) {
-    if (!named[size_t(n)]) continue;
-    newNumber[size_t(n)] = kept;
-    TriangleList.Triangles.data[kept] = TriangleList.Triangles.data[n];
-    TriangleList.Infos.data[kept] = TriangleList.Infos.data[n];
-    ++kept;
-  }
+  for (int n = 0; n < triangles; ++n)
+    if (named[size_t(n)]) newNumber[size_t(n)] = kept++;
   removed = triangles - kept;
-  TriangleList.Triangles.count = kept;
-  TriangleList.Infos.count = std::min(TriangleList.Infos.count, kept);
-  for (sFsmQueryContext* context : {static_cast<sFsmQueryContext*>(this), &PathfinderContext}) {
-    context->Stamps.count = std::min(context->Stamps.count, kept);
-    for (int32_t& stamp : context->Stamps) stamp = 0;
-    context->Stamp = 0;
-  }
-  for (int32_t& n : Indices)
-    if (n >= 0 && n < triangles) n = newNumber[size_t(n)];
+  if (removed) KeepTriangles(*this, named, newNumber);
   if (removed) CConsole::print("Removed %d unused triangles.", removed);
 
   // 5. Leaves whose lists hold the same triangles share the first such list's run.
@@ -280,30 +291,17 @@ void CFreeSpaceMap::RemoveDuplicateTriangles() {
   };
   std::unordered_map<sKey, int32_t, sHash> seen;
   std::vector<int32_t> newNumber(size_t(triangles), -1);
+  std::vector<char> first(size_t(triangles), 0);
   int kept = 0;
   for (int n = 0; n < triangles; ++n) {
     sKey key;
     std::memcpy(key.v, &TriangleList.Triangles.data[n], sizeof key.v);
     auto found = seen.emplace(key, kept);
-    if (!found.second) {
-      newNumber[size_t(n)] = found.first->second;
-      continue;
-    }
-    newNumber[size_t(n)] = kept;
-    TriangleList.Triangles.data[kept] = TriangleList.Triangles.data[n];
-    if (n < TriangleList.Infos.count) TriangleList.Infos.data[kept] = TriangleList.Infos.data[n];
-    ++kept;
+    newNumber[size_t(n)] = found.first->second;
+    if (found.second) first[size_t(n)] = 1, ++kept;
   }
   if (kept == triangles) return;
-  TriangleList.Triangles.count = kept;
-  TriangleList.Infos.count = std::min(TriangleList.Infos.count, kept);
-  for (sFsmQueryContext* context : {static_cast<sFsmQueryContext*>(this), &PathfinderContext}) {
-    context->Stamps.count = std::min(context->Stamps.count, kept);
-    for (int32_t& stamp : context->Stamps) stamp = 0;
-    context->Stamp = 0;
-  }
-  for (int32_t& n : Indices)
-    if (n >= 0 && n < triangles) n = newNumber[size_t(n)];
+  KeepTriangles(*this, first, newNumber);
   // Two copies listed in one leaf now name the same triangle: the list keeps one of them.
   std::vector<char> keep(size_t(Indices.count), 1);
   bool any = false;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "characters/BaseCharacterObject.h"
 #include "characters/WeaponObject.h"
 #include "core/Console.h"
+#include "navigation/FreeSpaceMap.h"
 #include "properties/GlobalFeel.h"
 #include "properties/SceneMainFeel.h"
 #include "render/Camera.h"
@@ -335,6 +337,43 @@ void StopTheGame() {
 }
 
 }  // namespace
+
+// Riverside's free-space map, generated when the demo data is built and packed into the
+// free-space maps archive, comes with the scene; its ground and houses answer height queries as
+// the terrain and the roofs stand.
+TEST_F(SavedGameDemo, RiversideLoadsItsFreeSpaceMapOfGroundAndHouses) {
+  ASSERT_TRUE(StartProgram(nullptr, "window", SW_SHOW));
+  ASSERT_TRUE(Pass());
+  ASSERT_NE(std::string(gSceneLoader.CurrentScene).find("riverside.scene"), std::string::npos);
+  EXPECT_NE(Log.find("FSM loaded"), std::string::npos) << Log;
+  EXPECT_EQ(Log.find("freespacemap.data does not exist"), std::string::npos) << Log;
+  const CFreeSpaceMap& map = *gObjectManager->FreeSpaceMap;
+  EXPECT_GT(map.GetStatistic(11), 2000) << "the four ground blocks and the houses";
+  const CTerrain& terrain = *gObjectManager->Terrain;
+  const int flags = INTERSECT_TURNOFF_CHARACTERS | INTERSECT_TURNOFF_DCMESHES;
+  // Both river banks along the river: the terrain's height within one cell.
+  for (float z = 3860; z < 4150; z += 29) {
+    const float river = 3930 + 8 * std::sin((z - 3840) / 80);  // the generator's centre line
+    for (float dx : {-30.0f, -22.0f, 22.0f, 30.0f}) {
+      const float x = river + dx;
+      const float ground = terrain.GetHeightAt(x, z);
+      EXPECT_NEAR(map.GetHeightAt(Vector(x, ground + 3, z, 1), nullptr, flags, nullptr), ground, 5)
+          << x << "," << z;
+    }
+  }
+  // Above a house the map's height is its roof's top.
+  CBaseObject* roof = gObjectManager->FindObjectByName("house_2_roof");
+  ASSERT_NE(roof, nullptr);
+  CBoundingBox box;
+  roof->GetGlobalBB(box);
+  ASSERT_TRUE(box.IsValid());
+  const CVector3 centre = box.GetCenter();
+  const float height =
+      map.GetHeightAt(Vector(centre.x, box.max.y + 20, centre.z, 1), nullptr, flags, nullptr);
+  EXPECT_GT(height, terrain.GetHeightAt(centre.x, centre.z) + 3) << "above the ground";
+  EXPECT_NEAR(height, box.max.y, 0.5f);
+  StopTheGame();
+}
 
 // Riverside's torches flicker and pulse as the frames go by: sampled over two seconds, each
 // one's colour changes and stays between its two colours.
