@@ -8,7 +8,11 @@ class CNetComputing {
   explicit CNetComputing(bool server) : IsServer(server) {}
   virtual ~CNetComputing() = default;
 
+  // The share of the local computation done, 0 to 1, that the progress reports carry.
+  void SetLocalProgress(float done) { LocalProgress = done; }
+
   bool IsServer;
+  float LocalProgress = 0;
 };
 
 class CNetComputingServer : public CNetComputing {
