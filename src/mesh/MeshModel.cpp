@@ -79,6 +79,7 @@ void CMeshModel::Clear() {
   vertexInfluenceCount.clear();
   triangleNormals.clear();
   triangleDistances.clear();
+  uvMapBuilt = false;  // new geometry takes a layout of its own
   kind = MESH_NOT_LOADED;
 }
 

@@ -109,6 +109,11 @@ extern const sProceduralBoneName gProceduralBoneNames[kProceduralBoneCount];
 // The track binding's name tests: equal up to the first '_' or the end of each (a track arm_2
 // matches the nodes arm and arm_left); and whether p begins a (an empty p always does).
 bool NamesMatchUpToUnderscore(const char* a, const char* b);
+
+// The distance of two positions (x, y, z), and a triangle's area from its three side lengths
+// (Heron's formula; 0 where rounding leaves the product below 0).
+float EdgeLength(const float* a, const float* b);
+float TriangleArea(float a, float b, float c);
 bool NameHasPrefix(const char* a, const char* p);
 
 class CMeshModel {
@@ -277,7 +282,16 @@ class CMeshModel {
                                 const char* extension);
   virtual void LoadXsSubObject(const char* drive, const char* folder, const char* baseName,
                                const char* extension);
+  // Lays out the light-map coordinates of the lit triangles (MeshModelLightmapUV.cpp): pairs
+  // of triangles sharing their longest edge fill square blocks, the rest go two by two, blocks
+  // grow by area and a quadtree places them; copied corners are welded again afterwards. Once
+  // per model; never for character templates or templates without light maps.
   virtual void BuildUVMap();
+  // The light-map side in texels for the lit triangles' count and area, their corners moved by
+  // the matrix when one is given; 0 without lit triangles. Never above kMaxLightmapSide.
+  void ComputeLightmapSize(const Matrix* matrix);
+  // The diagnostic report of the model on the console (MeshModelStatistics.cpp).
+  void PrintStatistics() const;
   // A template's main model from one object of a scene: kind 5 from a dotXSI mesh, its
   // materials' textures named by the scene's library; kind 6 from an ".xs" mesh record. Texture
   // and light-map files lie in the scene's folder (drive and folder); a name that would leave
@@ -394,6 +408,9 @@ class CMeshModel {
   std::vector<int32_t> sortedTriangles;
   bool hasLightmapUVs = false;
   int32_t lightmapSize = 0;
+  // The largest light-map side: the largest texture side the renderer is sure to take.
+  static constexpr int32_t kMaxLightmapSide = 2048;
+  bool uvMapBuilt = false;
   CMeshTemplate* owner = nullptr;  // not owned
   uint32_t kind = MESH_NOT_LOADED;
   float lightmapDistance = 0;
@@ -440,6 +457,11 @@ class CMeshModel {
 
  private:
   const sMeshVertex* GetCorner(int32_t t, int corner) const;
+  // After a layout on copied corners (three per triangle): corners of one former vertex with
+  // equal light-map coordinates become one vertex again, the triangle lists and the bones'
+  // weights follow.
+  void WeldLightmapCorners(const std::vector<sMeshVertex>& corners,
+                           const std::vector<uint8_t>& litTriangles);
 
   // The material map of a merge in progress: which merged material each source material went
   // to and where that material's range begins.

@@ -104,13 +104,13 @@ void CMeshModel::DrawTriangles() {
 void CMeshModel::DrawLightmapped(const CMeshLightmap& lightmap) {
   if (TriangleCount() == 0 || DrawVertexLighting(*this, lightmap)) return;
   GLColor4(0, 0, 0, 1);
-  DrawLightmapTexturePass(*this, lightmap.glTexture);
+  DrawLightmapTexturePass(*this, lightmap.GLTexture);
 }
 
 void CMeshModel::DrawLitOrLightmapped(const CMeshLightmap& lightmap) {
   if (TriangleCount() == 0 || DrawVertexLighting(*this, lightmap)) return;
   GLEnable(GL_LIGHTING);
-  DrawLightmapTexturePass(*this, lightmap.glTexture);
+  DrawLightmapTexturePass(*this, lightmap.GLTexture);
   GLDisable(GL_LIGHTING);
 }
 
@@ -125,8 +125,8 @@ void CMeshModel::DrawTextured(GLuint texture) {
 void CMeshModel::DrawProjected(const CMeshLightmap& lightmap) {
   if (TriangleCount() == 0) return;
   GLEnable(GL_TEXTURE_2D);
-  GLBindTexture(lightmap.glTexture);
-  DrawProjectedTexturePass(*this, lightmap.glTexture);
+  GLBindTexture(lightmap.GLTexture);
+  DrawProjectedTexturePass(*this, lightmap.GLTexture);
   GLDisable(GL_TEXTURE_2D);
 }
 

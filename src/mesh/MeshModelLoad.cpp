@@ -171,7 +171,9 @@ int CMeshModel::LoadCached(const char* path) {
 
   BuildEdges();
   UpdateShaderKindMask();
-  if (!hasLightmapUVs) BuildUVMap();
+  // A cache carries the layout its source was given: laying it out again would move nothing.
+  if (hasLightmapUVs) uvMapBuilt = true;
+  BuildUVMap();
   return Animate(nullptr, nullptr, nullptr);
 }
 

@@ -1,6 +1,7 @@
 #include "terrain/LightmapImage.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "core/Console.h"
 #include "properties/MainFeel.h"
@@ -75,6 +76,11 @@ bool CLightmapImage::IsSegmentOccluded(const Vector& point, const Vector& lightP
   }
   if (!groundShadows || !gObjectManager || !gObjectManager->Terrain) return false;
   return gObjectManager->Terrain->SegmentHitsTerrain(point, lightPosition - point);
+}
+
+bool IsPlainFileName(const char* name) {
+  if (!name || !*name || std::strstr(name, "..")) return false;
+  return !std::strpbrk(name, "\\/:");
 }
 
 std::string TerrainLightmapFileName(int bx, int bz, const char* extension) {

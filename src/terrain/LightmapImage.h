@@ -12,6 +12,10 @@ class CBaseObject;
 class CLightObject;
 class CMeshObject;
 
+// Object names become file names: one that could leave the lightmaps folder (empty, "..", a
+// separator or a drive colon) names none.
+bool IsPlainFileName(const char* name);
+
 class CLightmapImage {
  public:
   // Shows the dummy texture until the lightmap pak uploads an image.

@@ -75,12 +75,6 @@ class CUnnamedItems {
   long Left = 0;  // bytes of the current item not yet read
 };
 
-// Object names become file names: one that could leave the lightmaps folder names none.
-bool IsPlainFileName(const char* name) {
-  if (!name || !*name || std::strstr(name, "..")) return false;
-  return !std::strpbrk(name, "\\/:");
-}
-
 // The path with its extension (after the last separator) replaced, or appended when it has none.
 std::string WithExtension(const char* path, const char* extension) {
   std::string result = path;

@@ -8,6 +8,7 @@
 #include "core/Random.h"
 #include "render/Gizmos.h"
 #include "terrain/Terrain.h"
+#include "world/MeshObject.h"
 #include "world/ObjectManager.h"
 
 namespace {
@@ -451,6 +452,7 @@ void CLightObject::CollectRectangle(int x0, int z0, int x1, int z1, const CBound
           if (!box.CollidesWithAABB(*overlap)) continue;
         }
         occluders.Add(o, true);
+        if (auto* mesh = dynamic_cast<CMeshObject*>(o)) LightmapOccluders.Add(mesh, true);
       }
     }
   }

@@ -64,7 +64,10 @@ class CLightObject : public CBaseObject {
   virtual void CollectOccludersForBox(CBaseObject* object, const CBoundingBox& box);
   // From the blocks spanned by the light and the object's world box, without an overlap test.
   virtual void CollectOccludersForObject(CBaseObject* object);
-  virtual void ClearOccluders() { occluders.Clear(); }
+  virtual void ClearOccluders() {
+    occluders.Clear();
+    LightmapOccluders.Clear();
+  }
   // Switches the light on or off; a light without a colour animation restarts at Color.
   using CBaseObject::Enable;
   virtual void Enable(bool on);
@@ -148,8 +151,7 @@ class CLightObject : public CBaseObject {
   Dynarray<CBaseObject*> occluders;
 
   sListNode<CLightObject> LightsNode;
-  // The lightmapped meshes that may shadow the block or object being lit; filled per block or
-  // object by the lightmap computation, which comes with it.
+  // The same meshes as occluders, as the lightmap's shadow test reads them.
   Dynarray<CMeshObject*> LightmapOccluders;
 
  protected:

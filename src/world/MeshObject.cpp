@@ -75,6 +75,9 @@ void CMeshObject::BindTemplate(CBaseTemplate* t) {
     scale.z = (2 * RandomFloat(RANDOM_MESH_ANIMATION) - 1) * modifier.z + 1;
   }
   lodAvailable = HasLodModel(*mesh);
+  // A second binding keeps the light maps and the images a pak put into them.
+  for (int level = 0; level < kLightmapLevels; ++level)
+    if (!lightmaps[level]) lightmaps[level] = std::make_unique<CMeshLightmap>(this, level);
   markerBlock.clear();
   for (Matrix*& m : markerMatrices) m = nullptr;
   if (model) {
@@ -221,6 +224,15 @@ void CMeshObject::SetLodIndex(int index) {
   const bool present = mesh && index >= 1 && index <= CMeshTemplate::kLodLevels &&
                        mesh->lodModels[index - 1];
   lodIndex = present ? index : 0;
+}
+
+CLightmapImage* CMeshObject::GetLightmapImage(int level) {
+  return level >= 0 && level < kLightmapLevels ? lightmaps[level].get() : nullptr;
+}
+
+CMeshLightmap* CMeshObject::GetDrawnLightmap() const {
+  CMeshLightmap* lightmap = lightmaps[0].get();
+  return lightmap && lightmap->Uploaded ? lightmap : nullptr;
 }
 
 bool CMeshObject::UsesLightmap() const {

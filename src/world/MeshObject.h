@@ -13,11 +13,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/GlobalTimer.h"
 #include "mesh/AnimPose.h"
+#include "mesh/MeshLightmap.h"
 #include "render/MeshShadow.h"
 #include "world/BaseObject.h"
 #include "world/MeshGeometry.h"
@@ -148,13 +150,19 @@ class CMeshObject : public CBaseObject {
 
   // Lightmaps. The model drawn now (see the drawing below); whether the object takes part in lightmapping (casts lightmap shadows: its template's switch
   // and its own); the lightmap of the main mesh (level 0) or a level-of-detail mesh (1 to 4),
-  // null until the mesh light maps exist.
+  // null before the template is bound.
   static constexpr int kLightmapLevels = 5;
+  std::unique_ptr<CMeshLightmap> lightmaps[kLightmapLevels];
+  // 1 leaves the object out of the light-map computation.
+  int32_t lightmapExcluded = 0;
+  // The level-0 light map when an image has been uploaded into it, else null: a plain mesh
+  // without its light map yet is lit like the other kinds.
+  CMeshLightmap* GetDrawnLightmap() const;
   virtual CMeshModel* GetCurrentMesh() const;
   CMeshModel* GetLodMesh(int index) const;
   void SetLodIndex(int index);
   virtual bool UsesLightmap() const;
-  virtual CLightmapImage* GetLightmapImage(int level) { return nullptr; }
+  virtual CLightmapImage* GetLightmapImage(int level);
   CMeshTemplate* GetMeshTemplate() const;
 
   // ---- collisions and platforms (MeshObjectCollisions.cpp) ----

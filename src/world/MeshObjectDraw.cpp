@@ -370,7 +370,7 @@ void CMeshObject::DrawModel(CMeshModel& model, eModelDraw operation, const sMode
     case MODEL_DRAW_LIT_PASSES: model.RenderLit(); break;
     case MODEL_DRAW_COLORED: model.RenderColored(args.colour, args.blendMode); break;
     case MODEL_DRAW_TEXTURED:
-      if (args.lightmap) model.DrawTextured(args.lightmap->glTexture);
+      if (args.lightmap) model.DrawTextured(args.lightmap->GLTexture);
       break;
     case MODEL_DRAW_LIGHTMAPPED:
       if (args.lightmap) model.DrawLightmapped(*args.lightmap);
@@ -574,8 +574,10 @@ void CMeshObject::BuildLightmaps() {
   for (int level = 0; level <= CMeshTemplate::kLodLevels; ++level) {
     if (level > 0 && !LodModel(*t, level)) continue;
     SetLodIndex(level);
-    // The light-map record of the level comes with the light maps.
-    if (CMeshModel* model = GetCurrentMesh()) model->BuildUVMap();
+    CMeshModel* model = GetCurrentMesh();
+    if (!model) continue;
+    model->BuildUVMap();
+    if (lightmaps[level]) lightmaps[level]->Compute(*this);
   }
   SetLodIndex(0);
 }

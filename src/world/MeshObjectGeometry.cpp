@@ -186,14 +186,16 @@ void ReleaseSet(sMeshGeometry& set) {
 void CMeshObject::PostInitHook() {
   geometry.meshTemplate = GetMeshTemplate();
   geometry.kindBits = int32_t(kind);
-  geometry.lightmap = nullptr;  // the light-map record of level 0 comes with the light maps
+  geometry.lightmap = GetDrawnLightmap();
   geometry.matrix = &GetRenderMatrix();
   geometry.fogEnabled = Fog_enabled ? 1 : 0;
   SetupGeometry(geometry, Name);
 }
 
 void CMeshObject::RebuildGeometry() {
-  if (geometry.meshTemplate) SetupGeometry(geometry, Name);
+  if (!geometry.meshTemplate) return;
+  geometry.lightmap = GetDrawnLightmap();
+  SetupGeometry(geometry, Name);
 }
 
 void CMeshObject::RemoveFromScene() {
@@ -321,7 +323,7 @@ void CMeshObject::SetMaterialShader(sMeshGeometry& set, const char* shaderName, 
   CIndexList* group = GroupOfMaterial(set, *model, material);
   if (!m || !group) return;
   const GLuint texture = MaterialTexture(*m);
-  const GLuint lightmapTexture = set.lightmap ? set.lightmap->glTexture : 0;
+  const GLuint lightmapTexture = set.lightmap ? set.lightmap->GLTexture : 0;
   const GLuint environment = t->environmentTexture;
   const CMaterialShader* library = shaderName ? gShaderLibrary.FindShader(shaderName) : nullptr;
   CRenderShader* shader =

@@ -136,8 +136,9 @@ TEST_F(ObjectListTest, WeldedObjectsLoseTheirSeamWhilePlainOnesKeepEveryUsedVert
   const std::string printed = Printed([&] { merged.BuildOptimized(list, 1); });
   EXPECT_EQ(merged.kind, uint32_t(MESH_OBJECT_LIST));
   EXPECT_STREQ(merged.name.c_str(), list.front()->Name);
-  // Plain: 2 x 4 used vertices; welded: 4 + 2 new ones. The four unused vertices go too.
-  EXPECT_EQ(merged.VertexCount(), 14);
+  // Plain: 2 x 4 used vertices; welded: 4 + 2 new ones. The four unused vertices go too. The
+  // light-map layout then gives each quad a block of its own, splitting the welded seam's two.
+  EXPECT_EQ(merged.VertexCount(), 16);
   EXPECT_NE(printed.find("[Removed vertices: 6, left: 14]"), std::string::npos) << printed;
   EXPECT_EQ(merged.TriangleCount(), 8);
   for (int32_t index : merged.triangles) ASSERT_LT(index, merged.VertexCount());
@@ -201,7 +202,7 @@ TEST_F(SceneObjectTest, XsiObjectsBuildFromOneCachedScene) {
   printed += Load(lid, "scene.xsi.MSH-Lid") + printedOut;
   EXPECT_EQ(box.kind, uint32_t(MESH_XSI_IMPORT));
   EXPECT_EQ(box.TriangleCount(), 2);
-  EXPECT_EQ(box.VectorCount(), box.VertexCount());
+  EXPECT_EQ(box.VectorCount(), 4);  // the light-map layout may split vertices sharing one
   ASSERT_EQ(box.materialCount, 1);
   EXPECT_EQ(box.materials->triangleEnd, 2);
   EXPECT_EQ(TextureOf(box.materials), Data() + "\\wood.pic");

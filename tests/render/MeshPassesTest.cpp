@@ -547,7 +547,7 @@ TEST_F(MeshPassPixelTest, LightMapsAndVertexColoursLightTheModel) {
   BuildSquare(model, 0);
   model.materials->boundTexture = int32_t(Texture(255, 255, 255, 255));
   CMeshLightmap lightmap;
-  lightmap.glTexture = Texture(0, 200, 0, 255);
+  lightmap.GLTexture = Texture(0, 200, 0, 255);
   Clear();
   model.DrawLightmapped(lightmap);
   EXPECT_TRUE(test_support::PixelNear(Middle(), {0, 200, 0})) << "the light map over black";
