@@ -168,9 +168,26 @@ class DemoModels : public testing::Test {
     }
     return changed;
   }
-  static std::array<int, 3> Pixel(int x, int y) {
-    const std::vector<unsigned char> p = ReadBox(sScreenBox{x, y, x, y});
-    return {p[0], p[1], p[2]};
+  // The mean colour of a square of the window around a point, and the spread of its
+  // brightness: a texture's detail spreads it, a bare material colour hardly does.
+  struct sPatch {
+    float mean[3] = {0, 0, 0};
+    float darkest = 255, brightest = 0;
+    float Brightness() const { return 0.3f * mean[0] + 0.6f * mean[1] + 0.1f * mean[2]; }
+  };
+  static sPatch PatchAt(const std::array<float, 2>& at, int half) {
+    const int x = int(at[0]), y = int(at[1]);
+    const std::vector<unsigned char> p = ReadBox(sScreenBox{x - half, y - half, x + half, y + half});
+    sPatch patch;
+    const int count = int(p.size() / 3);
+    for (int i = 0; i < count; ++i) {
+      const unsigned char* c = &p[size_t(i) * 3];
+      for (int k = 0; k < 3; ++k) patch.mean[k] += float(c[k]) / float(count);
+      const float brightness = 0.3f * c[0] + 0.6f * c[1] + 0.1f * c[2];
+      patch.darkest = std::min(patch.darkest, brightness);
+      patch.brightest = std::max(patch.brightest, brightness);
+    }
+    return patch;
   }
 
   bool started = false;
@@ -265,6 +282,91 @@ TEST_F(DemoModels, TheFerrymanMovesOnTheScreenWhileHeIdles) {
   const auto second = after(0.5);
   EXPECT_GE(ChangedPixels(first.first, second.first), 4) << "his box";
   EXPECT_EQ(ChangedPixels(first.second, second.second), 0) << "the grass beside him";
+}
+
+// The village's wooden pieces show their planks: looked at from a few paces, the middle of each
+// is wood-coloured (red over green over blue, unlike the grass and the sky) and carries the
+// texture's grain and seams, which a bare material colour would not.
+TEST_F(DemoModels, TheHousesJettyAndRaftShowInTheirTextures) {
+  struct sView {
+    const char* name;
+    float pitch, heading, distance;
+  };
+  const sView views[] = {{"house_1_cottage", -15, 90, 25}, {"house_2_front", -15, 180, 25},
+                         {"house_3", -15, 90, 25},         {"jetty", -30, 90, 25},
+                         {"ferry_raft_deck", -30, 90, 20}};
+  for (const sView& view : views) {
+    SCOPED_TRACE(view.name);
+    CBaseObject* piece = gObjectManager->FindObjectByName(view.name);
+    ASSERT_NE(piece, nullptr);
+    const Vector middle = BoxCentre(*piece);
+    LookAt(middle, view.pitch, view.heading, view.distance);
+    EXPECT_TRUE(gObjectManager->IsOnVisibleList(piece));
+    const sPatch patch = PatchAt(OnScreen(middle), 10);
+    EXPECT_GT(patch.mean[0], patch.mean[1]);
+    EXPECT_GT(patch.mean[1], patch.mean[2]);
+    EXPECT_GE(patch.brightest - patch.darkest, 10) << "the planks' grain and seams";
+  }
+}
+
+// The cottage's levels of detail: near, its full model; a hundred paces away, its first level
+// of detail (fewer triangles), still drawn in wood; near again, the full model once more.
+TEST_F(DemoModels, AHouseTakesItsFartherLevelOfDetailAsTheCameraMovesAway) {
+  auto* cottage = dynamic_cast<CMeshObject*>(gObjectManager->FindObjectByName("house_1_cottage"));
+  ASSERT_NE(cottage, nullptr);
+  auto* cottageTemplate = dynamic_cast<CMeshTemplate*>(cottage->Template);
+  ASSERT_NE(cottageTemplate, nullptr);
+  CMeshModel* main = cottageTemplate->GetMainModel();
+  const Vector middle = BoxCentre(*cottage);
+  LookAt(middle, -15, 90, 25);
+  EXPECT_EQ(cottage->GetCurrentMesh(), main);
+  LookAt(middle, -10, 90, 100);
+  CMeshModel* far = cottage->GetCurrentMesh();
+  ASSERT_NE(far, nullptr);
+  EXPECT_EQ(far, cottage->GetLodMesh(1));
+  EXPECT_LT(far->TriangleCount(), main->TriangleCount());
+  EXPECT_TRUE(gObjectManager->IsOnVisibleList(cottage));
+  const sPatch patch = PatchAt(OnScreen(middle), 1);
+  EXPECT_GT(patch.mean[0], patch.mean[1]) << "the far cottage in wood, not grass";
+  EXPECT_GT(patch.mean[1], patch.mean[2]);
+  LookAt(middle, -15, 90, 25);
+  EXPECT_EQ(cottage->GetCurrentMesh(), main);
+}
+
+// A torch lights the ground around the first house. With the shadow volumes on, the ground
+// behind the house as the torch sees it is darker, beside the ground lit past its corner at the
+// same distance, than with no shadow. Both points are read in one frame, so the torch's flicker
+// cancels out.
+// Off until the game view draws the shadow volumes (built on a branch of its own).
+TEST_F(DemoModels, DISABLED_TheGroundBehindAHouseIsDarkerWithShadowVolumes) {
+  CBaseObject* torch = gObjectManager->FindObjectByName("torch_flicker");
+  CBaseObject* house = gObjectManager->FindObjectByName("house_1_cottage");
+  ASSERT_NE(torch, nullptr);
+  ASSERT_NE(house, nullptr);
+  ASSERT_NE(gRenderingFeel, nullptr);
+  const Vector from = torch->GetPosition();
+  const Vector to = house->GetPosition();
+  const float dx = to.x - from.x, dz = to.z - from.z;
+  const float length = std::sqrt(dx * dx + dz * dz);
+  const float reach = 22;  // past the house, inside the torch's falloff
+  // Behind the house, and as far off to the side of it (the line mirrored about the heading
+  // from the torch straight down the z axis) where nothing stands.
+  const Vector behind(from.x + reach * dx / length, 0, from.z + reach * dz / length, 1);
+  const Vector beside(from.x - reach * dx / length, 0, from.z + reach * dz / length, 1);
+  const Vector between((behind.x + beside.x) / 2, 0, (behind.z + beside.z) / 2, 1);
+  auto darkness = [&](int32_t shadows) {
+    gRenderingFeel->Dynamic_shadows = shadows;
+    LookAt(between, -35, 180, 30);
+    EXPECT_TRUE(RunMainLoopPass(&exitCode));
+    const sPatch shaded = PatchAt(OnScreen(behind), 2);
+    const sPatch lit = PatchAt(OnScreen(beside), 2);
+    return shaded.Brightness() / std::max(1.0f, lit.Brightness());
+  };
+  const int32_t saved = gRenderingFeel->Dynamic_shadows;
+  const float none = darkness(0);
+  const float volumes = darkness(3);
+  gRenderingFeel->Dynamic_shadows = saved;
+  EXPECT_LT(volumes, none * 0.9f) << "no shadow " << none << ", shadow volumes " << volumes;
 }
 
 TEST_F(DemoModels, TheFerrymansAnimationStepSkinsHimWithoutHeapAllocations) {
