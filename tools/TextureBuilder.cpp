@@ -247,19 +247,21 @@ bool WriteDemoTextures(const std::string& textures, const char* fontFile) {
     const double grain = 0.5 + 0.25 * std::sin(x * 1.7) * std::sin(y * 2.3);
     return Argb(1, grain + 0.25, grain + 0.25, grain + 0.25);
   });
-  // The textures the generated dotXSI models' material libraries name (as ".pic").
-  ok &= WritePicture(textures + "\\wood.tga", 64, 64, [](int x, int y) {
+  // The textures the generated dotXSI models' material libraries name (as ".pic"): a dotXSI
+  // model's textures are looked up in the characters' folder.
+  const std::string models = textures + "\\Characters";
+  ok &= WritePicture(models + "\\wood.tga", 64, 64, [](int x, int y) {
     const double grain = 0.08 * std::sin(y * 0.9 + std::sin(x * 0.2) * 3) - (x % 16 == 0 ? 0.15 : 0);
     return Argb(1, 0.55 + grain, 0.4 + grain, 0.25 + grain);
   });
-  ok &= WritePicture(textures + "\\thatch.tga", 64, 64, [](int x, int y) {
+  ok &= WritePicture(models + "\\thatch.tga", 64, 64, [](int x, int y) {
     const double straw = 0.1 * std::sin(x * 1.3 + y * 0.2);
     return Argb(1, 0.7 + straw, 0.6 + straw, 0.3 + straw);
   });
-  ok &= WritePicture(textures + "\\skin.tga", 32, 32, [](int, int) {
+  ok &= WritePicture(models + "\\skin.tga", 32, 32, [](int, int) {
     return Argb(1, 0.85, 0.65, 0.5);
   });
-  ok &= WritePicture(textures + "\\cloth.tga", 32, 32, [](int x, int y) {
+  ok &= WritePicture(models + "\\cloth.tga", 32, 32, [](int x, int y) {
     return Argb(1, 0.3, 0.35, (x + y) % 8 < 4 ? 0.6 : 0.55);
   });
   return ok;

@@ -74,6 +74,11 @@ void CMeshObject::BindTemplate(CBaseTemplate* t) {
     scale.y = (2 * RandomFloat(RANDOM_MESH_ANIMATION) - 1) * modifier.y + 1;
     scale.z = (2 * RandomFloat(RANDOM_MESH_ANIMATION) - 1) * modifier.z + 1;
   }
+  // The template's textures are loaded and bound as an object takes it up: the drawing binds
+  // each material's GL texture and would draw the bare material colour without it.
+  mesh->LoadTextures();
+  mesh->UploadTextures();
+  mesh->UpdateEnvironmentMap();
   lodAvailable = HasLodModel(*mesh);
   // A second binding keeps the light maps and the images a pak put into them.
   for (int level = 0; level < kLightmapLevels; ++level)

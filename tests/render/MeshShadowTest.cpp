@@ -77,11 +77,11 @@ class MeshShadowTest : public test_support::WorldFixture {
  protected:
   void SetUp() override {
     WorldFixture::SetUp();
-    gCalls.clear();
     Templates.PutTemplate(Shadow, -1);
     Templates.PutTemplate(OtherShadow, -1);
     Templates.PutTemplate(OwnerTemplate, -1);
-    Owner.BindTemplate(OwnerTemplate);
+    Owner.BindTemplate(OwnerTemplate);  // loads the owner's own textures
+    gCalls.clear();
   }
   void TearDown() override {
     Owner.shadowMesh.Bind(nullptr, nullptr);

@@ -11,6 +11,8 @@
 #include "core/Console.h"
 #include "mesh/AnimationManager.h"
 #include "mesh/AnimationSet.h"
+#include "mesh/MeshMaterial.h"
+#include "mesh/MeshModel.h"
 #include "mesh/XsFile.h"
 #include "mesh/XsiMesh.h"
 #include "mesh/XsiScene.h"
@@ -409,6 +411,23 @@ TEST_F(MeshTemplateTexturesTest, EnvironmentMapIsBoundOnceAndFollowsItsFile) {
     t.UpdateEnvironmentMap();
   }
   EXPECT_EQ(Slot("gold.tga").BindReferences, 0) << "the template lets go when it is deleted";
+}
+
+// An object taking up a mesh template loads and binds the template's material textures: the
+// drawing binds each material's GL texture, and without it the model shows its bare colour.
+TEST_F(MeshTemplateTexturesTest, AnObjectTakingUpTheTemplateBindsItsMaterialTextures) {
+  CMeshTemplate t(0, "crate", nullptr);
+  auto* material = new CMeshMaterial("gold.tga");
+  material->textureSlot = Textures.Find("gold.tga", 0);
+  t.GetMainModel()->AppendMaterial(material);
+  ASSERT_EQ(material->boundTexture, 0);
+  {
+    CMeshObject crate;
+    crate.BindTemplate(&t);
+    EXPECT_EQ(Slot("gold.tga").BindReferences, 1);
+    EXPECT_EQ(material->boundTexture, int32_t(Slot("gold.tga").GLName));
+    EXPECT_GE(Slot("gold.tga").LoadReferences, 2) << "the picture's own and the template's";
+  }
 }
 
 TEST(MeshTemplateTest, AssociatedCameraList) {

@@ -117,9 +117,9 @@ object 20
   parent 0
   variables
     Name ferryman_camera
-    Position 3975 6 3995 1
-    Rotation 15 40 0 1
-    Camera_zoom 12
+    Position 3986 0.9 4004 1
+    Rotation -10 270 0 1
+    Camera_zoom 6.6
   end-variables
 object 4
   based-on-template PointLight
