@@ -27,6 +27,7 @@
 #include "render/TextureManager.h"
 #include "support/GLReadBack.h"
 #include "support/GLWindowFixture.h"
+#include "support/MeshShapes.h"
 #include "world/BaseCharacterTemplate.h"
 #include "world/TimedEventManager.h"
 #include "world/MeshObjectFixture.h"
@@ -127,15 +128,8 @@ class MeshObjectDrawTest : public test_support::GLWindowOn<test_support::MeshObj
   }
 
   GLuint MakeTexture(const GLubyte rgba[4]) {
-    GLuint name = 0;
-    glGenTextures(1, &name);
-    glBindTexture(GL_TEXTURE_2D, name);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    textures.push_back(name);
-    return name;
+    textures.push_back(test_support::MakeSolidTexture(rgba));
+    return textures.back();
   }
 
   // An object of the template, built as the scene would (placed, then its geometry set).

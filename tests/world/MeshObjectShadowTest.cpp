@@ -5,8 +5,6 @@
 
 #include <GL/gl.h>
 
-#include <utility>
-
 #include "mesh/MeshMaterial.h"
 #include "mesh/MeshModel.h"
 #include "mesh/VertexData.h"
@@ -14,12 +12,14 @@
 #include "render/NRAEffects.h"
 #include "render/RenderQueue.h"
 #include "support/GLReadBack.h"
+#include "support/MeshShapes.h"
 #include "world/MeshObject.h"
 #include "world/MeshTemplate.h"
 #include "world/WorldDrawFixture.h"
 
 namespace {
 
+using test_support::BuildCube;
 using test_support::PixelNear;
 using test_support::ReadPixel;
 
@@ -59,22 +59,6 @@ class CShapeTemplate : public CMeshTemplate {
   }
   CMeshModel model;
 };
-
-// The cube from -1 to 1, its faces wound counter-clockwise seen from outside.
-void BuildCube(CMeshModel& model) {
-  for (int i = 0; i < 8; ++i) AddVertex(model, i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1);
-  for (int axis = 0; axis < 3; ++axis) {
-    for (int side = 0; side < 2; ++side) {
-      const int bit = 1 << axis, u = 1 << ((axis + 1) % 3), v = 1 << ((axis + 2) % 3);
-      const int base = side ? bit : 0;
-      int quad[4] = {base, base | u, base | u | v, base | v};
-      if (!side) std::swap(quad[1], quad[3]);
-      model.triangles.insert(model.triangles.end(), {quad[0], quad[1], quad[2]});
-      model.triangles.insert(model.triangles.end(), {quad[0], quad[2], quad[3]});
-    }
-  }
-  model.BuildEdges();
-}
 
 // The floor y = 0 from -8 to 8 on x and z, facing up.
 void BuildFloor(CMeshModel& model) {
@@ -134,15 +118,8 @@ class MeshObjectShadowTest : public test_support::WorldDrawFixture,
   }
 
   GLuint MakeTexture(const GLubyte rgba[4]) {
-    GLuint name = 0;
-    glGenTextures(1, &name);
-    glBindTexture(GL_TEXTURE_2D, name);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    textures.push_back(name);
-    return name;
+    textures.push_back(test_support::MakeSolidTexture(rgba));
+    return textures.back();
   }
 
   // An object of the template at the place, built as the scene builds it and filed in the
