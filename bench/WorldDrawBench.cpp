@@ -28,7 +28,7 @@ constexpr float kCentre = 4080;
 class CDrawBenchObject : public CBaseObject {
  public:
   void Draw(int) override {}
-  void Render(int pass, bool prepared) override { ++Drawn; }
+  void Render(int pass, int prepared) override { ++Drawn; }
   void GetMyBoundingBox(CBoundingBox& box) const override {
     box.min = CVector3(-2, 0, -2);
     box.max = CVector3(2, 4, 2);

@@ -41,7 +41,7 @@ void CLensFlareObject::Draw(int pass) {
   DrawFacingSprite(texture, flare->Scale_0, flare->Scale_0, 0, white, 2, 0, 0.5f, 0.5f);
 }
 
-void CLensFlareObject::Render(int pass, bool prepared) {
+void CLensFlareObject::Render(int pass, int prepared) {
   if (prepared) return;
   if (pass == 10 && gMainCamera && gObjectManager && gObjectManager->FreeSpaceMap) {
     float t = 1.0f;

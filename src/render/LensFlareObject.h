@@ -22,7 +22,7 @@ class CLensFlareObject : public CGroupObject {
   // Pass 10 queues the flare; the other passes draw the editor's marker.
   void Draw(int pass) override;
   // In pass 10 nothing is drawn while the line from the camera's eye is blocked.
-  void Render(int pass, bool prepared) override;
+  void Render(int pass, int prepared) override;
 
   int32_t flareTextures[kFlareElements] = {};
 };

@@ -39,6 +39,9 @@ void CMeshShadow::Bind(CBaseTemplate* t, CMeshObject* newOwner) {
   pose = std::make_unique<sAnimPose>(meshTemplate->GetMainModel()->NodeCount());
   geometry.meshTemplate = meshTemplate;
   geometry.matrix = &matrix;
+  // The owner's kind and fog decide the set's projected-shadow chain as they do its own set's.
+  geometry.kindBits = owner ? int32_t(owner->kind) : 0;
+  geometry.fogEnabled = owner && owner->Fog_enabled ? 1 : 0;
   if (owner) owner->SetupGeometry(geometry, (std::string("sh:") + meshTemplate->Name).c_str());
 }
 

@@ -560,6 +560,9 @@ void CRenderShader::ResetGLState() {
   gGL.CullFace(GL_BACK);
   gGL.DepthMask(GL_TRUE);
   gGL.DepthFunc(GL_LEQUAL);
+  // The defaults write colour again: a flush ending on stencil-only shaders (shadow volumes)
+  // would otherwise leave everything drawn after it invisible.
+  gGL.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   gGL.Fogfv(GL_FOG_COLOR, fogColor);
   GLDisable(GL_FOG);
 }

@@ -172,7 +172,9 @@ class CBaseObject : public CItem {
   }
   // The same against a given view matrix, for the sector walk.
   virtual bool IsVisibleIn(const Matrix& view);
-  virtual void Render(int pass, bool prepared);
+  // prepared is the drawing stage the object manager hands on: 0 draws the object (and editor
+  // passes follow with 2 and 1, which kinds with blended or additive parts draw in).
+  virtual void Render(int pass, int prepared);
   // Draws the object under its world matrix with its id as the picking name.
   virtual void DrawTransformed(int pass);
   // The editor's schematic view: a labelled marker per object, joined to its parent.

@@ -297,7 +297,7 @@ bool CBaseObject::IsVisibleIn(const Matrix& view) {
   return true;
 }
 
-void CBaseObject::Render(int pass, bool prepared) {
+void CBaseObject::Render(int pass, int prepared) {
   if (!prepared) DrawTransformed(pass);
   if (pass == 10 || pass == 11) DrawShadow();
 }

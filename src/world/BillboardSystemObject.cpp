@@ -65,12 +65,12 @@ void CBillboardSystemObject::Animate(int64_t now, float step, int flags) {
   billboardSystem.Update(now);
 }
 
-void CBillboardSystemObject::Render(int pass, bool prepared) {
+void CBillboardSystemObject::Render(int pass, int prepared) {
   if (pass == 10) {
     billboardSystem.DrawMesh(1.0f);
     return;
   }
-  if (!prepared) return;
+  if (prepared != 1) return;
   const bool fogOff = !billboardSystem.Fogged;
   if (fogOff) {
     GLPushAttrib(GL_FOG_BIT);

@@ -19,7 +19,7 @@ class CBillboardSystemObject : public CBaseObject {
   // A system placed around the camera is seen in the game pass wherever the object stands.
   bool IsVisible(int pass, int options) override;
   void Draw(int pass) override;
-  void Render(int pass, bool prepared) override;
+  void Render(int pass, int prepared) override;
   void Animate(int64_t now, float step, int flags) override;
   void GetMyBoundingBox(CBoundingBox& box) const override;
   bool TotalDisable(bool flag, bool subtree) override;

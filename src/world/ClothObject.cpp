@@ -48,7 +48,7 @@ void CClothObject::Draw(int pass) {
   DrawBoxGizmo(box.min, box.max);
 }
 
-void CClothObject::Render(int pass, bool prepared) {
+void CClothObject::Render(int pass, int prepared) {
   if (!prepared) DrawTransformed(pass);
 }
 

@@ -19,7 +19,7 @@ class CClothObject : public CBaseObject {
   void BindTemplate(CBaseTemplate* t) override;
   // The game pass draws the sheet in the lights around it; the others its box.
   void Draw(int pass) override;
-  void Render(int pass, bool prepared) override;
+  void Render(int pass, int prepared) override;
   // One step of the sheet per call.
   void Animate(int64_t now, float step, int flags) override;
   bool NeedsUpdate() const override { return true; }

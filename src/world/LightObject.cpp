@@ -553,7 +553,7 @@ bool CLightObject::IsVisible(int pass, int options) {
 
 bool CLightObject::IsCullable() const { return gShowLights; }
 
-void CLightObject::Render(int pass, bool prepared) {
+void CLightObject::Render(int pass, int prepared) {
   if (prepared) return;
   DrawTransformed(pass);
 }

@@ -34,7 +34,7 @@ class CLightObject : public CBaseObject {
   bool IsVisible(int pass, int options) override;
   bool IsCullable() const override;
   void Draw(int pass) override {}
-  void Render(int pass, bool prepared) override;
+  void Render(int pass, int prepared) override;
   // The colour and flare animations, then a running fade; the result reaches the dynamic light.
   void Animate(int64_t now, float step, int flags) override;
   void UpdateLocation() override;

@@ -239,12 +239,10 @@ class CMeshObject : public CBaseObject {
 
   bool IsVisible(int kind, int options) override;
   void DrawTransformed(int kind) override;
-  // The object manager's call: its stages 1 and 2 both arrive as `prepared`, so they are drawn
-  // as pass 1 (the blended materials).
-  void Render(int kind, bool prepared) override { Render(kind, prepared ? 1 : 0); }
   // Kind 10 queues the game view's chains, kind 11 the tile view; other kinds draw the
-  // materials of the pass (0 opaque and environment, 1 blended, 2 additive) directly.
-  void Render(int kind, int pass);
+  // materials of the pass (the object manager's stage: 0 opaque and environment, 1 blended,
+  // 2 additive) directly.
+  void Render(int kind, int pass) override;
   // The direct drawing of one view mode.
   virtual void DrawGeometry(int kind);
   void DrawShadow() override;
@@ -330,6 +328,9 @@ class CMeshObject : public CBaseObject {
   // The game view's steps (MeshObjectDraw.cpp).
   void RenderGameView();
   void QueueProjectedShadow(float fade);
+  // The stencil shadow volume from the light, in the space of the vertices it is built from and
+  // drawn with their placement.
+  void QueueShadowVolume();
   void DrawTileBox();
   void ApplyChannel(int c, int mask, bool withVertices, CMeshModel& model, bool& applied);
 };

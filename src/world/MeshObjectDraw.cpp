@@ -237,9 +237,7 @@ void CMeshObject::RenderGameView() {
         QueueProjectedShadow(f);
         break;
       case kShadowVolumes:
-        // The model's shadow volume is built in its own space and queued without the object's
-        // placement, so it would fall at the world's origin: left out until the volume carries
-        // the object's matrix (the view mode 17 still shows it under the object).
+        QueueShadowVolume();
         break;
       default:
         break;
@@ -296,6 +294,37 @@ void CMeshObject::QueueProjectedShadow(float f) {
   for (CRenderShader* shader = chain; shader; shader = shader->next)
     shader->constantColor[3] = f * shadowAlpha;
   gRenderQueue.AddList(chain, false);
+}
+
+void CMeshObject::QueueShadowVolume() {
+  CMeshModel* model = nullptr;
+  const CVertexData* data = nullptr;
+  // The volume is built in the model's space, where the object stands at the origin (its
+  // extrusion is measured from there). Where the set's vertex data holds no model-space
+  // positions of the mesh drawn now (a set baked into the world, a level of detail, a dialog
+  // mesh), the mesh's own records are used, placed by the object's matrix.
+  CVertexData placement;
+  if (shadowMesh.bound && shadowMesh.shadowTemplate && shadowMesh.geometry.vertexData) {
+    shadowMesh.Update();
+    model = shadowMesh.shadowTemplate->GetMainModel();
+    data = shadowMesh.geometry.vertexData;
+  } else {
+    model = GetCurrentMesh();
+    const CVertexData* set = geometry.vertexData;
+    if (set && !set->transformPositions && set->transform && geometry.meshTemplate &&
+        model == geometry.meshTemplate->GetMainModel()) {
+      data = set;
+    } else {
+      placement.transform = geometry.matrix ? geometry.matrix : &renderMatrix;
+      data = &placement;
+    }
+  }
+  if (!model || !data->transform) return;
+  CLightList lights;
+  const Vector light =
+      data->transform->InverseMatrix() * lights.CollectForObject(this, kShadowLightHeight);
+  const float l[4] = {light.x, light.y, light.z, light.w};
+  model->BuildShadowVolume(l, data);
 }
 
 bool CMeshObject::DrawVertexFlare(const CGameTime& now) {

@@ -257,7 +257,9 @@ void CMeshObject::SetupGeometry(sMeshGeometry& set, const char* name) {
     }
   }
 
-  set.transformAtDraw = animated || !unique || (set.kindBits & OBJ_ITEM) ? 1 : 0;
+  // Only the object's own set stays where it was built: another set (the shadow mesh's) follows
+  // a matrix that moves with the object every frame.
+  set.transformAtDraw = animated || !unique || (set.kindBits & OBJ_ITEM) || &set != &geometry;
   // Unique sets reverse their own groups here when mirrored; instances only keep the matrix.
   set.vertexData->ApplyTransform(!set.transformAtDraw, set.matrix);
   if (reporting) CConsole::print(0, "used agp mem: %d\n", int(VarGetUsed()));

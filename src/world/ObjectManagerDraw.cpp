@@ -232,7 +232,7 @@ void CObjectManager::DrawVisible(int stage, int pass, int flags) {
                          ((o->kind & OBJ_LIGHT) && (flags & DRAW_SKIP_LIGHTS)) ||
                          (o->kind == OBJ_MESH && (flags & DRAW_SKIP_PLAIN_MESHES)) || hidden;
     if (!skipped) {
-      o->Render(pass, stage != 0);
+      o->Render(pass, stage);
       if (TakesLabel(*o)) AddLabel(o);
     }
     o = following;

@@ -76,13 +76,13 @@ bool CParticleSystemObject::IsVisibleIn(const Matrix& view) {
   return CBaseObject::IsVisibleIn(view);
 }
 
-void CParticleSystemObject::Render(int pass, bool prepared) {
+void CParticleSystemObject::Render(int pass, int prepared) {
   if (pass == 10) {
     particleSystem.Update(renderMatrix);
     particleSystem.Draw(Fog_enabled != 0);
     return;
   }
-  if (!prepared) return;
+  if (prepared != 1) return;
   CBoundingBox box;
   GetMyBoundingBox(box);
   const Vector colour = GetOutlineColor();

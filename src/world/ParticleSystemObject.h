@@ -25,7 +25,7 @@ class CParticleSystemObject : public CBaseObject {
   bool IsVisibleIn(const Matrix& view) override;
   void Draw(int pass) override {}
   // The game pass steps and draws the system; the editor's draw shows the box.
-  void Render(int pass, bool prepared) override;
+  void Render(int pass, int prepared) override;
   void Animate(int64_t now, float step, int flags) override;
   void Start(int64_t time) override { StartSpawning(); }
   void Stop(int64_t time) override { StopSpawning(); }

@@ -9,7 +9,7 @@ class CPatchObject : public CBaseObject {
   CPatchObject() { kind |= OBJ_PATCH; }
   ITEM_CLASS(CPatchObject)
   void Draw(int pass) override {}
-  void Render(int pass, bool prepared) override {}
+  void Render(int pass, int prepared) override {}
   bool NeedsUpdate() const override { return true; }
   int GetStateSize() const override { return int(sizeof(CPatchObject)); }
 };

@@ -458,7 +458,7 @@ bool CTestBoxObject::IsVisible(int pass, int options) {
   return pass != 10 && CBaseObject::IsVisible(pass, options);
 }
 
-void CTestBoxObject::Render(int pass, bool prepared) {
+void CTestBoxObject::Render(int pass, int prepared) {
   if (!prepared) DrawTransformed(pass);
 }
 

@@ -38,7 +38,7 @@ class CTestBoxObject : public CBaseObject {
   bool IsVisible(int pass, int options) override;
   bool IsCullable() const override { return false; }
   void Draw(int pass) override;
-  void Render(int pass, bool prepared) override;
+  void Render(int pass, int prepared) override;
   void GetMyBoundingBox(CBoundingBox& box) const override;
   bool NeedsUpdate() const override { return true; }
   void OnStatus(int64_t time, int status, int transferred) override;

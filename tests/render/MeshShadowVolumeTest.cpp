@@ -15,6 +15,7 @@
 #include "render/RenderShader.h"
 #include "render/RenderState.h"
 #include "support/GLWindowFixture.h"
+#include "support/MeshShapes.h"
 #include "world/StencilState.h"
 
 namespace {
@@ -27,22 +28,7 @@ void AddVertex(CMeshModel& model, float x, float y, float z) {
   model.vertices.push_back(v);
 }
 
-// The cube from -1 to 1, its faces wound counter-clockwise seen from outside, with its edges.
-void BuildCube(CMeshModel& model) {
-  for (int i = 0; i < 8; ++i) AddVertex(model, i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1);
-  for (int axis = 0; axis < 3; ++axis) {
-    for (int side = 0; side < 2; ++side) {
-      const int bit = 1 << axis, u = 1 << ((axis + 1) % 3), v = 1 << ((axis + 2) % 3);
-      const int base = side ? bit : 0;
-      int quad[4] = {base, base | u, base | u | v, base | v};
-      // (u, v) turns counter-clockwise about +axis: the -axis side turns the other way.
-      if (!side) std::swap(quad[1], quad[3]);
-      model.triangles.insert(model.triangles.end(), {quad[0], quad[1], quad[2]});
-      model.triangles.insert(model.triangles.end(), {quad[0], quad[2], quad[3]});
-    }
-  }
-  model.BuildEdges();
-}
+using test_support::BuildCube;
 
 class MeshShadowVolumeTest : public test_support::GLWindowFixture {
  protected:

@@ -27,6 +27,7 @@
 #include "render/TextureManager.h"
 #include "support/GLReadBack.h"
 #include "support/GLWindowFixture.h"
+#include "support/MeshShapes.h"
 #include "world/BaseCharacterTemplate.h"
 #include "world/TimedEventManager.h"
 #include "world/MeshObjectFixture.h"
@@ -39,6 +40,8 @@ using test_support::ReadPixel;
 
 // What the view modes asked of the model, as "operation" or "operation+colour".
 std::vector<std::string> gDraws;
+// The model's render pass and whether depth writes were on, per model draw.
+std::vector<std::pair<int, bool>> gDrawStates;
 
 const char* const kOperationNames[] = {"wire", "lit", "passes", "coloured", "textured",
                                        "lightmapped", "lit-or-lightmapped", "triangles", "box",
@@ -48,6 +51,9 @@ class CDrawMesh : public CMeshObject {
  public:
   void DrawModel(CMeshModel& model, eModelDraw operation, const sModelDrawArgs& args) override {
     gDraws.push_back(kOperationNames[operation]);
+    GLboolean depthWrites = GL_FALSE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
+    gDrawStates.emplace_back(model.renderPass, depthWrites == GL_TRUE);
   }
 };
 
@@ -122,15 +128,8 @@ class MeshObjectDrawTest : public test_support::GLWindowOn<test_support::MeshObj
   }
 
   GLuint MakeTexture(const GLubyte rgba[4]) {
-    GLuint name = 0;
-    glGenTextures(1, &name);
-    glBindTexture(GL_TEXTURE_2D, name);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    textures.push_back(name);
-    return name;
+    textures.push_back(test_support::MakeSolidTexture(rgba));
+    return textures.back();
   }
 
   // An object of the template, built as the scene would (placed, then its geometry set).
@@ -389,6 +388,49 @@ TEST_F(MeshObjectDrawTest, ACharacterQueuesItsShadowAndSkipsItOnAVerticalPlane) 
   for (float v : c->geometry.projection.m) EXPECT_TRUE(std::isfinite(v));
 }
 
+TEST_F(MeshObjectDrawTest, TheShadowMeshBuildsItsOwnProjectedShadowChain) {
+  rendering.Dynamic_shadows = 2;
+  auto& t = Keep(new CQuadTemplate("Caster"));
+  t.character = true;
+  auto& shadow = Keep(new CQuadTemplate("CasterShadow", 2));
+  // A unique static shadow model still follows its owner: its set is never baked in place.
+  shadow.Unique = CBaseTemplate::UNIQUE_ONE_INSTANCE;
+  auto* c = static_cast<CBaseCharacterObject*>(Make(t));
+  c->SetPosition(Vector(3, 0, 0, 1));
+  c->shadowMesh.Bind(&shadow, c);
+  const sMeshGeometry& set = c->shadowMesh.geometry;
+  ASSERT_NE(set.vertexData, nullptr);
+  EXPECT_EQ(set.kindBits, int32_t(c->kind));
+  EXPECT_TRUE(set.transformAtDraw);
+  EXPECT_EQ(set.vertexData->transformPositions, 0);
+  EXPECT_EQ(set.vertexData->positions[0], shadow.model.vertices[0].position[0]);
+  ASSERT_EQ(ChainLength(set.shadowChain), 2) << "one shader per material of the shadow model";
+  for (const CRenderShader* s = set.shadowChain; s; s = s->next) {
+    EXPECT_EQ(s->matrix, &set.projection);
+    EXPECT_EQ(s->renderClass, 3);
+    EXPECT_EQ(s->destBlend, GLenum(GL_ONE_MINUS_SRC_ALPHA));
+    EXPECT_EQ(s->stages, nullptr) << "no texture";
+  }
+
+  // The game view queues the shadow mesh's chain with the owner's projection, placed where the
+  // owner stands.
+  c->Render(10, 0);
+  ASSERT_EQ(gRenderQueue.Count(), 3) << "the main shader and the shadow mesh's two";
+  EXPECT_EQ(gRenderQueue.Item(1).shader, set.shadowChain);
+  EXPECT_EQ(gRenderQueue.Item(2).shader, set.shadowChain->next);
+  EXPECT_EQ(std::vector<float>(set.projection.m, set.projection.m + 16),
+            std::vector<float>(c->geometry.projection.m, c->geometry.projection.m + 16));
+  ASSERT_NE(set.vertexData->transform, nullptr);
+  EXPECT_EQ(set.vertexData->transform->m[12], 3);
+  EXPECT_FLOAT_EQ(set.shadowChain->next->constantColor[3], rendering.Shadow_color.w);
+  gRenderQueue.Flush(0);
+
+  // Without projected shadows the set has no such chain.
+  rendering.Dynamic_shadows = 1;
+  c->shadowMesh.Bind(&shadow, c);
+  EXPECT_EQ(c->shadowMesh.geometry.shadowChain, nullptr);
+}
+
 // ---- vertex flare ----
 
 TEST_F(MeshObjectDrawTest, TheVertexFlareQuadsFadeByProgressAndStopAtItsEnd) {
@@ -521,6 +563,45 @@ TEST_F(MeshObjectDrawTest, TheViewModesDrawTheirTableSelectedAndNot) {
   o->collidesWithOtherObject = 0;
   rendering.Display_normals = 1;
   EXPECT_EQ(drawn(4, false), "passes normals");
+}
+
+// ---- the editor's passes ----
+
+TEST_F(MeshObjectDrawTest, TheEditorStagesDrawTheMaterialsOfTheirShaderKinds) {
+  auto& t = Keep(new CQuadTemplate("Passes"));
+  t.model.SetOwner(&t);
+  CMeshObject* o = Make(t);
+  Manager->AddObjectToVisibleList(o);
+  // The shader kinds of the model's materials, and the stages that draw it in the editor's
+  // order (0, 2, 1): 0 the plain, environment-mapped and embossed ones, 1 the alpha-blended,
+  // 2 the additive with depth writes off.
+  const struct {
+    uint32_t kinds;
+    std::vector<int> stages;
+  } table[] = {
+      {1u << 0, {0}}, {1u << 3, {0}},       {1u << 4, {0}},
+      {1u << 5, {0}}, {1u << 2, {1}},       {1u << 1, {2}},
+      {0x7, {0, 2, 1}}, {0, {}},
+  };
+  for (const auto& row : table) {
+    t.model.shaderKindMask = row.kinds;
+    std::vector<int> drawn;
+    for (int stage : {0, 2, 1}) {
+      gDrawStates.clear();
+      Manager->DrawVisible(stage, 4, CObjectManager::DRAW_OBJECTS);
+      if (gDrawStates.empty()) continue;
+      drawn.push_back(stage);
+      for (const auto& [pass, depthWrites] : gDrawStates) {
+        EXPECT_EQ(pass, stage) << "kinds " << row.kinds;
+        EXPECT_EQ(depthWrites, stage != 2) << "kinds " << row.kinds;
+      }
+    }
+    EXPECT_EQ(drawn, row.stages) << "kinds " << row.kinds;
+  }
+  GLboolean depthWrites = GL_FALSE;
+  glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
+  EXPECT_EQ(depthWrites, GL_TRUE) << "depth writes back on after the additive stage";
+  Manager->RemoveObjectFromVisibleList(o);
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ class CDrawn : public Base {
   void Draw(int pass) override {}
   bool IsVisible(int pass, int options) override { return Seen; }
   bool IsVisibleIn(const Matrix& view) override { return Seen; }
-  void Render(int pass, bool prepared) override {
+  void Render(int pass, int prepared) override {
     gDrawLog.push_back(std::string(this->Name) + " render " + std::to_string(pass) +
                        (prepared ? " prepared" : ""));
   }

@@ -20,7 +20,7 @@ using test_support::ReadPixel;
 // Fills the whole window in white when drawn.
 class CWhiteScreen : public test_support::CDrawnObject {
  public:
-  void Render(int pass, bool prepared) override {
+  void Render(int pass, int prepared) override {
     CDrawnObject::Render(pass, prepared);
     GLSet2DMode(true, 1, 1);
     GLColor4(1, 1, 1, 1);
