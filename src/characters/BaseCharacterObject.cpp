@@ -1,5 +1,6 @@
 #include "characters/BaseCharacterObject.h"
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 
@@ -58,6 +59,39 @@ void CBaseCharacterObject::SetPlayerCharacter(bool isPlayer) {
     if (manager) manager->RemoveObjectFromPlayerCharactersList(this);
     ModifyClass("-#PC;+NPC");
   }
+}
+
+void CBaseCharacterObject::UpdateTileBox() {
+  CMeshObject::UpdateTileBox();
+  const auto* t = dynamic_cast<const CBaseCharacterTemplate*>(Template);
+  if (!t) {
+    // Without a character template there is no size in cells: the cells of its tile form.
+    TileBox = tileBox;
+    return;
+  }
+  const int n = int(t->XZ_tiles);
+  const int height = Dead ? 1 : int(t->Y_tiles);
+  auto cells = [](float c) { return c * 0.2f; };
+  auto cell = [](float c, int bias) {
+    const float v = std::floor(c) + float(bias);
+    return int(v > 2048 ? 2048 : v < 0 ? 0 : v);  // NaN reads as 0
+  };
+  // Around the centre cell k on each side; an odd width gives its extra cell to the side the
+  // position leans towards.
+  auto span = [&](float c, int& lo, int& hi) {
+    const int centre = cell(cells(c), 0), k = n / 2;
+    lo = centre - k;
+    hi = centre + k;
+    if (n % 2 == 1) {
+      const float within = cells(c) - std::floor(cells(c));
+      (within > 0.5f ? hi : lo) += (within > 0.5f ? 1 : -1);
+    }
+  };
+  int x0, x1, z0, z1;
+  span(Position.x, x0, x1);
+  span(Position.z, z0, z1);
+  const int y0 = cell(cells(Position.y), 1024);
+  TileBox = COctBox(COctElement(x0, y0, z0), COctElement(x1, y0 + std::max(height, 1) - 1, z1));
 }
 
 float CBaseCharacterObject::GetActionRange(int which) const {

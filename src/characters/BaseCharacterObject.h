@@ -112,6 +112,10 @@ class CBaseCharacterObject : public CMeshObject {
   // The template's Action_range_0 or Action_range_1; 0 for any other index.
   float GetActionRange(int which) const;
   const COctBox& GetTileBox() const override { return TileBox; }
+  // Keeps TileBox on the cells at the character's position: XZ_tiles wide around its cell and
+  // Y_tiles high from it (one cell when dead). Squatting and the animation-movement controller
+  // come with the character code.
+  void UpdateTileBox() override;
   void GetTileForm(CBoundingBox& box) const override { box = TileForm; }
   // The boxes the character would take at another position: so far its current ones moved
   // along (the tile box by whole tiles of 5 units).

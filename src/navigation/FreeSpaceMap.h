@@ -7,8 +7,8 @@
 // on the terrain block slot of its block. A column lists its leaves (vertical runs of occupied
 // cells), each leaf the triangles that touch it.
 //
-// The ray and box queries are the map's own (FreeSpaceMapQueries.cpp); the tile queries come
-// with the navigation code: until then they answer that everything fits and nothing is hit.
+// The ray and box queries are in FreeSpaceMapQueries.cpp, the tile queries, tile-box movement and
+// column reservations in FreeSpaceMapTiles.cpp.
 #pragma once
 
 #include <cfloat>
@@ -312,6 +312,15 @@ class CFreeSpaceMap : public sFsmQueryContext {
   virtual bool FindNearestWall(const Vector& point, Vector* wall) const;
   // Adds (true) or removes (false) one reservation on the columns between the two points.
   virtual void SetMark(const Vector& a, const Vector& b, bool mark);
+  // The same on the columns x0..x1, z0..z1 (either order); columns outside the sectors are
+  // skipped. A column's count stays within 0..255: an unmatched removal or a 256th reservation
+  // changes nothing.
+  void MarkColumns(int x0, int x1, int z0, int z1, bool mark);
+  // Whether a column of x0..x1, z0..z1 holds a reservation.
+  bool AreColumnsMarked(int x0, int x1, int z0, int z1) const;
+  // Moves the cell's y to one above the highest leaf top below it (0 when none); a cell without
+  // a column gets y -1024.
+  void DropToFloor(COctElement* cell) const;
 
   // ---- The last hit (of the calling thread's context) ----
   // None for an object that has died since it was hit.

@@ -18,12 +18,15 @@
 #include "core/StatsTable.h"
 #include "mesh/MeshModel.h"
 #include "navigation/FreeSpaceMap.h"
+#include "navigation/FsmQueryObjects.h"
 #include "navigation/FsmSegmentWalker.h"
 #include "properties/GameDebugFeel.h"
 #include "terrain/Terrain.h"
 #include "world/BaseTemplate.h"
 #include "world/MeshObject.h"
 #include "world/ObjectManager.h"
+
+using namespace fsm_query;
 
 namespace {
 
@@ -35,31 +38,6 @@ constexpr int kHeightReach = 300;  // how far below a point GetHeightAt looks fo
 
 bool Finite(const CVector3& p) {
   return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
-}
-
-// Counts the main thread's outermost query into the "FSM" stopwatch: a query made inside another
-// (IsLineOfSight's IntersectLine) is already counted.
-thread_local int tQueryDepth = 0;
-
-class CQueryTimer {
- public:
-  explicit CQueryTimer(bool mainThread) : Counting(mainThread && tQueryDepth == 0) {
-    ++tQueryDepth;
-    if (Counting) CObjectManager::StartStatRow(STAT_ROW_FSM);
-  }
-  ~CQueryTimer() {
-    --tQueryDepth;
-    if (Counting) CObjectManager::StopStatRow(STAT_ROW_FSM);
-  }
-  CQueryTimer(const CQueryTimer&) = delete;
-  CQueryTimer& operator=(const CQueryTimer&) = delete;
-
- private:
-  bool Counting;
-};
-
-uint64_t StampOf(const CBaseObject* o) {
-  return o && gObjectManager ? gObjectManager->Registry.GetStamp(o) : 0;
 }
 
 // The object when it still lives: the same life as when it was hit, or, for an output a query
@@ -92,94 +70,12 @@ bool SegmentPasses(int32_t obstacle, int flags) {
   return (flags & INTERSECT_AS_SIGHT) && (obstacle == 2 || obstacle == 4);
 }
 
-// Box sweeps and fits pass only through obstacle values 0 and 3.
-bool BoxPasses(int32_t obstacle) { return obstacle == 0 || obstacle == 3; }
-
 // The nearest hit a pass or a query has kept so far.
 struct sLineHit {
   float t = 1;
   Vector plane{0, 0, 0, 0};
   CVector3 point{0, 0, 0};
   int kind = CI_NONE;
-};
-
-// ---- The objects a query reads ----
-
-struct sCharacterView {
-  CBaseCharacterObject* Live;  // null on the path finder's thread
-  const CBaseCharacterObject* Object;
-  uint64_t Stamp;
-  CBoundingBox Form;
-  CBoundingBox WorldBox;
-  float Offset;
-};
-
-struct sMeshView {
-  CMeshObject* Live;          // null on the path finder's thread
-  const sFsmMeshShot* Shot;   // null on the main thread
-  const CMeshObject* Object;
-  uint64_t Stamp;
-  CBoundingBox WorldBox;
-};
-
-class CQueryObjects {
- public:
-  explicit CQueryObjects(const CFreeSpaceMap& map)
-      : Main(&map.Context() == static_cast<const sFsmQueryContext*>(&map)) {
-    if (!Main) Shot = map.Snapshots.Get();
-  }
-
-  // Every character that counts for the flags, ignore 1 and 2 aside.
-  template <class F>
-  void ForEachCharacter(int flags, const CBaseObject* ignore1, const CBaseObject* ignore2, F f) {
-    const bool dead = flags & INTERSECT_DEAD;
-    if (Main) {
-      if (!gObjectManager) return;
-      for (CBaseCharacterObject* c = gObjectManager->Characters.first; c;
-           c = c->CharactersNode.next) {
-        if (c == ignore1 || c == ignore2 || !c->enabled || (c->Dead && !dead)) continue;
-        sCharacterView view{c, c, 0, {}, c->worldBox, c->VerticalOffset};
-        c->GetTileForm(view.Form);
-        f(view);
-      }
-      return;
-    }
-    if (!Shot) return;
-    for (const sFsmCharacterShot& c : Shot->Characters) {
-      if (c.Object == ignore1 || c.Object == ignore2 || !c.Enabled || (c.Dead && !dead))
-        continue;
-      sCharacterView view{nullptr, c.Object, c.Stamp, c.Form, c.WorldBox, c.VerticalOffset};
-      f(view);
-    }
-  }
-
-  // Every dynamic-collision mesh that counts for the character, ignore 1 and 2 aside; those of
-  // the targetable list too unless skipTargetable.
-  template <class F>
-  void ForEachMesh(const CBaseCharacterObject* character, bool skipTargetable,
-                   const CBaseObject* ignore1, const CBaseObject* ignore2, F f) {
-    if (Main) {
-      if (!gObjectManager) return;
-      for (CMeshObject* m = gObjectManager->DCMeshes.first; m; m = m->DCMeshesNode.next) {
-        if (m == ignore1 || m == ignore2 || !m->enabled) continue;
-        if (skipTargetable && gObjectManager->IsOnTargetableList(m)) continue;
-        if (!m->PassesCollisionFilter(character)) continue;
-        sMeshView view{m, nullptr, m, 0, m->worldBox};
-        f(view);
-      }
-      return;
-    }
-    if (!Shot) return;
-    for (const sFsmMeshShot& m : Shot->Meshes) {
-      if (m.Object == ignore1 || m.Object == ignore2 || !m.Enabled) continue;
-      if ((skipTargetable && m.Targetable) || !Shot->MeshCounts(m, character)) continue;
-      sMeshView view{nullptr, &m, m.Object, m.Stamp, m.WorldBox};
-      f(view);
-    }
-  }
-
-  const bool Main;
-  std::shared_ptr<const sFsmSnapshot> Shot;
 };
 
 // The segment from -> to against a world triangle: the fraction, u and v of a hit (two-sided,
@@ -241,40 +137,6 @@ bool SegmentMeetsMesh(const sMeshView& mesh, const CVector3& from, const CVector
     if (flags & INTERSECT_BOOLEANTRIANGLE) break;
   }
   return found;
-}
-
-// Calls f(corners, obstacle, material) for each triangle of the mesh in the space its query
-// runs in: the model's own for a live mesh (posed first), the world for a snapshot.
-template <class F>
-void ForEachMeshTriangle(const sMeshView& mesh, F f) {
-  if (mesh.Live) {
-    CMeshModel* model = mesh.Live->GetCurrentMesh();
-    if (!model) return;
-    mesh.Live->ComputePose(true);
-    const int32_t count = model->TriangleCount();
-    for (int32_t t = 0; t < count; ++t) {
-      const int32_t obstacle = model->GetTriangleObstacle(t);
-      if (BoxPasses(obstacle)) continue;
-      float v[9];
-      if (!mesh.Live->GetPosedTriangle(t, v)) continue;
-      if (f(v, t)) return;
-    }
-    return;
-  }
-  for (const sFsmShotTriangle& t : mesh.Shot->Triangles) {
-    if (BoxPasses(t.Obstacle)) continue;
-    if (f(t.Corners, t.Number)) return;
-  }
-}
-
-Vector Corner(const float* v, int k) { return Vector(v[3 * k], v[3 * k + 1], v[3 * k + 2], 1); }
-
-// The world box in the space of the mesh's triangles.
-CBoundingBox BoxInMeshSpace(const sMeshView& mesh, const CBoundingBox& box) {
-  if (!mesh.Live) return box;
-  CBoundingBox local;
-  local.Expand(box, mesh.Live->inverseRenderMatrix);
-  return local;
 }
 
 // ---- The map's cells ----
@@ -371,16 +233,6 @@ bool MapPass(const CFreeSpaceMap& map, sFsmQueryContext& context, bool mainThrea
 
 // ---- The passes of IntersectLine ----
 
-void KeepCharacter(sFsmQueryContext& context, const sCharacterView& c) {
-  context.LastCharacter = const_cast<CBaseCharacterObject*>(c.Object);
-  context.LastCharacterStamp = c.Live ? StampOf(c.Live) : c.Stamp;
-}
-
-void KeepMesh(sFsmQueryContext& context, const sMeshView& m) {
-  context.LastMesh = const_cast<CMeshObject*>(m.Object);
-  context.LastMeshStamp = m.Live ? StampOf(m.Live) : m.Stamp;
-}
-
 // The segment's entry into a box, when it is nearer than the pass's best: that becomes the best,
 // with no triangle.
 bool EnterBox(const CBoundingBox& box, const CVector3& from, const CVector3& to, sLineHit& pass,
@@ -467,7 +319,7 @@ void TargetablePass(sFsmQueryContext& context, const CVector3& from, const CVect
     if ((flags & 0x80000) && (o->kind & OBJ_MESH)) {
       if (!box.CollidesWithLineSegment(from, to)) continue;
       auto* mesh = static_cast<CMeshObject*>(o);
-      const sMeshView view{mesh, nullptr, mesh, 0, box};
+      const sMeshView view{mesh, nullptr, mesh, 0, box, mesh->GetTileBox()};
       sRayShootTriangleInfo hit;
       uint8_t material = 0;
       if (!SegmentMeetsMesh(view, from, to, flags, hit, material) || !(hit.fraction < pass.t))
@@ -863,12 +715,7 @@ bool CFreeSpaceMap::Fits(const CBoundingBox& box, int flags,
   }
   if (!(flags & INTERSECT_TURNOFF_DCMESHES)) {
     objects.ForEachMesh(character, false, ignore1, ignore2, [&](const sMeshView& m) {
-      if (blocked || !m.WorldBox.CollidesWithAABB(box)) return;
-      const CBoundingBox local = BoxInMeshSpace(m, box);
-      ForEachMeshTriangle(m, [&](const float* v, int32_t) {
-        blocked = local.OverlapsTriangle(Corner(v, 0), Corner(v, 1), Corner(v, 2));
-        return blocked;
-      });
+      blocked = blocked || (m.WorldBox.CollidesWithAABB(box) && MeshTouchesBox(m, box));
     });
     if (blocked) return false;
   }

@@ -116,7 +116,7 @@ bool CharacterFits(const CBaseCharacterObject* character, const Vector& at,
   const CVector3 point(at);
   if (gObjectManager->IsOnPlayerCharactersList(character))
     return map->Fits(character->GetTileFormV(point), 0, character, ignore, nullptr);
-  return map->Fits_TileOnly(character->GetTileBoxV(point), 0, character, ignore, nullptr);
+  return map->Fits_TileOnly(character->GetTileBoxV(point), 0, character, ignore, character);
 }
 
 bool Alive(const CBaseObject* o, uint64_t stamp) {

@@ -1,0 +1,187 @@
+// What the map's object passes share: the characters and dynamic-collision meshes a query reads
+// (the live objects on the main thread, the frame's snapshot on the path finder's), their
+// triangles in the space the query runs in, the "FSM" stopwatch and the last-hit bookkeeping.
+// For the map's own query files only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "characters/BaseCharacterObject.h"
+#include "core/StatsTable.h"
+#include "mesh/MeshModel.h"
+#include "navigation/FreeSpaceMap.h"
+#include "navigation/FsmSnapshot.h"
+#include "world/MeshObject.h"
+#include "world/ObjectManager.h"
+
+namespace fsm_query {
+
+// Counts the main thread's outermost query into the "FSM" stopwatch: a query made inside another
+// (IsLineOfSight's IntersectLine) is already counted.
+inline thread_local int tQueryDepth = 0;
+
+class CQueryTimer {
+ public:
+  explicit CQueryTimer(bool mainThread) : Counting(mainThread && tQueryDepth == 0) {
+    ++tQueryDepth;
+    if (Counting) CObjectManager::StartStatRow(STAT_ROW_FSM);
+  }
+  ~CQueryTimer() {
+    --tQueryDepth;
+    if (Counting) CObjectManager::StopStatRow(STAT_ROW_FSM);
+  }
+  CQueryTimer(const CQueryTimer&) = delete;
+  CQueryTimer& operator=(const CQueryTimer&) = delete;
+
+ private:
+  bool Counting;
+};
+
+inline uint64_t StampOf(const CBaseObject* o) {
+  return o && gObjectManager ? gObjectManager->Registry.GetStamp(o) : 0;
+}
+
+// Box sweeps and fits pass only through obstacle values 0 and 3.
+inline bool BoxPasses(int32_t obstacle) { return obstacle == 0 || obstacle == 3; }
+
+// ---- The objects a query reads ----
+
+struct sCharacterView {
+  CBaseCharacterObject* Live;  // null on the path finder's thread
+  const CBaseCharacterObject* Object;
+  uint64_t Stamp;
+  CBoundingBox Form;
+  CBoundingBox WorldBox;
+  float Offset;
+  COctBox TileBox;  // the cells the character keeps
+};
+
+struct sMeshView {
+  CMeshObject* Live;          // null on the path finder's thread
+  const sFsmMeshShot* Shot;   // null on the main thread
+  const CMeshObject* Object;
+  uint64_t Stamp;
+  CBoundingBox WorldBox;
+  COctBox TileBox;
+};
+
+class CQueryObjects {
+ public:
+  explicit CQueryObjects(const CFreeSpaceMap& map)
+      : Main(&map.Context() == static_cast<const sFsmQueryContext*>(&map)) {
+    if (!Main) Shot = map.Snapshots.Get();
+  }
+
+  // Every character that counts for the flags, ignore 1 and 2 aside.
+  template <class F>
+  void ForEachCharacter(int flags, const CBaseObject* ignore1, const CBaseObject* ignore2, F f) {
+    const bool dead = flags & INTERSECT_DEAD;
+    if (Main) {
+      if (!gObjectManager) return;
+      for (CBaseCharacterObject* c = gObjectManager->Characters.first; c;
+           c = c->CharactersNode.next) {
+        if (c == ignore1 || c == ignore2 || !c->enabled || (c->Dead && !dead)) continue;
+        sCharacterView view{c, c, 0, {}, c->worldBox, c->VerticalOffset, c->GetTileBox()};
+        c->GetTileForm(view.Form);
+        f(view);
+      }
+      return;
+    }
+    if (!Shot) return;
+    for (const sFsmCharacterShot& c : Shot->Characters) {
+      if (c.Object == ignore1 || c.Object == ignore2 || !c.Enabled || (c.Dead && !dead))
+        continue;
+      sCharacterView view{nullptr, c.Object, c.Stamp, c.Form, c.WorldBox, c.VerticalOffset,
+                          c.TileBox};
+      f(view);
+    }
+  }
+
+  // Every dynamic-collision mesh that counts for the character, ignore 1 and 2 aside; those of
+  // the targetable list too unless skipTargetable.
+  template <class F>
+  void ForEachMesh(const CBaseCharacterObject* character, bool skipTargetable,
+                   const CBaseObject* ignore1, const CBaseObject* ignore2, F f) {
+    if (Main) {
+      if (!gObjectManager) return;
+      for (CMeshObject* m = gObjectManager->DCMeshes.first; m; m = m->DCMeshesNode.next) {
+        if (m == ignore1 || m == ignore2 || !m->enabled) continue;
+        if (skipTargetable && gObjectManager->IsOnTargetableList(m)) continue;
+        if (!m->PassesCollisionFilter(character)) continue;
+        sMeshView view{m, nullptr, m, 0, m->worldBox, m->GetTileBox()};
+        f(view);
+      }
+      return;
+    }
+    if (!Shot) return;
+    for (const sFsmMeshShot& m : Shot->Meshes) {
+      if (m.Object == ignore1 || m.Object == ignore2 || !m.Enabled) continue;
+      if ((skipTargetable && m.Targetable) || !Shot->MeshCounts(m, character)) continue;
+      sMeshView view{nullptr, &m, m.Object, m.Stamp, m.WorldBox, m.TileBox};
+      f(view);
+    }
+  }
+
+  const bool Main;
+  std::shared_ptr<const sFsmSnapshot> Shot;
+};
+
+// Calls f(corners, triangle number) for each obstacle triangle of the mesh in the space its query
+// runs in: the model's own for a live mesh (posed first), the world for a snapshot.
+template <class F>
+void ForEachMeshTriangle(const sMeshView& mesh, F f) {
+  if (mesh.Live) {
+    CMeshModel* model = mesh.Live->GetCurrentMesh();
+    if (!model) return;
+    mesh.Live->ComputePose(true);
+    const int32_t count = model->TriangleCount();
+    for (int32_t t = 0; t < count; ++t) {
+      const int32_t obstacle = model->GetTriangleObstacle(t);
+      if (BoxPasses(obstacle)) continue;
+      float v[9];
+      if (!mesh.Live->GetPosedTriangle(t, v)) continue;
+      if (f(v, t)) return;
+    }
+    return;
+  }
+  for (const sFsmShotTriangle& t : mesh.Shot->Triangles) {
+    if (BoxPasses(t.Obstacle)) continue;
+    if (f(t.Corners, t.Number)) return;
+  }
+}
+
+inline Vector Corner(const float* v, int k) {
+  return Vector(v[3 * k], v[3 * k + 1], v[3 * k + 2], 1);
+}
+
+// The world box in the space of the mesh's triangles.
+inline CBoundingBox BoxInMeshSpace(const sMeshView& mesh, const CBoundingBox& box) {
+  if (!mesh.Live) return box;
+  CBoundingBox local;
+  local.Expand(box, mesh.Live->inverseRenderMatrix);
+  return local;
+}
+
+// Whether an obstacle triangle of the mesh overlaps the world box.
+inline bool MeshTouchesBox(const sMeshView& mesh, const CBoundingBox& box) {
+  const CBoundingBox local = BoxInMeshSpace(mesh, box);
+  bool touches = false;
+  ForEachMeshTriangle(mesh, [&](const float* v, int32_t) {
+    touches = local.OverlapsTriangle(Corner(v, 0), Corner(v, 1), Corner(v, 2));
+    return touches;
+  });
+  return touches;
+}
+
+inline void KeepCharacter(sFsmQueryContext& context, const sCharacterView& c) {
+  context.LastCharacter = const_cast<CBaseCharacterObject*>(c.Object);
+  context.LastCharacterStamp = c.Live ? StampOf(c.Live) : c.Stamp;
+}
+
+inline void KeepMesh(sFsmQueryContext& context, const sMeshView& m) {
+  context.LastMesh = const_cast<CMeshObject*>(m.Object);
+  context.LastMeshStamp = m.Live ? StampOf(m.Live) : m.Stamp;
+}
+
+}  // namespace fsm_query
