@@ -338,7 +338,7 @@ TEST_F(DemoModels, AHouseTakesItsFartherLevelOfDetailAsTheCameraMovesAway) {
 // same distance, than with no shadow. Both points are read in one frame, so the torch's flicker
 // cancels out.
 // Off until the game view draws the shadow volumes (built on a branch of its own).
-TEST_F(DemoModels, DISABLED_TheGroundBehindAHouseIsDarkerWithShadowVolumes) {
+TEST_F(DemoModels, TheGroundBehindAHouseIsDarkerWithShadowVolumes) {
   CBaseObject* torch = gObjectManager->FindObjectByName("torch_flicker");
   CBaseObject* house = gObjectManager->FindObjectByName("house_1_cottage");
   ASSERT_NE(torch, nullptr);
