@@ -260,6 +260,10 @@ const char* CMeshModel::ReadTextBody(CTextReader& reader) {
     // A line the room could not hold gives up its last kept character, as the line break of a
     // shorter one.
     if (cut) materialName.pop_back();
+    // A name ends at a zero byte, and a carriage return left at its end (the line's break was
+    // cut off) is no part of it: the name must write and read back the same.
+    materialName.resize(std::strlen(materialName.c_str()));
+    while (!materialName.empty() && materialName.back() == '\r') materialName.pop_back();
     CMeshMaterial* material = new CMeshMaterial(materialName.c_str());
     AppendMaterial(material);
     material->triangleEnd = version < 2 ? triangleEnd / 3 : triangleEnd;

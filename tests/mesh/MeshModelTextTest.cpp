@@ -203,6 +203,13 @@ TEST(MeshModelTextTest, ReadsKeepToTheirBounds) {
   EXPECT_EQ(model.name.size(), 79u);
   ASSERT_EQ(model.materialCount, 1);
   EXPECT_EQ(model.materials->name.size(), 77u) << "78 read, the last taken for the line break";
+
+  // A name ends at a zero byte and keeps no carriage return, so it writes and reads back alike.
+  CMeshModel odd;
+  ASSERT_TRUE(Read(odd, std::string("NoMesh:\tx\n\nTextures: 1\n0\tbark.tga\r\0tail\n\nVectors: 0\n"
+                                    "\nVertices: 0\n\nEdges: 0\n\n\nTriangles: 0\n", 90)))
+      << odd.cacheFault;
+  EXPECT_EQ(odd.materials->name, "bark.tga");
 }
 
 class TextModelLoadTest : public testing::Test {
