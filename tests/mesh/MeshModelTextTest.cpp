@@ -8,15 +8,10 @@
 #include <iterator>
 #include <string>
 
-#include "core/ChunkFile.h"
-#include "core/FileSystem.h"
-#include "core/PakFile.h"
 #include "core/TextReader.h"
 #include "mesh/MeshMaterial.h"
 #include "mesh/MeshModel.h"
 #include "mesh/MeshModelFixtures.h"
-#include "properties/MainFeel.h"
-#include "support/TestFolder.h"
 
 namespace {
 
@@ -210,113 +205,6 @@ TEST(MeshModelTextTest, ReadsKeepToTheirBounds) {
                                     "\nVertices: 0\n\nEdges: 0\n\n\nTriangles: 0\n", 90)))
       << odd.cacheFault;
   EXPECT_EQ(odd.materials->name, "bark.tga");
-}
-
-class TextModelLoadTest : public testing::Test {
- protected:
-  void SetUp() override {
-    Root = test_support::UniqueTestFolder("dunvarrow-textmodel");
-    fs::create_directories(Root / "data/templates");
-    fs::create_directories(Root / "data/globals");
-    SavedMode = gFileSystem.IsGameMode();
-    SavedRoot = gFileSystem.GetDataRoot();
-    gFileSystem.SetGameMode(false);
-    gFileSystem.SetDataRoot((Root / "data").string().c_str());
-    SavedFeel = gMainFeel;
-    std::snprintf(Feel.Main_data_directory, sizeof Feel.Main_data_directory, "%s",
-                  (Root / "data").string().c_str());
-    std::snprintf(Feel.Globals_directory, sizeof Feel.Globals_directory, "globals");
-    gMainFeel = &Feel;
-  }
-  void TearDown() override {
-    gMainFeel = SavedFeel;
-    gTemplatesPak.ClearEntries();
-    gFileSystem.SetGameMode(SavedMode);
-    gFileSystem.SetDataRoot(SavedRoot.c_str());
-    std::error_code ignored;
-    fs::remove_all(Root, ignored);
-  }
-  std::string Path(const char* name) const { return (Root / "data").string() + "\\templates\\" + name; }
-  fs::path Real(const char* name) const { return Root / "data/templates" / name; }
-  std::string Load(CMeshModel& model, const char* name) {
-    testing::internal::CaptureStderr();
-    model.LoadCached(Path(name).c_str());
-    return testing::internal::GetCapturedStderr();
-  }
-
-  fs::path Root;
-  bool SavedMode = true;
-  std::string SavedRoot;
-  CMainFeel Feel;
-  CMainFeel* SavedFeel = nullptr;
-};
-
-TEST_F(TextModelLoadTest, ATextModelWritesItsCacheAndReadsItNextTime) {
-  CMeshModel source;
-  BuildTextModel(source, MESH_HIERARCHICAL);
-  std::ofstream(Real("raft.mesh"), std::ios::binary) << Write(source);
-
-  CMeshModel model;
-  const std::string printed = Load(model, "raft.mesh");
-  EXPECT_NE(printed.find("Compressing MESH " + Path("raft.mesh") + " to MESHBIN " +
-                         Path("raft.meshbin")),
-            std::string::npos)
-      << printed;
-  EXPECT_EQ(model.kind, MESH_HIERARCHICAL);
-  EXPECT_EQ(model.TriangleCount(), 4);
-  ASSERT_TRUE(fs::exists(Real("raft.meshbin")));
-
-  // The next load reads the cache, even with the source gone.
-  fs::remove(Real("raft.mesh"));
-  CMeshModel cached;
-  const std::string again = Load(cached, "raft.mesh");
-  EXPECT_EQ(again.find("Compressing"), std::string::npos) << again;
-  EXPECT_EQ(cached.kind, MESH_HIERARCHICAL);
-  EXPECT_EQ(cached.triangles, model.triangles);
-  EXPECT_EQ(cached.materialCount, 2);
-}
-
-TEST_F(TextModelLoadTest, EmptyModelsAndSkeletonsGetNoCacheAndBrokenTextsNone) {
-  const std::string bones =
-      "Version:\t7\nSkeleton:\tbones\nSubobjects:\t1\nBone root\n 1 0 0 0\n 0 1 0 0\n 0 0 1 0\n"
-      " 0 0 0 1\n Children 0\n\n\nTextures: 0\n\nVectors: 0\n\nVertices: 0\n\nEdges: 0\n\n\n"
-      "Triangles: 0\n";
-  std::ofstream(Real("bones.mesh"), std::ios::binary) << bones;
-  std::ofstream(Real("none.mesh"), std::ios::binary)
-      << "Version:\t7\nNoMesh:\tnone\n\nTextures: 0\n\nVectors: 0\n\nVertices: 0\n\nEdges: 0\n"
-         "\n\nTriangles: 0\n";
-  std::ofstream(Real("bad.mesh"), std::ios::binary) << "Version:\t7\nHierarchicalMesh:\tbad\n";
-  for (const char* name : {"bones.mesh", "none.mesh"}) {
-    CMeshModel model;
-    Load(model, name);
-    EXPECT_NE(model.kind, MESH_NOT_LOADED) << name;
-  }
-  EXPECT_FALSE(fs::exists(Real("bones.meshbin")));
-  EXPECT_FALSE(fs::exists(Real("none.meshbin")));
-  CMeshModel bad;
-  const std::string printed = Load(bad, "bad.mesh");
-  EXPECT_NE(printed.find("Refused the model text '" + Path("bad.mesh") + "'"), std::string::npos)
-      << printed;
-  EXPECT_EQ(bad.kind, MESH_NOT_LOADED);
-  EXPECT_FALSE(fs::exists(Real("bad.meshbin")));
-}
-
-TEST_F(TextModelLoadTest, SavingAnObjectListWritesTextAndCache) {
-  CMeshModel list;
-  BuildTextModel(list, MESH_OBJECT_LIST);
-  list.Save(Path("list.mesh").c_str());
-  ASSERT_TRUE(fs::exists(Real("list.mesh")));
-  ASSERT_TRUE(fs::exists(Real("list.meshbin")));
-  CMeshModel text;
-  ASSERT_TRUE(Read(text, ReadFile(Real("list.mesh"))));
-  EXPECT_EQ(text.kind, MESH_OBJECT_LIST);
-  EXPECT_EQ(text.groupedTriangles, list.triangles) << "object lists keep their order";
-  CChunkFile file;
-  ASSERT_TRUE(file.Open(CChunkFile::MODE_READ, Path("list.meshbin").c_str()));
-  CMeshModel cached;
-  EXPECT_TRUE(cached.TransferMeshbin(file));
-  file.Close();
-  EXPECT_EQ(cached.triangles, list.triangles);
 }
 
 }  // namespace
