@@ -195,10 +195,10 @@ TEST_F(MeshModelConvertTest, ATexturesRepeatsAndSwapScaleItsCoordinates) {
 TEST_F(MeshModelConvertTest, ATinyPolygonIsDroppedWithAWarning) {
   auto root = MeshNode("speck", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0.001f, 0},
                                  {0.001f, 0, 0}},
-                       {{0, 1, 2, 3}, {0, 5, 4}});
+                       {{0, 1, 2, 3}, {0, 5, 4}, {0, 1}});
   ASSERT_EQ(Convert(*root), 0) << printed;
   EXPECT_TRUE(Said("Warning: Small polygon detected!\nMesh optimized.")) << printed;
-  EXPECT_EQ(model.TriangleCount(), 2) << "only the square's";
+  EXPECT_EQ(model.TriangleCount(), 2) << "only the square's; a two-corner polygon gives none";
   EXPECT_EQ(model.VertexCount(), 6);
 }
 
