@@ -36,8 +36,11 @@ std::unique_ptr<sSoftimageNode> MeshNode(const char* name, const Points& positio
       sSoftimageCorner corner;
       corner.vertex = v;
       corner.normal[2] = 1;
-      corner.uv[0] = positions[size_t(v)].x;
-      corner.uv[1] = positions[size_t(v)].y;
+      // A corner may name a vertex the mesh lacks: the conversion must refuse it.
+      if (v >= 0 && size_t(v) < positions.size()) {
+        corner.uv[0] = positions[size_t(v)].x;
+        corner.uv[1] = positions[size_t(v)].y;
+      }
       polygon.corners.push_back(corner);
     }
     mesh.polygons.push_back(polygon);

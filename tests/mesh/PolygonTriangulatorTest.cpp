@@ -48,7 +48,9 @@ TEST(PolygonTriangulatorTest, TheTableOfPolygons) {
     std::vector<int32_t> out(size_t(std::max(n - 2, 1)) * 3, -1);
     int32_t tries = 0;
     ASSERT_EQ(TriangulatePolygon(n, c.points.data(), out.data(), &tries), c.cut);
-    if (c.cut) EXPECT_EQ(out, c.triangles);
+    if (c.cut) {
+      EXPECT_EQ(out, c.triangles);
+    }
   }
 }
 
