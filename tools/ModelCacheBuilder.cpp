@@ -1,8 +1,8 @@
 // Writes the binary caches of the demo's models and animations into a data folder:
 //   dunvarrow_models <data folder>
 // Loads every mesh template of the folder's templates tree as the editor does (outside the
-// game's start mode, without a window), so each dotXSI model writes its ".xbn" beside it and
-// each animation its ".xsi.bin". The game reads only these caches from its archives. Fails when
+// game's start mode, without a window), so each dotXSI model writes its ".xbn" beside it, each
+// model in the model text form its ".meshbin", and each animation its ".xsi.bin". The game reads only these caches from its archives. Fails when
 // a mesh template, its model or one of its animations does not load.
 #include <cstdio>
 #include <string>

@@ -4,7 +4,8 @@
 // lightmaps, free-space maps; everything else to globals), except compiled scripts: the game
 // reads every ".luc" through the globals archive, a scene's own included; of a scene's Lightmaps
 // folder only the ".pkz" lightmap paks are packed; of the models and animations only their
-// binary caches (".xbn", ".xsi.bin", in the templates archive), never the dotXSI sources. The scenes archive also receives each
+// binary caches (".xbn", ".xsi.bin", ".meshbin", in the templates archive), never the dotXSI
+// or model text sources. The scenes archive also receives each
 // scene text "scene.sce" as the compressed entry "scene.scb", and terrain data compressed, which
 // is how the game reads them (expanded from the archive); compressed textures ".texture" are
 // stored as gzip members too. Archives lying in the data folder's
@@ -45,10 +46,11 @@ eArchive ArchiveFor(const std::vector<std::string>& components) {
     // built from (and their compressed forms) are the editor's.
     if (component == "lightmaps") return EndsWith(name, ".pkz") ? LIGHTMAPS : COUNT;
   }
-  // Models and animations reach the game as the caches the engine wrote from their dotXSI
-  // sources, read through the templates archive; the sources stay behind.
-  if (EndsWith(name, ".xsi")) return COUNT;
-  if (EndsWith(name, ".xsi.bin") || EndsWith(name, ".xbn")) return TEMPLATES;
+  // Models and animations reach the game as the caches the engine wrote from their dotXSI and
+  // model text sources, read through the templates archive; the sources stay behind.
+  if (EndsWith(name, ".xsi") || EndsWith(name, ".mesh")) return COUNT;
+  if (EndsWith(name, ".xsi.bin") || EndsWith(name, ".xbn") || EndsWith(name, ".meshbin"))
+    return TEMPLATES;
   if (EndsWith(name, ".pkz")) return LIGHTMAPS;
   if (EndsWith(name, ".dataz")) return FREESPACEMAPS;
   if (components.size() < 2) return GLOBALS;

@@ -3,7 +3,8 @@
 // - templates/objects: box models of the village's pieces (house walls and roofs, the jetty on
 //   its posts, the raft, the chest, the door, the lift, and the cottage with its two levels of
 //   detail "cottage.0.xsi" and "cottage.1.xsi"), one mesh of textured boxes each, a triangle
-//   list per material;
+//   list per material; the jetty also as a hierarchical mesh in the model text form
+//   ("jetty.mesh"), which its template uses;
 // - templates/characters/humanoid.xsi: a humanoid of boxes on the game's rig ("MDL-being", the
 //   upper body below "MDL-body_up", the legs below "MDL-body_down", the eyes, eyelids and jaws
 //   on the head, the hand and weapon mount nodes), one skinned mesh whose boxes are enveloped
@@ -489,6 +490,64 @@ std::string Animation(const sAnimation& animation, bool perAxis) {
   return out.text;
 }
 
+// The jetty as a hierarchical mesh in the model text form ("jetty.mesh"): the boxes of its
+// dotXSI model as one sub-object, eight vectors a box, four vertices and two triangles a face
+// with the same corners, normals and texture coordinates, and its one wood texture. The engine
+// writes its ".meshbin" cache from it.
+// The two triangles of a face's four corners, as the dotXSI lists cut them.
+const int kQuadTriangles[2][3] = {{0, 1, 2}, {0, 2, 3}};
+
+std::string G(float value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", double(value));
+  return text;
+}
+
+std::string JettyTextModel() {
+  std::vector<sBox> boxes;
+  for (const sObjectModel& object : ObjectModels()) {
+    if (std::string(object.name) != "jetty") continue;
+    for (const sPiece& piece : object.pieces) boxes.push_back(piece.box);
+  }
+  const float coordinates[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  std::string vectors, vertices, triangles;
+  int vertexCount = 0, triangleCount = 0;
+  for (size_t b = 0; b < boxes.size(); ++b) {
+    const sBox& box = boxes[b];
+    for (int i = 0; i < 8; ++i) {
+      vectors += G(i & 1 ? box.max[0] : box.min[0]) + "\t" + G(i & 2 ? box.max[1] : box.min[1]) +
+                 "\t" + G(i & 4 ? box.max[2] : box.min[2]) + "\n";
+    }
+    for (int f = 0; f < 6; ++f) {
+      for (int corner = 0; corner < 4; ++corner) {
+        vertices += std::to_string(b * 8 + size_t(kFaces[f][corner])) + "\t" +
+                    G(coordinates[corner][0]) + "\t" + G(coordinates[corner][1]);
+        for (float n : kFaceNormals[f]) vertices += "\t" + G(n);
+        vertices += "\n";
+      }
+      for (const int* t : {kQuadTriangles[0], kQuadTriangles[1]}) {
+        triangles += std::to_string(vertexCount + t[0]) + "\t" + std::to_string(vertexCount + t[1]) +
+                     "\t" + std::to_string(vertexCount + t[2]) + "\n";
+        ++triangleCount;
+      }
+      vertexCount += 4;
+    }
+  }
+  const int vectorCount = int(boxes.size()) * 8;
+  std::string text = "Version:\t7\nHierarchicalMesh:\tjetty\nSubobjects:\t1\nSubobject jetty\n";
+  text += " 1 0 0 0\n 0 1 0 0\n 0 0 1 0\n 0 0 0 1\n";
+  text += " TransformingVectors 0 " + std::to_string(vectorCount) + "\n";
+  text += " TransformingVertices 0 " + std::to_string(vertexCount) + "\n";
+  text += " Children 0\n\n";
+  // The wood of the dotXSI model, as its import names it: in the characters' texture folder.
+  text += "\nTextures: 1\n" + std::to_string(triangleCount) + "\t1\twood.tga\n";
+  text += "\nVectors: " + std::to_string(vectorCount) + "\n" + vectors;
+  text += "\nVertices: " + std::to_string(vertexCount) + "\n" + vertices;
+  text += "\nEdges: 0\n";
+  text += "\n\nTriangles: " + std::to_string(triangleCount) + "\n" + triangles;
+  return text;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -502,6 +561,7 @@ int main(int argc, char** argv) {
     ok &= Write(data / "templates" / "objects" /
                     (std::string(object.file ? object.file : object.name) + ".xsi"),
                 ObjectModel(object));
+  ok &= Write(data / "templates" / "objects" / "jetty.mesh", JettyTextModel());
   ok &= Write(data / "templates" / "characters" / "humanoid.xsi", Humanoid());
   for (const sAnimation& animation : Animations()) {
     ok &= Write(data / "animations" / (std::string(animation.name) + ".xsi"),

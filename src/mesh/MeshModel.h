@@ -116,6 +116,13 @@ float EdgeLength(const float* a, const float* b);
 float TriangleArea(float a, float b, float c);
 bool NameHasPrefix(const char* a, const char* p);
 
+// What a model read from a file must hold before it may be used: the first fault of its counts,
+// indices and ranges, or null. Only text-form models address vectors through their vertices.
+const char* FindMeshModelFault(const CMeshModel& model, bool vertexVectors);
+// The texture of a material read from a model file, in the category's folder, reported for the
+// distribution build.
+void RegisterModelTexture(CMeshMaterial& material, int category);
+
 class CMeshModel {
  public:
   CMeshModel();
@@ -275,8 +282,13 @@ class CMeshModel {
 
   // What the later readers and the light-map layout fill in; until they come these do nothing
   // (they are virtual so tests can record the dispatch).
+  // The model text form. Reading refuses a text whose counts, indices or hierarchy do not fit:
+  // false, the model cleared and cacheFault saying why.
   virtual bool ReadText(CTextReader& reader);
   virtual void WriteText(std::string& text) const;
+  // Its node section: the count line and one node text per node.
+  void WriteSubObjects(std::string& text) const;
+  bool ReadSubObjects(CTextReader& reader, int version);
   virtual void ReadXsiText(CTextReader& reader);
   virtual void LoadXsiSubObject(const char* drive, const char* folder, const char* baseName,
                                 const char* extension);
@@ -462,6 +474,8 @@ class CMeshModel {
   // weights follow.
   void WeldLightmapCorners(const std::vector<sMeshVertex>& corners,
                            const std::vector<uint8_t>& litTriangles);
+  // The text form's sections in order; the first fault, or null.
+  const char* ReadTextBody(CTextReader& reader);
 
   // The material map of a merge in progress: which merged material each source material went
   // to and where that material's range begins.

@@ -30,14 +30,6 @@ constexpr int kMaterialNameSize = 80;  // a ".meshbin" material name keeps 79 ch
 
 float OwnerScale(const CMeshTemplate* owner) { return owner ? owner->Scale : 1.0f; }
 
-// The texture of a material read from a cache: category 1 for the characters' folder, else the
-// main folder.
-void RegisterMaterialTexture(CMeshMaterial& material, int category) {
-  if (!gTextureManager) return;
-  material.textureSlot = gTextureManager->Register(material.name.c_str(), category);
-  gTextureManager->ReportSourceFile(material.textureSlot);
-}
-
 // Little-endian fields appended to a growing buffer.
 class CFieldAppender {
  public:
@@ -86,9 +78,15 @@ namespace {
 
 bool InRange(int32_t value, int32_t limit) { return value >= 0 && value < limit; }
 
-// The first fault of a model read from a cache, or null.
-// Only text-form models address vectors through their vertices.
-const char* FindCacheFault(const CMeshModel& model, bool vertexVectors) {
+}  // namespace
+
+void RegisterModelTexture(CMeshMaterial& material, int category) {
+  if (!gTextureManager) return;
+  material.textureSlot = gTextureManager->Register(material.name.c_str(), category);
+  gTextureManager->ReportSourceFile(material.textureSlot);
+}
+
+const char* FindMeshModelFault(const CMeshModel& model, bool vertexVectors) {
   const int32_t vertexCount = model.VertexCount();
   const int32_t triangleCount = model.TriangleCount();
   if (model.edges.size() > size_t(triangleCount) * 3) return "more than three edges a triangle";
@@ -126,8 +124,6 @@ const char* FindCacheFault(const CMeshModel& model, bool vertexVectors) {
   }
   return nullptr;
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // ".meshbin"
@@ -202,7 +198,7 @@ bool CMeshModel::TransferMeshbin(CChunkFile& file) {
       material->triangleEnd = triangleEnd;
       material->textureType = textureType == 1 ? 1 : 0;
       AppendMaterial(material);
-      RegisterMaterialTexture(*material, material->textureType == 1 ? TEXTURE_CHARACTER : 0);
+      RegisterModelTexture(*material, material->textureType == 1 ? TEXTURE_CHARACTER : 0);
     }
   } else if (!reading) {
     file.ItemI32("tnum", &materialCount);
@@ -368,7 +364,7 @@ bool CMeshModel::TransferMeshbin(CChunkFile& file) {
     sound = false;
   }
   if (sound) {
-    if (const char* fault = FindCacheFault(*this, true)) {
+    if (const char* fault = FindMeshModelFault(*this, true)) {
       cacheFault = fault;
       sound = false;
     }
@@ -488,10 +484,10 @@ bool CMeshModel::ReadXbn(const char* path) {
     if ((flag = r.Bytes(1))) material->hasStages = *flag != 0;
     if (!r.Ok()) return refuse("a material that runs past the file");
     material->textureType = 1;
-    RegisterMaterialTexture(*material, TEXTURE_CHARACTER);
+    RegisterModelTexture(*material, TEXTURE_CHARACTER);
   }
   if (!r.Ok()) return refuse("records that run past the file");
-  if (const char* fault = FindCacheFault(*this, false)) return refuse(fault);
+  if (const char* fault = FindMeshModelFault(*this, false)) return refuse(fault);
   if (!AssignHierarchyIndices(nodes.data(), nodeCount)) return refuse("child counts that are not one tree");
 
   if (version < 2) BuildEdges();

@@ -10,6 +10,7 @@
 #include "core/FileUtilities.h"
 #include "core/PakFile.h"
 #include "core/TextReader.h"
+#include "mesh/HrcNode.h"
 #include "mesh/MeshException.h"
 #include "mesh/MeshMaterial.h"
 #include "mesh/MeshModel.h"
@@ -147,7 +148,8 @@ int CMeshModel::LoadCached(const char* path) {
       CConsole::print(2, "Couldn't load mesh from '%s'", model.full.c_str());
     } else {
       CTextReader reader(file.GetStream());
-      ReadText(reader);
+      if (!ReadText(reader))
+        CConsole::print(1, "Refused the model text '%s': %s", model.full.c_str(), cacheFault);
       file.Close();
       if (WritesMeshbin(kind)) {
         CChunkFile out;
@@ -193,13 +195,7 @@ int CMeshModel::ImportXsi(const char* path) {
     ReadXsiText(reader);
   }
   file.Close();
-  for (CMeshMaterial* m = materials; m; m = m->next) {
-    const int slot = gTextureManager ? gTextureManager->ImportTexture(m->name.c_str(), TEXTURE_CHARACTER)
-                                     : -1;
-    if (slot < 0 || slot >= int(gTextureManager->Slots.size()))
-      throw MeshException("Import texture %s for model %s", m->name.c_str(), path);
-    m->name = gTextureManager->Slots[size_t(slot)].FileName;
-  }
+  ImportMaterialTextures(materials, TEXTURE_CHARACTER, path);
   return 0;
 }
 

@@ -343,6 +343,15 @@ TEST_F(GameProgram, TheFirstLevelsMeshObjectsComeFromTheDemosMeshTemplates) {
       EXPECT_NE(t->FilePath.find("templates\\objects\\"), std::string::npos) << t->FilePath;
       EXPECT_NE(t->meshFile.find("templates\\objects\\"), std::string::npos) << t->meshFile;
     }
+    // The jetty is a text model: the game reads the ".meshbin" its build wrote, the text itself
+    // staying out of the archive.
+    CMeshTemplate* jetty = load("Jetty");
+    ASSERT_NE(jetty, nullptr);
+    EXPECT_NE(jetty->meshFile.find("jetty.mesh"), std::string::npos) << jetty->meshFile;
+    EXPECT_EQ(jetty->mainModel.kind, uint32_t(MESH_HIERARCHICAL));
+    EXPECT_EQ(jetty->mainModel.TriangleCount(), 36);
+    EXPECT_EQ(jetty->mainModel.VectorCount(), 24);
+    EXPECT_TRUE(jetty->mainModel.hasLightmapUVs) << "the cache carries them";
     CMeshTemplate* cottage = load("Cottage");
     ASSERT_NE(cottage, nullptr);
     EXPECT_TRUE(cottage->HasLod(1));

@@ -13,6 +13,7 @@
 #include "core/ChunkFile.h"
 #include "core/FileSystem.h"
 #include "core/PakFile.h"
+#include "core/TextReader.h"
 #include "mesh/MeshException.h"
 #include "mesh/MeshModel.h"
 #include "mesh/MeshModelFixtures.h"
@@ -106,6 +107,17 @@ class ModelLoadTest : public testing::Test {
     return result;
   }
   bool Said(const std::string& line) const { return Printed.find(line) != std::string::npos; }
+  // A real text model through the dispatch; what it printed.
+  std::string LoadText(CMeshModel& model, const char* relative) {
+    testing::internal::CaptureStderr();
+    model.LoadCached(Path(relative).c_str());
+    return testing::internal::GetCapturedStderr();
+  }
+  static std::string WriteText(const CMeshModel& model) {
+    std::string text;
+    model.WriteText(text);
+    return text;
+  }
 
   fs::path Root;
   bool SavedMode = true;
@@ -280,6 +292,76 @@ TEST_F(ModelLoadTest, TheEditorImportTakesOnlyDotXsi) {
     EXPECT_EQ(std::string(e.what()).size(), 255u) << "the message is bounded";
   }
   EXPECT_EQ(model.ImportXsi(Path("templates\\none.xsi").c_str()), -1);
+}
+
+TEST_F(ModelLoadTest, ATextModelWritesItsCacheAndReadsItNextTime) {
+  CMeshModel source;
+  BuildTextModel(source, MESH_HIERARCHICAL);
+  Write("templates\\raft.mesh", WriteText(source));
+
+  CMeshModel model;
+  const std::string printed = LoadText(model, "templates\\raft.mesh");
+  EXPECT_NE(printed.find("Compressing MESH " + Path("templates\\raft.mesh") + " to MESHBIN " +
+                         Path("templates\\raft.meshbin")),
+            std::string::npos)
+      << printed;
+  EXPECT_EQ(model.kind, MESH_HIERARCHICAL);
+  EXPECT_EQ(model.TriangleCount(), 4);
+  ASSERT_TRUE(fs::exists(Real("templates\\raft.meshbin")));
+
+  // The next load reads the cache, even with the source gone.
+  fs::remove(Real("templates\\raft.mesh"));
+  CMeshModel cached;
+  const std::string again = LoadText(cached, "templates\\raft.mesh");
+  EXPECT_EQ(again.find("Compressing"), std::string::npos) << again;
+  EXPECT_EQ(cached.kind, MESH_HIERARCHICAL);
+  EXPECT_EQ(cached.triangles, model.triangles);
+  EXPECT_EQ(cached.materialCount, 2);
+}
+
+TEST_F(ModelLoadTest, EmptyModelsAndSkeletonsGetNoCacheAndBrokenTextsNone) {
+  const std::string bones =
+      "Version:\t7\nSkeleton:\tbones\nSubobjects:\t1\nBone root\n 1 0 0 0\n 0 1 0 0\n 0 0 1 0\n"
+      " 0 0 0 1\n Children 0\n\n\nTextures: 0\n\nVectors: 0\n\nVertices: 0\n\nEdges: 0\n\n\n"
+      "Triangles: 0\n";
+  std::ofstream(Real("templates\\bones.mesh"), std::ios::binary) << bones;
+  std::ofstream(Real("templates\\none.mesh"), std::ios::binary)
+      << "Version:\t7\nNoMesh:\tnone\n\nTextures: 0\n\nVectors: 0\n\nVertices: 0\n\nEdges: 0\n"
+         "\n\nTriangles: 0\n";
+  std::ofstream(Real("templates\\bad.mesh"), std::ios::binary) << "Version:\t7\nHierarchicalMesh:\tbad\n";
+  for (const char* name : {"templates\\bones.mesh", "templates\\none.mesh"}) {
+    CMeshModel model;
+    LoadText(model, name);
+    EXPECT_NE(model.kind, MESH_NOT_LOADED) << name;
+  }
+  EXPECT_FALSE(fs::exists(Real("templates\\bones.meshbin")));
+  EXPECT_FALSE(fs::exists(Real("templates\\none.meshbin")));
+  CMeshModel bad;
+  const std::string printed = LoadText(bad, "templates\\bad.mesh");
+  EXPECT_NE(printed.find("Refused the model text '" + Path("templates\\bad.mesh") + "'"), std::string::npos)
+      << printed;
+  EXPECT_EQ(bad.kind, MESH_NOT_LOADED);
+  EXPECT_FALSE(fs::exists(Real("templates\\bad.meshbin")));
+}
+
+TEST_F(ModelLoadTest, SavingAnObjectListWritesTextAndCache) {
+  CMeshModel list;
+  BuildTextModel(list, MESH_OBJECT_LIST);
+  list.Save(Path("templates\\list.mesh").c_str());
+  ASSERT_TRUE(fs::exists(Real("templates\\list.mesh")));
+  ASSERT_TRUE(fs::exists(Real("templates\\list.meshbin")));
+  CMeshModel text;
+  const std::string written = Read(Real("templates\\list.mesh"));
+  CTextReader reader(written);
+  ASSERT_TRUE(text.ReadText(reader));
+  EXPECT_EQ(text.kind, MESH_OBJECT_LIST);
+  EXPECT_EQ(text.groupedTriangles, list.triangles) << "object lists keep their order";
+  CChunkFile file;
+  ASSERT_TRUE(file.Open(CChunkFile::MODE_READ, Path("templates\\list.meshbin").c_str()));
+  CMeshModel cached;
+  EXPECT_TRUE(cached.TransferMeshbin(file));
+  file.Close();
+  EXPECT_EQ(cached.triangles, list.triangles);
 }
 
 }  // namespace

@@ -145,7 +145,7 @@ TEST_F(DemoMeshTemplatesTest, EveryFileReadsIntoTheBlocksTheLevelsUse) {
        {},
        nullptr,
        0},
-      {"jetty", "Jetty", {{"jetty.xsi", 0}}, {}, nullptr, 0},
+      {"jetty", "Jetty", {{"jetty.mesh", 0}}, {}, nullptr, 0},
       {"raft", "FerryRaft", {{"raft.xsi", 0}}, {}, "raft_view 0 3 -7 15 0 0 6 1", 1},
       {"chest", "Chest", {{"chest.xsi", 0}}, {}, nullptr, 0},
       {"door",
