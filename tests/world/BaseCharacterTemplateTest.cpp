@@ -11,6 +11,8 @@
 #include "characters/BaseCharacterObject.h"
 #include "characters/VehicleObject.h"
 #include "core/Random.h"
+#include "mesh/MeshMaterial.h"
+#include "mesh/MeshModelFixtures.h"
 #include "world/BaseCharacterTemplate.h"
 #include "world/BaseObject.h"
 #include "world/TemplateFilesFixture.h"
@@ -111,6 +113,21 @@ TEST(BaseCharacterTemplateTest, NewSplitBodySlotsTakeTheFirstFreeSlot) {
   for (int slot = 2; slot < CMeshTemplate::kAnimationSlots; ++slot)
     t.animationSlots[slot] = std::make_unique<CAnimationDefinition>(slot);
   EXPECT_EQ(t.AddAnimationSlot("one too many"), -1);
+}
+
+// Binding needs no GL to show: a material without a texture slot binds nothing (-1).
+TEST(BaseCharacterTemplateTest, TextureStepsReachTheDialogMeshOnlyWhileItIsInUse) {
+  CBaseCharacterTemplate t(0, "guard", nullptr);
+  t.SetDefaults();
+  t.dialogMesh = std::make_unique<CMeshModel>();
+  mesh_fixtures::BuildTextModel(*t.dialogMesh, MESH_OBJECT_LIST);
+  ASSERT_NE(t.dialogMesh->materials, nullptr);
+  t.dialogMesh->materials->boundTexture = 5;
+  t.UploadTextures();
+  EXPECT_EQ(t.dialogMesh->materials->boundTexture, 5) << "not imported: left alone";
+  t.Dialog_mesh_imported = 1;
+  t.UploadTextures();
+  EXPECT_EQ(t.dialogMesh->materials->boundTexture, -1);
 }
 
 class CharacterDialogMeshTest : public TemplateFilesTest {};
