@@ -25,15 +25,6 @@ void SkipSlot(CTextReader& file) {
   }
 }
 
-void AppendBox(std::string& file, const CBoundingBox& box) {
-  file += "    bb";
-  for (float value : {box.min.x, box.min.y, box.min.z, box.max.x, box.max.y, box.max.z}) {
-    file += ' ';
-    AppendFixed(file, value, 8);
-  }
-  file += '\n';
-}
-
 }  // namespace
 
 void CBaseCharacterTemplate::LoadText() {
@@ -136,7 +127,7 @@ void CBaseCharacterTemplate::WriteAnimations(std::string& file) {
       file += "    Sounds\n";
       soundBlocks[slot]->Write(file);
     }
-    AppendBox(file, definition->bounds);
+    AppendSlotBox(file, "bb", definition->bounds);
     file += "  end-slot\n";
   }
   file += "end-animations\n";

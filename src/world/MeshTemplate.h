@@ -214,3 +214,6 @@ void DescribeMeshTemplate(CSchemaBuilder<CMeshTemplate>& fields);
 // A model file read by the editor's importer (CMeshModel::Load): -1, with a kind-1 line, when it
 // cannot be read.
 int LoadImportedModel(CMeshModel& model, const char* path);
+// A slot's box line in a template file: the keyword, then the minimum and maximum x, y, z with
+// eight decimals.
+void AppendSlotBox(std::string& file, const char* keyword, const CBoundingBox& box);

@@ -104,7 +104,9 @@ TEST_F(DemoCharacterTemplateTest, TheFerrymansCharacterReadsWithItsDialogHeadBon
   for (int i = 0; i < 5; ++i) {
     ASSERT_NE(t->animationSlots[i], nullptr) << names[i];
     EXPECT_EQ(t->animationSlots[i]->name, names[i]);
-    if (i != 3) EXPECT_NE(t->GetAnimationSet(i), nullptr) << names[i] << printed;
+    if (i != 3) {
+      EXPECT_NE(t->GetAnimationSet(i), nullptr) << names[i] << printed;
+    }
   }
   auto* both = dynamic_cast<CLegsAnimationDefinition*>(t->animationSlots[3].get());
   ASSERT_NE(both, nullptr);
