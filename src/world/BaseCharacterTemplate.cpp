@@ -7,6 +7,7 @@
 #include "core/Console.h"
 #include "core/FileUtilities.h"
 #include "core/Random.h"
+#include "platform/Platform.h"
 #include "properties/CategoryTable.h"
 #include "world/BaseObject.h"
 
@@ -70,6 +71,9 @@ int CBaseCharacterTemplate::ImportDialogMesh(const char* fileName) {
   dialogMesh->UpdateShaderKindMask();
   Dialog_mesh_imported = 1;
   const std::string copy = PathFolder(FilePath) + PathBaseName(FilePath) + ".dlg.xsi";
+  // The file may already be the copy under another spelling: copying it onto itself would empty
+  // it.
+  if (Sys_ResolvePath(fileName) == Sys_ResolvePath(copy)) return 0;
   MakePathFolders(copy.c_str());
   if (CopyFile(fileName, copy.c_str()) != 0)
     CConsole::print(1, "Template %s: the dialog mesh %s could not be copied to %s", Name, fileName,

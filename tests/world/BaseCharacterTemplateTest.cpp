@@ -141,6 +141,10 @@ TEST_F(CharacterDialogMeshTest, ImportTakesTheModelAndCopiesItBesideTheTemplate)
   const CMeshModel* imported = t.dialogMesh.get();
   EXPECT_EQ(t.Dialog_mesh_imported, 1);
   EXPECT_EQ(Read("templates\\guard.dlg.xsi"), "SI_Scene");
+  // Importing the copy itself, spelt otherwise, keeps it whole.
+  ASSERT_EQ(t.ImportDialogMesh(DataPath("TEMPLATES/Guard.dlg.xsi").c_str()), 0);
+  EXPECT_EQ(Read("templates\\guard.dlg.xsi"), "SI_Scene");
+  imported = t.dialogMesh.get();
 
   // A file the importer cannot read leaves the template as it was.
   Write("sources\\head.hrc", "HIER_END\n");
