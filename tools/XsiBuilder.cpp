@@ -8,13 +8,15 @@
 // - templates/characters/humanoid.xsi: a humanoid of boxes on the game's rig ("MDL-being", the
 //   upper body below "MDL-body_up", the legs below "MDL-body_down", the eyes, eyelids and jaws
 //   on the head, the hand and weapon mount nodes), one skinned mesh whose boxes are enveloped
-//   by their bones, and a material library naming its textures;
+//   by their bones, and a material library naming its textures; beside it "humanoid.dlg.xsi",
+//   the same humanoid with a face (eyes, eyelids, lips and jaw on their bones) for dialogs;
 // - animations: "idle", "walk" and "wave" on that rig, each twice with the same keys: as
 //   SI_TransformAnimation groups in a version-350 file ("<name>.xsi") and as one curve per axis
 //   directly inside the models of a version-300 file ("<name>_axes.xsi"). Both count in frames
 //   at 30 frames a second. Beside them the moving pieces' own animations on their one node:
 //   "door_open" and "door_close" swing the door about its hinge, "lift_rise" and "lift_lower"
-//   carry the lift up to the upper floor and down.
+//   carry the lift up to the upper floor and down; and "dialog_bones", the two keys of the
+//   face's bones that the dialogs blend between.
 // The engine converts them to its binary caches itself.
 #include <cmath>
 #include <cstdio>
@@ -422,11 +424,20 @@ void RigModels(CXsiText& out, int parent, const sAnimation* animation, bool perA
   }
 }
 
-std::string Humanoid() {
+// A box that follows one rig node, in model space.
+struct sNodeBox {
+  const char* node;
+  sBox box;
+  const char* material;
+};
+
+// The humanoid of the rig's boxes and any further boxes on its nodes, as the scene `name`.
+std::string Humanoid(const std::string& name = "humanoid",
+                     const std::vector<sNodeBox>& extra = {}) {
   CXsiText out;
-  Header(out, 350, "humanoid", 1);
-  Library(out, "humanoid", {{"skin", {0.85f, 0.65f, 0.5f}, "skin.pic"},
-                            {"cloth", {0.3f, 0.35f, 0.6f}, "cloth.pic"}});
+  Header(out, 350, name, 1);
+  Library(out, name, {{"skin", {0.85f, 0.65f, 0.5f}, "skin.pic"},
+                      {"cloth", {0.3f, 0.35f, 0.6f}, "cloth.pic"}});
   RigModels(out, -1, nullptr, false);
   // The skin: one box per part, placed in model space, with identity transforms.
   std::vector<sBox> boxes;
@@ -438,16 +449,25 @@ std::string Humanoid() {
     boxes.push_back(kRig[i].box);
     bones.push_back(i);
   }
+  for (const sNodeBox& piece : extra) {
+    for (int i = 0; i < kRigSize; ++i) {
+      if (std::string(kRig[i].name) != piece.node) continue;
+      (std::string(piece.material) == "skin" ? skin : cloth).boxes.push_back(int(boxes.size()));
+      boxes.push_back(piece.box);
+      bones.push_back(i);
+    }
+  }
+  const std::string skinName = name + "_skin";
   const float origin[3] = {0, 0, 0};
-  out.Open("SI_Model MDL-humanoid_skin");
-  Transforms(out, "humanoid_skin", origin, true);
-  Mesh(out, "humanoid_skin", boxes, {skin, cloth});
+  out.Open("SI_Model MDL-" + skinName);
+  Transforms(out, skinName, origin, true);
+  Mesh(out, skinName, boxes, {skin, cloth});
   out.Close();
   // Each box follows its bone alone.
   out.Open("SI_EnvelopeList").Line(std::to_string(bones.size()) + ",");
   for (size_t b = 0; b < bones.size(); ++b) {
     out.Open("SI_Envelope")
-        .Line("\"MDL-humanoid_skin\",")
+        .Line("\"MDL-" + skinName + "\",")
         .Line(std::string("\"MDL-") + kRig[bones[b]].name + "\",")
         .Line("8,");
     for (int corner = 0; corner < 8; ++corner)
@@ -456,6 +476,38 @@ std::string Humanoid() {
   }
   out.Close();
   return out.text;
+}
+
+// The humanoid seen close in dialogs: its face carries eyes, eyelids and jaws on the bones that
+// the dialog moves. The eyes and eyelids sit on the front of the head at 1.70 and the mouth below
+// them.
+std::string DialogHead() {
+  return Humanoid(
+      "humanoid_dialog",
+      {{"eye_l", {{-0.075f, 1.685f, 0.12f}, {-0.025f, 1.715f, 0.14f}}, "cloth"},
+       {"eye_r", {{0.025f, 1.685f, 0.12f}, {0.075f, 1.715f, 0.14f}}, "cloth"},
+       {"Lpowieka_up", {{-0.08f, 1.715f, 0.12f}, {-0.02f, 1.73f, 0.145f}}, "skin"},
+       {"Rpowieka_up", {{0.02f, 1.715f, 0.12f}, {0.08f, 1.73f, 0.145f}}, "skin"},
+       {"Lpowieka_down", {{-0.08f, 1.67f, 0.12f}, {-0.02f, 1.685f, 0.145f}}, "skin"},
+       {"Rpowieka_down", {{0.02f, 1.67f, 0.12f}, {0.08f, 1.685f, 0.145f}}, "skin"},
+       {"Szczeka_up", {{-0.05f, 1.605f, 0.12f}, {0.05f, 1.625f, 0.14f}}, "skin"},
+       {"Szczeka_down", {{-0.06f, 1.56f, 0.12f}, {0.06f, 1.6f, 0.15f}}, "skin"}});
+}
+
+// The dialog bones' two keys: at rest, then speaking with the jaw dropped, the lips apart, the
+// eyelids half shut and the eyes turned a little. Positions are the nodes' own, relative to the
+// head as in the rig.
+sAnimation DialogBones() {
+  return {"dialog_bones",
+          30,
+          {{"Szczeka_up", false, {{1, 0, 0.06f, 0.1f}, {30, 0, 0.065f, 0.1f}}},
+           {"Szczeka_down", false, {{1, 0, 0.03f, 0.1f}, {30, 0, 0.005f, 0.1f}}},
+           {"eye_l", true, {{1, 0, 0, 0}, {30, 0, 12, 0}}},
+           {"eye_r", true, {{1, 0, 0, 0}, {30, 0, 12, 0}}},
+           {"Lpowieka_up", false, {{1, -0.05f, 0.17f, 0.12f}, {30, -0.05f, 0.16f, 0.12f}}},
+           {"Lpowieka_down", false, {{1, -0.05f, 0.13f, 0.12f}, {30, -0.05f, 0.135f, 0.12f}}},
+           {"Rpowieka_up", false, {{1, 0.05f, 0.17f, 0.12f}, {30, 0.05f, 0.16f, 0.12f}}},
+           {"Rpowieka_down", false, {{1, 0.05f, 0.13f, 0.12f}, {30, 0.05f, 0.135f, 0.12f}}}}};
 }
 
 // The village's moving pieces, each animating its model's one node: the door swings open and
@@ -563,6 +615,8 @@ int main(int argc, char** argv) {
                 ObjectModel(object));
   ok &= Write(data / "templates" / "objects" / "jetty.mesh", JettyTextModel());
   ok &= Write(data / "templates" / "characters" / "humanoid.xsi", Humanoid());
+  ok &= Write(data / "templates" / "characters" / "humanoid.dlg.xsi", DialogHead());
+  ok &= Write(data / "animations" / "dialog_bones.xsi", Animation(DialogBones(), false));
   for (const sAnimation& animation : Animations()) {
     ok &= Write(data / "animations" / (std::string(animation.name) + ".xsi"),
                 Animation(animation, false));

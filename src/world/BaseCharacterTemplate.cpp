@@ -1,19 +1,95 @@
+// The character template's data and plain operations: defaults, creation, the dialog mesh's
+// import and textures, and new split-body slots. Its file sections are in
+// BaseCharacterTemplateFile.cpp.
 #include "world/BaseCharacterTemplate.h"
 
+#include "characters/BaseCharacterObject.h"
+#include "core/Console.h"
+#include "core/FileUtilities.h"
 #include "core/Random.h"
+#include "platform/Platform.h"
 #include "properties/CategoryTable.h"
 #include "world/BaseObject.h"
 
 namespace {
 
 const char* const kSpecialAttackNames[] = {"None", "During jump", nullptr};
+constexpr const char* kUninitialisedText = "Not initialised base-character template used";
+
+CBaseObject* MakeCharacter() { return new CBaseCharacterObject; }
 
 }  // namespace
+
+const char* const CBaseCharacterTemplate::kDialogBoneNames[kDialogBones] = {
+    "Szczeka_up",    "Szczeka_down", "eye_l",         "eye_r",
+    "Lpowieka_up",   "Lpowieka_down", "Rpowieka_up",  "Rpowieka_down"};
 
 CBaseCharacterTemplate::CBaseCharacterTemplate(int slotIndex, const char* internalName,
                                                const char* filePath)
     : CMeshTemplate(slotIndex, internalName, filePath) {
   ResizeAnimationTypes();
+}
+
+CBaseObject* CBaseCharacterTemplate::CreateObject() {
+  return CreateCharacter(kUninitialisedText, MakeCharacter);
+}
+
+CBaseObject* CBaseCharacterTemplate::CreateCharacter(const char* uninitialisedText,
+                                                     CBaseObject* (*make)()) {
+  if (!initialised) FailUninitialised(uninitialisedText);
+  if (!Loaded) LoadText();
+  if (!Loaded) return nullptr;
+  return Adopt(make());
+}
+
+void CBaseCharacterTemplate::LoadTextures() {
+  CMeshTemplate::LoadTextures();
+  if (Dialog_mesh_imported && dialogMesh) dialogMesh->LoadTextures();
+}
+
+void CBaseCharacterTemplate::ReleaseTextures() {
+  CMeshTemplate::ReleaseTextures();
+  if (Dialog_mesh_imported && dialogMesh) dialogMesh->ReleaseTextures();
+}
+
+void CBaseCharacterTemplate::UploadTextures() {
+  CMeshTemplate::UploadTextures();
+  if (Dialog_mesh_imported && dialogMesh) dialogMesh->UploadTextures();
+}
+
+void CBaseCharacterTemplate::UnloadTextures() {
+  CMeshTemplate::UnloadTextures();
+  if (Dialog_mesh_imported && dialogMesh) dialogMesh->UnloadTextures();
+}
+
+int CBaseCharacterTemplate::ImportDialogMesh(const char* fileName) {
+  if (!fileName || !*fileName) return -1;
+  auto model = std::make_unique<CMeshModel>();
+  model->SetOwner(this);
+  if (LoadImportedModel(*model, fileName) == -1) return -1;
+  dialogMesh = std::move(model);
+  dialogMesh->UpdateShaderKindMask();
+  Dialog_mesh_imported = 1;
+  const std::string copy = PathFolder(FilePath) + PathBaseName(FilePath) + ".dlg.xsi";
+  // The file may already be the copy under another spelling: copying it onto itself would empty
+  // it.
+  if (Sys_ResolvePath(fileName) == Sys_ResolvePath(copy)) return 0;
+  MakePathFolders(copy.c_str());
+  if (CopyFile(fileName, copy.c_str()) != 0)
+    CConsole::print(1, "Template %s: the dialog mesh %s could not be copied to %s", Name, fileName,
+                    copy.c_str());
+  return 0;
+}
+
+int CBaseCharacterTemplate::AddAnimationSlot(const char* name) {
+  for (int slot = 0; slot < kAnimationSlots; ++slot) {
+    if (animationSlots[slot]) continue;
+    auto definition = std::make_unique<CLegsAnimationDefinition>(slot);
+    definition->name = std::string(name ? name : "").substr(0, CAnimationDefinition::kNameLimit);
+    animationSlots[slot] = std::move(definition);
+    return slot;
+  }
+  return -1;
 }
 
 void CBaseCharacterTemplate::ResizeAnimationTypes() {

@@ -1,13 +1,14 @@
-// The character template: perception, movement and combat settings of characters, and the grid
-// of animation types, one row per weapon type and one column per standard animation. So far its
-// kind, its defaults, its settings and the grid; the dialog mesh, the animation slots and the
-// file's animations section come with the characters.
+// The character template: perception, movement and combat settings of characters, the grid of
+// animation types (one row per weapon type, one column per standard animation), animation slots
+// that may combine two others as split-body entries, and the dialog mesh with the keys of the
+// bones that move the jaw, the eyes and the eyelids while a character speaks.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "mesh/AnimPose.h"
 #include "properties/GridLists.h"
 #include "world/MeshTemplate.h"
 
@@ -24,10 +25,37 @@ class CBaseCharacterTemplate : public CMeshTemplate {
   CBaseCharacterTemplate(int slotIndex, const char* internalName, const char* filePath);
   CBaseCharacterTemplate() : CBaseCharacterTemplate(0, "", nullptr) {}
 
+  // The dialog bones, each with its keys at frames 0 and 1 in dialogBoneKeys[2 * bone + frame].
+  static constexpr int kDialogBones = 8;
+  static constexpr int kDialogBoneKeys = 2 * kDialogBones;
+  static const char* const kDialogBoneNames[kDialogBones];
+  // The animation slot whose set holds the dialog bones' keys.
+  static constexpr const char* kDialogBonesSlot = "dialog-bones";
+
   // The mesh template's defaults, then the character kind bit, the grid emptied and the mesh
   // flags that characters never have.
   void SetDefaults() override;
   const char* GetObjectClassName() const override { return "CBaseCharacterObject"; }
+  // The mesh template's file, then the dialog mesh and the dialog bones' keys
+  // (BaseCharacterTemplateFile.cpp).
+  void LoadText() override;
+  // A character; a template nothing built stops the program.
+  CBaseObject* CreateObject() override;
+  // The mesh template's texture steps, and the same on the dialog mesh while it is in use.
+  void LoadTextures() override;
+  void ReleaseTextures() override;
+  void UploadTextures() override;
+  void UnloadTextures() override;
+  // The animations block in the characters' form: "slot" or "vslot" (split-body) entries, sound
+  // keys only where a slot has blocks, and "bb" boxes (BaseCharacterTemplateFile.cpp).
+  void ReadAnimations(CTextReader& file) override;
+  void WriteAnimations(std::string& file) override;
+  // Loads a model file as the new dialog mesh and copies it beside the template as
+  // "<template>.dlg.xsi"; -1, the template unchanged, when it cannot be read.
+  virtual int ImportDialogMesh(const char* fileName);
+
+  // A new split-body entry of the name in the first free slot; the slot, or -1 when all are taken.
+  int AddAnimationSlot(const char* name);
 
   // The animation types of a weapon type (a weapon's "Category") and a standard animation; null
   // when the cell is empty or outside the grid. Categories come from saves and scripts unchecked.
@@ -113,6 +141,18 @@ class CBaseCharacterTemplate : public CMeshTemplate {
   // The model drawn in dialogs while Dialog_mesh_imported is set; none until the dialog mesh
   // is loaded.
   std::unique_ptr<CMeshModel> dialogMesh;
+  // Neutral (unit scale, no rotation, no translation) until a "dialog-bones" set fills them.
+  sAnimPoseEntry dialogBoneKeys[kDialogBoneKeys];
+
+ protected:
+  // The creation both character kinds share; `uninitialisedText` is the fatal stop's text.
+  CBaseObject* CreateCharacter(const char* uninitialisedText, CBaseObject* (*make)());
+
+ private:
+  void LoadDialogMesh();
+  void LoadDialogBones();
+  // Drops the definition of a slot that is read again, and every split-body reference to it.
+  void ClearSlot(int slot);
 };
 
 void DescribeBaseCharacterTemplate(CSchemaBuilder<CBaseCharacterTemplate>& fields);

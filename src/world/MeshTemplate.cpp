@@ -136,9 +136,10 @@ void DescribeMeshTemplate(CSchemaBuilder<CMeshTemplate>& fields) {
   fields.Float<&M::Dumping>("Dumping");
 }
 
-void CMeshTemplate::FailUninitialised() const {
-  Sys_MessageBox(nullptr, kUninitialisedText, "Exception", MB_OK | MB_SYSTEMMODAL);
-  throw CriticalErrorException(kUninitialisedText);
+void CMeshTemplate::FailUninitialised(const char* text) const {
+  if (!text) text = kUninitialisedText;
+  Sys_MessageBox(nullptr, text, "Exception", MB_OK | MB_SYSTEMMODAL);
+  throw CriticalErrorException(text);
 }
 
 CBaseObject* CMeshTemplate::CreateObject() {

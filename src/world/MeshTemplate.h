@@ -86,8 +86,8 @@ class CMeshTemplate : public CBaseTemplate {
 
   // ---- models and animations ----
   // The fatal data error of a template used before anything built its model: the "Exception"
-  // box, then CriticalErrorException.
-  [[noreturn]] void FailUninitialised() const;
+  // box, then CriticalErrorException; the kind's own text, or the mesh template's.
+  [[noreturn]] void FailUninitialised(const char* text = nullptr) const;
   // Owner, model matrix from Scale and PivotPosition, and a loaded main model re-posed.
   void ApplyModelTransform();
   void ComputeAnimationBounds(bool force);
@@ -210,3 +210,10 @@ class CMeshTemplate : public CBaseTemplate {
 };
 
 void DescribeMeshTemplate(CSchemaBuilder<CMeshTemplate>& fields);
+
+// A model file read by the editor's importer (CMeshModel::Load): -1, with a kind-1 line, when it
+// cannot be read.
+int LoadImportedModel(CMeshModel& model, const char* path);
+// A slot's box line in a template file: the keyword, then the minimum and maximum x, y, z with
+// eight decimals.
+void AppendSlotBox(std::string& file, const char* keyword, const CBoundingBox& box);

@@ -70,15 +70,6 @@ void BackupTemplateFile(const std::string& path) {
     CConsole::print(1, "Cannot keep a backup of %s", path.c_str());
 }
 
-void AppendBox(std::string& file, const CBoundingBox& box) {
-  file += "    bbox02";
-  for (float value : {box.min.x, box.min.y, box.min.z, box.max.x, box.max.y, box.max.z}) {
-    file += ' ';
-    AppendFixed(file, value, 8);
-  }
-  file += '\n';
-}
-
 void AppendMaterials(std::string& file, const CMeshModel& model) {
   for (const CMeshMaterial* material = model.materials; material; material = material->next) {
     file += "  material\n";
@@ -329,10 +320,20 @@ void CMeshTemplate::WriteAnimations(std::string& file) {
       file += "    Sounds\n";
       soundBlocks[slot]->Write(file);
     }
-    AppendBox(file, definition->bounds);
+    AppendSlotBox(file, "bbox02", definition->bounds);
     file += "  end-slot\n";
   }
   file += "end-animations\n";
+}
+
+void AppendSlotBox(std::string& file, const char* keyword, const CBoundingBox& box) {
+  file += "    ";
+  file += keyword;
+  for (float value : {box.min.x, box.min.y, box.min.z, box.max.x, box.max.y, box.max.z}) {
+    file += ' ';
+    AppendFixed(file, value, 8);
+  }
+  file += '\n';
 }
 
 void CMeshTemplate::SaveText() {

@@ -39,17 +39,6 @@ class CDrawingPause {
   CDrawingPause& operator=(const CDrawingPause&) = delete;
 };
 
-// A model file read by the editor's importer: -1 when it cannot be read. The importer throws on
-// a file it has no reader for; an import is the editor's, and a refused file must not end it.
-int LoadModel(CMeshModel& model, const char* path) {
-  try {
-    return model.Load(path);
-  } catch (const MeshException& error) {
-    CConsole::print(1, "%s", error.what());
-    return -1;
-  }
-}
-
 bool HasXsiExtension(const std::string& path) {
   return path.size() >= 4 && EqualsNoCase(path.substr(path.size() - 4), ".xsi");
 }
@@ -60,6 +49,17 @@ void SetInternalName(char (&name)[CTemplatePlug::kNameLength + 1], const std::st
 
 }  // namespace
 
+int LoadImportedModel(CMeshModel& model, const char* path) {
+  // The importer throws on a file it has no reader for; an import is the editor's, and a
+  // refused file must not end it.
+  try {
+    return model.Load(path);
+  } catch (const MeshException& error) {
+    CConsole::print(1, "%s", error.what());
+    return -1;
+  }
+}
+
 int CMeshTemplate::ImportFromFile(const char* fileName, int) {
   return ImportFromFile(fileName, nullptr);
 }
@@ -69,7 +69,7 @@ int CMeshTemplate::ImportFromFile(const char* path, const char* folder) {
   ImportedFromFile = path ? path : "";
   ApplyModelTransform();
   if (!path || !*path) return -1;
-  const int result = LoadModel(mainModel, path);
+  const int result = LoadImportedModel(mainModel, path);
   mainModel.name = PathBaseName(path);
   if (result == -1) return -1;
   mainModel.UpdateShaderKindMask();
@@ -174,7 +174,7 @@ int CMeshTemplate::LoadLodMesh(int index, const char* path) {
   if (index < 0 || index >= kLodLevels || !path) return -1;
   auto model = std::make_unique<CMeshModel>();
   model->SetOwner(this);
-  const int result = LoadModel(*model, path);
+  const int result = LoadImportedModel(*model, path);
   if (result == -1) return -1;
   model->UpdateShaderKindMask();
   lodModels[index] = std::move(model);

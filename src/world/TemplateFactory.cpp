@@ -5,6 +5,7 @@
 
 #include "core/Console.h"
 #include "visuals/ParticleSystemTemplate.h"
+#include "world/BaseCharacterTemplate.h"
 #include "world/BaseObject.h"
 #include "world/BillboardSystemTemplate.h"
 #include "world/BillboardTemplate.h"
@@ -19,6 +20,7 @@
 #include "world/PathTemplate.h"
 #include "world/TemplateManager.h"
 #include "world/TestBoxTemplate.h"
+#include "world/VehicleTemplate.h"
 
 namespace {
 
@@ -52,6 +54,8 @@ const sTemplateClass kTemplateClasses[] = {
     {OBJ_CLOTH, Make<CClothTemplate>},
     {OBJ_PARTICLE_SYSTEM, Make<CParticleSystemTemplate>},
     {OBJ_MESH, Make<CMeshTemplate>},
+    {OBJ_MESH | OBJ_CHARACTER, Make<CBaseCharacterTemplate>},
+    {OBJ_MESH | OBJ_CHARACTER | OBJ_VEHICLE, Make<CVehicleTemplate>},
 };
 
 struct sBuiltinTemplate {

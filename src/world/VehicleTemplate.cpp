@@ -1,6 +1,17 @@
 #include "world/VehicleTemplate.h"
 
+#include "characters/VehicleObject.h"
 #include "world/BaseObject.h"
+
+namespace {
+
+CBaseObject* MakeVehicle() { return new CVehicleObject; }
+
+}  // namespace
+
+CBaseObject* CVehicleTemplate::CreateObject() {
+  return CreateCharacter("Not initialised vehicle template used", MakeVehicle);
+}
 
 void CVehicleTemplate::SetDefaults() {
   CBaseCharacterTemplate::SetDefaults();

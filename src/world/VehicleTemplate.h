@@ -1,5 +1,4 @@
-// The vehicle template: a character template with the vehicle's motion settings. So far its kind,
-// its defaults and its settings; vehicles come with the characters.
+// The vehicle template: a character template with the vehicle's motion settings.
 #pragma once
 
 #include "world/BaseCharacterTemplate.h"
@@ -10,6 +9,8 @@ class CVehicleTemplate : public CBaseCharacterTemplate {
   using CBaseCharacterTemplate::CBaseCharacterTemplate;
 
   void SetDefaults() override;
+  // A vehicle; a template nothing built stops the program.
+  CBaseObject* CreateObject() override;
 
   // The property block, in schema order.
   float Levitation_height = 0.0f;

@@ -328,8 +328,9 @@ TEST_F(XsiSceneFileTest, EveryGeneratedFileReads) {
     delete materials;
   }
   // The village's ten models (three of them the cottage and its levels of detail), the
-  // humanoid, its six animations and the door's and the lift's four.
-  EXPECT_EQ(files, 10 + 1 + 6 + 4);
+  // humanoid and its dialog head, its six animations and the dialog bones' one, and the door's
+  // and the lift's four.
+  EXPECT_EQ(files, 10 + 2 + 7 + 4);
 }
 
 TEST_F(XsiSceneFileTest, TheHumanoidHasTheGamesRigAndStandsInItsBindPose) {
