@@ -12,6 +12,7 @@
 #include "world/ClothTemplate.h"
 #include "world/FlagTemplate.h"
 #include "world/GroupTemplate.h"
+#include "world/ItemTemplate.h"
 #include "world/LensFlareTemplate.h"
 #include "world/LightTemplate.h"
 #include "world/MeshTemplate.h"
@@ -19,6 +20,8 @@
 #include "world/PathTemplate.h"
 #include "world/TemplateManager.h"
 #include "world/TestBoxTemplate.h"
+#include "world/WeaponModuleTemplate.h"
+#include "world/WeaponTemplate.h"
 
 namespace {
 
@@ -50,6 +53,9 @@ const sTemplateClass kTemplateClasses[] = {
     {OBJ_GROUP | OBJ_BILLBOARD_SYSTEM, Make<CBillboardSystemTemplate>},
     {OBJ_PATCH, Make<CPatchTemplate>},
     {OBJ_CLOTH, Make<CClothTemplate>},
+    {OBJ_MESH | OBJ_ITEM, Make<CItemTemplate>},
+    {OBJ_MESH | OBJ_ITEM | OBJ_WEAPON, Make<CWeaponTemplate>},
+    {OBJ_MESH | OBJ_ITEM | OBJ_WEAPON_MODULE, Make<CWeaponModuleTemplate>},
     {OBJ_PARTICLE_SYSTEM, Make<CParticleSystemTemplate>},
     {OBJ_MESH, Make<CMeshTemplate>},
 };

@@ -18,6 +18,7 @@ class CWeaponModuleTemplate : public CItemTemplate {
   // The item template's defaults, then the weapon-module kind bit.
   void SetDefaults() override;
   const char* GetObjectClassName() const override { return "CWeaponModuleObject"; }
+  CBaseObject* CreateObject() override;
 
   // The property block, in schema order.
   char Ammo_type[kAttackTypesLength + 1] = "";

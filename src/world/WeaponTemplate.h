@@ -24,6 +24,7 @@ class CWeaponTemplate : public CItemTemplate {
   // The item template's defaults, then the weapon kind bit and "Hand (weapon)".
   void SetDefaults() override;
   const char* GetObjectClassName() const override { return "CWeaponObject"; }
+  CBaseObject* CreateObject() override;
 
   // The property block, in schema order.
   uint32_t Weapon_type = 0;
