@@ -1,6 +1,6 @@
 // The weapon-module (ammunition) template: an item that loads a weapon, with its ammunition
-// settings. So far its kind, its defaults and its settings; ammunition comes with the characters
-// and the combat effects.
+// settings. It makes weapon-module objects; using the rounds comes with the characters and the
+// combat effects.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The weapon template: an item held in the hand, with its statistics, its ammunition and how an
-// NPC attacks with it. So far its kind, its defaults and its settings; weapons come with the
-// characters and the combat effects.
+// NPC attacks with it. It makes weapon objects; what weapons do comes with the characters and
+// the combat effects.
 #pragma once
 
 #include <cstdint>

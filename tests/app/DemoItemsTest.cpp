@@ -4,82 +4,22 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
-#include <csignal>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <string>
 
-#include "app/Game.h"
-#include "app/MainWindow.h"
-#include "app/Startup.h"
+#include "DemoGameFixture.h"
 #include "characters/WeaponObject.h"
-#include "core/Console.h"
 #include "navigation/FreeSpaceMap.h"
-#include "properties/FeelManager.h"
 #include "properties/GlobalFeel.h"
-#include "sound/SoundEngine.h"
 #include "terrain/Terrain.h"
-#include "support/SingleInstanceClient.h"
-#include "support/TestFolder.h"
 #include "world/ItemObject.h"
 #include "world/ObjectManager.h"
 #include "world/WeaponModuleObject.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-// The game started inside this test program with the demo's settings, in a user folder of its
-// own, and closed down again at the end.
-class DemoItems : public testing::Test {
+class DemoItems : public test_support::DemoGameFixture {
  protected:
-  void SetUp() override {
-    gSoundEngine.SetStartDelay(0);
-    const char* game = std::getenv("DUNVARROW_GAME");
-    ASSERT_NE(game, nullptr);
-    const fs::path folder = fs::path(game).parent_path();
-    const char* home = std::getenv("DUNVARROW_HOME");
-    savedHome = home ? home : "";
-    savedWorkingFolder = fs::current_path();
-    userFolder = test_support::UniqueTestFolder("dunvarrow-items");
-    fs::remove_all(userFolder);
-    fs::create_directories(userFolder);
-    setenv("DUNVARROW_HOME", userFolder.c_str(), 1);
-    test_support::UseUniqueInstanceTag();
-    fs::current_path(folder);
-    fs::copy_file(folder / "standard_game.feel", userFolder / "standard_game.feel",
-                  fs::copy_options::overwrite_existing);
-    ASSERT_TRUE(StartProgram(nullptr, "window", SW_SHOW));
-    started = true;
-    ASSERT_TRUE(RunMainLoopPass(&exitCode));
-  }
-  void TearDown() override {
-    if (started) {
-      std::raise(SIGINT);
-      bool ended = false;
-      for (int i = 0; i < 100000 && !ended; ++i) ended = !RunMainLoopPass(&exitCode);
-      EXPECT_TRUE(ended);
-      EXPECT_EQ(exitCode, 0);
-      DeleteFeelSections();
-    }
-    unsetenv("DUNVARROW_INSTANCE_TAG");
-    setenv("DUNVARROW_HOME", savedHome.c_str(), 1);
-    fs::current_path(savedWorkingFolder);
-    fs::remove_all(userFolder);
-  }
-
-  static int CountConsoleLines(const char* text) {
-    gConsole->SendCode(27);  // every line posted so far is in
-    int n = 0;
-    for (int i = 0; i < gConsole->GetLineCount(); ++i) n += std::strstr(gConsole->GetLine(i), text) != nullptr;
-    return n;
-  }
-
-  bool started = false;
-  int exitCode = -1;
-  fs::path userFolder, savedWorkingFolder;
-  std::string savedHome;
+  const char* FolderPrefix() const override { return "dunvarrow-items"; }
 };
 
 TEST_F(DemoItems, TheChestsItemsFloatAboveTheGroundAndThePotionsDrewTheirSize) {

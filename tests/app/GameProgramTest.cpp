@@ -1002,9 +1002,9 @@ TEST_F(GameProgram, RunningGameAnswersTheSingleInstanceQueryAndEndsOnSigint) {
                                  "Unable to allocate 32MB of AGP memory, trying to allocate less",
                                  "No AGP memory available. Serious performance hit may occur.",
                                  "Renderer\nOpenGL ", "Context\nR8G8B8", "Starting game...\n"}));
-  // The demo's fifteen template files (nine of them mesh templates) and the thirteen built-in
-  // templates.
-  EXPECT_NE(game.log.find("All registered templates: 28\n"), std::string::npos) << game.log;
+  // The demo's nineteen template files (nine of them mesh templates, four the chest's items)
+  // and the thirteen built-in templates.
+  EXPECT_NE(game.log.find("All registered templates: 32\n"), std::string::npos) << game.log;
   // There is no fast vertex memory here, and the start must not claim any.
   EXPECT_EQ(game.log.find("Successfully allocated"), std::string::npos);
 

@@ -327,9 +327,9 @@ TEST_F(XsiSceneFileTest, EveryGeneratedFileReads) {
       EXPECT_NE(m->name, "dummy.pic") << relative;
     delete materials;
   }
-  // The village's ten models (three of them the cottage and its levels of detail), the
-  // humanoid, its six animations and the door's and the lift's four.
-  EXPECT_EQ(files, 10 + 1 + 6 + 4);
+  // The village's ten models (three of them the cottage and its levels of detail), the chest's
+  // four items, the humanoid, its six animations and the door's and the lift's four.
+  EXPECT_EQ(files, 10 + 4 + 1 + 6 + 4);
 }
 
 TEST_F(XsiSceneFileTest, TheHumanoidHasTheGamesRigAndStandsInItsBindPose) {
