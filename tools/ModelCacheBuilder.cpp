@@ -21,12 +21,13 @@
 
 namespace {
 
-// The mesh templates' slots loaded; the number of faults found.
+// The slots of every kind with the mesh bit (items and characters too) loaded; the number of
+// faults found.
 int LoadMeshTemplates(CTemplateManager& templates, int* loaded) {
   int faults = 0;
   for (int i = 0; i < templates.GetCount(); ++i) {
     const CTemplatePlug* slot = templates.GetSlot(i);
-    if (!slot || slot->Type != 8 || IsNullTemplatePath(slot->FilePath)) continue;
+    if (!slot || !(slot->Type & 8) || IsNullTemplatePath(slot->FilePath)) continue;
     const std::string path = slot->FilePath;
     auto* mesh = dynamic_cast<CMeshTemplate*>(templates.GetTemplate(i));
     if (!mesh || !mesh->Loaded || mesh->mainModel.kind == MESH_NOT_LOADED) {

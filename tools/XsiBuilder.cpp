@@ -1,9 +1,9 @@
 // Writes the demo's dotXSI models and animations into a data folder:
 //   dunvarrow_xsi <data folder>
 // - templates/objects: box models of the village's pieces (house walls and roofs, the jetty on
-//   its posts, the raft, the chest, the door, the lift, and the cottage with its two levels of
-//   detail "cottage.0.xsi" and "cottage.1.xsi"), one mesh of textured boxes each, a triangle
-//   list per material; the jetty also as a hierarchical mesh in the model text form
+//   its posts, the raft, the chest and its items, the door, the lift, and the cottage with its
+//   two levels of detail "cottage.0.xsi" and "cottage.1.xsi"), one mesh of textured boxes each,
+//   a triangle list per material; the jetty also as a hierarchical mesh in the model text form
 //   ("jetty.mesh"), which its template uses;
 // - templates/characters/humanoid.xsi: a humanoid of boxes on the game's rig ("MDL-being", the
 //   upper body below "MDL-body_up", the legs below "MDL-body_down", the eyes, eyelids and jaws
@@ -245,6 +245,17 @@ std::vector<sObjectModel> ObjectModels() {
        {{Standing(4, 0.4f, 3), kPlanks}, {Standing(0.2f, 1, 0.2f, -1.8f, 0.4f, 1.3f), kPlanks}}},
       {"chest", nullptr,
        {{Standing(1.2f, 0.6f, 0.7f), darkPlanks}, {Standing(1.2f, 0.2f, 0.7f, 0, 0.6f), kThatch}}},
+      // The chest's items, lying flat: a sword, a crossbow, its bolts and a potion flask.
+      {"sword", nullptr,
+       {{Standing(0.9f, 0.04f, 0.08f, 0.2f), kThatch},
+        {Standing(0.25f, 0.06f, 0.06f, -0.4f), darkPlanks}}},
+      {"crossbow", nullptr,
+       {{Standing(0.12f, 0.08f, 0.7f), darkPlanks},
+        {Standing(0.7f, 0.05f, 0.06f, 0, 0, 0.3f), kPlanks}}},
+      {"bolts", nullptr, {{Standing(0.15f, 0.1f, 0.4f), kPlanks}}},
+      {"potion", nullptr,
+       {{Standing(0.2f, 0.25f, 0.2f), kThatch},
+        {Standing(0.08f, 0.1f, 0.08f, 0, 0.25f), darkPlanks}}},
       // Hinged at its origin: the leaf stands on +x, so a turn about y swings it open.
       {"door", nullptr, {{{{0, 0, -0.075f}, {1.2f, 2.2f, 0.075f}}, doorPlanks}}},
       {"lift", nullptr, {{Standing(3, 0.3f, 3), liftPlanks}}},

@@ -1,8 +1,14 @@
 #include "world/ItemTemplate.h"
 
+#include <algorithm>
+
+#include "core/CriticalError.h"
 #include "core/Random.h"
+#include "platform/Platform.h"
 #include "properties/CategoryTable.h"
+#include "render/TextureManager.h"
 #include "world/BaseObject.h"
+#include "world/ItemObject.h"
 
 namespace {
 
@@ -23,12 +29,61 @@ CItemTemplate::CItemTemplate(int slotIndex, const char* internalName, const char
   ResetArmorArrays();
 }
 
+CItemTemplate::~CItemTemplate() { ReleaseIcons(); }
+
+void CItemTemplate::ReleaseIcons() {
+  for (int& icon : iconSlots) {
+    if (icon > 0 && gTextureManager && icon < int(gTextureManager->Slots.size())) {
+      CTextureSlot& slot = gTextureManager->Slots[size_t(icon)];
+      slot.Release();
+      slot.FreeImage();
+    }
+    icon = -1;
+  }
+}
+
+void CItemTemplate::LoadItemIcons() {
+  ReleaseIcons();
+  if (!gTextureManager) return;
+  const std::string* names[2] = {&Item_inventory_icon, &Item_background_inventory_icon};
+  for (int i = 0; i < 2; ++i) {
+    const int registered =
+        names[i]->empty() ? 0 : gTextureManager->Register(names[i]->c_str(), TEXTURE_UI);
+    const int loaded = gTextureManager->Load(registered, 0);
+    // Slot 0 is the dummy, which holds no reference of ours.
+    if (loaded <= 0 || loaded >= int(gTextureManager->Slots.size())) continue;
+    iconSlots[i] = loaded;
+    gTextureManager->Slots[size_t(loaded)].Bind();
+  }
+}
+
+void CItemTemplate::UpdateProperties() {
+  CMeshTemplate::UpdateProperties();
+  LoadItemIcons();
+}
+
+bool CItemTemplate::ReadyForObjects() {
+  if (!initialised) {
+    const char* text = "Not initialised item template used";
+    Sys_MessageBox(nullptr, text, "Exception", MB_OK | MB_SYSTEMMODAL);
+    throw CriticalErrorException(text);
+  }
+  if (!Loaded) LoadText();
+  return Loaded;
+}
+
+CBaseObject* CItemTemplate::CreateObject() {
+  return ReadyForObjects() ? Adopt(new CItemObject) : nullptr;
+}
+
 void CItemTemplate::ResetArmorArrays() {
-  const int count = gCategoryTable.GetNameCount(kDamageEffectTypesRow);
+  // The built-in types always have their entries, whatever the category table names.
+  const int count =
+      std::max(gCategoryTable.GetNameCount(kDamageEffectTypesRow), kBuiltinDamageEffectTypes);
   for (Dynarray<float>* array : {&Armor_modifiers_time, &Armor_multipliers_time,
                                  &Armor_modifiers_value, &Armor_multipliers_value})
     ResetArray(*array, count);
-  for (int i = 0; i < kBuiltinDamageEffectTypes && i < count; ++i) {
+  for (int i = 0; i < kBuiltinDamageEffectTypes; ++i) {
     Armor_multipliers_time.data[i] = 1.0f;
     Armor_multipliers_value.data[i] = 1.0f;
   }

@@ -28,9 +28,6 @@ CPathObject::~CPathObject() {
 CFlagObject::~CFlagObject() {
   if (gObjectManager) gObjectManager->RemoveObjectFromFlagsList(this);
 }
-CItemObject::~CItemObject() {
-  if (gObjectManager) gObjectManager->RemoveObjectFromItemsList(this);
-}
 
 CObjectManager::CObjectManager()
     : Terrain(new CTerrain), TimedEvents(&gTimedEventManager), ScriptHost(&gLua) {

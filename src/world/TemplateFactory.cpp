@@ -13,6 +13,7 @@
 #include "world/ClothTemplate.h"
 #include "world/FlagTemplate.h"
 #include "world/GroupTemplate.h"
+#include "world/ItemTemplate.h"
 #include "world/LensFlareTemplate.h"
 #include "world/LightTemplate.h"
 #include "world/MeshTemplate.h"
@@ -21,6 +22,8 @@
 #include "world/TemplateManager.h"
 #include "world/TestBoxTemplate.h"
 #include "world/VehicleTemplate.h"
+#include "world/WeaponModuleTemplate.h"
+#include "world/WeaponTemplate.h"
 
 namespace {
 
@@ -52,6 +55,9 @@ const sTemplateClass kTemplateClasses[] = {
     {OBJ_GROUP | OBJ_BILLBOARD_SYSTEM, Make<CBillboardSystemTemplate>},
     {OBJ_PATCH, Make<CPatchTemplate>},
     {OBJ_CLOTH, Make<CClothTemplate>},
+    {OBJ_MESH | OBJ_ITEM, Make<CItemTemplate>},
+    {OBJ_MESH | OBJ_ITEM | OBJ_WEAPON, Make<CWeaponTemplate>},
+    {OBJ_MESH | OBJ_ITEM | OBJ_WEAPON_MODULE, Make<CWeaponModuleTemplate>},
     {OBJ_PARTICLE_SYSTEM, Make<CParticleSystemTemplate>},
     {OBJ_MESH, Make<CMeshTemplate>},
     {OBJ_MESH | OBJ_CHARACTER, Make<CBaseCharacterTemplate>},

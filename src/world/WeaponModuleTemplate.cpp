@@ -1,11 +1,16 @@
 #include "world/WeaponModuleTemplate.h"
 
+#include "world/WeaponModuleObject.h"
 #include "properties/ValueNames.h"
 #include "world/BaseObject.h"
 
 void CWeaponModuleTemplate::SetDefaults() {
   CItemTemplate::SetDefaults();
   Type |= OBJ_WEAPON_MODULE;
+}
+
+CBaseObject* CWeaponModuleTemplate::CreateObject() {
+  return ReadyForObjects() ? Adopt(new CWeaponModuleObject) : nullptr;
 }
 
 void DescribeWeaponModuleTemplate(CSchemaBuilder<CWeaponModuleTemplate>& fields) {

@@ -1,6 +1,6 @@
 // The weapon-module (ammunition) template: an item that loads a weapon, with its ammunition
-// settings. So far its kind, its defaults and its settings; ammunition comes with the characters
-// and the combat effects.
+// settings. It makes weapon-module objects; using the rounds comes with the characters and the
+// combat effects.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +18,7 @@ class CWeaponModuleTemplate : public CItemTemplate {
   // The item template's defaults, then the weapon-module kind bit.
   void SetDefaults() override;
   const char* GetObjectClassName() const override { return "CWeaponModuleObject"; }
+  CBaseObject* CreateObject() override;
 
   // The property block, in schema order.
   char Ammo_type[kAttackTypesLength + 1] = "";

@@ -1,5 +1,6 @@
 #include "world/WeaponTemplate.h"
 
+#include "characters/WeaponObject.h"
 #include "properties/ValueNames.h"
 #include "world/BaseObject.h"
 
@@ -14,6 +15,10 @@ void CWeaponTemplate::SetDefaults() {
   CItemTemplate::SetDefaults();
   Type |= OBJ_WEAPON;
   Item_usable_on = USABLE_HAND;
+}
+
+CBaseObject* CWeaponTemplate::CreateObject() {
+  return ReadyForObjects() ? Adopt(new CWeaponObject) : nullptr;
 }
 
 void DescribeWeaponTemplate(CSchemaBuilder<CWeaponTemplate>& fields) {

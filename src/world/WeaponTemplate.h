@@ -1,6 +1,6 @@
 // The weapon template: an item held in the hand, with its statistics, its ammunition and how an
-// NPC attacks with it. So far its kind, its defaults and its settings; weapons come with the
-// characters and the combat effects.
+// NPC attacks with it. It makes weapon objects; what weapons do comes with the characters and
+// the combat effects.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +24,7 @@ class CWeaponTemplate : public CItemTemplate {
   // The item template's defaults, then the weapon kind bit and "Hand (weapon)".
   void SetDefaults() override;
   const char* GetObjectClassName() const override { return "CWeaponObject"; }
+  CBaseObject* CreateObject() override;
 
   // The property block, in schema order.
   uint32_t Weapon_type = 0;

@@ -1011,9 +1011,9 @@ TEST_F(GameProgram, RunningGameAnswersTheSingleInstanceQueryAndEndsOnSigint) {
                                  "Unable to allocate 32MB of AGP memory, trying to allocate less",
                                  "No AGP memory available. Serious performance hit may occur.",
                                  "Renderer\nOpenGL ", "Context\nR8G8B8", "Starting game...\n"}));
-  // The demo's sixteen template files (nine of them mesh templates, one a character template)
-  // and the thirteen built-in templates.
-  EXPECT_NE(game.log.find("All registered templates: 29\n"), std::string::npos) << game.log;
+  // The demo's twenty template files (nine of them mesh templates, one a character template,
+  // four the chest's items) and the thirteen built-in templates.
+  EXPECT_NE(game.log.find("All registered templates: 33\n"), std::string::npos) << game.log;
   // There is no fast vertex memory here, and the start must not claim any.
   EXPECT_EQ(game.log.find("Successfully allocated"), std::string::npos);
 

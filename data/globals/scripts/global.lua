@@ -16,6 +16,11 @@ function CBaseObject:OnSwitchLevel(scene) end
 function CParticleSystemObject:OnStart() end
 function CParticleSystemObject:OnStop() end
 
+-- The chest's items: their initializer and their taking and dropping raise these.
+function CItemObject:OnItemInit() end
+function CItemObject:OnPickedUp(who) end
+function CItemObject:OnDropped(who) end
+
 -- A level switch tells the object manager before the level is left.
 function CObjectManager:OnSwitchLevel()
   print("global.lua: leaving the level")

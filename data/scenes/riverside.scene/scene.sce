@@ -284,7 +284,8 @@ object 24
 
 ; The village of boxes: the first house's cottage, a second house raised from its walls and roof
 ; around an empty node, a third cottage by the gate, the jetty reaching out over the river from
-; its post, the raft's deck riding on the ferry and the chest beside the first house.
+; its post, the raft's deck riding on the ferry and the chest beside the first house, with a
+; sword, a crossbow, its bolts and two potions floating by it at the items' height.
 object 30
   based-on-template Cottage
   parent 0
@@ -369,6 +370,46 @@ object 40
     Name supply_chest
     Position 4024 0 3986 1
     Rotation 0 30 0 1
+    Layer 1
+  end-variables
+object 50
+  based-on-template Sword
+  parent 0
+  variables
+    Name chest_sword
+    Position 4026.5 10 3985 1
+    Layer 1
+  end-variables
+object 51
+  based-on-template Crossbow
+  parent 0
+  variables
+    Name chest_crossbow
+    Position 4026.5 10 3987 1
+    Layer 1
+  end-variables
+object 52
+  based-on-template CrossbowBolts
+  parent 0
+  variables
+    Name chest_bolts
+    Position 4027.5 10 3987 1
+    Layer 1
+  end-variables
+object 53
+  based-on-template Potion
+  parent 0
+  variables
+    Name chest_potion_1
+    Position 4022 10 3984.5 1
+    Layer 1
+  end-variables
+object 54
+  based-on-template Potion
+  parent 0
+  variables
+    Name chest_potion_2
+    Position 4022.5 10 3983.5 1
     Layer 1
   end-variables
 object 41

@@ -1,0 +1,81 @@
+// The demo game started inside a test program with the demo's settings, in a user folder of its
+// own, and run to its end again after each test, so no test after it finds its settings left
+// behind.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "app/Game.h"
+#include "app/MainWindow.h"
+#include "app/Startup.h"
+#include "core/Console.h"
+#include "properties/FeelManager.h"
+#include "sound/SoundEngine.h"
+#include "support/SingleInstanceClient.h"
+#include "support/TestFolder.h"
+
+namespace test_support {
+
+class DemoGameFixture : public testing::Test {
+ protected:
+  void SetUp() override {
+    namespace fs = std::filesystem;
+    gSoundEngine.SetStartDelay(0);
+    const char* game = std::getenv("DUNVARROW_GAME");
+    ASSERT_NE(game, nullptr);
+    const fs::path folder = fs::path(game).parent_path();
+    const char* home = std::getenv("DUNVARROW_HOME");
+    savedHome = home ? home : "";
+    savedWorkingFolder = fs::current_path();
+    userFolder = UniqueTestFolder(FolderPrefix());
+    fs::remove_all(userFolder);
+    fs::create_directories(userFolder);
+    setenv("DUNVARROW_HOME", userFolder.c_str(), 1);
+    UseUniqueInstanceTag();
+    fs::current_path(folder);
+    fs::copy_file(folder / "standard_game.feel", userFolder / "standard_game.feel",
+                  fs::copy_options::overwrite_existing);
+    ASSERT_TRUE(StartProgram(nullptr, "window", SW_SHOW));
+    started = true;
+    ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  }
+  void TearDown() override {
+    if (started) {
+      // The close waits for the music's fade, which takes more passes in a slow build.
+      std::raise(SIGINT);
+      bool ended = false;
+      for (int i = 0; i < 100000 && !ended; ++i) ended = !RunMainLoopPass(&exitCode);
+      EXPECT_TRUE(ended);
+      EXPECT_EQ(exitCode, 0);
+      // A closed window ends the program without the orderly release: the settings go here.
+      DeleteFeelSections();
+    }
+    unsetenv("DUNVARROW_INSTANCE_TAG");
+    setenv("DUNVARROW_HOME", savedHome.c_str(), 1);
+    std::filesystem::current_path(savedWorkingFolder);
+    std::filesystem::remove_all(userFolder);
+  }
+  virtual const char* FolderPrefix() const { return "dunvarrow-demo"; }
+
+  // The console lines posted so far that hold the text.
+  static int CountConsoleLines(const char* text) {
+    gConsole->SendCode(27);
+    int n = 0;
+    for (int i = 0; i < gConsole->GetLineCount(); ++i)
+      n += std::strstr(gConsole->GetLine(i), text) != nullptr;
+    return n;
+  }
+
+  bool started = false;
+  int exitCode = -1;
+  std::filesystem::path userFolder, savedWorkingFolder;
+  std::string savedHome;
+};
+
+}  // namespace test_support

@@ -1,0 +1,108 @@
+// A world with a running script host for item tests: item, weapon and weapon-module templates
+// whose model is a bare node list (so they count as initialised), a character to carry items,
+// effect players that record what they play, and ground of a chosen shape.
+#pragma once
+
+#include <cfloat>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "characters/WeaponObject.h"
+#include "effects/NamedEffectPlayer.h"
+#include "mesh/MeshModel.h"
+#include "navigation/FreeSpaceMap.h"
+#include "world/ItemObject.h"
+#include "world/ItemTemplate.h"
+#include "world/WeaponModuleObject.h"
+#include "world/WeaponModuleTemplate.h"
+#include "world/WeaponTemplate.h"
+#include "world/WorldScriptFixture.h"
+
+namespace test_support {
+
+// What the effect players did, as "<effect name> <object name>" and "stop".
+inline std::vector<std::string> gEffectCalls;
+
+class CRecordingEffectPlayer : public CNamedEffectPlayer {
+ public:
+  void PlayNamedEffect(CBaseObject* object, int effect, double seconds) override {
+    gEffectCalls.push_back(std::string(GetEffectName(effect)) + " " + object->Name);
+    CNamedEffectPlayer::PlayNamedEffect(object, effect, seconds);
+  }
+  void StopAllElements() override {
+    gEffectCalls.push_back("stop");
+    CNamedEffectPlayer::StopAllElements();
+  }
+};
+
+// An item template of the class T whose model is ready, of the script class "Potion".
+template <class T>
+class CTestItemTemplateOf : public T {
+ public:
+  explicit CTestItemTemplateOf(const char* name) : T(-1, name, nullptr) {
+    this->SetDefaults();
+    this->Loaded = 1;
+    this->initialised = true;
+    this->LUA_class = "Potion";
+    for (int& n : model.namedNodes) n = -1;
+    model.nodes.resize(1);
+  }
+  CMeshModel* GetMainModel() override { return &model; }
+  CMeshModel model;
+};
+
+// The ground's height rises with x (a tenth of it) and ends at x 6000: no ground beyond.
+class CSlopedGround : public CFreeSpaceMap {
+ public:
+  float GetHeightAt(const Vector& point, Vector*, int, const CBaseCharacterObject*) const override {
+    asked.push_back(point);
+    return point.x < 6000 ? point.x / 10 : -FLT_MAX;
+  }
+  bool Fits_TileOnly(const COctBox&, int, const CBaseCharacterObject*, const CBaseObject*,
+                     const CBaseObject*) const override {
+    return true;
+  }
+  mutable std::vector<Vector> asked;
+};
+
+class ItemFixture : public WorldScriptFixture {
+ protected:
+  void SetUp() override {
+    WorldScriptFixture::SetUp();
+    gEffectCalls.clear();
+    CNamedEffectPlayer::Maker = [] { return static_cast<CNamedEffectPlayer*>(new CRecordingEffectPlayer); };
+    gLua.DoString(
+        "Potion = {}"
+        " function Potion:OnItemInit() Record('OnItemInit') end"
+        " function Potion:OnPickedUp(who) Record('OnPickedUp') end"
+        " function Potion:OnDropped(who) Record('OnDropped') end");
+    Lines();
+  }
+  void TearDown() override {
+    Manager->FreeSpaceMap = Manager->OwnFreeSpaceMap;
+    WorldScriptFixture::TearDown();
+    CNamedEffectPlayer::Maker = nullptr;
+  }
+
+  template <class T = CItemObject>
+  T* MakeItem(CBaseTemplate& t, const char* name, CBaseObject* parent = nullptr) {
+    CBaseObject* o = Manager->SpawnObjectByTemplate(&t, parent);
+    std::snprintf(o->Name, sizeof o->Name, "%s", name);
+    return dynamic_cast<T*>(o);
+  }
+  CBaseCharacterObject* MakeCharacter(const char* name) {
+    auto* c = static_cast<CBaseCharacterObject*>(Spawn(Hero, name));
+    return c;
+  }
+
+  CTestItemTemplateOf<CItemTemplate>& Potion = Keep(new CTestItemTemplateOf<CItemTemplate>("potion"));
+  CTestItemTemplateOf<CWeaponTemplate>& Crossbow =
+      Keep(new CTestItemTemplateOf<CWeaponTemplate>("crossbow"));
+  CTestItemTemplateOf<CWeaponModuleTemplate>& Bolts =
+      Keep(new CTestItemTemplateOf<CWeaponModuleTemplate>("bolts"));
+  CFileTemplate<CProbeCharacter>& Hero =
+      Keep(new CFileTemplate<CProbeCharacter>("hero", nullptr, CBaseTemplate::UNIQUE_NONE, nullptr));
+};
+
+}  // namespace test_support
