@@ -36,6 +36,9 @@ int LoadMeshTemplates(CTemplateManager& templates, int* loaded) {
       continue;
     }
     for (int a = 0; a < CMeshTemplate::kAnimationSlots; ++a) {
+      // A split-body slot loads nothing of its own: it plays two other slots' animations.
+      const CAnimationDefinition* definition = mesh->animationSlots[a].get();
+      if (definition && definition->variant == 1) continue;
       if (mesh->GetAnimationName(a) && !mesh->GetAnimationSet(a)) {
         std::fprintf(stderr, "the mesh template %s did not load its animation %s\n", path.c_str(),
                      mesh->GetAnimationName(a));

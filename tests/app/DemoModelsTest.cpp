@@ -337,8 +337,9 @@ TEST_F(DemoModels, AHouseTakesItsFartherLevelOfDetailAsTheCameraMovesAway) {
 // behind the house as the torch sees it is darker, beside the ground lit past its corner at the
 // same distance, than with no shadow. Both points are read in one frame, so the torch's flicker
 // cancels out.
-// Off until the game view draws the shadow volumes (built on a branch of its own).
-TEST_F(DemoModels, TheGroundBehindAHouseIsDarkerWithShadowVolumes) {
+// Off until Riverside has a light that casts dynamic shadows: the shadow light must stand 18 units
+// above the caster, and the torches burn 4 units up without casting shadows.
+TEST_F(DemoModels, DISABLED_TheGroundBehindAHouseIsDarkerWithShadowVolumes) {
   CBaseObject* torch = gObjectManager->FindObjectByName("torch_flicker");
   CBaseObject* house = gObjectManager->FindObjectByName("house_1_cottage");
   ASSERT_NE(torch, nullptr);
