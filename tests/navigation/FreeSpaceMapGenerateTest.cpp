@@ -373,6 +373,7 @@ TEST_F(FreeSpaceMapGenerateTest, ASavedAndReloadedMapAnswersTheSame) {
   ASSERT_TRUE(reloaded.Map.LoadFromBytes(reinterpret_cast<const uint8_t*>(bytes.data()),
                                          bytes.size(), "generated.data"));
   const int flags = INTERSECT_TURNOFF_CHARACTERS | INTERSECT_TURNOFF_DCMESHES;
+  int standing = 0;
   for (float x = 165; x < 315; x += 13.7f) {
     for (float z = 165; z < 315; z += 11.3f) {
       const Vector p(x, 40, z, 1);
@@ -385,8 +386,17 @@ TEST_F(FreeSpaceMapGenerateTest, ASavedAndReloadedMapAnswersTheSame) {
                 reloaded.Map.IntersectLine(p, to, &t2, nullptr, flags, nullptr, nullptr, nullptr,
                                            nullptr));
       EXPECT_EQ(t1, t2);
+      // A two-cell-high box standing a little above the ground finds the same level in both.
+      const int cx = int(x / 5), cz = int(z / 5);
+      const COctBox box(COctElement(cx, 1027, cz), COctElement(cx, 1028, cz));
+      COctElement c1 = box.min, c2 = box.min;
+      const bool valid = World.Map.GetValidTile(&c1, box, 4, 0, nullptr, nullptr, nullptr);
+      EXPECT_EQ(valid, reloaded.Map.GetValidTile(&c2, box, 4, 0, nullptr, nullptr, nullptr));
+      EXPECT_EQ(c1.y, c2.y);
+      standing += valid;
     }
   }
+  EXPECT_GT(standing, 0);
   // The hole gives no ground: the height there comes from below or is none.
   const Vector hole(160 + 4 * 10 + 5, 40, 160 + 4 * 10 + 5, 1);
   EXPECT_EQ(World.Map.GetHeightAt(hole, nullptr, flags, nullptr), -FLT_MAX);
