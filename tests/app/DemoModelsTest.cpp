@@ -25,6 +25,7 @@
 #include "render/GameControl.h"
 #include "sound/SoundEngine.h"
 #include "support/AllocationCounter.h"
+#include "DemoGameFixture.h"
 #include "support/SingleInstanceClient.h"
 #include "support/TestFolder.h"
 #include "properties/FeelManager.h"
@@ -40,48 +41,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The game started inside this test program with the demo's settings, in a user folder of its
-// own; it is closed down again at the end of every test.
-class DemoModels : public testing::Test {
+// The demo game, with the views and screen reads these tests share.
+class DemoModels : public test_support::DemoGameFixture {
  protected:
-  void SetUp() override {
-    gSoundEngine.SetStartDelay(0);
-    const char* game = std::getenv("DUNVARROW_GAME");
-    ASSERT_NE(game, nullptr);
-    const fs::path folder = fs::path(game).parent_path();
-    const char* home = std::getenv("DUNVARROW_HOME");
-    savedHome = home ? home : "";
-    savedWorkingFolder = fs::current_path();
-    userFolder = test_support::UniqueTestFolder("dunvarrow-models");
-    fs::remove_all(userFolder);
-    fs::create_directories(userFolder);
-    setenv("DUNVARROW_HOME", userFolder.c_str(), 1);
-    test_support::UseUniqueInstanceTag();
-    fs::current_path(folder);
-    fs::copy_file(folder / "standard_game.feel", userFolder / "standard_game.feel",
-                  fs::copy_options::overwrite_existing);
-    ASSERT_TRUE(StartProgram(nullptr, "window", SW_SHOW));
-    started = true;
-    ASSERT_TRUE(RunMainLoopPass(&exitCode));
-  }
-  void TearDown() override {
-    if (started) {
-      // The close waits for the music's fade, which takes more passes in a slow build: the game
-      // is run until it has ended, so no test after this one finds its settings left behind.
-      std::raise(SIGINT);
-      bool ended = false;
-      for (int i = 0; i < 100000 && !ended; ++i) ended = !RunMainLoopPass(&exitCode);
-      EXPECT_TRUE(ended);
-      EXPECT_EQ(exitCode, 0);
-      // A closed window ends the program without the orderly release: the settings sections
-      // go here, so the tests after these start without them.
-      DeleteFeelSections();
-    }
-    unsetenv("DUNVARROW_INSTANCE_TAG");
-    setenv("DUNVARROW_HOME", savedHome.c_str(), 1);
-    fs::current_path(savedWorkingFolder);
-    fs::remove_all(userFolder);
-  }
+  const char* FolderPrefix() const override { return "dunvarrow-models"; }
 
   static bool ConsoleShows(const char* text) {
     gConsole->SendCode(27);  // every line posted so far is in
@@ -189,11 +152,6 @@ class DemoModels : public testing::Test {
     }
     return patch;
   }
-
-  bool started = false;
-  int exitCode = -1;
-  fs::path userFolder, savedWorkingFolder;
-  std::string savedHome;
 };
 
 TEST_F(DemoModels, RiversideReadsEveryModelAndAnimationFromTheCaches) {
