@@ -1,17 +1,24 @@
 // The chest's items in the running game: the sword, the crossbow, its bolts and the two potions
 // lie by Riverside's chest, floating their height above the ground, and each potion's size drawn
 // by its initializer is in the log.
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cfloat>
+#include <cstdlib>
 #include <string>
 
 #include "DemoGameFixture.h"
 #include "characters/WeaponObject.h"
 #include "navigation/FreeSpaceMap.h"
 #include "properties/GlobalFeel.h"
+#include "render/Camera.h"
+#include "render/GameControl.h"
 #include "terrain/Terrain.h"
 #include "world/ItemObject.h"
+#include "world/BoundingBox.h"
 #include "world/ObjectManager.h"
 #include "world/WeaponModuleObject.h"
 
@@ -20,6 +27,19 @@ namespace {
 class DemoItems : public test_support::DemoGameFixture {
  protected:
   const char* FolderPrefix() const override { return "dunvarrow-items"; }
+
+  // Where the last frame's camera put a world point on the window.
+  static std::array<float, 2> OnScreen(const Vector& world) {
+    const Vector clip = gMainCamera->projectionMatrix * (gMainCamera->viewMatrix * world);
+    return {(clip.x / clip.w * 0.5f + 0.5f) * float(gMainCamera->width),
+            (clip.y / clip.w * 0.5f + 0.5f) * float(gMainCamera->height)};
+  }
+  static std::array<unsigned char, 3> PixelAt(const std::array<float, 2>& at) {
+    std::array<unsigned char, 3> rgb{};
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(int(at[0]), int(at[1]), 1, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    return rgb;
+  }
 };
 
 TEST_F(DemoItems, TheChestsItemsFloatAboveTheGroundAndThePotionsDrewTheirSize) {
@@ -57,6 +77,32 @@ TEST_F(DemoItems, TheChestsItemsFloatAboveTheGroundAndThePotionsDrewTheirSize) {
         std::string("Item ") + name + " initialised: " + potion->InitializerResult;
     EXPECT_EQ(CountConsoleLines(line.c_str()), 1) << line;
   }
+}
+
+// Seen from the side, a potion is drawn where it floats, and the ground under it lies well below
+// it on the screen: withholding the potion changes what its middle shows.
+TEST_F(DemoItems, APotionShowsOnTheScreenAboveTheGround) {
+  auto* potion = dynamic_cast<CItemObject*>(gObjectManager->FindObjectByName("chest_potion_1"));
+  ASSERT_NE(potion, nullptr);
+  CBoundingBox box;
+  potion->GetGlobalBB(box);
+  const Vector middle((box.min.x + box.max.x) / 2, (box.min.y + box.max.y) / 2,
+                      (box.min.z + box.max.z) / 2, 1);
+  gGame.Control->UseLockedCamera(CVector3(middle.x, middle.y, middle.z), CVector3(0, 90, 0), 20);
+  gGame.Control->ApplyCamera(0);
+  ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  const std::array<float, 2> at = OnScreen(middle);
+  const std::array<unsigned char, 3> shown = PixelAt(at);
+  const float ground = middle.y - gGlobalFeel->Item_floating_height;
+  EXPECT_LT(OnScreen(Vector(middle.x, ground, middle.z, 1))[1], at[1] - 20)
+      << "the ground well below the potion";
+  potion->flags |= 1;
+  ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  const std::array<unsigned char, 3> withheld = PixelAt(at);
+  potion->flags &= ~1u;
+  int most = 0;
+  for (int c = 0; c < 3; ++c) most = std::max(most, std::abs(int(shown[c]) - int(withheld[c])));
+  EXPECT_GT(most, 16) << "the potion drawn at its place";
 }
 
 }  // namespace
