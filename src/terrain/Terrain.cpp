@@ -688,3 +688,6 @@ bool CTerrain::IsAnyBlockMarked() const {
 void CTerrain::ClearLightmapMarks() {
   for (sTerrainBlockSlot& slot : Slots) slot.Mark = false;
 }
+
+// Filled in with the block lightmaps' computation; until then nothing is computed.
+void CTerrain::ComputeLightmaps(bool) {}

@@ -308,6 +308,9 @@ class CTerrain {
   void ClearBlockSlots();
   bool IsAnyBlockMarked() const;
   void ClearLightmapMarks();
+  // Computes the lightmaps of every block, or of the marked blocks only, which then join the
+  // lightmap update list.
+  void ComputeLightmaps(bool markedOnly);
   // Height, water and segment queries. Heights are -2,147,483,648 where no block is found.
   static constexpr float kNoHeight = -2147483648.0f;
   // The cell index (0..15 inside the grid) of a world coordinate.
