@@ -25,6 +25,8 @@ void SendEventToObjectEffects(const CBaseObject* object, int32_t code) {
   }
 }
 
+CCombatEffect* CreateAttack(CBaseObject*, CBaseObject*, CWeaponObject*, int) { return nullptr; }
+
 void CSpecialEffect::Start(CBaseObject* object, const char* effect, double duration, int number,
                            bool preciseHit) {
   Source = object;

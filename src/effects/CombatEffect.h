@@ -10,6 +10,7 @@
 #include "world/ObjectList.h"
 
 class CBaseObject;
+class CWeaponObject;
 
 class CCombatEffect {
  public:
@@ -45,6 +46,12 @@ class CCombatEffect {
 
 // Sends the code to every effect whose source is the object.
 void SendEventToObjectEffects(const CBaseObject* object, int32_t code);
+
+// An attack of the attacker at the target (or none) with the weapon, on the Attacks list;
+// startedByScript is 1 for an attack a script started through the weapon, 0 for the action mode.
+// None when no attack can be made. Attacks come with the combat effects: until then, none.
+CCombatEffect* CreateAttack(CBaseObject* attacker, CBaseObject* target, CWeaponObject* weapon,
+                            int startedByScript);
 
 // An object-bound combat effect: started on an object with an effect string, it runs on the
 // object manager's Effects list until stopped. So far the record and its start; the effect
