@@ -13,11 +13,17 @@
 #include "world/MeshObject.h"
 #include "world/OctBox.h"
 
+class CBaseTemplate;
 class CItemObject;
 class CPathCalculator;
 class CPathfinder;
 class CTestBoxObject;
 class CWeaponObject;
+struct sThreadMessage;
+
+// Completes a take of an item: called with the item the take produced and a message buffer (the
+// split request's own, or an empty one).
+typedef void (*ItemTakenCallback)(CBaseObject* item, sThreadMessage& message);
 
 // A player's action request, as the player control hands it to the character.
 enum ePlayerAction : int32_t {};
@@ -59,7 +65,7 @@ class CBaseCharacterObject : public CMeshObject {
   virtual void RegisterStimulus(int kind, const CVector3& point, CBaseObject* source,
                                 float value) {}
   // The Weapon_type of the weapon in hand, 0 without one.
-  virtual int GetCurrentWeaponMode() const { return 0; }
+  virtual int GetCurrentWeaponMode() const;
   // The object is being deleted: the character's own references to it go.
   virtual void ClearReferencesTo(const CBaseObject* object);
 
@@ -85,8 +91,10 @@ class CBaseCharacterObject : public CMeshObject {
     StartPosition = old->StartPosition;
   }
   virtual void StartMovement(int mode, const Vector& vector) {}
-  virtual void SetCurrentWeapon(CBaseObject* weapon) { CurrentWeapon = weapon; }
-  virtual void AutoselectItems(bool keepWeapon) {}
+  // Puts the weapon in hand away and takes this one (none: no weapon in hand).
+  virtual void SetCurrentWeapon(CBaseObject* weapon);
+  // Chooses the weapon in hand (unless kept) and the places of the carried items.
+  virtual void AutoselectItems(bool keepWeapon);
   // Whether the weapon in hand may be used by this character; without weapons, always.
   virtual bool CanUseCurrentWeapon() const { return true; }
   // What the world pass draws for a visible character beside its model, by stage.
@@ -149,11 +157,14 @@ class CBaseCharacterObject : public CMeshObject {
   virtual bool CanChangeAction(int mode) const { return true; }
   virtual void StartAnimationMovementController() {}
   virtual void StopAnimationMovementController() {}
-  // Takes the item (amount -1: all of it), merging it into a carried stack unless kept separate.
-  virtual void TakeItem(CItemObject* item, bool separate, float amount, const char* callback) {}
-  virtual void DropItem(CItemObject* item, float unused, float forward, float left) {}
-  virtual CWeaponObject* GetBestCarriedWeapon(CBaseObject* target) { return nullptr; }
-  virtual void UseItem(CItemObject* item) {}
+  // Takes the item (count -1: all of it), merging it into a carried stack unless noMerge is set;
+  // a part of an item someone else holds is split off. Whether the item (or stack) was taken.
+  virtual bool TakeItem(CItemObject* item, bool noMerge, float count, ItemTakenCallback callback);
+  // Puts a carried item down the distances in front and to the left of the character.
+  virtual void DropItem(CItemObject* item, float unused, float forward, float left);
+  // The carried weapon rated best against the target, or none.
+  virtual CWeaponObject* GetBestCarriedWeapon(CBaseObject* target);
+  virtual void UseItem(CItemObject* item);
   virtual float GetCurrentVisibilityRange(bool unused) const { return 0; }
   virtual bool IsInVisibilityRange(const CBaseObject* object) const { return false; }
   // Sets or clears the bits of the mask in AttackFlags.
@@ -289,6 +300,23 @@ class CBaseCharacterObject : public CMeshObject {
   int32_t AttackAnimationOverrideValue = 0;
   // The character list of the block slot it stands in.
   sTerrainSlotLink TerrainSlotLink;
+
+  // ---- inventory and carried items ----
+  // The first carried weapon of the template, or none.
+  CWeaponObject* FindCarriedWeapon(const CBaseTemplate* weaponTemplate) const;
+  // The Category of the weapon in hand, 0 without one.
+  int GetCurrentWeaponSubMode() const;
+  // Creates the items of one section ('s', 'p' or 'd') of a carried-items description for the
+  // character; with an out list only the template slots of every entry are collected (the
+  // character may then be none). roll is the chance roll 0 to 99; -1 draws it. False when the
+  // description is bad (logged only with a character).
+  static bool CreateCarriedItems(CBaseCharacterObject* character, const char* text, char section,
+                                 Dynarray<int>* outList, int roll = -1);
+  // Finishes a handed-over or dropped carried item when its deferred creation runs.
+  static void CompleteCarriedItem(CBaseObject* object, sThreadMessage& message);
+  CItemObject* LastTakenItem = nullptr;  // also a field of the character (k1)
+  bool DeathItemsCreated = false;        // also a field of the character (k1)
+  bool AtRest = false;                   // also a field of the character (k1)
 };
 
 // The movement step's debug text of the last character moved ("Material = ... AbvGr = ..."),

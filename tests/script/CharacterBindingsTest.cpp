@@ -31,9 +31,11 @@ class CRecordingCharacter : public CBaseCharacterObject {
                      std::to_string(event.code));
     return 0.5f;
   }
-  void TakeItem(CItemObject* item, bool separate, float amount, const char* callback) override {
+  bool TakeItem(CItemObject* item, bool separate, float amount,
+                ItemTakenCallback callback) override {
     gCalls.push_back("take " + std::string(item->Name) + " " + std::to_string(separate) + " " +
                      std::to_string(int(amount)) + (callback ? " callback" : ""));
+    return true;
   }
   void StartDamageEffect(int kind, float a, float b) override {
     gCalls.push_back("damage " + std::to_string(kind));

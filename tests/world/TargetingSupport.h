@@ -77,10 +77,11 @@ class CStandInCharacter : public CBoxed<CBaseCharacterObject> {
     box.Expand(own, renderMatrix);
   }
   const COctBox& GetTileBox() const override { return tileBox; }
-  void TakeItem(CItemObject* item, bool, float seconds, const char*) override {
+  bool TakeItem(CItemObject* item, bool, float seconds, ItemTakenCallback) override {
     Taken.push_back(item);
     TakenAt.push_back(seconds);
     item->flags |= 2;
+    return true;
   }
   int Mode = 0;
   std::vector<CItemObject*> Taken;

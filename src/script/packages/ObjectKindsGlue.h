@@ -150,9 +150,9 @@ inline void ScriptControlPlayerMovement(CBaseCharacterObject* o, const CVector3&
 inline CWeaponObject* ScriptGetCurrentWeapon(const CBaseCharacterObject* o) {
   return dynamic_cast<CWeaponObject*>(o->CurrentWeapon);
 }
-inline void ScriptTakeItem(CBaseCharacterObject* o, CItemObject* item, bool separate,
+inline bool ScriptTakeItem(CBaseCharacterObject* o, CItemObject* item, bool separate,
                            float amount) {
-  o->TakeItem(item, separate, amount, nullptr);
+  return o->TakeItem(item, separate, amount, nullptr);
 }
 
 // The modifier kinds are the eleven entries 0 to 10: another kind is an argument error, never
