@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include <unordered_set>
+
 #include "core/Console.h"
 #include "platform/Ascii.h"
 #include "core/ProgressScheme.h"
@@ -239,17 +241,26 @@ bool CObjectManager::BeginGame(const CGameTime& t, int loaderMode) {
   // Status 0 and 1: every Update member at a first start or a new game (flagged when carried
   // over), only the carried ones at a level switch, none for a loaded game.
   auto activeStatus = [&](int status, bool announce) {
-    const Dynarray<sHeldObject> held = HoldUpdateMembers(*this);
-    if (firstOrNew) {
-      ForEachLiving(*this, held, true, [&](CBaseObject* o) {
-        o->OnStatus(t.Value, status, isTransferred(o) ? 1 : 0);
-      });
-    } else if (kind == START_SWITCH) {
-      ForEachLiving(*this, held, true, [&](CBaseObject* o) {
-        if (!isTransferred(o)) return;
-        if (announce) CConsole::print("sBeginGame to %s\n", o->Name);
-        o->OnStatus(t.Value, status, 1);
-      });
+    // Objects that join the Update list during the pass (the carried items a character makes at
+    // status 0) get the status in the same pass, after the others.
+    std::unordered_set<uint64_t> served;
+    for (Dynarray<sHeldObject> held = HoldUpdateMembers(*this); held.count > 0;) {
+      for (const sHeldObject& h : held) served.insert(h.stamp);
+      if (firstOrNew) {
+        ForEachLiving(*this, held, true, [&](CBaseObject* o) {
+          o->OnStatus(t.Value, status, isTransferred(o) ? 1 : 0);
+        });
+      } else if (kind == START_SWITCH) {
+        ForEachLiving(*this, held, true, [&](CBaseObject* o) {
+          if (!isTransferred(o)) return;
+          if (announce) CConsole::print("sBeginGame to %s\n", o->Name);
+          o->OnStatus(t.Value, status, 1);
+        });
+      }
+      Dynarray<sHeldObject> joined;
+      for (const sHeldObject& h : HoldUpdateMembers(*this))
+        if (!served.count(h.stamp)) joined.Add(h, true);
+      held = std::move(joined);
     }
   };
   {
