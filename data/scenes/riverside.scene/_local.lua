@@ -107,3 +107,38 @@ local ferryman = gObjectManager:FindObjectByName("ferryman")
 if ferryman then
   ferryman:ActivateAnimation("idle", 1)
 end
+
+-- The guard draws the sword his template gives him ("#S" of his carried items) as the level
+-- begins. A level without him says so and goes on.
+local guard = gObjectManager:FindObjectByName("guard")
+if guard then
+  local sword = guard:GetBestCarriedWeapon(nil)
+  if sword then
+    guard:SetCurrentWeapon(sword)
+    print("Riverside: the guard takes his sword in hand")
+  else
+    print("Riverside: the guard carries no sword")
+  end
+else
+  print("Riverside: there is no guard to take a sword in hand")
+end
+
+-- Opening the supply chest: the sword, the crossbow, its bolts and the two potions lying in it
+-- go into the opener's backpack, the player's when nobody is named.
+function OpenSupplyChest(opener)
+  local taker = opener or gObjectManager:FindObjectByName("player")
+  if taker == nil then
+    print("Riverside: there is no player to open the supply chest")
+    return 0
+  end
+  local taken = 0
+  for _, name in ipairs({"chest_sword", "chest_crossbow", "chest_bolts", "chest_potion_1",
+                         "chest_potion_2"}) do
+    local item = gObjectManager:FindObjectByName(name)
+    if item and taker:TakeItem(item, false) then
+      taken = taken + 1
+    end
+  end
+  print(string.format("Riverside: %d things from the supply chest go into the backpack", taken))
+  return taken
+end

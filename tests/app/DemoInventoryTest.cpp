@@ -1,0 +1,67 @@
+// The inventory in the running demo: Riverside's guard holds the sword his carried items gave
+// him, and opening the supply chest through the level's script puts the chest's things into the
+// player's backpack.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "DemoGameFixture.h"
+#include "characters/BaseCharacterObject.h"
+#include "characters/WeaponObject.h"
+#include "script/LuaSystem.h"
+#include "world/BaseTemplate.h"
+#include "world/ItemObject.h"
+#include "world/ObjectManager.h"
+
+namespace {
+
+class DemoInventory : public test_support::DemoGameFixture {
+ protected:
+  const char* FolderPrefix() const override { return "dunvarrow-inventory"; }
+};
+
+// Needs the level's player and guard, which come with the characters.
+TEST_F(DemoInventory, DISABLED_TheGuardHoldsHisSwordAndTheChestsThingsReachThePlayer) {
+  ASSERT_NE(gObjectManager, nullptr);
+  CObjectManager& world = *gObjectManager;
+  auto* guard = dynamic_cast<CBaseCharacterObject*>(world.FindObjectByName("guard"));
+  auto* player = dynamic_cast<CBaseCharacterObject*>(world.FindObjectByName("player"));
+  ASSERT_NE(guard, nullptr);
+  ASSERT_NE(player, nullptr);
+
+  auto* sword = dynamic_cast<CWeaponObject*>(guard->CurrentWeapon);
+  ASSERT_NE(sword, nullptr);
+  EXPECT_EQ(sword->belongsTo, guard);
+  ASSERT_NE(sword->Template, nullptr);
+  EXPECT_EQ(sword->Template->GetTemplateName(), "sword");
+  EXPECT_EQ(sword->CarryPlace, 2) << "in the hand";
+  EXPECT_EQ(CountConsoleLines("Riverside: the guard takes his sword in hand"), 1);
+
+  float potions = 0;
+  for (const char* name : {"chest_potion_1", "chest_potion_2"}) {
+    auto* potion = dynamic_cast<CItemObject*>(world.FindObjectByName(name));
+    ASSERT_NE(potion, nullptr);
+    potions += potion->Item_count;
+  }
+  gLua.DoString("OpenSupplyChest()");
+  EXPECT_EQ(CountConsoleLines("Riverside: 5 things from the supply chest go into the backpack"), 1);
+  for (const char* name : {"chest_sword", "chest_crossbow", "chest_bolts", "chest_potion_1"}) {
+    SCOPED_TRACE(name);
+    auto* item = dynamic_cast<CItemObject*>(world.FindObjectByName(name));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->belongsTo, player);
+    EXPECT_TRUE(item->flags & CItemObject::FLAG_CARRIED);
+    EXPECT_EQ(item->CarryPlace, 1) << "in the backpack";
+  }
+  // The second potion stacked onto the first when both drew the same size.
+  float carried = 0;
+  for (CBaseObject* c = player->objfirst; c; c = c->next) {
+    auto* item = dynamic_cast<CItemObject*>(c);
+    if (item && item->Template && item->Template->GetTemplateName() == "potion")
+      carried += item->Item_count;
+  }
+  EXPECT_FLOAT_EQ(carried, potions);
+  EXPECT_EQ(CountConsoleLines("LUA: error in"), 0);
+}
+
+}  // namespace
