@@ -27,9 +27,10 @@ constexpr int kPlaceHand = 2;
 // The plain item's kind: an item and nothing more (no weapon, no module).
 constexpr uint32_t kPlainItemKind = OBJ_ITEM | OBJ_MESH;
 
+// An object the registry never knew (stamp 0) cannot be followed: it counts as alive.
 bool IsAlive(const CBaseObject* object, uint64_t stamp) {
   CObjectManager* manager = gObjectManager;
-  return !manager || manager->Registry.IsAlive(object, stamp);
+  return !manager || !stamp || manager->Registry.IsAlive(object, stamp);
 }
 
 uint64_t StampOf(const CBaseObject* object) {
@@ -136,11 +137,13 @@ bool CBaseCharacterObject::TakeItem(CItemObject* item, bool noMerge, float count
       manager->QueueDuplicateObject(item, CompleteSplit, &request);
     item->Item_count -= count;
   } else {
-    LastTakenItem = item;
+    // Leaving another holder's hand runs its scripts, which may delete the item.
+    const uint64_t stamp = StampOf(item);
     item->ChangeParent(this);
+    if (!IsAlive(item, stamp)) return false;
+    LastTakenItem = item;
     item->flags |= CItemObject::FLAG_CARRIED;
     item->CarryPlace = kPlaceBackpack;
-    const uint64_t stamp = StampOf(item);
     if (callback) callback(item, none);
     if (!IsAlive(item, stamp)) return false;
   }
@@ -150,7 +153,9 @@ bool CBaseCharacterObject::TakeItem(CItemObject* item, bool noMerge, float count
 
 void CBaseCharacterObject::DropItem(CItemObject* item, float, float forward, float left) {
   if (!item || item->belongsTo != this) return;
+  const uint64_t stamp = StampOf(item);
   item->ChangeParent(nullptr);
+  if (!IsAlive(item, stamp)) return;
   const float floating = gGlobalFeel ? gGlobalFeel->Item_floating_height : 10.0f;
   const Vector& at = renderMatrix[3];
   const Vector ahead = GetGlobalDirVector();
@@ -180,10 +185,10 @@ void CBaseCharacterObject::UseItem(CItemObject* item) {
     return;
   }
   const uint64_t stamp = StampOf(item);
-  if (item->kind & OBJ_WEAPON) {
+  if (auto* weapon = dynamic_cast<CWeaponObject*>(item)) {
     if (!CanChangeAction(kHideWeaponMode)) return;
     CurrentActionModePhase = 1;
-    CurrentActionModeWeapon = static_cast<CWeaponObject*>(item);
+    CurrentActionModeWeapon = weapon;
     StartAction(kHideWeaponMode);
     if (!IsAlive(item, stamp)) return;
   }

@@ -62,8 +62,11 @@ void CWeaponObject::LeaveHoldersHand(bool quietly) {
 void CWeaponObject::ChangeParent(CBaseObject* newParent) {
   CBaseObject* parent = newParent;
   if (!parent && gObjectManager) parent = gObjectManager->GetScene();
-  // Only a move to another parent takes the weapon out of the hand.
+  // Only a move to another parent takes the weapon out of the hand, whose scripts may delete it.
+  CObjectManager* manager = gObjectManager;
+  const uint64_t stamp = manager ? manager->Registry.GetStamp(this) : 0;
   if (parent != belongsTo) LeaveHoldersHand(false);
+  if (stamp && !manager->Registry.IsAlive(this, stamp)) return;
   CItemObject::ChangeParent(newParent);
 }
 
@@ -86,7 +89,10 @@ void CWeaponObject::OnPickedUp(CBaseObject* character, bool quiet) {
 }
 
 void CWeaponObject::OnDelete() {
+  CObjectManager* manager = gObjectManager;
+  const uint64_t stamp = manager ? manager->Registry.GetStamp(this) : 0;
   LeaveHoldersHand(false);
+  if (stamp && !manager->Registry.IsAlive(this, stamp)) return;
   CItemObject::OnDelete();
 }
 
