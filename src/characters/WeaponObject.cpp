@@ -181,7 +181,7 @@ bool CWeaponObject::ReloadAmmo(const char* types, CWeaponModuleTemplate* moduleT
   if (!cycling) start = 0;
   for (int i = 0; i < modules.count; ++i) {
     CWeaponModuleObject* module = modules[(start + i) % modules.count];
-    if (module == loaded) break;  // came round to the loaded one
+    if (cycling && module == loaded) break;  // came round to the loaded one
     if (module->CurrentBullets < 1) continue;
     const CWeaponModuleTemplate* kind = ModuleTemplateOf(module);
     if (cycling && module->Template == loaded->Template) continue;

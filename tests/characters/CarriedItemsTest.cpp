@@ -44,9 +44,12 @@ class CarriedItemsTest : public InventoryFixture {
 TEST(CarriedItemsText, LinesSectionsAndEntriesAreRead) {
   const std::vector<CarriedItemsLine> lines =
       SplitCarriedItemsLines("ignored 5\\n#s\\nsword  100\t2\\n\\n#D\npotion 50 4 4\\nbroken\\n");
-  ASSERT_EQ(lines.size(), 4u) << "empty lines vanish; a real line feed only separates tokens";
+  ASSERT_EQ(lines.size(), 5u) << "empty lines vanish";
   EXPECT_EQ(lines[1], (CarriedItemsLine{"#s"}));
-  EXPECT_EQ(lines[3], (CarriedItemsLine{"#D", "potion", "50", "4", "4", "broken"}));
+  EXPECT_EQ(lines[2], (CarriedItemsLine{"sword", "100", "2"}));
+  EXPECT_EQ(lines[3], (CarriedItemsLine{"#D", "potion", "50", "4", "4"}))
+      << "a real line feed only separates tokens";
+  EXPECT_EQ(lines[4], (CarriedItemsLine{"broken"}));
   EXPECT_EQ(CarriedItemsSectionOf(lines[1]), 's');
   EXPECT_EQ(CarriedItemsSectionOf(CarriedItemsLine{"#p"}), 'p');
   EXPECT_EQ(CarriedItemsSectionOf(CarriedItemsLine{"#X"}), 0);
@@ -70,7 +73,9 @@ TEST(CarriedItemsText, LinesSectionsAndEntriesAreRead) {
     SCOPED_TRACE(c.line.size());
     const sCarriedItemEntry entry = ReadCarriedItemEntry(c.line);
     EXPECT_EQ(entry.valid, c.valid);
-    if (c.line.size() > 1) EXPECT_EQ(entry.chance, c.chance);
+    if (c.line.size() > 1) {
+      EXPECT_EQ(entry.chance, c.chance);
+    }
     if (c.valid) {
       EXPECT_EQ(entry.count, c.count);
       EXPECT_EQ(entry.extra, c.extra);

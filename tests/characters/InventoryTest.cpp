@@ -31,6 +31,7 @@ class InventoryTest : public InventoryFixture {
 TEST_F(InventoryTest, ACountableItemMergesIntoTheCarriedStack) {
   CInventoryCharacter* guard = MakeGuard();
   CItemObject* stack = FlaskOf("stack", 2, "small ", guard);
+  stack->flags |= CItemObject::FLAG_CARRIED;
   CItemObject* flask = FlaskOf("flask", 3, "small ");
   const uint64_t stamp = Manager->Registry.GetStamp(flask);
   Notes();
@@ -273,6 +274,7 @@ TEST_F(InventoryTest, ChangingTheWeaponDisablesTheOldAndEnablesTheNew) {
   EXPECT_EQ(bow->CurrentAmmo, quiver) << "an empty weapon loads what it finds";
   EXPECT_EQ(Notes(), (std::vector<std::string>{"sword OnDisable", "charm OnDisable",
                                                "bow OnEnable"}));
+  Lines();
   guard->SetCurrentWeapon(bow);
   EXPECT_TRUE(Lines().empty()) << "already in hand";
 
