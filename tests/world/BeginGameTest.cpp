@@ -125,6 +125,37 @@ TEST_F(BeginGameTest, EachStartKindGivesItsStatusesAndScriptEvents) {
   }
 }
 
+// An object that, at status 0, makes a child that joins the Update list, as a character makes
+// the items it carries.
+class CSpawningObject : public test_support::CProbeObject {
+ public:
+  void OnStatus(int64_t time, int status, int transferred) override {
+    CProbeObject::OnStatus(time, status, transferred);
+    if (status != 0 || !Maker) return;
+    CBaseObject* child = gObjectManager->SpawnObjectByTemplate(Maker, this);
+    std::snprintf(child->Name, sizeof child->Name, "child");
+    child->OnStatus(time, -3, 0);
+  }
+  static inline CBaseTemplate* Maker = nullptr;
+};
+
+TEST_F(BeginGameTest, ObjectsJoiningDuringAStatusPassGetItInTheSamePass) {
+  CMaker<CSpawningObject>& spawner = Keep(new CMaker<CSpawningObject>("Spawner"));
+  spawner.LUA_class = "Probe";
+  CSpawningObject::Maker = &ProbeTemplate;
+  CBaseObject* parent = Spawn(spawner, "parent");
+  gLife.clear();
+  EXPECT_TRUE(Manager->BeginGame(CGameTime(10), 2));
+  CSpawningObject::Maker = nullptr;
+  const std::vector<std::string> expected = {"parent status -3", "parent status -2",
+                                             "parent status -1", "parent status 0",
+                                             "child status -3",  "child status 0",
+                                             "parent status 1",  "child status 1",
+                                             "parent status 2",  "child status 2"};
+  EXPECT_EQ(gLife, expected);
+  Manager->DeleteObject(parent);
+}
+
 TEST_F(BeginGameTest, TheDifficultyFilterDeletesOnlyAtAFreshStart) {
   gGameFeel->Difficulty_level = 2;
   for (int kind : {2, 0, 1, 3}) {

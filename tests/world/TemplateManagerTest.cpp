@@ -173,6 +173,26 @@ TEST_F(TemplateManagerTest, TemplatesLoadOnFirstUseOrReportThatTheyCannot) {
   EXPECT_EQ(Registry.GetTemplate(Registry.GetCount()), nullptr);
 }
 
+TEST_F(TemplateManagerTest, ACharacterLoadsTheTemplatesItsCarriedItemsName) {
+  Write("templates\\walker.tmpdata",
+        Header(0x48, "Walker") + "    Format_version 5\n" +
+            "    Carried_items #S\\ncrate 100\\n#P\\nbarrel 100\\n#D\\nsack 50\n  end-variables\n"
+            "meshes\n  slot 0\n    file walker.xsi\n    dist 0\n  end-slot\nmeshes-end\n");
+  Write("templates\\walker.xsi", "SI_Scene");
+  for (const char* name : {"crate", "barrel", "sack"})
+    Write(std::string("templates\\") + name + ".tmpdata", Header(2, name) + "  end-variables\n");
+  const int walker = Registry.RegisterTemplateFile(DataPath("templates\\walker.tmpdata").c_str(), 0);
+  const int crate = Registry.RegisterTemplateFile(DataPath("templates\\crate.tmpdata").c_str(), 0);
+  const int barrel = Registry.RegisterTemplateFile(DataPath("templates\\barrel.tmpdata").c_str(), 0);
+  const int sack = Registry.RegisterTemplateFile(DataPath("templates\\sack.tmpdata").c_str(), 0);
+  ASSERT_GE(walker, 0);
+  ASSERT_NE(Registry.GetTemplate(walker), nullptr);
+  ASSERT_NE(Registry.GetSlot(crate), nullptr);
+  EXPECT_TRUE(Registry.GetSlot(crate)->IsTemplate()) << "spawned at the start";
+  EXPECT_TRUE(Registry.GetSlot(sack)->IsTemplate()) << "dropped at death";
+  EXPECT_FALSE(Registry.GetSlot(barrel)->IsTemplate()) << "nothing hands over";
+}
+
 TEST_F(TemplateManagerTest, AnAuthorWithOtherThanLettersAndDigitsWarnsOnce) {
   Write("templates\\a.tmpdata", Header(2, "A") + "    Last_modified Tobrin Smith\n  end-variables\n");
   Write("templates\\b.tmpdata", Header(2, "B") + "    Last_modified tobrin\n  end-variables\n");
