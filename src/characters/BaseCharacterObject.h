@@ -298,7 +298,9 @@ class CBaseCharacterObject : public CMeshObject {
   // The idle standard animation for the character's state now.
   int ChooseIdleAnimation();
   // The clip slot of the mesh template for the standard animation and category; -1 for none.
-  int ChooseAnimationClip(int uniid, int category, int flags, int step, int steps);
+  // A choice that plays it uses up one use of a counted override; a query does not.
+  int ChooseAnimationClip(int uniid, int category, int flags, int step, int steps,
+                          bool play = true);
   // Whether the "Forbid-Attack" damage modifier runs; the modifiers answer it.
   virtual bool IsAttackForbidden() const { return false; }
   // The per-frame stages of a pick-up or press (the two share their weapon handling).

@@ -18,10 +18,10 @@ namespace {
 
 // The clip an override name stands for; its use count, when above 0, runs down with each use and
 // the override is forgotten at 0.
-int UseOverride(CMeshTemplate* mesh, std::string& name, int32_t& count) {
+int UseOverride(CMeshTemplate* mesh, std::string& name, int32_t& count, bool play) {
   if (name.empty() || !mesh) return -1;
   const int slot = mesh->FindAnimationSlot(name.c_str());
-  if (count > 0 && --count == 0) name.clear();
+  if (play && count > 0 && --count == 0) name.clear();
   return slot;
 }
 
@@ -33,18 +33,19 @@ int PositiveModulo(int a, int n) {
 }  // namespace
 
 int CBaseCharacterObject::ChooseAnimationClip(int uniid, int category, int flags, int step,
-                                              int steps) {
+                                              int steps, bool play) {
   CMeshTemplate* mesh = GetMeshTemplate();
   if (uniid == CategA_Override_Idle)
-    return UseOverride(mesh, IdleAnimationOverride, IdleAnimationOverrideValue);
+    return UseOverride(mesh, IdleAnimationOverride, IdleAnimationOverrideValue, play);
   if (uniid == CategA_Override_Attack)
-    return UseOverride(mesh, AttackAnimationOverride, AttackAnimationOverrideValue);
+    return UseOverride(mesh, AttackAnimationOverride, AttackAnimationOverrideValue, play);
   if (uniid > MAX_CATEG_A) return -1;
   if (uniid == CategA_Death && !DeathAnimationOverride.empty())
     return mesh ? mesh->FindAnimationSlot(DeathAnimationOverride.c_str()) : -1;
   const auto* t = dynamic_cast<const CBaseCharacterTemplate*>(Template);
   // The grid answers null for a category or uniid outside it: no read past its cells.
-  const Dynarray<int>* list = t ? t->GetAnimationTypes(uint32_t(category), uint32_t(uniid)) : nullptr;
+  const Dynarray<int>* list =
+      t ? t->GetAnimationTypes(uint32_t(category), uint32_t(uniid)) : nullptr;
   if (!list || list->count <= 0) return -1;
   const int n = list->count;
   if (flags & ACTANIM_SEQUENCE) {
@@ -86,7 +87,8 @@ float CBaseCharacterObject::ActivateAnimationByUniidIfDiff(int mask, int uniid, 
 
 float CBaseCharacterObject::GetAnimationTimeByUniid(int uniid) {
   if (uniid < 0) return 0;
-  const int clip = ChooseAnimationClip(uniid, ResolveAnimationUniid(-1), 0, -1, -1);
+  // Asking the length uses up no use of a counted override.
+  const int clip = ChooseAnimationClip(uniid, ResolveAnimationUniid(-1), 0, -1, -1, false);
   CAnimationDefinition* definition = MeshDefinition(*this, clip);
   return definition ? definition->time : 0;
 }
@@ -98,8 +100,8 @@ void CBaseCharacterObject::SynchroniseAnimationChannel(int destination, int sour
   const int category = ResolveAnimationUniid(-1);
   if (category != ChannelCategory[s]) {
     ActivateAnimationByUniidIfDiff(destination | source, ChannelAnimation[s],
-                                   channels[s].looped ? ACTANIM_LOOP : 0,
-                                   eventtype{gEventNone, 0}, -1, -1, -1);
+                                   channels[s].looped ? ACTANIM_LOOP : 0, eventtype{gEventNone, 0},
+                                   -1, -1, -1);
     return;
   }
   CAnimationDefinition* definition = MeshDefinition(*this, channels[s].slot);

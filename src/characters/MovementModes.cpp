@@ -1,11 +1,12 @@
 // The movement-mode machine: what starting each mode does, and the per-frame progress that ends
 // the timed modes and chains them on.
+#include "characters/MovementModes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "characters/BaseCharacterObject.h"
-#include "characters/MovementModes.h"
 #include "characters/WeaponObject.h"
 #include "core/Console.h"
 #include "effects/CombatEffect.h"
@@ -20,12 +21,11 @@
 namespace {
 
 const char* const kModeNames[MM_COUNT] = {
-    "MM_RUN",          "MM_JUMP",          "MM_CLIMB",         "MM_SQUAT",
-    "MM_JUMP_START",   "MM_HYPNOTISED",    "MM_PARALYZED",     "MM_USER",
-    "MM_FLY",          "MM_FALL",          "MM_JUMP_FINISH",   "MM_FALL_FINISH",
-    "MM_CLIMB_START",  "MM_SQUAT_START",   "MM_SQUAT_FINISH",  "MM_PICKUP_GROUND",
-    "MM_DROP_TO_GROUND", "MM_PRESS",       "MM_DEAD",          "MM_DEAD_HIT",
-    "MM_ALIGN",        "MM_CHANGE_START",  "MM_CHANGE_END",
+    "MM_RUN",           "MM_JUMP",           "MM_CLIMB",       "MM_SQUAT",       "MM_JUMP_START",
+    "MM_HYPNOTISED",    "MM_PARALYZED",      "MM_USER",        "MM_FLY",         "MM_FALL",
+    "MM_JUMP_FINISH",   "MM_FALL_FINISH",    "MM_CLIMB_START", "MM_SQUAT_START", "MM_SQUAT_FINISH",
+    "MM_PICKUP_GROUND", "MM_DROP_TO_GROUND", "MM_PRESS",       "MM_DEAD",        "MM_DEAD_HIT",
+    "MM_ALIGN",         "MM_CHANGE_START",   "MM_CHANGE_END",
 };
 
 constexpr int kStaticDeathFlag = 8;  // AF_STATIC_DEATH: the body stays where it died
@@ -36,9 +36,7 @@ CGameTime After(const CGameTime& now, float seconds) {
   return now + CGameTime(int64_t(std::llround(double(seconds) * CGlobalTimer::GetFrequency())));
 }
 
-bool Reports(int32_t CGameDebugFeel::*report) {
-  return gGameDebugFeel && gGameDebugFeel->*report;
-}
+bool Reports(int32_t CGameDebugFeel::*report) { return gGameDebugFeel && gGameDebugFeel->*report; }
 
 const CBaseCharacterTemplate* TemplateOf(const CBaseCharacterObject& c) {
   return dynamic_cast<const CBaseCharacterTemplate*>(c.Template);
@@ -46,8 +44,7 @@ const CBaseCharacterTemplate* TemplateOf(const CBaseCharacterObject& c) {
 
 // Plays a standard animation under the weapon in hand's category, without an end event.
 float Play(CBaseCharacterObject& c, int mask, int uniid, int flags) {
-  return c.ActivateAnimationByUniidIfDiff(mask, uniid, flags, eventtype{gEventNone, 0}, -1, -1,
-                                          -1);
+  return c.ActivateAnimationByUniidIfDiff(mask, uniid, flags, eventtype{gEventNone, 0}, -1, -1, -1);
 }
 
 float PlayMovementChannel(CBaseCharacterObject& c, int uniid) {
@@ -56,7 +53,7 @@ float PlayMovementChannel(CBaseCharacterObject& c, int uniid) {
   return length;
 }
 
-// The jump's clips by direction code: standing (0), forward, left, right and backward; -1 where
+// The jump's clips by direction code: standing (0), forward, left, right and backward; none where
 // a code has none.
 enum eJumpSide { JUMP_UP, JUMP_F, JUMP_L, JUMP_R, JUMP_B, JUMP_NONE };
 
@@ -64,10 +61,21 @@ eJumpSide JumpSide(int code) {
   if (code == 0) return JUMP_UP;
   if (code == 9 || code > 17) return JUMP_NONE;
   switch (code) {
-    case 1: case 10: return JUMP_F;
-    case 3: case 5: case 12: case 14: return JUMP_L;
-    case 4: case 6: case 13: case 15: return JUMP_R;
-    default: return JUMP_B;
+    case 1:
+    case 10:
+      return JUMP_F;
+    case 3:
+    case 5:
+    case 12:
+    case 14:
+      return JUMP_L;
+    case 4:
+    case 6:
+    case 13:
+    case 15:
+      return JUMP_R;
+    default:
+      return JUMP_B;
   }
 }
 
@@ -211,7 +219,8 @@ void StartMode(CBaseCharacterObject& c, int mode, const Vector& vector, int prev
   const CGameTime now = gGlobalTimer.GetTime();
   // The death modes and the alignment come first: a dead character still takes them.
   switch (mode) {
-    case MM_DEAD: return StartDead(c, previous, now);
+    case MM_DEAD:
+      return StartDead(c, previous, now);
     case MM_DEAD_HIT:
       if (c.CurrentMovementMode == MM_DEAD && now < c.CurrentMovementModeEndTime) return;
       c.CurrentMovementMode = MM_DEAD_HIT;
@@ -219,14 +228,18 @@ void StartMode(CBaseCharacterObject& c, int mode, const Vector& vector, int prev
       c.CurrentMovementModeEndTime =
           After(now, Play(c, 3, CategA_Dead_Hit, ACTANIM_SOUND | ACTANIM_RESTART));
       return Log(c, MM_DEAD_HIT);
-    case MM_ALIGN: return StartAlign(c, now);
-    default: break;
+    case MM_ALIGN:
+      return StartAlign(c, now);
+    default:
+      break;
   }
   if (c.Dead) return;
   const CBaseCharacterTemplate* t = TemplateOf(c);
   switch (mode) {
-    case MM_RUN: return StartRun(c, previous);
-    case MM_JUMP: return StartJump(c, previous, now);
+    case MM_RUN:
+      return StartRun(c, previous);
+    case MM_JUMP:
+      return StartJump(c, previous, now);
     case MM_CLIMB:
       Play(c, 3, CategA_Ladder_Up_Climb, ACTANIM_LOOP | ACTANIM_SOUND);
       c.CurrentActionMode = AM_FREE;
@@ -286,7 +299,8 @@ void StartMode(CBaseCharacterObject& c, int mode, const Vector& vector, int prev
       c.CurrentMovementModeEndTime = now;
       c.CurrentMovementModeStartHeight = c.Position.y;
       return Log(c, MM_FALL);
-    case MM_JUMP_FINISH: return StartJumpFinish(c, now);
+    case MM_JUMP_FINISH:
+      return StartJumpFinish(c, now);
     case MM_FALL_FINISH: {
       c.CurrentMovementMode = MM_FALL_FINISH;
       Busy(c);
@@ -295,8 +309,10 @@ void StartMode(CBaseCharacterObject& c, int mode, const Vector& vector, int prev
           After(now, Play(c, 3, hard ? CategA_Fall_End : CategA_Fall_Short_End, ACTANIM_SOUND));
       return Log(c, MM_FALL_FINISH);
     }
-    case MM_CLIMB_START: return StartTimed(c, MM_CLIMB_START, CategA_Ladder_Up_Catch, now);
-    case MM_SQUAT_START: return StartTimed(c, MM_SQUAT_START, CategA_Squat_Down, now);
+    case MM_CLIMB_START:
+      return StartTimed(c, MM_CLIMB_START, CategA_Ladder_Up_Catch, now);
+    case MM_SQUAT_START:
+      return StartTimed(c, MM_SQUAT_START, CategA_Squat_Down, now);
     case MM_SQUAT_FINISH: {
       const CVector3 at(c.Position);
       c.CurrentMovementMode = MM_SQUAT_FINISH;
@@ -327,19 +343,16 @@ void StartMode(CBaseCharacterObject& c, int mode, const Vector& vector, int prev
     case MM_CHANGE_END:
       c.CurrentMovementMode = MM_CHANGE_END;
       Busy(c);
-      c.CurrentMovementModeEndTime =
-          c.ChangeAnimationsOff == 0 ? After(now, Play(c, 3, CategA_Change_End, ACTANIM_SOUND))
-                                     : now;
+      c.CurrentMovementModeEndTime = c.ChangeAnimationsOff == 0
+                                         ? After(now, Play(c, 3, CategA_Change_End, ACTANIM_SOUND))
+                                         : now;
       return Log(c, MM_CHANGE_END);
-    default: return;  // no mode of that number
+    default:
+      return;  // no mode of that number
   }
 }
 
 }  // namespace
-
-const char* GetMovementModeName(int mode) {
-  return mode >= 0 && mode < MM_COUNT ? kModeNames[mode] : nullptr;
-}
 
 void CBaseCharacterObject::StartMovement(int mode, const Vector& vector) {
   CObjectManager* manager = gObjectManager;
@@ -402,10 +415,10 @@ bool CBaseCharacterObject::ApplyFallDamage(bool alwaysLog) {
 }
 
 void CBaseCharacterObject::PlayJumpAnimationStep() {
-  static const int kMiddles[] = {CategA_Jump_Up_Middle, CategA_Jump_Run_F_Middle,
+  static const int kMiddles[] = {CategA_Jump_Up_Middle,    CategA_Jump_Run_F_Middle,
                                  CategA_Jump_Run_L_Middle, CategA_Jump_Run_R_Middle,
                                  CategA_Jump_Run_B_Middle, CategA_Idle};
-  static const int kEnds[] = {CategA_Jump_Up_End, CategA_Jump_Run_F_End, CategA_Jump_Run_L_End,
+  static const int kEnds[] = {CategA_Jump_Up_End,    CategA_Jump_Run_F_End, CategA_Jump_Run_L_End,
                               CategA_Jump_Run_R_End, CategA_Jump_Run_B_End, CategA_Idle};
   const eJumpSide side = JumpSide(CurrentMovementDirection);
   const CGameTime now = gGlobalTimer.GetTime();
@@ -447,9 +460,8 @@ void CBaseCharacterObject::PlayPickupOrPress(bool press) {
       CurrentMovementModeStage = 1;
       return;
     case 1:
-      CurrentMovementModeEndTime =
-          After(now, Play(*this, 3, press ? CategA_Press_Button : CategA_Pickup_Ground,
-                          ACTANIM_SOUND));
+      CurrentMovementModeEndTime = After(
+          now, Play(*this, 3, press ? CategA_Press_Button : CategA_Pickup_Ground, ACTANIM_SOUND));
       CurrentMovementModeStage = 2;
       return;
     case 2:
@@ -535,8 +547,10 @@ void CBaseCharacterObject::PlayMovement() {
     case MM_SQUAT_START:
       if (ended) StartMovement(MM_SQUAT, zero);
       return;
-    case MM_PICKUP_GROUND: return PlayPickupOrPress(false);
-    case MM_PRESS: return PlayPickupOrPress(true);
+    case MM_PICKUP_GROUND:
+      return PlayPickupOrPress(false);
+    case MM_PRESS:
+      return PlayPickupOrPress(true);
     case MM_DROP_TO_GROUND:
       if (!ended) return;
       if (CurrentMovementModeObject && (CurrentMovementModeObject->kind & OBJ_ITEM)) {
@@ -562,9 +576,8 @@ void CBaseCharacterObject::PlayMovement() {
       const CVector3 at =
           CurrentMovementModeEndDir * wf + CurrentMovementModeStartDir * (1.0f - wf);
       MoveToPosition(Vector(at.x, at.y, at.z, 1), 0, Platform);
-      SetRotation(Vector(0, AngleLerp(CurrentMovementModeStartHeight,
-                                      CurrentMovementModeEndHeight, wf),
-                         0, 1));
+      SetRotation(Vector(
+          0, AngleLerp(CurrentMovementModeStartHeight, CurrentMovementModeEndHeight, wf), 0, 1));
       if (w < 1.0) return;
       if (Dead) {
         CurrentMovementMode = MM_DEAD;
@@ -584,6 +597,7 @@ void CBaseCharacterObject::PlayMovement() {
         CurrentMovementModeStage = 2;
       }
       return;
-    default: return;  // the modes only another start ends
+    default:
+      return;  // the modes only another start ends
   }
 }

@@ -30,9 +30,6 @@ enum eMovementMode : int {
   MM_COUNT = 23,
 };
 
-// The script constant's name of a movement mode; null outside 0 to 22.
-const char* GetMovementModeName(int mode);
-
 enum eActionMode : int {
   AM_FREE = 0,
   AM_IMPORTANT_MOVEMENT = 1,

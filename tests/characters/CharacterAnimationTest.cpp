@@ -3,8 +3,8 @@
 // the channel synchronisation and the idle choice.
 #include <gtest/gtest.h>
 
-#include "core/Random.h"
 #include "characters/MovementModesFixture.h"
+#include "core/Random.h"
 
 namespace {
 
@@ -31,15 +31,15 @@ class CharacterAnimationTest : public test_support::MovementModesFixture {
 };
 
 TEST_F(CharacterAnimationTest, ALoopAlreadyPlayingIsLeftAloneUnlessRestarted) {
-  EXPECT_FLOAT_EQ(Character->ActivateAnimationByUniidIfDiff(3, CategA_Idle, ACTANIM_LOOP,
-                                                            kNoEvent, -1, -1, -1),
-                  2.0f);
+  EXPECT_FLOAT_EQ(
+      Character->ActivateAnimationByUniidIfDiff(3, CategA_Idle, ACTANIM_LOOP, kNoEvent, -1, -1, -1),
+      2.0f);
   ASSERT_EQ(Character->channels[0].slot, Idle);
   ASSERT_EQ(Character->channels[1].slot, Idle);
   Now(11);
-  EXPECT_EQ(Character->ActivateAnimationByUniidIfDiff(3, CategA_Idle, ACTANIM_LOOP, kNoEvent, -1,
-                                                      -1, -1),
-            0.0f);
+  EXPECT_EQ(
+      Character->ActivateAnimationByUniidIfDiff(3, CategA_Idle, ACTANIM_LOOP, kNoEvent, -1, -1, -1),
+      0.0f);
   EXPECT_EQ(Character->channels[0].start, Seconds(10));
   EXPECT_EQ(Character->channels[1].start, Seconds(10));
   EXPECT_FLOAT_EQ(Character->ActivateAnimationByUniidIfDiff(
@@ -57,6 +57,7 @@ TEST_F(CharacterAnimationTest, ALoopAlreadyPlayingIsLeftAloneUnlessRestarted) {
 
 TEST_F(CharacterAnimationTest, OverridesServeTheirCountThenGo) {
   Character->OverrideAttackAnimation("special", 2);
+  EXPECT_FLOAT_EQ(Character->GetAnimationTimeByUniid(CategA_Override_Attack), 1.5f);  // no use
   for (int use = 0; use < 2; ++use)
     EXPECT_FLOAT_EQ(Character->ActivateAnimationByUniidIfDiff(1, CategA_Override_Attack, 0,
                                                               kNoEvent, -1, -1, -1),
@@ -93,11 +94,9 @@ TEST_F(CharacterAnimationTest, SequencesPickFirstMiddleAndLastInsideTheList) {
     std::vector<int> want;  // list index for steps 0 to 3
   };
   const Case cases[] = {
-      {3, 4, {0, 1, 1, 2}},
-      {5, 4, {0, 2, 2, 4}},
-      {2, 4, {0, 1, 1, 1}},  // no middle clip: the last
-      {1, 4, {0, 0, 0, 0}},
-      {5, -7, {0, 3, 3, 3}},  // 1 + (-7 mod 3), never below the list
+      {3, 4, {0, 1, 1, 2}}, {5, 4, {0, 2, 2, 4}},
+      {2, 4, {0, 1, 1, 1}},                         // no middle clip: the last
+      {1, 4, {0, 0, 0, 0}}, {5, -7, {0, 3, 3, 3}},  // 1 + (-7 mod 3), never below the list
   };
   int uniid = 100;
   for (const Case& c : cases) {
@@ -127,8 +126,9 @@ TEST_F(CharacterAnimationTest, OutsideTheGridThereIsNoClip) {
   };
   for (const Case& c : {Case{CategA_Idle, 3}, Case{CategA_Idle, -2}, Case{MAX_CATEG_A, 0},
                         Case{137, 0}, Case{141, 0}, Case{-1, 0}}) {
-    EXPECT_EQ(Character->ActivateAnimationByUniidIfDiff(3, c.uniid, 0, kNoEvent, c.category, -1, -1),
-              0.0f)
+    EXPECT_EQ(
+        Character->ActivateAnimationByUniidIfDiff(3, c.uniid, 0, kNoEvent, c.category, -1, -1),
+        0.0f)
         << c.uniid << " " << c.category;
   }
   EXPECT_EQ(Character->channels[0].slot, -1);

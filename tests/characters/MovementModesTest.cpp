@@ -31,13 +31,19 @@ class MovementModesTest : public test_support::MovementModesFixture {
       float length;
     };
     const Clip clips[] = {
-        {CategA_Idle, "idle", 2},           {CategA_Squat_Idle, "squat", 2},
-        {CategA_Fall, "fall", 1},           {CategA_Fall_End, "fall_end", 1.5f},
+        {CategA_Idle, "idle", 2},
+        {CategA_Squat_Idle, "squat", 2},
+        {CategA_Fall, "fall", 1},
+        {CategA_Fall_End, "fall_end", 1.5f},
         {CategA_Fall_Short_End, "fall_short_end", 0.5f},
-        {CategA_Jump_Up_1, "jump_up_1", 0.3f}, {CategA_Jump_Run_F_Start, "jump_f_start", 0.4f},
-        {CategA_Jump_Run_F_5, "jump_f_5", 0.3f}, {CategA_Jump_Up_5, "jump_up_5", 0.3f},
-        {CategA_Death, "death", 2},         {CategA_Dead_Hit, "dead_hit", 0.5f},
-        {CategA_Pickup_Ground, "pickup", 1}, {CategA_Press_Button, "press", 1},
+        {CategA_Jump_Up_1, "jump_up_1", 0.3f},
+        {CategA_Jump_Run_F_Start, "jump_f_start", 0.4f},
+        {CategA_Jump_Run_F_5, "jump_f_5", 0.3f},
+        {CategA_Jump_Up_5, "jump_up_5", 0.3f},
+        {CategA_Death, "death", 2},
+        {CategA_Dead_Hit, "dead_hit", 0.5f},
+        {CategA_Pickup_Ground, "pickup", 1},
+        {CategA_Press_Button, "press", 1},
     };
     for (const Clip& c : clips) Guard.AddClip(c.uniid, 0, c.name, c.length);
     Character = MakeCharacter(Guard);
@@ -77,9 +83,9 @@ TEST_F(MovementModesTest, RunRedirectsAfterJumpAndFallAndIsQuietInRun) {
   // Every other start that is taken is reported under its own name.
   Character->StartMovement(MM_SQUAT, kZero);
   Character->StartMovement(MM_RUN, kZero);
-  EXPECT_EQ(Lines(), (std::vector<std::string>{
-                         "(guard) Current movement mode: MM_SQUAT @ 12.000000",
-                         "(guard) Current movement mode: MM_RUN @ 12.000000"}));
+  EXPECT_EQ(Lines(),
+            (std::vector<std::string>{"(guard) Current movement mode: MM_SQUAT @ 12.000000",
+                                      "(guard) Current movement mode: MM_RUN @ 12.000000"}));
   EXPECT_EQ(Playing(1), "idle");  // stood up: the standing idle, not the crouching one
 }
 
@@ -175,7 +181,8 @@ TEST_F(MovementModesTest, AlignmentGlidesTheShortWayRound) {
     if (c.from == 90) {
       EXPECT_TRUE(std::fabs(heading) < 1e-3 || std::fabs(heading - 180) < 1e-3) << heading;
     } else {
-      EXPECT_TRUE(heading < 1e-3 || heading > 360 - 1e-3) << c.from << " to " << c.to << ": " << heading;
+      EXPECT_TRUE(heading < 1e-3 || heading > 360 - 1e-3)
+          << c.from << " to " << c.to << ": " << heading;
     }
     EXPECT_EQ(Character->CurrentMovementMode, MM_ALIGN);
     Now(13);
@@ -237,8 +244,8 @@ TEST_F(MovementModesTest, LandingsDamageFromTheThresholdOn) {
         << c.mode << " " << c.drop;
     EXPECT_EQ(Playing(1), c.landing) << c.mode << " " << c.drop;
     if (c.mode == MM_FALL) {
-      EXPECT_EQ(Lines(), (std::vector<std::string>{"Fall value = " +
-                                                   std::to_string(double(c.drop))}));
+      EXPECT_EQ(Lines(),
+                (std::vector<std::string>{"Fall value = " + std::to_string(double(c.drop))}));
     }
     Character->CurrentMovementMode = MM_RUN;
   }
@@ -274,8 +281,14 @@ TEST_F(PickupStagesTest, TheWeaponIsPutAwayAndDrawnAgainUnlessThePickupSystemKee
     std::vector<std::string> life;
   };
   const Case cases[] = {
-      {MM_PICKUP_GROUND, 0, {"action 0", "action 2", "take potion -1", "action 0", "action 2", "action 0"}, {}},
-      {MM_PICKUP_GROUND, 4, {"action 0", "action 2", "take potion -1", "action 0", "action 2", "action 0"}, {}},
+      {MM_PICKUP_GROUND,
+       0,
+       {"action 0", "action 2", "take potion -1", "action 0", "action 2", "action 0"},
+       {}},
+      {MM_PICKUP_GROUND,
+       4,
+       {"action 0", "action 2", "take potion -1", "action 0", "action 2", "action 0"},
+       {}},
       {MM_PICKUP_GROUND, 6, {"take potion -1", "action 0"}, {}},
       {MM_PRESS, 0, {"action 0", "action 2", "action 0", "action 2", "action 0"}, {"OnUse"}},
       {MM_PRESS, 4, {"action 0"}, {"OnUse"}},
@@ -298,9 +311,9 @@ TEST_F(PickupStagesTest, TheWeaponIsPutAwayAndDrawnAgainUnlessThePickupSystemKee
 }
 
 TEST_F(PickupStagesTest, ATakenWeaponIsUsedAtOnceWhenTheSettingsAskForIt) {
-  CBaseObject* crossbow = Spawn(
-      Keep(new CKindTemplate<CWeaponObject, CWeaponTemplate>("Crossbow", "CWeaponObject")),
-      "crossbow");
+  CBaseObject* crossbow =
+      Spawn(Keep(new CKindTemplate<CWeaponObject, CWeaponTemplate>("Crossbow", "CWeaponObject")),
+            "crossbow");
   for (int immediately : {1, 0}) {
     Now(10);
     gCharacterCalls.clear();
@@ -326,8 +339,8 @@ TEST_F(MovementModesTest, ThePlayerCrouchingOrStandingMakesTheOthersLookAgain) {
   Manager->AddObjectToPlayerCharactersList(player);
   player->StartMovement(MM_SQUAT, kZero);
   player->StartMovement(MM_SQUAT_FINISH, kZero);
-  EXPECT_EQ(gCharacterCalls, (std::vector<std::string>{"guard looks", "other looks",
-                                                       "guard looks", "other looks"}));
+  EXPECT_EQ(gCharacterCalls,
+            (std::vector<std::string>{"guard looks", "other looks", "guard looks", "other looks"}));
   gCharacterCalls.clear();
   Character->StartMovement(MM_SQUAT, kZero);  // not the player
   Character->StartMovement(MM_RUN, kZero);
