@@ -109,13 +109,21 @@ TEST_F(MovementModesTest, AJumpWithoutDirectionEndsInRun) {
   EXPECT_EQ(Playing(1), "jump_up_1");
   Character->PlayMovement();
   EXPECT_EQ(Character->CurrentMovementMode, MM_JUMP_START);
-  Now(10.3);
+  Now(10.31);  // past the start clip's 0.3 s (a float)
   Character->PlayMovement();
   EXPECT_EQ(Character->CurrentMovementMode, MM_JUMP);
   EXPECT_EQ(Playing(1), "jump_f_start");
   EXPECT_FLOAT_EQ(Character->AdditionalVelocity.y, 1.0f);  // Jump_Y_multiplier
   EXPECT_FLOAT_EQ(Character->AdditionalVelocity.z, 10.0f);
   EXPECT_FALSE(Character->GroundSnap);
+}
+
+TEST_F(MovementModesTest, ModesOutsideTheTableChangeNothing) {
+  Character->CurrentActionMode = AM_IMPORTANT_MOVEMENT;
+  for (int mode : {-1, -20, 23}) Character->StartMovement(mode, kZero);
+  EXPECT_EQ(Character->CurrentMovementMode, MM_RUN);
+  EXPECT_EQ(Character->CurrentActionMode, AM_IMPORTANT_MOVEMENT);
+  EXPECT_TRUE(gCharacterCalls.empty());  // no action freed
 }
 
 TEST_F(MovementModesTest, ADeadCharacterTakesOnlyDeathHitAndAlignment) {
