@@ -208,6 +208,30 @@ TEST_F(MovementModesTest, AlignmentGlidesTheShortWayRound) {
   EXPECT_EQ(Character->CurrentMovementMode, MM_RUN);
 }
 
+TEST_F(MovementModesTest, AScriptTurnsTheCharacterAndHearsWhenTheTurnIsOver) {
+  Hand("c", Character, "CBaseCharacterObject");
+  Character->SetRotation(Vector(0, 350, 0, 1));
+  // As Riverside's script turns its guard towards the gate.
+  ASSERT_EQ(Run("local phase = c.CurrentMovementModePhaseTime"
+                " phase:Set(1.5)"
+                " c.CurrentMovementModePhaseTime = phase"
+                " local at = c:GetPosition()"
+                " c.CurrentMovementModeEndDir = CVector3:instance(at.x, at.y, at.z)"
+                " c.CurrentMovementModeEndHeight = 30"
+                " c:SetCurrentMovementModeEndScript('OnModeLeft')"
+                " c:StartMovement(MM_ALIGN, CVector3:instance(0, 0, 0))"),
+            "");
+  EXPECT_EQ(Character->CurrentMovementMode, MM_ALIGN);
+  Now(11.5);
+  Character->PlayMovement();
+  EXPECT_EQ(Character->CurrentMovementMode, MM_RUN);
+  EXPECT_NEAR(Character->GetRotation().y, 30, 1e-3);
+  EXPECT_EQ(gLife, (std::vector<std::string>{"OnModeLeft"}));
+  ASSERT_EQ(Run("c:StartMovement(MM_DEAD, CVector3:instance(0, 0, 0))"), "");
+  EXPECT_TRUE(Character->Dead);
+  EXPECT_EQ(Playing(0), "death");
+}
+
 TEST_F(MovementModesTest, TheEndScriptRunsOnceEvenForARefusedStart) {
   Character->Dead = true;
   Character->SetCurrentMovementModeEndScript("OnModeLeft");
