@@ -13,7 +13,9 @@
 // - animations: "idle", "walk" and "wave" on that rig, each twice with the same keys: as
 //   SI_TransformAnimation groups in a version-350 file ("<name>.xsi") and as one curve per axis
 //   directly inside the models of a version-300 file ("<name>_axes.xsi"). Both count in frames
-//   at 30 frames a second. Beside them the moving pieces' own animations on their one node:
+//   at 30 frames a second. The movement clips the characters' grids name ("run", "sneak",
+//   "squat", "jump", "fall", "ladder", "pickup", "press", "hit", "death") in the first layout
+//   only. Beside them the moving pieces' own animations on their one node:
 //   "door_open" and "door_close" swing the door about its hinge, "lift_rise" and "lift_lower"
 //   carry the lift up to the upper floor and down; and "dialog_bones", the two keys of the
 //   face's bones that the dialogs blend between.
@@ -365,6 +367,67 @@ std::vector<sAnimation> Animations() {
   };
 }
 
+// The humanoid's movement clips that the characters' animation grids name, written in the
+// version-350 layout only.
+std::vector<sAnimation> HumanoidMovements() {
+  return {
+      {"run", 30,
+       {{"leg_l", true, {{1, 0, 0, 0}, {8, 45, 0, 0}, {15, 0, 0, 0}, {22, -45, 0, 0},
+                         {30, 0, 0, 0}}},
+        {"leg_r", true, {{1, 0, 0, 0}, {8, -45, 0, 0}, {15, 0, 0, 0}, {22, 45, 0, 0},
+                         {30, 0, 0, 0}}},
+        {"arm_l", true, {{1, 0, 0, 0}, {8, -40, 0, 0}, {15, 0, 0, 0}, {22, 40, 0, 0},
+                         {30, 0, 0, 0}}},
+        {"arm_r", true, {{1, 0, 0, 0}, {8, 40, 0, 0}, {15, 0, 0, 0}, {22, -40, 0, 0},
+                         {30, 0, 0, 0}}},
+        {"torso", true, {{1, 10, 0, 0}, {30, 10, 0, 0}}},
+        {"being", false, {{1, 0, 0, 0}, {8, 0, 0.08f, 0}, {15, 0, 0, 0}, {22, 0, 0.08f, 0},
+                          {30, 0, 0, 0}}}}},
+      {"sneak", 40,
+       {{"leg_l", true, {{1, 0, 0, 0}, {10, 20, 0, 0}, {20, 0, 0, 0}, {30, -20, 0, 0},
+                         {40, 0, 0, 0}}},
+        {"leg_r", true, {{1, 0, 0, 0}, {10, -20, 0, 0}, {20, 0, 0, 0}, {30, 20, 0, 0},
+                         {40, 0, 0, 0}}},
+        {"torso", true, {{1, 25, 0, 0}, {40, 25, 0, 0}}},
+        {"being", false, {{1, 0, -0.15f, 0}, {40, 0, -0.15f, 0}}}}},
+      {"squat", 40,
+       {{"torso", true, {{1, 15, 0, 0}, {20, 18, 0, 0}, {40, 15, 0, 0}}},
+        {"head", true, {{1, -10, 0, 0}, {40, -10, 0, 0}}},
+        {"being", false, {{1, 0, -0.45f, 0}, {40, 0, -0.45f, 0}}}}},
+      {"jump", 30,
+       {{"leg_l", true, {{1, 0, 0, 0}, {15, 40, 0, 0}, {30, 0, 0, 0}}},
+        {"leg_r", true, {{1, 0, 0, 0}, {15, 30, 0, 0}, {30, 0, 0, 0}}},
+        {"arm_l", true, {{1, 0, 0, 0}, {15, 0, 0, -60}, {30, 0, 0, 0}}},
+        {"arm_r", true, {{1, 0, 0, 0}, {15, 0, 0, 60}, {30, 0, 0, 0}}},
+        {"being", false, {{1, 0, 0, 0}, {15, 0, 0.5f, 0}, {30, 0, 0, 0}}}}},
+      {"fall", 30,
+       {{"arm_l", true, {{1, 0, 0, -120}, {15, 0, 0, -135}, {30, 0, 0, -120}}},
+        {"arm_r", true, {{1, 0, 0, 120}, {15, 0, 0, 135}, {30, 0, 0, 120}}},
+        {"leg_l", true, {{1, 15, 0, 0}, {15, -10, 0, 0}, {30, 15, 0, 0}}},
+        {"leg_r", true, {{1, -10, 0, 0}, {15, 15, 0, 0}, {30, -10, 0, 0}}}}},
+      {"ladder", 30,
+       {{"arm_l", true, {{1, -150, 0, 0}, {15, -120, 0, 0}, {30, -150, 0, 0}}},
+        {"arm_r", true, {{1, -120, 0, 0}, {15, -150, 0, 0}, {30, -120, 0, 0}}},
+        {"leg_l", true, {{1, 30, 0, 0}, {15, 0, 0, 0}, {30, 30, 0, 0}}},
+        {"leg_r", true, {{1, 0, 0, 0}, {15, 30, 0, 0}, {30, 0, 0, 0}}}}},
+      {"pickup", 30,
+       {{"torso", true, {{1, 0, 0, 0}, {15, 70, 0, 0}, {30, 0, 0, 0}}},
+        {"arm_r", true, {{1, 0, 0, 0}, {15, -60, 0, 0}, {30, 0, 0, 0}}},
+        {"being", false, {{1, 0, 0, 0}, {15, 0, -0.3f, 0}, {30, 0, 0, 0}}}}},
+      {"press", 30,
+       {{"arm_r", true, {{1, 0, 0, 0}, {15, -90, 0, 0}, {30, 0, 0, 0}}},
+        {"torso", true, {{1, 0, 0, 0}, {15, 10, 0, 0}, {30, 0, 0, 0}}}}},
+      {"hit", 30,
+       {{"torso", true, {{1, 0, 0, 0}, {10, -20, 0, 0}, {30, 0, 0, 0}}},
+        {"head", true, {{1, 0, 0, 0}, {10, -15, 0, 0}, {30, 0, 0, 0}}}}},
+      {"death", 40,
+       {{"being", true, {{1, 0, 0, 0}, {30, -90, 0, 0}, {40, -90, 0, 0}}},
+        {"being", false, {{1, 0, 0, 0}, {30, 0, 0.1f, 0}, {40, 0, 0.1f, 0}}},
+        {"arm_l", true, {{1, 0, 0, 0}, {30, 0, 0, -80}, {40, 0, 0, -80}}},
+        {"arm_r", true, {{1, 0, 0, 0}, {30, 0, 0, 80}, {40, 0, 0, 80}}}}},
+  };
+}
+
 const sChannel* FindChannel(const sAnimation* animation, const char* node, bool rotation) {
   if (!animation) return nullptr;
   for (const sChannel& channel : animation->channels) {
@@ -634,6 +697,9 @@ int main(int argc, char** argv) {
     ok &= Write(data / "animations" / (std::string(animation.name) + "_axes.xsi"),
                 Animation(animation, true));
   }
+  for (const sAnimation& animation : HumanoidMovements())
+    ok &= Write(data / "animations" / (std::string(animation.name) + ".xsi"),
+                Animation(animation, false));
   for (const sAnimation& animation : ObjectAnimations())
     ok &= Write(data / "animations" / (std::string(animation.name) + ".xsi"),
                 ObjectAnimation(animation));

@@ -90,7 +90,7 @@ class CBaseCharacterObject : public CMeshObject {
     for (int i = 0; i < kStimulusKinds; ++i) StimulusRecords[i] = old->StimulusRecords[i];
     StartPosition = old->StartPosition;
   }
-  virtual void StartMovement(int mode, const Vector& vector) {}
+  virtual void StartMovement(int mode, const Vector& vector);  // MovementModes.cpp
   // Puts the weapon in hand away and takes this one (none: no weapon in hand).
   virtual void SetCurrentWeapon(CBaseObject* weapon);
   // Chooses the weapon in hand (unless kept) and the places of the carried items.
@@ -104,17 +104,15 @@ class CBaseCharacterObject : public CMeshObject {
   // perception, inventory and animation machinery behind the rest comes with the character code,
   // and these stand-ins change nothing.
   virtual bool IsInDialog() const { return false; }
-  // Plays a standard animation of the category for an animation set (uniid -1: the current
-  // weapon's); answers the animation's length.
-  virtual float ActivateAnimationByUniidIfDiff(int channels, int category, int flags,
-                                               const eventtype& event, int uniid, int steps,
-                                               int step) {
-    return 0;
-  }
+  // Plays a standard animation (uniid) of a weapon category (-1: the weapon in hand's) on the
+  // channels of the mask; answers the longest length started (CharacterAnimation.cpp).
+  virtual float ActivateAnimationByUniidIfDiff(int mask, int uniid, int flags,
+                                               const eventtype& endEvent, int category, int step,
+                                               int steps);
   // The animation set an uniid stands for: -1 is the current weapon template's Category (0
   // without a weapon).
   int ResolveAnimationUniid(int uniid) const;
-  virtual float GetAnimationTimeByUniid(int category) { return 0; }
+  virtual float GetAnimationTimeByUniid(int uniid);
   // On: the PlayerCharacters list and the class words "+#PC;-NPC"; off: the reverse.
   virtual void SetPlayerCharacter(bool isPlayer);
   // The template's Action_range_0 or Action_range_1; 0 for any other index.
@@ -129,7 +127,7 @@ class CBaseCharacterObject : public CMeshObject {
   // along (the tile box by whole tiles of 5 units).
   virtual COctBox GetTileBoxV(const CVector3& at) const;
   virtual CBoundingBox GetTileFormV(const CVector3& at) const;
-  virtual void PlayMovement() {}
+  virtual void PlayMovement();  // MovementModes.cpp
   void SetCurrentMovementModeEndScript(const char* script) {
     CurrentMovementModeEndScript = script ? script : "";
   }
@@ -317,6 +315,58 @@ class CBaseCharacterObject : public CMeshObject {
   CItemObject* LastTakenItem = nullptr;  // also a field of the character (k1)
   bool DeathItemsCreated = false;        // also a field of the character (k1)
   bool AtRest = false;                   // also a field of the character (k1)
+  // ---- animation choice and movement modes ----
+  // (CharacterAnimation.cpp, MovementModes.cpp)
+  // Channel d plays what channel s plays (masks 1 and 2); a weapon category changed since s
+  // started restarts s's standard animation on both under the new one.
+  virtual void SynchroniseAnimationChannel(int destination, int source);
+  // In AM_FREE the action channel follows the movement channel.
+  virtual void SynchroniseActionChannel();
+  // The idle standard animation for the character's state now.
+  int ChooseIdleAnimation();
+  // The clip slot of the mesh template for the standard animation and category; -1 for none.
+  // A choice that plays it uses up one use of a counted override; a query does not.
+  int ChooseAnimationClip(int uniid, int category, int flags, int step, int steps,
+                          bool play = true);
+  // Whether the "Forbid-Attack" damage modifier runs; the modifiers answer it.
+  virtual bool IsAttackForbidden() const { return false; }
+  // The per-frame stages of a pick-up or press (the two share their weapon handling).
+  void PlayPickupOrPress(bool press);
+  void PlayJumpAnimationStep();
+  // The fall height since the mode began, logged, and the damage of a landing from it; true when
+  // the height reached the threshold.
+  bool ApplyFallDamage(bool alwaysLog);
+  // Every non-player character looks again (the player crouched or stood up).
+  void MakeOthersLookAgain();
+  // The standard animation and the weapon category each channel was started with (-1 none).
+  int ChannelAnimation[2] = {-1, -1};
+  int ChannelCategory[2] = {0, 0};
+  // also a field of the character (k1)
+  CGameTime CurrentMovementModeStartTime;
+  // also a field of the character (k1)
+  CGameTime CurrentMovementModeEndTime;
+  // also a field of the character (k1)
+  float CurrentMovementModeStartHeight = 0.0f;
+  // also a field of the character (k1)
+  int32_t CurrentMovementModeStage = 0;
+  // also a field of the character (k1)
+  int32_t CurrentMovementDirection = 0;
+  // also a field of the character (k1): the movement flags word (0x10 the ultra crouch)
+  int32_t CurrentMovementFlags = 0;
+  // also a field of the character (k1)
+  CGameTime TargettingEndTime;
+  // also a field of the character (k1): what a change request turns the character into
+  CBaseTemplate* ChangeTarget = nullptr;
+  // also a field of the character (k1)
+  CWeaponObject* StashedWeapon = nullptr;
+  // also a field of the character (k1)
+  bool FallPending = false;
+  // also a field of the character (k1)
+  CGameTime FallTime;
+  // also a field of the character (k1)
+  bool GroundSnap = true;
+  // also a field of the character (k1)
+  uint8_t GroundMaterial = 0;
 };
 
 // The movement step's debug text of the last character moved ("Material = ... AbvGr = ..."),

@@ -53,6 +53,9 @@ class CDialogManager {
   // restores nothing.
   void SerializeState(CChunkFile& file);
 
+  // Whether a dialog runs now (idle characters then take their dialog idle); set by the running
+  // dialogs, which come with the user-interface code.
+  bool DialogRunning = false;
   // A dialog waiting for an object to receive an event: the object's notification of exactly
   // that event ends the wait.
   CBaseObject* AwaitedObject = nullptr;

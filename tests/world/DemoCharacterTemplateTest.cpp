@@ -57,6 +57,9 @@ TEST_F(DemoCharacterTemplateTest, TheFerrymansCharacterReadsWithItsDialogHeadBon
   ASSERT_NE(end, std::string::npos);
   {
     CBaseCharacterTemplate fields;
+    // The game's category rows size the animation grid: 16 weapon types by 138 standard
+    // animations, so that its cells read and write back.
+    fields.AnimationTypes.Resize(16, 138);
     CTextReader block(Text);
     std::string printed = Printed([&] { CPropertySchema::ReadFields(&fields, block); });
     // The category rows are the game's; without them a quarter names nothing.

@@ -141,4 +141,48 @@ function OpenSupplyChest(opener)
   end
   print(string.format("Riverside: %d things from the supply chest go into the backpack", taken))
   return taken
+-- The guard at the gate: at the start of the level he turns on the spot to face the gate, over a
+-- second and a half and the short way round, and says so once he has turned. Without a guard in
+-- the level the turn is skipped.
+local kGuardTurnSeconds = 1.5
+
+function CBaseCharacterObject:OnFacingGate()
+  print(string.format("Riverside: the %s faces the gate (heading %.0f)", self.Name,
+                      self:GetRotation().y))
+end
+
+local function GuardFacesTheGate()
+  local guard = gObjectManager:FindObjectByName("guard")
+  local gate = gObjectManager:FindObjectByName("gate_trigger")
+  if guard == nil or gate == nil then
+    print("Riverside: no guard at the gate, he does not turn")
+    return
+  end
+  local from, to = guard:GetPosition(), gate:GetPosition()
+  local phase = guard.CurrentMovementModePhaseTime
+  phase:Set(kGuardTurnSeconds)
+  guard.CurrentMovementModePhaseTime = phase
+  guard.CurrentMovementModeEndDir = CVector3:instance(from.x, from.y, from.z)
+  guard.CurrentMovementModeEndHeight = math.deg(math.atan2(to.x - from.x, to.z - from.z))
+  guard:SetCurrentMovementModeEndScript("OnFacingGate")
+  guard:StartMovement(MM_ALIGN, CVector3:instance(0, 0, 0))
+  print("Riverside: the guard turns towards the gate")
+end
+GuardFacesTheGate()
+
+-- A character the level's script kills falls where he stands and plays his death. Damage takes
+-- from the character's life (Life, 30 unless set); with none left he dies.
+function KillCharacter(character)
+  if character == nil or character.Dead then
+    return
+  end
+  character:StartMovement(MM_DEAD, CVector3:instance(0, 0, 0))
+  print(string.format("Riverside: %s dies", character.Name))
+end
+
+function CBaseCharacterObject:ApplyDamageWrp(kind, amount, b, attacker, text, n)
+  self.Life = (self.Life or 30) - amount
+  if self.Life <= 0 then
+    KillCharacter(self)
+  end
 end

@@ -111,16 +111,16 @@ static int tolua_set_CBaseCharacterObject_CurrentActionModeWeapon_ptr(lua_State*
   return 0;
 }
 
-// Characters. A uniid comes as a number: the default 4294967295 is the all-ones integer, which
-// the engine reads as -1, the current weapon's animation set.
-inline float ScriptActivateAnimationByUniidIfDiff(CBaseCharacterObject* o, int channels,
-                                                  int category, int flags, eventtype event,
-                                                  double uniid, int steps, int step) {
-  // A number no 32-bit uniid can hold stands for the default.
-  const bool fits = uniid > -2147483649.0 && uniid < 4294967296.0;
+// Characters. The weapon category comes as a number: the default 4294967295 is the all-ones
+// integer, which the engine reads as -1, the weapon in hand's category.
+inline float ScriptActivateAnimationByUniidIfDiff(CBaseCharacterObject* o, int mask, int uniid,
+                                                  int flags, eventtype event, double category,
+                                                  int step, int steps) {
+  // A number no 32-bit category can hold stands for the default.
+  const bool fits = category > -2147483649.0 && category < 4294967296.0;
   const int32_t id =
-      fits ? static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(uniid))) : -1;
-  return o->ActivateAnimationByUniidIfDiff(channels, category, flags, event, id, steps, step);
+      fits ? static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(category))) : -1;
+  return o->ActivateAnimationByUniidIfDiff(mask, uniid, flags, event, id, step, steps);
 }
 inline COctBox ScriptGetTileBoxV(const CBaseCharacterObject* o, const CVector3& at) {
   return o->GetTileBoxV(at);

@@ -1,0 +1,106 @@
+// The numbers the character's two machines and its animation choice speak in: movement modes,
+// the action modes the movement machine sets or frees, the animation flags and the standard
+// animations. Scripts see the same names with the same values.
+#pragma once
+
+enum eMovementMode : int {
+  MM_RUN = 0,
+  MM_JUMP = 1,
+  MM_CLIMB = 2,
+  MM_SQUAT = 3,
+  MM_JUMP_START = 4,
+  MM_HYPNOTISED = 5,
+  MM_PARALYZED = 6,
+  MM_USER = 7,
+  MM_FLY = 8,
+  MM_FALL = 9,
+  MM_JUMP_FINISH = 10,
+  MM_FALL_FINISH = 11,
+  MM_CLIMB_START = 12,
+  MM_SQUAT_START = 13,
+  MM_SQUAT_FINISH = 14,
+  MM_PICKUP_GROUND = 15,
+  MM_DROP_TO_GROUND = 16,
+  MM_PRESS = 17,
+  MM_DEAD = 18,
+  MM_DEAD_HIT = 19,
+  MM_ALIGN = 20,
+  MM_CHANGE_START = 21,
+  MM_CHANGE_END = 22,
+  MM_COUNT = 23,
+};
+
+enum eActionMode : int {
+  AM_FREE = 0,
+  AM_IMPORTANT_MOVEMENT = 1,
+  AM_HIDE_WEAPON = 2,
+  AM_DRAW_WEAPON = 3,
+  AM_ATTACK = 4,
+};
+
+enum eAnimationFlags : int {
+  ACTANIM_LOOP = 0x1,
+  ACTANIM_SOUND = 0x2,
+  ACTANIM_RESTART = 0x4,
+  ACTANIM_NOINTERP = 0x8,
+  ACTANIM_SEQUENCE = 0x10,
+  ACTANIM_IMMEDIATE = 0x20,
+};
+
+// The standard animations the engine itself asks for, by their index in the template's grid
+// (the names scripts use); 139 and 140 stand for the override idle and attack animations.
+enum eStandardAnimation : int {
+  CategA_Idle = 0,
+  CategA_Walk_F = 1,
+  CategA_Run_Attack_BR = 25,
+  CategA_Squat_Up = 28,
+  CategA_Squat_Down = 29,
+  CategA_Squat_Idle = 30,
+  CategA_Squat_F = 31,
+  CategA_Squat_BR = 38,
+  CategA_Fall = 41,
+  CategA_Fall_End = 42,
+  CategA_Fall_Short_End = 43,
+  CategA_Jump_Up_1 = 44,
+  CategA_Jump_Up_5 = 45,
+  CategA_Jump_Up_Start = 46,
+  CategA_Jump_Up_Middle = 47,
+  CategA_Jump_Up_End = 48,
+  CategA_Jump_Run_F_Start = 49,
+  CategA_Jump_Run_F_Middle = 50,
+  CategA_Jump_Run_F_End = 51,
+  CategA_Jump_Run_B_Start = 52,
+  CategA_Jump_Run_B_Middle = 53,
+  CategA_Jump_Run_B_End = 54,
+  CategA_Jump_Run_L_Start = 55,
+  CategA_Jump_Run_L_Middle = 56,
+  CategA_Jump_Run_L_End = 57,
+  CategA_Jump_Run_R_Start = 58,
+  CategA_Jump_Run_R_Middle = 59,
+  CategA_Jump_Run_R_End = 60,
+  CategA_Jump_Run_F_5 = 61,
+  CategA_Jump_Run_B_5 = 62,
+  CategA_Jump_Run_L_5 = 63,
+  CategA_Jump_Run_R_5 = 64,
+  CategA_Ladder_Up_Catch = 66,
+  CategA_Ladder_Up_Climb = 67,
+  CategA_IdleTargetting = 77,
+  CategA_Squat_Idle_Targetting = 78,
+  CategA_Dead_Hit = 81,
+  CategA_Death = 82,
+  CategA_Pickup_Ground = 84,
+  CategA_Change_Start = 87,
+  CategA_Change_End = 88,
+  CategA_Press_Button = 89,
+  CategA_Fly_F = 90,
+  CategA_Idle_Dialog = 118,
+  CategA_UltraSquat_Idle = 119,
+  CategA_UltraSquat_F = 120,
+  CategA_UltraSquat_BR = 127,
+  MAX_CATEG_A = 138,
+  CategA_Override_Idle = 139,
+  CategA_Override_Attack = 140,
+};
+
+// The movement flags' bit of the ultra crouch.
+constexpr int kUltraCrouchFlag = 0x10;
