@@ -33,10 +33,12 @@ class CTestCharacter : public CBaseCharacterObject {
     // Hiding puts the weapon away at once, drawing takes the stashed one back in hand.
     if (mode == AM_HIDE_WEAPON) CurrentWeapon = CurrentActionModeWeapon;
   }
-  void TakeItem(CItemObject* item, bool separate, float amount, const char* callback) override {
+  bool TakeItem(CItemObject* item, bool separate, float amount,
+                ItemTakenCallback callback) override {
     gCharacterCalls.push_back("take " + std::string(item->Name) + " " +
                               std::to_string(int(amount)));
     LastTakenItem = item;
+    return true;
   }
   void UseItem(CItemObject* item) override {
     gCharacterCalls.push_back("use " + std::string(item->Name));

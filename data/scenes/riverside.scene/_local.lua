@@ -141,6 +141,8 @@ function OpenSupplyChest(opener)
   end
   print(string.format("Riverside: %d things from the supply chest go into the backpack", taken))
   return taken
+end
+
 -- The guard at the gate: at the start of the level he turns on the spot to face the gate, over a
 -- second and a half and the short way round, and says so once he has turned. Without a guard in
 -- the level the turn is skipped.
