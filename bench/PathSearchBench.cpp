@@ -51,17 +51,22 @@ sPathRequest RequestOf(const sSearchMap& m) {
 void BM_PathfinderRun(benchmark::State& state) {
   sSearchMap& m = MapOf(int(state.range(0)));
   const sPathRequest request = RequestOf(m);
-  int nodes = 0;
+  int nodes = 0, queries = 0, scans = 0;
+  // A character keeps its pathfinder and resets it for each request.
+  CPathfinder pf;
   for (auto _ : state) {
-    CPathfinder pf;
     pf.Reset();
     pf.Setup(request, &m.world.Map);
     pf.Smoothing = false;
     if (pf.Run(CGameTime(int64_t(1) << 60)) != PF_FOUND) state.SkipWithError("no path");
     nodes = pf.Searcher().Stats.nodes_removed;
+    queries = pf.Searcher().Stats.fsmap_search_calls;
+    scans = pf.Searcher().Stats.open_search_calls;
   }
   state.SetLabel(kNames[state.range(0)]);
   state.counters["nodes"] = nodes;
+  state.counters["queries"] = queries;
+  state.counters["scans"] = scans;
 }
 BENCHMARK(BM_PathfinderRun)->DenseRange(0, 2);
 

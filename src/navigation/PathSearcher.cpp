@@ -92,39 +92,107 @@ int SearchFlags(const sPathSearchParams& p) {
 int CGroundPathSearcher::IntersectionFlags() const { return SearchFlags(*Params); }
 int CFlyingPathSearcher::IntersectionFlags() const { return SearchFlags(*Params); }
 
-bool CGroundPathSearcher::IsValidCell(COctElement* cell, const COctBox& extents, bool) {
+int CGroundPathSearcher::AskMap(COctElement* cell, const COctBox& extents, bool) const {
   const sPathSearchParams& p = *Params;
-  if (!p.Map) return false;
-  const int64_t start = ReadPerformanceCounter();
-  const bool valid = p.Map->GetValidTile(cell, BoxAt(*cell, extents), 1, IntersectionFlags(),
-                                         p.Character, p.Character, p.Target);
+  return p.Map->GetValidTile(cell, BoxAt(*cell, extents), 1, IntersectionFlags(), p.Character,
+                             p.Character, p.Target);
+}
+
+int CFlyingPathSearcher::AskMap(COctElement* cell, const COctBox& extents,
+                                bool altitudeTest) const {
+  const sPathSearchParams& p = *Params;
+  if (altitudeTest && cell->y < p.MinimumAltitude + kBias) return -1;
+  return p.Map->GetValidTile_Flying(*cell, BoxAt(*cell, extents), IntersectionFlags(),
+                                    p.Character, p.Character, p.Target);
+}
+
+bool CPathSearcher::IsValidCellFrom(COctElement* cell, const COctBox& extents, int64_t& clock,
+                                    bool altitudeTest) {
+  if (!Params->Map) return false;
+  const int answer = AskMap(cell, extents, altitudeTest);
+  if (answer < 0) return false;
+  const int64_t end = ReadPerformanceCounter();
   ++Stats.fsmap_search_calls;
-  AddTime(Stats.fsmap_search_time, Stats.max_fsmap_search_time,
-          ReadPerformanceCounter() - start);
-  return valid;
+  AddTime(Stats.fsmap_search_time, Stats.max_fsmap_search_time, end - clock);
+  clock = end;
+  return answer > 0;
+}
+
+bool CGroundPathSearcher::IsValidCell(COctElement* cell, const COctBox& extents,
+                                      bool altitudeTest) {
+  int64_t clock = ReadPerformanceCounter();
+  return IsValidCellFrom(cell, extents, clock, altitudeTest);
 }
 
 bool CFlyingPathSearcher::IsValidCell(COctElement* cell, const COctBox& extents,
                                       bool altitudeTest) {
-  const sPathSearchParams& p = *Params;
-  if (altitudeTest && cell->y < p.MinimumAltitude + kBias) return false;
-  if (!p.Map) return false;
-  const int64_t start = ReadPerformanceCounter();
-  const bool valid = p.Map->GetValidTile_Flying(*cell, BoxAt(*cell, extents), IntersectionFlags(),
-                                                p.Character, p.Character, p.Target);
-  ++Stats.fsmap_search_calls;
-  AddTime(Stats.fsmap_search_time, Stats.max_fsmap_search_time,
-          ReadPerformanceCounter() - start);
-  return valid;
+  int64_t clock = ReadPerformanceCounter();
+  return IsValidCellFrom(cell, extents, clock, altitudeTest);
+}
+
+sPathMark* CPathSearcher::FindMarkFrom(const COctElement& cell, int64_t& clock) {
+  sPathMark* mark = Marks.Find(KeyOf(cell));
+  const int64_t end = ReadPerformanceCounter();
+  ++Stats.marks_search_calls;
+  AddTime(Stats.marks_search_time, Stats.max_marks_search_time, end - clock);
+  clock = end;
+  return mark;
 }
 
 sPathMark* CPathSearcher::FindMark(const COctElement& cell) {
-  const int64_t start = ReadPerformanceCounter();
-  auto it = Marks.find(KeyOf(cell));
-  ++Stats.marks_search_calls;
-  AddTime(Stats.marks_search_time, Stats.max_marks_search_time,
-          ReadPerformanceCounter() - start);
-  return it == Marks.end() ? nullptr : &it->second;
+  int64_t clock = ReadPerformanceCounter();
+  return FindMarkFrom(cell, clock);
+}
+
+// ---- The mark table
+
+sPathMark* CPathMarkTable::Find(uint64_t key) {
+  if (Keys.empty()) return nullptr;
+  const size_t mask = Keys.size() - 1;
+  for (size_t i = size_t((key * 0x9E3779B97F4A7C15ull) >> 20) & mask;; i = (i + 1) & mask) {
+    if (Keys[i] == key + 1) return &Values[i];
+    if (Keys[i] == 0) return nullptr;
+  }
+}
+
+sPathMark& CPathMarkTable::Insert(uint64_t key, const sPathMark& mark) {
+  if ((Count + 1) * 2 > Keys.size()) Grow();
+  const size_t mask = Keys.size() - 1;
+  size_t i = size_t((key * 0x9E3779B97F4A7C15ull) >> 20) & mask;
+  while (Keys[i] != 0) i = (i + 1) & mask;
+  Keys[i] = key + 1;
+  Values[i] = mark;
+  ++Count;
+  return Values[i];
+}
+
+void CPathMarkTable::Grow() {
+  std::vector<uint64_t> keys(std::max<size_t>(64, Keys.size() * 2), 0);
+  std::vector<sPathMark> values(keys.size());
+  keys.swap(Keys);
+  values.swap(Values);
+  Count = 0;
+  for (size_t i = 0; i < keys.size(); ++i)
+    if (keys[i] != 0) Insert(keys[i] - 1, values[i]);
+}
+
+void CPathMarkTable::clear() {
+  // The table keeps its size: the next search of the character is likely as long.
+  std::fill(Keys.begin(), Keys.end(), 0);
+  Count = 0;
+}
+
+std::vector<const sPathMark*> CPathMarkTable::Ordered() const {
+  std::vector<std::pair<uint64_t, const sPathMark*>> entries;
+  entries.reserve(Count);
+  for (size_t i = 0; i < Keys.size(); ++i)
+    if (Keys[i] != 0) entries.emplace_back(Keys[i] - 1, &Values[i]);
+  std::sort(entries.begin(), entries.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<const sPathMark*> marks;
+  marks.reserve(entries.size());
+  for (const auto& entry : entries) marks.push_back(entry.second);
+  return marks;
 }
 
 // ---- Costs and orders
@@ -212,7 +280,7 @@ void CPathSearcher::Begin() {
   Open.push_back(start);
   std::push_heap(Open.begin(), Open.end(), CostsMore());
   ++Stats.nodes_added;
-  Marks[KeyOf(StartCell)] = sPathMark{StartCell, kStartDirection, StartCell, start.H, 0};
+  Marks.Insert(KeyOf(StartCell), sPathMark{StartCell, kStartDirection, StartCell, start.H, 0});
   ++Stats.marks_added;
 }
 
@@ -281,7 +349,8 @@ bool CPathSearcher::Search() {
       Stats.result = 4;
       break;
     }
-    if (ReadPerformanceCounter() >= p.SliceStart.Value + p.SliceBudget.Value) {
+    int64_t clock = ReadPerformanceCounter();
+    if (clock >= p.SliceStart.Value + p.SliceBudget.Value) {
       Stats.aborted = 1;
       break;
     }
@@ -290,7 +359,8 @@ bool CPathSearcher::Search() {
     Open.pop_back();
     HasCurrent = true;
     took = true;
-    if (sPathMark* mark = FindMark(Current.Cell)) mark->F = -1;
+    clock = ReadPerformanceCounter();
+    if (sPathMark* mark = FindMarkFrom(Current.Cell, clock)) mark->F = -1;
     Closed.push_back(Current);
     ++Stats.nodes_removed;
 
@@ -313,12 +383,15 @@ bool CPathSearcher::Search() {
     for (int i = 0; i < count; ++i) {
       const int direction = directions[i];
       COctElement n = Moved(c, direction);
-      if (!InGrid(n) || !IsValidCell(&n, p.Extents)) continue;
+      if (!InGrid(n)) continue;
+      clock = ReadPerformanceCounter();
+      if (!IsValidCellFrom(&n, p.Extents, clock)) continue;
+      // The lookup is timed on from the query's end.
+      sPathMark* mark = FindMarkFrom(n, clock);
       const int g = Current.G + StepCost(c, n, direction);
       const int h = Heuristic(n);
-      sPathMark* mark = FindMark(n);
       if (!mark) {
-        Marks.emplace(KeyOf(n), sPathMark{n, Reverse(direction), c, g + h, g});
+        Marks.Insert(KeyOf(n), sPathMark{n, Reverse(direction), c, g + h, g});
         ++Stats.marks_added;
         Open.push_back(sPathNode{n, g, h});
         std::push_heap(Open.begin(), Open.end(), CostsMore());

@@ -108,6 +108,26 @@ struct sPathMark {
   int32_t G;
 };
 
+// The marks by their key: an open-addressing table, so that a lookup costs a probe or two rather
+// than a walk down a tree; listed in key order when asked, so that whatever reads them in order
+// sees them ordered as a tree would keep them.
+class CPathMarkTable {
+ public:
+  sPathMark* Find(uint64_t key);
+  // Adds the mark of a key not in the table yet.
+  sPathMark& Insert(uint64_t key, const sPathMark& mark);
+  void clear();
+  size_t size() const { return Count; }
+  // The marks in key order.
+  std::vector<const sPathMark*> Ordered() const;
+
+ private:
+  void Grow();
+  std::vector<uint64_t> Keys;  // key + 1; 0 for an empty slot
+  std::vector<sPathMark> Values;
+  size_t Count = 0;
+};
+
 class CPathSearcher {
  public:
   explicit CPathSearcher(sPathSearchParams* params) : Params(params) {}
@@ -165,6 +185,13 @@ class CPathSearcher {
   virtual bool IsFlying() const = 0;
   // The mark of a cell, or null; counted and timed.
   sPathMark* FindMark(const COctElement& cell);
+  // The same two, timed from the clock reading given, which they move to their end: in a row of
+  // timed queries each starts where the one before ended, one reading apart.
+  bool IsValidCellFrom(COctElement* cell, const COctBox& extents, int64_t& clock,
+                       bool altitudeTest = true);
+  // The map's answer for the cell (1 valid, 0 not), or -1 when the cell is refused unasked.
+  virtual int AskMap(COctElement* cell, const COctBox& extents, bool altitudeTest) const = 0;
+  sPathMark* FindMarkFrom(const COctElement& cell, int64_t& clock);
   // The open node of a cell by a scan from the front (counted); -1 when it is not open.
   int FindOpen(const COctElement& cell);
   // Restores the heap upward from a node whose cost fell.
@@ -187,7 +214,7 @@ class CPathSearcher {
   // ---- The search's state
   sPathSearchParams* Params;
   sPathfinderStats Stats;
-  std::map<uint64_t, sPathMark> Marks;
+  CPathMarkTable Marks;
   std::vector<sPathNode> Open;    // a binary heap, smallest g + h at the front
   std::vector<sPathNode> Closed;  // in the order taken
   COctElement StartCell{0, 0, 0};
@@ -210,6 +237,7 @@ class CGroundPathSearcher : public CPathSearcher {
   using CPathSearcher::CPathSearcher;
   int IntersectionFlags() const override;
   bool IsValidCell(COctElement* cell, const COctBox& extents, bool altitudeTest = true) override;
+  int AskMap(COctElement* cell, const COctBox& extents, bool altitudeTest) const override;
   bool IsGoal(const COctElement& cell) override { return IsWalkingGoal(Stats, cell); }
   int Directions(const COctElement& cell, bool plainOrder, int* out) const override;
   bool IsFlying() const override { return false; }
@@ -222,6 +250,7 @@ class CFlyingPathSearcher : public CPathSearcher {
   using CPathSearcher::CPathSearcher;
   int IntersectionFlags() const override;
   bool IsValidCell(COctElement* cell, const COctBox& extents, bool altitudeTest = true) override;
+  int AskMap(COctElement* cell, const COctBox& extents, bool altitudeTest) const override;
   bool IsGoal(const COctElement& cell) override { return IsFlyingGoal(Stats, cell); }
   int Directions(const COctElement& cell, bool plainOrder, int* out) const override;
   bool IsFlying() const override { return true; }

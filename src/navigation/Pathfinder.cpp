@@ -168,7 +168,7 @@ void CPathfinder::Setup(const sPathRequest& request, const CFreeSpaceMap* map) {
 }
 
 void CPathfinder::AppendMarkCells(const CPathSearcher& searcher) {
-  for (const auto& entry : searcher.Marks) Cells.Add(entry.second.Cell, true);
+  for (const sPathMark* mark : searcher.Marks.Ordered()) Cells.Add(mark->Cell, true);
 }
 
 int CPathfinder::Run(const CGameTime& budget) {
