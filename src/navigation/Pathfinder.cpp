@@ -1,28 +1,19 @@
 #include "navigation/Pathfinder.h"
 
 #include "core/Console.h"
+#include "navigation/PathfinderStats.h"
 
-namespace {
-// Result counters of the searches of this run, in the order they are reported. The path finder's
-// thread counts while the main thread may report.
-std::atomic<int> Found, Unavailable, Timeout, TooLong, Error, Aborted, Removed, TotalCalls;
-}  // namespace
+// ---- The run's statistics (the record itself lives with the statistics record) ----
 
-void CPathfinder::CountRemoved() { Removed.fetch_add(1); }
-int CPathfinder::GetRemovedCount() { return Removed.load(); }
+void CPathfinder::CountRemoved() { gPathfinderStats.CountRemoved(); }
+int CPathfinder::GetRemovedCount() { return gPathfinderStats.removed.load(std::memory_order_relaxed); }
 
 sPathfinderCounts CPathfinder::GetCounts() {
-  return {Found.load(), Unavailable.load(), Timeout.load(), TooLong.load(),
-          Error.load(), Aborted.load(),     Removed.load(), TotalCalls.load()};
+  constexpr auto relaxed = std::memory_order_relaxed;
+  const sPathfinderRunStats& run = gPathfinderStats;
+  return {run.found.load(relaxed),   run.unavailable.load(relaxed), run.timeout.load(relaxed),
+          run.toolong.load(relaxed), run.error.load(relaxed),       run.aborted.load(relaxed),
+          run.removed.load(relaxed), run.totalCalls.load(relaxed)};
 }
 
-void CPathfinder::ReportStatistics() {
-  CConsole::print(0, "* 'found' = %d", Found.load());
-  CConsole::print(0, "* 'unavailable' = %d", Unavailable.load());
-  CConsole::print(0, "* 'timeout' = %d", Timeout.load());
-  CConsole::print(0, "* 'toolong' = %d", TooLong.load());
-  CConsole::print(0, "* 'error' = %d", Error.load());
-  CConsole::print(0, "* 'aborted' = %d", Aborted.load());
-  CConsole::print(0, "* 'removed' = %d", Removed.load());
-  CConsole::print(0, "* total calls = %d", TotalCalls.load());
-}
+void CPathfinder::ReportStatistics() { gPathfinderStats.Print(); }
