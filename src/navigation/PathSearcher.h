@@ -1,0 +1,233 @@
+// The A* search of one path request over the free-space map's cells, and what it keeps between
+// the slices the path finder's thread gives it: the open heap, the closed list, the marks of the
+// cells reached, the raw path and its points with the smoothing's cursor.
+//
+// Two searchers exist: the ground one walks four neighbours and asks where a character can stand,
+// the flying one walks six and asks where its box is free. Both count every map query, mark
+// lookup and sight line into their statistics record.
+//
+// Ties between equal costs resolve the same way on every run and however the search is sliced:
+// the open list is a binary heap driven by the standard library's push and pop alone (and one
+// sift-up of the same rule after a cost decrease), and the marks are ordered by one 64-bit key.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "core/Dynarray.h"
+#include "core/GlobalTimer.h"
+#include "navigation/PathfinderStats.h"
+#include "world/MathTypes.h"
+#include "world/OctBox.h"
+
+class CBaseCharacterObject;
+class CBaseObject;
+class CFreeSpaceMap;
+
+// What a request asks of the search (the character derives them from its movement flags).
+enum : uint32_t {
+  PATH_SEARCH_SIGHT = 0x01,           // the goal must see the target
+  PATH_SEARCH_OUTSIDE = 0x02,         // flee: get at least the reach away from the destination
+  PATH_SEARCH_FLYING = 0x04,          // the flying searcher
+  PATH_SEARCH_MAINTAIN_HEIGHT = 0x08, // flying: keep the preferred altitude
+  PATH_SEARCH_NO_SIGHT = 0x10,        // hide: out of the target's sight
+  PATH_SEARCH_DEST_ON_GROUND = 0x20,  // flying: land on the ground
+  PATH_SEARCH_CLOSE_COMBAT = 0x40,    // the tile boxes touch
+  PATH_SEARCH_TOWARDS = 0x80,         // no destination check
+  PATH_SEARCH_USE_MARKS = 0x100,      // cells reserved by other characters are no goal
+};
+
+// A character's path request, filled by the character and read once by the set-up.
+struct sPathRequest {
+  CVector3 Start{0, 0, 0};        // the character's position
+  CVector3 Destination{0, 0, 0};  // the point to reach, or the target's position
+  CBaseCharacterObject* Character = nullptr;
+  CBaseObject* Target = nullptr;
+  // The character's tile form in cells around its cell: horizontal below, horizontal above,
+  // vertical below, vertical above.
+  int32_t Extents[4] = {0, 0, 0, 0};
+  int32_t SideMode = 0;  // 0 none, 1 or 2: pass the target on that side
+  int32_t HorizontalReach = 0;  // cells
+  int32_t VerticalReach = 0;    // cells
+  int32_t MinimumAltitude = 0;  // cells above height 0; flying only
+  float OwnEyeHeight = 0;       // units above the character's position
+  float TargetEyeHeight = 0;    // units above the target's position
+  uint32_t Flags = 0;           // PATH_SEARCH_ bits
+};
+
+// One searcher's parameters, set up on the main thread before the request is posted. Everything
+// the search reads of the character, the target and the settings is copied here, so that the
+// path finder's thread never reads live objects or settings sections.
+struct sPathSearchParams {
+  CBaseCharacterObject* Character = nullptr;  // named only: passed to queries as a filter
+  CBaseObject* Target = nullptr;              // named only: passed to queries as ignored
+  char CharacterName[64] = "";
+  char TargetName[64] = "NULL";
+  bool CharacterDead = false;
+  COctBox CharacterBox;
+  COctBox TargetBox;
+  int32_t HeightBonus = 0;  // cells the target's box is taller, when it is
+  COctElement StartCell{0, 0, 0};
+  COctElement DestinationCell{0, 0, 0};
+  int32_t EyeOffset = 0;  // the character's eye height in cells
+  COctElement TargetEyeCell{0, 0, 0};
+  uint32_t Flags = 0;
+  int32_t NodeLimit = 1000;
+  CGameTime SliceStart;
+  CGameTime SliceBudget;
+  // The extents as offsets: min = (e1, e3, e1) below the cell, max = (e2, e4, e2) above it.
+  COctBox Extents{COctElement(0, 0, 0), COctElement(0, 0, 0)};
+  int32_t HorizontalReach = 0;
+  int32_t VerticalReach = 0;
+  int32_t MinimumAltitude = 0;  // 0 for the ground searcher
+  int32_t SideMode = 0;
+  CVector3 Start{0, 0, 0};        // start and destination world points
+  CVector3 Destination{0, 0, 0};
+  CVector3 P1{0, 0, 0};  // the side points and their radius
+  CVector3 P2{0, 0, 0};
+  float Radius = 0;
+  int32_t NoSightMargin = 1;  // extra cells around the box for the hiding test
+  const CFreeSpaceMap* Map = nullptr;
+};
+
+// An open or closed cell of the search: its cost from the start and its heuristic.
+struct sPathNode {
+  COctElement Cell;
+  int32_t G;
+  int32_t H;
+};
+
+// What the search knows of a cell it reached.
+struct sPathMark {
+  COctElement Cell;
+  int32_t Back;  // the direction back to the parent (6 for the start)
+  COctElement Parent;
+  int32_t F;  // g + h while open, -1 once closed
+  int32_t G;
+};
+
+class CPathSearcher {
+ public:
+  explicit CPathSearcher(sPathSearchParams* params) : Params(params) {}
+  virtual ~CPathSearcher() = default;
+  CPathSearcher(const CPathSearcher&) = delete;
+  CPathSearcher& operator=(const CPathSearcher&) = delete;
+
+  // ---- Cells
+  static constexpr int kGrid = 2048;  // cells 0..2047 lie in the map; 2048 is outside
+  // The cell of a world point, each coordinate clamped to 0..2048.
+  static COctElement CellOf(const CVector3& point);
+  static CVector3 CentreOf(const COctElement& cell);
+  // The ordered key of a cell: (x 2048 + y) 2048 + z.
+  static uint64_t KeyOf(const COctElement& cell);
+  // The tile box of the character standing on the cell, with the given extents.
+  static COctBox BoxAt(const COctElement& cell, const COctBox& extents);
+
+  // ---- Queries the search and the smoothing share
+  // The intersection flags of the validity query.
+  virtual int IntersectionFlags() const = 0;
+  // Whether the character's box with the extents can be at the cell (the ground query may move
+  // the cell's y to the level found). Counted into the statistics with its time. The flying
+  // query tests the minimum altitude first unless told not to.
+  virtual bool IsValidCell(COctElement* cell, const COctBox& extents,
+                           bool altitudeTest = true) = 0;
+  // The goal test of the searcher's kind; a success sets the result to found.
+  virtual bool IsGoal(const COctElement& cell) = 0;
+
+  // ---- Rounding flags: for consecutive cells a and b of a straight walk entering b at the
+  // crossing point, per axis -1, 0 or +1 when the point lies within 0.1 units of the cell's
+  // lower or upper border on an axis the walk does not step along.
+  static COctElement RoundingFlags(const COctElement& a, const COctElement& b,
+                                   const CVector3& crossing);
+  // Grows the extents by the flags (-1 the extent below, +1 the extent above); Shrink undoes it.
+  static void GrowBox(COctBox& extents, const COctElement& flags);
+  static void ShrinkBox(COctBox& extents, const COctElement& flags);
+
+  // ---- The A* search
+  // The start node and its mark, from the parameters the set-up filled.
+  void Begin();
+  // Runs the loop until the goal, the node limit, an empty open list or the end of the slice
+  // (checked once per popped node); leaves the result in the statistics (0 while unfinished)
+  // and the aborted byte set when the slice ran out. True when it took a node.
+  bool Search();
+  // After a finished loop: the end node of a partial search, an empty open list as unavailable,
+  // and the raw path's cells by the parents' chain (a broken chain is an error).
+  void EndSearch();
+  int Heuristic(const COctElement& cell) const;
+  // The cost of stepping from c to the neighbour n in the direction (0 x - 1, 1 x + 1, 2 z - 1,
+  // 3 z + 1, 4 y - 1, 5 y + 1).
+  int StepCost(const COctElement& c, const COctElement& n, int direction) const;
+  // The neighbour directions of a cell, in the search's order (by the parity of x + y + z) or
+  // in plain order; their count.
+  virtual int Directions(const COctElement& cell, bool plainOrder, int* out) const = 0;
+  virtual bool IsFlying() const = 0;
+  // The mark of a cell, or null; counted and timed.
+  sPathMark* FindMark(const COctElement& cell);
+  // The open node of a cell by a scan from the front (counted); -1 when it is not open.
+  int FindOpen(const COctElement& cell);
+  // Restores the heap upward from a node whose cost fell.
+  void SiftUp(size_t index);
+  // Gives an open mark and its node a lower cost through a new parent.
+  void LowerCost(sPathMark& mark, int g, int back, const COctElement& parent);
+  // Passes a lowered cost on to the open neighbours it makes cheaper, and theirs in turn.
+  void Propagate(const COctElement& improved);
+  bool HasCurrent = false;
+  sPathNode Current{};  // the node popped last
+
+  // ---- Points
+  // The raw points of RawCells: the start point, the cells' centres, the destination point; and
+  // the smoothing cursor set for them.
+  void BuildRawPoints();
+  // Removes every waypoint a straight walk can skip; stops with the aborted byte set when the
+  // slice is spent and goes on where it stopped on the next call.
+  virtual void smooth_path();
+
+  // ---- The search's state
+  sPathSearchParams* Params;
+  sPathfinderStats Stats;
+  std::map<uint64_t, sPathMark> Marks;
+  std::vector<sPathNode> Open;    // a binary heap, smallest g + h at the front
+  std::vector<sPathNode> Closed;  // in the order taken
+  COctElement StartCell{0, 0, 0};
+  COctElement GoalCell{0, 0, 0};
+  CVector3 StartPoint{0, 0, 0};
+  CVector3 DestinationPoint{0, 0, 0};  // the goal rule may move it
+  Dynarray<COctElement> RawCells;      // the cells of the raw path, start first
+
+  // The path points and the smoothing cursor.
+  Dynarray<CVector3> PathPoints;
+  int32_t AnchorIndex = 0;
+  CVector3 AnchorPoint{0, 0, 0};
+  int32_t SkipCount = 0;
+  int32_t SkipLimit = 0;
+  int32_t CandidateIndex = -2;
+};
+
+class CGroundPathSearcher : public CPathSearcher {
+ public:
+  using CPathSearcher::CPathSearcher;
+  int IntersectionFlags() const override;
+  bool IsValidCell(COctElement* cell, const COctBox& extents, bool altitudeTest = true) override;
+  bool IsGoal(const COctElement& cell) override { return IsWalkingGoal(Stats, cell); }
+  int Directions(const COctElement& cell, bool plainOrder, int* out) const override;
+  bool IsFlying() const override { return false; }
+  bool IsWalkingGoal(sPathfinderStats& stats, const COctElement& cell);
+  void smooth_path() override;
+};
+
+class CFlyingPathSearcher : public CPathSearcher {
+ public:
+  using CPathSearcher::CPathSearcher;
+  int IntersectionFlags() const override;
+  bool IsValidCell(COctElement* cell, const COctBox& extents, bool altitudeTest = true) override;
+  bool IsGoal(const COctElement& cell) override { return IsFlyingGoal(Stats, cell); }
+  int Directions(const COctElement& cell, bool plainOrder, int* out) const override;
+  bool IsFlying() const override { return true; }
+  bool IsFlyingGoal(sPathfinderStats& stats, const COctElement& cell);
+  void smooth_path() override;
+};
+
+// "%s: Last tile unavailable" with the object's name.
+void ReportLastTileUnavailable(const CBaseObject* object);
