@@ -340,6 +340,11 @@ const char* TemplateName(const CBaseObject* object) {
   return object && object->GetTemplate() ? object->GetTemplate()->Name : "";
 }
 
+// The path finder's busy flag, which its thread sets while requests are listed.
+const char* PathfinderActivity() {
+  return gGame.PathfinderBusy.load(std::memory_order_relaxed) ? "active" : "inactive";
+}
+
 }  // namespace
 
 void CUserInterfaceLayer::DrawStatistics() {
@@ -383,7 +388,7 @@ void CUserInterfaceLayer::DrawStatistics() {
     print(0, kWhite);
     std::snprintf(line, sizeof line, "Rayshooting %s * Anims %s * Pathfinder %s",
                   OnOff(filter, 0x80), OnOff(filter, 0x10),
-                  gPathCalculator.IsRequestListEmpty() ? "inactive" : "active");
+                  PathfinderActivity());
     print(0, kWhite);
     std::snprintf(line, sizeof line, "Sound in scripts %s * Setting model position %s",
                   OnOff(filter, 0x20), OnOff(filter, 0x40));
@@ -443,6 +448,8 @@ void CUserInterfaceLayer::DrawStatistics() {
       std::snprintf(line, sizeof line, row.format, row.value);
       print(0, kWhite);
     }
+    std::snprintf(line, sizeof line, "Pathfinder %s", PathfinderActivity());
+    print(0, kWhite);
   }
 
   if (debug->Display_dialog_flags) {

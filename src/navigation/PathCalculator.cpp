@@ -52,6 +52,7 @@ void CPathCalculator::ReadSettings() {
   SynchronousMode.store(gGameFeel && gGameFeel->deterministicRun);
   ReportNoPaths.store(gGameDebugFeel && gGameDebugFeel->Report_pathfinding_information);
   CopySearchCells.store(gGameDebugFeel && gGameDebugFeel->Display_paths_marks);
+  ListWaypoints.store(gGameDebugFeel && gGameDebugFeel->Report_pathfinding_information_2);
 }
 
 void CPathCalculator::RequestPath(CBaseCharacterObject* character) {

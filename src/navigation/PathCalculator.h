@@ -63,6 +63,10 @@ class CPathCalculator : public CWorkerThread {
   static constexpr double kSmallestSlice = 0.01;
   static constexpr double kSynchronousBudget = 10.0;
 
+  // The waypoint listing of every smoothed path ("Report_pathfinding_information_2"), read with
+  // the other settings at each request: the searches of every thread go by it.
+  static inline std::atomic<bool> ListWaypoints{false};
+
  private:
   void Post(uint32_t code, CBaseCharacterObject* character);
   void Link(CBaseCharacterObject* character);

@@ -7,48 +7,29 @@
 #include "characters/BaseCharacterObject.h"
 #include "core/Console.h"
 #include "navigation/FreeSpaceMap.h"
+#include "navigation/PathfinderStats.h"
 #include "properties/GameDebugFeel.h"
 #include "properties/GlobalFeel.h"
 #include "world/ObjectManager.h"
 
-namespace {
-// Result counters of the searches of this run, in the order they are reported. The path finder's
-// thread counts while the main thread may report.
-std::atomic<int> Found, Unavailable, Timeout, TooLong, Error, Aborted, Removed, TotalCalls;
-}  // namespace
+// ---- The run's statistics (the record itself lives with the statistics record) ----
 
-void CPathfinder::CountRemoved() { Removed.fetch_add(1); }
-void CPathfinder::CountAborted() { Aborted.fetch_add(1); }
-
+void CPathfinder::CountRemoved() { gPathfinderStats.CountRemoved(); }
+void CPathfinder::CountAborted() { gPathfinderStats.CountAborted(); }
 void CPathfinder::AddSearchStatistics(const sPathfinderStats& search) {
-  switch (search.result) {
-    case PF_FOUND: Found.fetch_add(1); break;
-    case PF_UNAVAILABLE: Unavailable.fetch_add(1); break;
-    case PF_TIMEOUT: Timeout.fetch_add(1); break;
-    case PF_TOOLONG: TooLong.fetch_add(1); break;
-    case PF_ERROR: Error.fetch_add(1); break;
-    default: break;
-  }
-  if (search.aborted) Aborted.fetch_add(1);
-  TotalCalls.fetch_add(1);
+  gPathfinderStats.Accumulate(search);
 }
-int CPathfinder::GetRemovedCount() { return Removed.load(); }
+int CPathfinder::GetRemovedCount() { return gPathfinderStats.removed.load(std::memory_order_relaxed); }
 
 sPathfinderCounts CPathfinder::GetCounts() {
-  return {Found.load(), Unavailable.load(), Timeout.load(), TooLong.load(),
-          Error.load(), Aborted.load(),     Removed.load(), TotalCalls.load()};
+  constexpr auto relaxed = std::memory_order_relaxed;
+  const sPathfinderRunStats& run = gPathfinderStats;
+  return {run.found.load(relaxed),   run.unavailable.load(relaxed), run.timeout.load(relaxed),
+          run.toolong.load(relaxed), run.error.load(relaxed),       run.aborted.load(relaxed),
+          run.removed.load(relaxed), run.totalCalls.load(relaxed)};
 }
 
-void CPathfinder::ReportStatistics() {
-  CConsole::print(0, "* 'found' = %d", Found.load());
-  CConsole::print(0, "* 'unavailable' = %d", Unavailable.load());
-  CConsole::print(0, "* 'timeout' = %d", Timeout.load());
-  CConsole::print(0, "* 'toolong' = %d", TooLong.load());
-  CConsole::print(0, "* 'error' = %d", Error.load());
-  CConsole::print(0, "* 'aborted' = %d", Aborted.load());
-  CConsole::print(0, "* 'removed' = %d", Removed.load());
-  CConsole::print(0, "* total calls = %d", TotalCalls.load());
-}
+void CPathfinder::ReportStatistics() { gPathfinderStats.Print(); }
 
 // ---- The search of one request
 

@@ -1,6 +1,7 @@
 // What one path search counted and timed, and the record of every search of this run.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "core/GlobalTimer.h"
@@ -32,8 +33,34 @@ struct sPathfinderStats {
   uint8_t aborted = 0;  // set during a slice that ran out
 
   void Reset() { *this = sPathfinderStats(); }
-  // Adds a finished search's record into this one (the run's record).
+  // Adds a finished search's counters and times into this one; the two longest single queries
+  // keep the larger value. The result and the aborted byte are the run record's to count.
   void Accumulate(const sPathfinderStats& search);
-  // The record's lines on the console.
+  // The record's lines on the console: "Pathfinding statistics:", the counters, the times in
+  // seconds and the result.
   void Print() const;
 };
+
+// The record of every finished search of this run, and its result counters. The path finder's
+// thread adds to it while the main thread prints it (the game stop, the script command) and the
+// statistics overlay reads the counters every frame: the summed record changes and is read only
+// under the path finder's lock, and the counters are atomics the overlay may read at any time.
+// Nothing clears it: it lives for the program's life.
+struct sPathfinderRunStats {
+  sPathfinderStats totals;
+  std::atomic<int32_t> found{0}, unavailable{0}, timeout{0}, toolong{0}, error{0}, aborted{0},
+      removed{0}, totalCalls{0};
+
+  // A finished search: its record summed in, its result and aborted byte counted, one call.
+  void Accumulate(const sPathfinderStats& search);
+  // A slice that ran out, counted by the search at every yield.
+  void CountAborted() { aborted.fetch_add(1, std::memory_order_relaxed); }
+  // A listed request dropped before its search ended, counted by the path finder's thread.
+  void CountRemoved() { removed.fetch_add(1, std::memory_order_relaxed); }
+  // The summed record as it stands, taken under the lock.
+  sPathfinderStats Totals() const;
+  // The summed record's lines, then the eight counters.
+  void Print() const;
+};
+
+extern sPathfinderRunStats gPathfinderStats;

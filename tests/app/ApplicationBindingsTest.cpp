@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/Debug.h"
 #include "app/Game.h"
@@ -157,6 +158,18 @@ TEST_F(ApplicationBindingsTest, TheDrawFilterBitsAreSetAndClearedOneByOne) {
   EXPECT_EQ(Eval("gDebug:GetStringFeelAttribute('no section', 'no key')"), "nil");
   gDebug.SetDrawFilter(-1, false);
   gDebug.SetDrawFilter(saved, true);
+}
+
+// The script command prints the path finder's record of this run and its result counters.
+TEST_F(ApplicationBindingsTest, ThePathfinderStatisticsReportComesFromTheScripts) {
+  ASSERT_EQ(Run("gDebug:ReportPathfinderStats()"), "");
+  std::vector<std::string> texts;
+  for (const auto& line : TakeLines()) texts.push_back(line.second);
+  ASSERT_EQ(texts.size(), 32u);
+  EXPECT_EQ(texts[0], "Pathfinding statistics:");
+  EXPECT_EQ(texts[23].rfind("* goal_found = ", 0), 0u);
+  EXPECT_EQ(texts[24].rfind("* 'found' = ", 0), 0u);
+  EXPECT_EQ(texts[31].rfind("* total calls = ", 0), 0u);
 }
 
 }  // namespace

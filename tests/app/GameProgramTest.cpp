@@ -595,9 +595,14 @@ TEST_F(GameProgram, StoppingTheGameEmptiesThePathRequests) {
   }
   for (int i = 0; i < 2000 && gPathCalculator.IsRequestListEmpty(); i++) Sys_Sleep(1);
   ASSERT_FALSE(gPathCalculator.IsRequestListEmpty());
+  const int removed = CPathfinder::GetRemovedCount();
   gGame.StopGame();
   EXPECT_TRUE(gPathCalculator.IsRequestListEmpty());
   EXPECT_FALSE(gGame.PathfinderBusy.load());
+  // Each request the stop dropped counts as removed, and the stop reports the run's record.
+  EXPECT_EQ(CPathfinder::GetRemovedCount(), removed + 3);
+  EXPECT_TRUE(ConsoleShows(0, "Pathfinding statistics:"));
+  EXPECT_TRUE(ConsoleShows(0, ("* 'removed' = " + std::to_string(removed + 3)).c_str()));
   for (CTraveller* walker : walkers) {
     EXPECT_EQ(walker->PathState.load(), PATH_NONE);
     EXPECT_EQ(walker->PathRequestPending.load(), 0);

@@ -26,6 +26,8 @@
 #include "support/SolidTga.h"
 #include "support/TextureManagerFixture.h"
 #include "navigation/PathCalculator.h"
+#include "navigation/Pathfinder.h"
+#include "navigation/PathfinderStats.h"
 #include "ui/DialogManager.h"
 #include "world/ObjectManager.h"
 
@@ -431,14 +433,43 @@ TEST_F(StatisticsLines, ThePlayersWeaponAndSelectionStandRightAlignedAtTheBottom
   world.RemoveObjectFromPlayerCharactersList(&player);
 }
 
-TEST_F(StatisticsLines, PathfinderStatisticsPrintTheEightCounters) {
+TEST_F(StatisticsLines, PathfinderStatisticsPrintTheEightCountersAndWhetherItSearches) {
   gGameDebugFeel->Display_pathfinding_stats = 1;
+  sPathfinderStats search;
+  search.result = PF_TOOLONG;
+  gPathfinderStats.Accumulate(search);
+  CPathfinder::CountRemoved();
+  const sPathfinderCounts c = CPathfinder::GetCounts();
+  for (bool busy : {true, false}) {
+    gGame.PathfinderBusy = busy;
+    gPrinted.clear();
+    gUserInterfaceLayer.DrawStatistics();
+    const std::vector<std::string> expected = {
+        "found = " + std::to_string(c.found),
+        "unavailable = " + std::to_string(c.unavailable),
+        "timeout = " + std::to_string(c.timeout),
+        "toolong = " + std::to_string(c.tooLong),
+        "error = " + std::to_string(c.error),
+        "aborted = " + std::to_string(c.aborted),
+        "removed = " + std::to_string(c.removed),
+        "total calls = " + std::to_string(c.totalCalls),
+        busy ? "Pathfinder active" : "Pathfinder inactive",
+    };
+    EXPECT_EQ(Texts(), expected);
+    ASSERT_EQ(gPrinted.size(), 9u);
+    EXPECT_EQ(gPrinted[8].y, 16 * 8);
+  }
+  EXPECT_GE(c.tooLong, 1);
+  EXPECT_GE(c.removed, 1);
+
+  gGameDebugFeel->Display_pathfinding_stats = 0;
+  gGameDebugFeel->Display_statistics = 1;
+  gGame.PathfinderBusy = true;
+  gPrinted.clear();
   gUserInterfaceLayer.DrawStatistics();
-  const std::vector<std::string> texts = Texts();
-  ASSERT_EQ(texts.size(), 8u);
-  EXPECT_EQ(texts[0].rfind("found = ", 0), 0u);
-  EXPECT_EQ(texts[7].rfind("total calls = ", 0), 0u);
-  EXPECT_EQ(gPrinted[7].y, 16 * 7);
+  ASSERT_EQ(gPrinted.size(), 8u);
+  EXPECT_EQ(gPrinted[4].text, "Rayshooting on * Anims on * Pathfinder active");
+  gGame.PathfinderBusy = false;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "characters/BaseCharacterObject.h"
 #include "navigation/PathCalculator.h"
 #include "navigation/Pathfinder.h"
+#include "navigation/PathfinderStats.h"
 #include "properties/GameDebugFeel.h"
 #include "properties/GameFeel.h"
 #include "script/ScriptFixture.h"
@@ -231,8 +232,10 @@ TEST_F(PathCalculatorTest, CancellingAllEmptiesTheList) {
   for (CWalker* w : listed) Calculator.RequestPath(w);
   Step();
   EXPECT_TRUE(Busy.load());
+  const int removed = CPathfinder::GetRemovedCount();
   Calculator.CancelAllRequests();
   Step();
+  EXPECT_EQ(CPathfinder::GetRemovedCount(), removed + 3) << "each dropped request counts";
   EXPECT_TRUE(Calculator.IsRequestListEmpty());
   EXPECT_FALSE(Busy.load());
   for (CWalker* w : listed) {
@@ -270,6 +273,65 @@ TEST_F(PathCalculatorTest, RequestsCancelsAndDeletionsRaceFinishedSearches) {
     EXPECT_EQ(walker->PathRequestPending.load(), 0);
   }
   calculator.Stop();
+}
+
+// Counts into the run's record as a search does: an abort for each slice that runs out, then the
+// finished search.
+class CCountingPathfinder : public CPathfinder {
+ public:
+  int Run(const CGameTime&) override {
+    if (Yields-- > 0) {
+      gPathfinderStats.CountAborted();
+      return PF_NOT_FINISHED;
+    }
+    sPathfinderStats search;
+    search.nodes_removed = 1;
+    search.result = PF_FOUND;
+    gPathfinderStats.Accumulate(search);
+    return PF_FOUND;
+  }
+  int Yields = 2;
+};
+
+// The game stop, the script command and the overlay read the run's record on the main thread
+// while the path finder's thread adds to it.
+TEST_F(PathCalculatorTest, TheRunsStatisticsAreReadWhileSearchesCountThem) {
+  CPathCalculator calculator;
+  calculator.SleepAfterCharacterMs = 0;
+  std::atomic<bool> busy{false};
+  calculator.BusyFlag = &busy;
+  calculator.Start(nullptr);
+  const sPathfinderCounts before = CPathfinder::GetCounts();
+  const int32_t nodesBefore = gPathfinderStats.Totals().nodes_removed;
+  std::vector<std::unique_ptr<CWalker>> searching;
+  for (int i = 0; i < 50; i++) {
+    searching.push_back(std::make_unique<CWalker>("counted"));
+    searching.back()->Pathfinder = new CCountingPathfinder;
+    calculator.RequestPath(searching.back().get());
+  }
+  bool reported = false;
+  while (!calculator.IsRequestListEmpty() || calculator.HasMessages()) {
+    // What the overlay reads each frame, and the summed record.
+    const sPathfinderCounts now = CPathfinder::GetCounts();
+    EXPECT_GE(now.totalCalls, before.totalCalls);
+    EXPECT_GE(gPathfinderStats.Totals().nodes_removed, nodesBefore);
+    (void)busy.load();
+    if (!reported && now.found > before.found) {
+      CPathfinder::ReportStatistics();
+      reported = true;
+    }
+    std::this_thread::yield();
+  }
+  for (auto& walker : searching) {
+    while (walker->PathRequestPending.load() != 0) std::this_thread::yield();
+    EXPECT_EQ(walker->PathState.load(), PATH_FOUND);
+  }
+  calculator.Stop();
+  const sPathfinderCounts after = CPathfinder::GetCounts();
+  EXPECT_EQ(after.found - before.found, 50);
+  EXPECT_EQ(after.aborted - before.aborted, 100);
+  EXPECT_EQ(after.totalCalls - before.totalCalls, 50);
+  EXPECT_EQ(gPathfinderStats.Totals().nodes_removed - nodesBefore, 50);
 }
 
 }  // namespace
