@@ -62,6 +62,7 @@ class HierarchyOptimizerTest : public test_support::WorldFixture {
 };
 
 TEST_F(HierarchyOptimizerTest, AHierarchyOfWallsBecomesOneMarkedObject) {
+  while (Manager->GetLayerCount() < 3) Manager->AddLayer("walls");
   CMeshObject* house = MakeHouse("house");
   house->Layer = 2;
   house->Cast_shadow = 0;

@@ -72,6 +72,8 @@ class ObjectManagerLightmapsTest : public test_support::WorldFixture {
     BuildAllPropertySchemas();
     CreateFeelSections();
     WorldFixture::SetUp();
+    std::snprintf(gMainFeel->Main_data_directory, sizeof gMainFeel->Main_data_directory, "%s",
+                  Folder.c_str());
     Scene = (Folder / "Scenes" / "cave.scene").string();
     Lightmaps = Scene + "\\Lightmaps";
     fs::create_directories(fs::path(Scene) / "Lightmaps");
