@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "core/Console.h"
+#include "core/FileUtilities.h"
 #include "core/LittleEndian.h"
 #include "core/PakFile.h"
 #include "properties/MainFeel.h"
 #include "properties/RenderingFeel.h"
+#include "platform/Platform.h"
 #include "render/Image.h"
 #include "render/TextureManager.h"
 #include "render/TextureUpload.h"
@@ -433,4 +435,44 @@ int CLightmapPak::Load(const char* path, bool compressed, bool upload) {
     RemoveEntry(i);
   }
   return total;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The scene's lightmap files
+
+bool DeleteSceneLightmaps() {
+  const char* shared = GetSceneLightmapsDirectory();
+  const std::string folder = shared ? shared : "";
+  const std::string scenes = gMainFeel && gMainFeel->GetScenesDirectory()
+                                 ? gMainFeel->GetScenesDirectory() : "";
+  if (folder.empty() || scenes.empty()) {
+    CConsole::print(1, "No scene is loaded: no lightmaps are deleted");
+    return false;
+  }
+  // The folder name comes from the scene's path: a scene folder that is a link out of the
+  // scenes folder, or a name with ".." steps, must not lead the deletion elsewhere.
+  const std::string real = CanonicalFolder(Sys_ResolvePath(folder));
+  if (real.empty() || !IsInsideFolder(real, CanonicalFolder(Sys_ResolvePath(scenes)))) {
+    CConsole::print(1, "The lightmaps folder %s is not inside the scenes folder: nothing is "
+                    "deleted", folder.c_str());
+    return false;
+  }
+  SysFileInfo info;
+  if (!Sys_GetFileInfo(real, &info, false)) return true;
+  std::vector<std::string> names;
+  if (info.isLink || !info.isFolder || !Sys_ListFolder(real, &names)) {
+    CConsole::print(1, "The lightmaps folder %s cannot be listed: nothing is deleted",
+                    folder.c_str());
+    return false;
+  }
+  bool all = true;
+  for (const std::string& name : names) {
+    const std::string path = real + "/" + name;
+    if (!Sys_GetFileInfo(path, &info, false) || (info.isFolder && !info.isLink)) continue;
+    if (!Sys_RemoveFile(path)) {
+      CConsole::print(1, "Cannot delete the lightmap file %s", path.c_str());
+      all = false;
+    }
+  }
+  return all;
 }

@@ -19,6 +19,11 @@
 
 class CMeshObject;
 
+// Deletes every file of the scene's Lightmaps folder (links themselves, never their targets;
+// subfolders stay). Refused with a kind-1 line when there is no scene folder or the Lightmaps
+// folder does not lie inside the scenes folder. True when the folder is empty or missing after.
+bool DeleteSceneLightmaps();
+
 struct sLightmapPakEntry {
   int32_t objectId = -1;  // -1: a terrain block
   int32_t slot = 0;       // the object's lightmap number 0..4; 0 for terrain

@@ -1,4 +1,15 @@
 #include "world/LightmapUpdateList.h"
 
-// Filled in with the lightmap paks' generation; until then nothing is recorded.
-void AddLightmapUpdate(const sLightmapUpdate&, bool) {}
+namespace {
+
+Dynarray<sLightmapUpdate> gLightmapUpdates;
+
+}  // namespace
+
+void AddLightmapUpdate(const sLightmapUpdate& entry, bool growEarly) {
+  gLightmapUpdates.Add(entry, growEarly);
+}
+
+const Dynarray<sLightmapUpdate>& GetLightmapUpdates() { return gLightmapUpdates; }
+
+void ClearLightmapUpdates() { gLightmapUpdates.Clear(); }

@@ -1,8 +1,11 @@
 // The objects and terrain blocks whose lightmaps a selected-objects generation recomputed: the
-// pak writer replaces only their entries.
+// pak writer replaces only their entries. One list for the program, emptied after each pak
+// writing.
 #pragma once
 
 #include <cstdint>
+
+#include "core/Dynarray.h"
 
 class CBaseObject;
 
@@ -13,5 +16,8 @@ struct sLightmapUpdate {
   int32_t z = 0;
 };
 
-// Appends an entry; with growEarly the list grows when it is more than 0.9 full.
+// Appends an entry. The list doubles its room (from 2) when full; with growEarly also when it is
+// more than 0.9 full.
 void AddLightmapUpdate(const sLightmapUpdate& entry, bool growEarly);
+const Dynarray<sLightmapUpdate>& GetLightmapUpdates();
+void ClearLightmapUpdates();

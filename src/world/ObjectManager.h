@@ -20,6 +20,7 @@
 #include "world/FlagObject.h"
 #include "world/ItemObject.h"
 #include "world/LightObject.h"
+#include "world/LightmapUpdateList.h"
 #include "world/MeshObject.h"
 #include "world/ObjectRegistry.h"
 #include "world/PathObject.h"
@@ -339,10 +340,41 @@ class CObjectManager {
   bool IsLayerHidden(int index) const;
   bool IsLayerFrozen(int index) const;
   int GetLayerCount() const { return Layers.count; }
-  // After a scene load: the scene's lightmap archives, and a hook with nothing to do. Lightmaps
-  // come with the terrain's lightmap code.
-  void LoadLightmapPaks() {}
+  // ---- Lightmaps (ObjectManagerLightmaps.cpp) ----
+  // The scene's lightmap pak (the compressed one when the Rendering settings ask for texture
+  // compression and the driver has it, else the TGA one) bound to every lightmap record of the
+  // meshes and terrain blocks. After a scene load, a pak writing and a video-settings change.
+  void LoadLightmapPaks();
+  // Writes the scene's paks from the lightmap images of its folder: with an update list only its
+  // entries of the compressed pak are replaced, else both paks are written anew. Then reloads.
+  void GenerateLightmapPaks(const Dynarray<sLightmapUpdate>* updates);
+  // Editor entry points: the lightmaps of every plain mesh and terrain block, after emptying the
+  // scene's Lightmaps folder; or of the selected meshes (with onlyMissing: of those meshes and
+  // blocks whose image file is missing, which become the selection). False when nothing was
+  // generated.
+  bool GenerateAllLightmaps();
+  bool GenerateSelectedLightmaps(bool onlyMissing);
+  void LightmapsComputedHook() {}
   void SceneLoadedHook() {}
+  // The size of the lightmap data of the pak last loaded; 0 when none loaded.
+  int32_t LightmapDataSize = 0;
+  // The scene's pak files of both kinds in its Lightmaps folder; empty without a scene folder.
+  static std::string GetLightmapPakPath(bool compressedTextures);
+
+  // ---- Mesh hierarchy optimiser (HierarchyOptimizer.cpp) ----
+  // Merges every eligible hierarchy under the scene root (only the selected ones when asked)
+  // into one mesh object of a generated template; the members stay, marked as its sources.
+  void OptimizeHierarchies(bool selectedOnly);
+  // Merges one hierarchy; false when it was left as it was.
+  bool OptimizeHierarchy(CBaseObject* root);
+  // Deletes the merged objects (the selected ones only when asked) and clears their sources'
+  // marks.
+  void RemoveOptimizations(bool selectedOnly);
+  // The counts of the last optimising run.
+  int32_t OptimizedObjectsBefore = 0;
+  int32_t OptimizedObjectsAfter = 0;
+  int32_t OptimizedMaterialsBefore = 0;
+  int32_t OptimizedMaterialsAfter = 0;
 
   // Partners an object tells when it moves or dies. The manager owns the terrain and the
   // sector chain; the transfer list (objects carried to the next level) is the scene loader's,

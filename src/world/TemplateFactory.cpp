@@ -107,6 +107,17 @@ CBaseTemplate* CTemplateManager::CreateTemplateByKind(int index, uint32_t kind,
   return nullptr;
 }
 
+CBaseTemplate* CTemplateManager::CreateBlankTemplateByKind(uint32_t kind) {
+  if (kind == OBJ_BILLBOARD || kind == OBJ_PATCH) return nullptr;
+  for (const sTemplateClass& c : kTemplateClasses) {
+    if (c.kind != kind) continue;
+    CBaseTemplate* t = c.make(0, "", nullptr);
+    t->SetDefaults();
+    return t;
+  }
+  return nullptr;
+}
+
 CBaseTemplate* CTemplateManager::AddTemplate(uint32_t kind, const char* internalName,
                                              const char* filePath) {
   if (Count >= kSlotCount) return nullptr;

@@ -36,6 +36,9 @@ class CTemplateManager {
   // than a template holds. The count is not changed.
   CBaseTemplate* CreateTemplateByKind(int index, uint32_t kind, const char* internalName,
                                       const char* filePath);
+  // The optimiser's factory: a template of the kind with no name, no file and SetDefaults run,
+  // stored nowhere; null for billboards, patches and kinds the factory does not know.
+  static CBaseTemplate* CreateBlankTemplateByKind(uint32_t kind);
   // The factory at the next slot, counted when a template was made.
   CBaseTemplate* AddTemplate(uint32_t kind, const char* internalName, const char* filePath);
   // Stores the entry in the slot (deleting what was there) or, for -1, in a new slot at the end;

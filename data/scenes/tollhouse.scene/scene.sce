@@ -107,6 +107,26 @@ object 8
     End_falloff 60
   end-variables
 
+; The hall's north wall, lightmapped, and the oil lamp before its west end that the lightmaps are
+; computed with (a baked light: the game start takes it away)
+object 80
+  based-on-template HouseWall
+  parent 0
+  variables
+    Name hall_north_wall
+    Position 5022 0 5029 1
+  end-variables
+object 81
+  based-on-template PointLight
+  parent 0
+  variables
+    Name wall_lamp
+    Position 5019 2 5027.5 1
+    Color 1 0.8 0.5 1
+    Start_falloff 1
+    End_falloff 10
+  end-variables
+
 ; The interior's sectors: the hall, the stairs beside it, the upper room over the hall, and a
 ; flat box on the upper room's west wall that makes the wall a mirror
 object 9

@@ -1,0 +1,89 @@
+// The demo's lightmaps in the packed game: the Toll House loads its lightmap pak from the
+// lightmaps archive, and its hall wall shows the light of the lamp that lit it, brighter near the
+// lamp than far from it.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include "app/DemoGameFixture.h"
+#include "app/Game.h"
+#include "app/MainWindow.h"
+#include "app/SceneLoader.h"
+#include "core/Console.h"
+#include "render/Camera.h"
+#include "render/RenderQueue.h"
+#include "render/RenderState.h"
+#include "support/GLReadBack.h"
+#include "world/MeshObject.h"
+#include "world/ObjectManager.h"
+
+namespace {
+
+class DemoLightmapsTest : public test_support::DemoGameFixture {
+ protected:
+  const char* FolderPrefix() const override { return "dunvarrow-demo-lightmaps"; }
+};
+
+int Brightness(const test_support::Pixel& p) { return p[0] + p[1] + p[2]; }
+
+TEST_F(DemoLightmapsTest, TheTollHouseWallShowsItsLampInItsLightmap) {
+  ASSERT_EQ(CConsole::GetStartMode(), 2);
+  gSceneLoader.SwitchLevel("tollhouse", "arrival", false);
+  for (int pass = 0; pass < 20 && gSceneLoader.Mode != 0; ++pass)
+    ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  ASSERT_NE(gObjectManager, nullptr);
+  EXPECT_GT(gObjectManager->LightmapDataSize, 0) << "the pak came from the lightmaps archive";
+  EXPECT_EQ(gObjectManager->FindObjectByName("wall_lamp"), nullptr)
+      << "a baked light leaves with the game start";
+  auto* wall = dynamic_cast<CMeshObject*>(gObjectManager->FindObjectByName("hall_north_wall"));
+  ASSERT_NE(wall, nullptr);
+  ASSERT_NE(wall->GetDrawnLightmap(), nullptr) << "the wall's lightmap was uploaded";
+  ASSERT_NE(gMainCamera, nullptr);
+
+  // Points on the wall's face towards the hall: by the lamp at its west end, and at its east end.
+  const Vector nearLamp(5019, 2, 5028.8f, 1), farFromLamp(5025.5f, 2, 5028.8f, 1);
+  auto project = [&](const Vector& point, int& x, int& y) {
+    const Vector clip = gMainCamera->projectionMatrix * (gMainCamera->viewMatrix * point);
+    x = int((clip.x / clip.w + 1) / 2 * float(gGame.displayWidth));
+    y = int((clip.y / clip.w + 1) / 2 * float(gGame.displayHeight));
+    return clip.w > 0 && x >= 0 && y >= 0 && x < gGame.displayWidth && y < gGame.displayHeight;
+  };
+  // The camera looks at the wall's middle from the hall; the yaw that puts it on the hall's side
+  // is found by trying.
+  bool seen = false;
+  for (float yaw : {0.0f, 180.0f}) {
+    gMainCamera->camPosition[0] = 5022;
+    gMainCamera->camPosition[1] = 2;
+    gMainCamera->camPosition[2] = 5029;
+    gMainCamera->camRotation[0] = 0;
+    gMainCamera->camRotation[1] = yaw;
+    gMainCamera->BeginFrame();
+    gMainCamera->ApplyProjection();
+    gMainCamera->ApplyView();
+    int nx = 0, ny = 0, fx = 0, fy = 0;
+    if (!(gMainCamera->GetPosition().z < 5028) || !project(nearLamp, nx, ny) ||
+        !project(farFromLamp, fx, fy)) {
+      gMainCamera->EndFrame();
+      continue;
+    }
+    seen = true;
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    const bool queued = gInGameLighting;
+    gInGameLighting = false;
+    wall->Render(10, 0);
+    gRenderQueue.Flush(0);
+    gInGameLighting = queued;
+    const test_support::Pixel bright = test_support::ReadPixel(nx, ny);
+    const test_support::Pixel dim = test_support::ReadPixel(fx, fy);
+    gMainCamera->EndFrame();
+    EXPECT_GT(Brightness(bright), Brightness(dim) + 60)
+        << "near (" << bright[0] << ", " << bright[1] << ", " << bright[2] << "), far ("
+        << dim[0] << ", " << dim[1] << ", " << dim[2] << ")";
+    EXPECT_GT(Brightness(dim), 0) << "the far end is drawn too";
+    break;
+  }
+  EXPECT_TRUE(seen) << "the wall's two points lie in view from the hall";
+}
+
+}  // namespace

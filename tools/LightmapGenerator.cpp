@@ -1,0 +1,71 @@
+// Merges the static prop hierarchies and computes the lightmaps of the demo's scenes in a data
+// folder:
+//   dunvarrow_lightmaps <data folder> <scene name>...
+// Loads each named scene ("scenes/<name>.scene") as the editor does, without a window (the
+// lightmap agent's start mode: the computation draws nothing), after the models' caches and the
+// free-space maps are written; merges every eligible mesh hierarchy, computes the lightmaps of
+// every plain mesh and terrain block into the scene's Lightmaps folder, writes the two lightmap
+// paks (plainly and gzipped, the form the pak builder packs) and saves the scene. Fails when a
+// scene does not load, its lightmaps cannot be generated or it cannot be saved.
+#include <cstdio>
+#include <string>
+
+#include "app/SceneLoader.h"
+#include "core/Console.h"
+#include "properties/FeelManager.h"
+#include "properties/MainFeel.h"
+#include "render/TextureManager.h"
+#include "world/ObjectManager.h"
+#include "world/TemplateManager.h"
+#include "DataToolSetup.h"
+
+namespace {
+
+bool GenerateSceneLightmaps(const std::string& name) {
+  const std::string scene = std::string(gMainFeel->GetScenesDirectory()) + "\\" + name + ".scene";
+  if (!gSceneLoader.LoadScene(scene.c_str(), 0) || !gObjectManager) {
+    std::fprintf(stderr, "the scene %s did not load\n", scene.c_str());
+    return false;
+  }
+  gObjectManager->OptimizeHierarchies(false);
+  if (!gObjectManager->GenerateAllLightmaps()) {
+    std::fprintf(stderr, "the lightmaps of %s could not be generated\n", scene.c_str());
+    return false;
+  }
+  if (!gSceneLoader.SaveScene(scene.c_str(), 0)) {
+    std::fprintf(stderr, "the scene %s could not be saved\n", scene.c_str());
+    return false;
+  }
+  std::printf("%s: %d bytes of lightmaps, %d->%d objects merged\n", name.c_str(),
+              gObjectManager->LightmapDataSize, gObjectManager->OptimizedObjectsBefore,
+              gObjectManager->OptimizedObjectsAfter);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: %s <data folder> <scene name>...\n", argv[0]);
+    return 2;
+  }
+  SetUpDataTool(argv[1]);
+  // Without drawing: textures load but none goes to GL, and the generator's lines show on
+  // stderr.
+  CConsole::SetStartMode(1);
+
+  int faults = 0;
+  {
+    CTemplateManager templates;
+    gTemplateManager = &templates;
+    templates.RegisterBuiltinTemplates();
+    templates.RegisterTemplate(gMainFeel->GetTemplatesDirectory(), false);
+    for (int i = 2; i < argc; ++i) faults += !GenerateSceneLightmaps(argv[i]);
+    gSceneLoader.DeleteScene();
+    gTemplateManager = nullptr;
+  }
+  delete gTextureManager;
+  gTextureManager = nullptr;
+  DeleteFeelSections();
+  return faults == 0 ? 0 : 1;
+}
