@@ -412,13 +412,31 @@ object 54
     Position 4022.5 10 3983.5 1
     Layer 1
   end-variables
-object 41
-  based-on-template Ferryman
+object 70
+  based-on-template Player
+  parent 0
+  variables
+    Name player
+    Position 3975 0 3985 1
+    Rotation 0 45 0 1
+    Layer 1
+  end-variables
+object 71
+  based-on-template FerrymanCharacter
   parent 0
   variables
     Name ferryman
     Position 3986 0 4004 1
     Rotation 0 -90 0 1
+    Layer 1
+  end-variables
+object 72
+  based-on-template Guard
+  parent 0
+  variables
+    Name guard
+    Position 4010 0 3995 1
+    Rotation 0 180 0 1
     Layer 1
   end-variables
 
