@@ -183,7 +183,7 @@ class CBaseCharacterObject : public CMeshObject {
   // The template's Action_range_0 or Action_range_1; 0 for any other index.
   float GetActionRange(int which) const;
   const COctBox& GetTileBox() const override { return TileBox; }
-  // Keeps TileBox and TileForm on the boxes at the character's position.
+  // Keeps TileBox on the cells at the character's position.
   void UpdateTileBox() override;
   void GetTileForm(CBoundingBox& box) const override { box = TileForm; }
 

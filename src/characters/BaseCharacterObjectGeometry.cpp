@@ -65,6 +65,14 @@ CVector3 CBaseCharacterObject::GetOriginMountOffset(bool sinceStart) const {
 }
 
 CBoundingBox CBaseCharacterObject::GetTileFormV(const CVector3& at) const {
+  if (!Template || !dynamic_cast<const CBaseCharacterTemplate*>(Template)) {
+    // Without a character template there is no size: the current box moved along.
+    CBoundingBox box = TileForm;
+    const CVector3 shift = at - CVector3(Position);
+    box.min.Set(box.min.x + shift.x, box.min.y + shift.y, box.min.z + shift.z, box.min.w);
+    box.max.Set(box.max.x + shift.x, box.max.y + shift.y, box.max.z + shift.z, box.max.w);
+    return box;
+  }
   if (!IsPlayerCharacter()) return GetTileBoxV(at).ConvertToTileForm();
   const float w = SizeOf(*this).xzTiles / 2 * kCellSize;
   const float h = GetStandingHeightInTiles();
@@ -77,6 +85,18 @@ CBoundingBox CBaseCharacterObject::GetTileFormV(const CVector3& at) const {
 
 COctBox CBaseCharacterObject::GetTileBoxV(const CVector3& at) const {
   auto cell = [](float unit) { return std::floor(unit * kCellsPerUnit); };
+  if (!Template || !dynamic_cast<const CBaseCharacterTemplate*>(Template)) {
+    // Without a character template there is no size: the current cells moved by whole cells.
+    auto cells = [&](float to, float from) {
+      const float d = std::floor((to - from) * kCellsPerUnit);
+      if (d != d) return 0;
+      if (d < -2 * kLastCell) return -2 * int(kLastCell);
+      return d > 2 * kLastCell ? 2 * int(kLastCell) : int(d);
+    };
+    const COctElement shift(cells(at.x, Position.x), cells(at.y, Position.y),
+                            cells(at.z, Position.z));
+    return COctBox(TileBox.min + shift, TileBox.max + shift);
+  }
   if (IsPlayerCharacter()) {
     const CBoundingBox form = GetTileFormV(at);
     return COctBox(COctElement(ClampCell(cell(form.min.x)), ClampCell(cell(form.min.y) + kCellYOffset),
@@ -106,9 +126,9 @@ COctBox CBaseCharacterObject::GetTileBoxV(const CVector3& at) const {
 }
 
 void CBaseCharacterObject::UpdateTileBox() {
-  const CVector3 at(Position);
-  TileBox = GetTileBoxV(at);
-  TileForm = GetTileFormV(at);
+  // TileForm is the placement's to set: it may differ from the box at the position (a squat, a
+  // ledge).
+  TileBox = GetTileBoxV(CVector3(Position));
   CMeshObject::UpdateTileBox();
 }
 
