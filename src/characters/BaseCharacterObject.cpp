@@ -81,7 +81,7 @@ CBaseCharacterObject::~CBaseCharacterObject() {
     if (PathRequestPending.load() != 0) PathCalculator->DropStoppedRequest(this);
   }
   CObjectManager* manager = gObjectManager;
-  if (manager && (PlayerCharacterFlag || manager->IsOnPlayerCharactersList(this))) {
+  if (manager && IsPlayerCharacter()) {
     CTargetter& targetter = manager->Targetter;
     targetter.target = nullptr;
     targetter.mTarget = nullptr;
@@ -109,6 +109,11 @@ CBaseObject* CBaseCharacterObject::GetLiveObject(CBaseObject*& reference) {
   // Without a manager nothing is registered, and nothing can have been deleted through it.
   if (reference && manager && !manager->Registry.IsAlive(reference)) reference = nullptr;
   return reference;
+}
+
+bool CBaseCharacterObject::IsPlayerCharacter() const {
+  const CObjectManager* manager = gObjectManager;
+  return PlayerCharacterFlag || (manager && manager->IsOnPlayerCharactersList(this));
 }
 
 void CBaseCharacterObject::BindTemplate(CBaseTemplate* t) {
@@ -158,7 +163,7 @@ void CBaseCharacterObject::OnStatus(int64_t time, int status, int transferred) {
     // 2. A reloaded character's lists come back; a player goes to the end of its list.
     if (reloaded && manager) {
       manager->AddObjectToCharactersList(this);
-      if (PlayerCharacterFlag || manager->IsOnPlayerCharactersList(this)) {
+      if (IsPlayerCharacter()) {
         manager->RemoveObjectFromPlayerCharactersList(this);
         manager->AddObjectToPlayerCharactersList(this);
         PlayerCharacterFlag = true;
@@ -289,6 +294,7 @@ void CBaseCharacterObject::RemoveFromScene() {
   if (manager) {
     manager->RemoveObjectFromCharactersList(this);
     // The player flag stays, so that the character rejoins the list when it comes back.
+    if (manager->IsOnPlayerCharactersList(this)) PlayerCharacterFlag = true;
     manager->RemoveObjectFromPlayerCharactersList(this);
   }
   CMeshObject::RemoveFromScene();

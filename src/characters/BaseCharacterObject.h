@@ -460,7 +460,8 @@ class CBaseCharacterObject : public CMeshObject {
     if (object && !GetLiveObject(object)) reference = nullptr;
     return reference;
   }
-  bool IsPlayerCharacter() const { return PlayerCharacterFlag; }
+  // On the PlayerCharacters list, or off it only while out of the scene.
+  bool IsPlayerCharacter() const;
 };
 
 // The movement step's debug text of the last character moved ("Material = ... AbvGr = ..."),

@@ -126,9 +126,17 @@ COctBox CBaseCharacterObject::GetTileBoxV(const CVector3& at) const {
 }
 
 void CBaseCharacterObject::UpdateTileBox() {
-  // TileForm is the placement's to set: it may differ from the box at the position (a squat, a
-  // ledge).
+  if (!dynamic_cast<const CBaseCharacterTemplate*>(Template)) {
+    // Without a character template there is no size in cells: the cells of its world box.
+    CMeshObject::UpdateTileBox();
+    TileBox = tileBox;
+    return;
+  }
+  // TileForm is the placement's to set once it has placed the character: it may differ from
+  // the box at the position (a squat, a ledge).
   TileBox = GetTileBoxV(CVector3(Position));
+  // A character the placement has not placed yet takes the box at its position.
+  if (!TileForm.IsValid()) TileForm = GetTileFormV(CVector3(Position));
   CMeshObject::UpdateTileBox();
 }
 

@@ -70,6 +70,7 @@
 #include "world/Sector.h"
 #include "world/SectorPortal.h"
 #include "world/TemplateManager.h"
+#include "world/TestBoxObject.h"
 
 namespace {
 
@@ -238,6 +239,9 @@ TEST_F(GameProgram, TheFirstLevelsObjectsStandInTheirTerrainSlots) {
   gObjectManager->GetScene()->ListMeAndChildren(all, false);
   int filed = 0;
   for (CBaseObject* object : all) {
+    // A moveable trigger (a character's perception sphere) follows its owner unfiled.
+    auto* trigger = dynamic_cast<CTestBoxObject*>(object);
+    if (trigger && trigger->Moveable) continue;
     CBoundingBox box;
     object->GetGlobalBB(box);
     int32_t range[4];
