@@ -5,27 +5,120 @@
 #include <thread>
 
 #include "characters/WeaponObject.h"
+#include "core/Console.h"
+#include "mesh/MeshModel.h"
 #include "navigation/PathCalculator.h"
 #include "navigation/Pathfinder.h"
+#include "script/LuaSystem.h"
+#include "ui/DialogManager.h"
 #include "world/BaseCharacterTemplate.h"
 #include "world/ObjectManager.h"
+#include "world/TestBoxObject.h"
 #include "world/WeaponModuleObject.h"
 #include "world/WeaponTemplate.h"
 
 char gMovementDebugText[128] = "";
 
+namespace {
+
+// Movement and action modes the character's own steps test.
+constexpr int kModeRun = 0;             // MM_RUN
+constexpr int kModePickupGround = 15;   // MM_PICKUP_GROUND
+constexpr int kModeDropToGround = 16;   // MM_DROP_TO_GROUND
+constexpr int kActionFree = 0;          // AM_FREE
+constexpr int kActionImportant = 1;     // AM_IMPORTANT_MOVEMENT
+constexpr int kActionHideWeapon = 2;    // AM_HIDE_WEAPON
+constexpr int kActionDrawWeapon = 3;    // AM_DRAW_WEAPON
+constexpr int kActionAttack = 4;        // AM_ATTACK
+
+// The turning speed of the settling step: high enough to finish any turn in one step.
+constexpr float kSettlingTurnSpeed = 10000.0f;
+
+const CBaseCharacterTemplate* CharacterTemplate(const CBaseObject& o) {
+  return dynamic_cast<const CBaseCharacterTemplate*>(o.Template);
+}
+
+// The terrain slot whose character list holds the character: the one under its position, else
+// (it moved without being refiled) any slot that lists it.
+sTerrainBlockSlot* FindCharacterSlot(CTerrain& terrain, CBaseCharacterObject* character) {
+  auto holds = [character](sTerrainBlockSlot* slot) {
+    if (!slot) return false;
+    for (CBaseCharacterObject* c = slot->FirstCharacter; c; c = c->TerrainSlotLink.Next)
+      if (c == character) return true;
+    return false;
+  };
+  if (sTerrainBlockSlot* slot = terrain.GetBlockSlotAt(character->Position); holds(slot))
+    return slot;
+  for (int x = 0; x < CTerrain::kGridSize; ++x)
+    for (int z = 0; z < CTerrain::kGridSize; ++z)
+      if (holds(terrain.GetBlockSlot(x, z))) return terrain.GetBlockSlot(x, z);
+  return holds(terrain.GetExtraSlot()) ? terrain.GetExtraSlot() : nullptr;
+}
+
+}  // namespace
+
+CBaseCharacterObject::CBaseCharacterObject() {
+  kind |= OBJ_CHARACTER;
+  TileBox = COctBox(COctElement(0, 0, 0), COctElement(2048, 2048, 2048));
+  TileForm.min.Set(3.402823466e+38f, 3.402823466e+38f, 3.402823466e+38f, 1.0f);
+  TileForm.max.Set(-3.402823466e+38f, -3.402823466e+38f, -3.402823466e+38f, 1.0f);
+  CurrentMatrix = locationMatrix;
+  for (int i = 0; i < kDamageModifiers; ++i) {
+    if (i == kEmptyDamageModifier) continue;
+    DamageModifiers[i] = new CDamageModifier(i, this);
+  }
+  PathFollowing = new sPathFollowing;
+  PathFollowing->Reset();
+}
+
 CBaseCharacterObject::~CBaseCharacterObject() {
-  // The path finder's thread must have let go before the character's memory does.
+  // The path finder's thread must have let go before the character's memory does. A thread that
+  // no longer runs never will: its list entry is dropped here.
   if (PathRequestPending.load() != 0 && PathCalculator) {
     PathCalculator->CancelRequest(this);
     while (PathRequestPending.load() != 0 && PathCalculator->MayTouchCharacters())
       std::this_thread::yield();
+    if (PathRequestPending.load() != 0) PathCalculator->DropStoppedRequest(this);
   }
-  delete Pathfinder;
-  if (CObjectManager* manager = gObjectManager) {
+  CObjectManager* manager = gObjectManager;
+  if (manager && IsPlayerCharacter()) {
+    CTargetter& targetter = manager->Targetter;
+    targetter.target = nullptr;
+    targetter.mTarget = nullptr;
+  }
+  if (CMeshModel* model = GetCurrentMesh()) model->ResetProceduralBones();
+  if (manager) {
     manager->RemoveObjectFromCharactersList(this);
     manager->RemoveObjectFromPlayerCharactersList(this);
+    if (manager->Terrain)
+      if (sTerrainBlockSlot* slot = FindCharacterSlot(*manager->Terrain, this))
+        slot->RemoveCharacter(this);
   }
+  delete flight;
+  flight = nullptr;
+  for (CDamageModifier*& modifier : DamageModifiers) {
+    delete modifier;
+    modifier = nullptr;
+  }
+  delete PathFollowing;
+  delete Pathfinder;
+}
+
+CBaseObject* CBaseCharacterObject::GetLiveObject(CBaseObject*& reference) {
+  CObjectManager* manager = gObjectManager;
+  // Without a manager nothing is registered, and nothing can have been deleted through it.
+  if (reference && manager && !manager->Registry.IsAlive(reference)) reference = nullptr;
+  return reference;
+}
+
+bool CBaseCharacterObject::IsPlayerCharacter() const {
+  const CObjectManager* manager = gObjectManager;
+  return PlayerCharacterFlag || (manager && manager->IsOnPlayerCharactersList(this));
+}
+
+void CBaseCharacterObject::BindTemplate(CBaseTemplate* t) {
+  CMeshObject::BindTemplate(t);
+  if (CObjectManager* manager = gObjectManager) manager->AddObjectToCharactersList(this);
 }
 
 void CBaseCharacterObject::ClearReferencesTo(const CBaseObject* object) {
@@ -34,6 +127,10 @@ void CBaseCharacterObject::ClearReferencesTo(const CBaseObject* object) {
     CurrentActionModeWeapon = nullptr;
   if (CarriedCharacter == object) CarriedCharacter = nullptr;
   if (Carrier == object) Carrier = nullptr;
+  if (static_cast<const CBaseObject*>(LastTakenItem) == object) LastTakenItem = nullptr;
+  if (ChangeTarget == object) ChangeTarget = nullptr;
+  if (StashedWeapon == object) StashedWeapon = nullptr;
+  if (Platform == object) Platform = nullptr;
   // The character's weapons let go of a module that is gone.
   for (CBaseObject* child = objfirst; child; child = child->next) {
     auto* weapon = dynamic_cast<CWeaponObject*>(child);
@@ -42,16 +139,178 @@ void CBaseCharacterObject::ClearReferencesTo(const CBaseObject* object) {
   }
 }
 
-int CBaseCharacterObject::ResolveAnimationUniid(int uniid) const {
-  if (uniid != -1) return uniid;
-  const auto* weapon = dynamic_cast<const CWeaponObject*>(CurrentWeapon);
-  const auto* weaponTemplate =
-      weapon ? dynamic_cast<const CWeaponTemplate*>(weapon->Template) : nullptr;
-  return weaponTemplate ? static_cast<int>(weaponTemplate->Category) : 0;
+// ---------------------------------------------------------------------------------------------
+// Start of the game
+
+void CBaseCharacterObject::OnStatus(int64_t time, int status, int transferred) {
+  CMeshObject::OnStatus(time, status, transferred);
+  const bool reloaded = transferred != 0;
+  CObjectManager* manager = gObjectManager;
+  const CBaseCharacterTemplate* t = CharacterTemplate(*this);
+  const CGameTime now(time);
+  if (status == 0) {
+    // 1. What a previous game left on the character.
+    AnimationMovementControllerOn = false;
+    IdleAnimationOverride.clear();
+    AttackAnimationOverride.clear();
+    DeathAnimationOverride.clear();
+    IdleAnimationOverrideValue = 0;
+    AttackAnimationOverrideValue = 0;
+    CurrentMovementModeEndScript.clear();
+    CarriedCharacter = nullptr;
+    Carrier = nullptr;
+    BlendObject(0, 0, 1);
+    // 2. A reloaded character's lists come back; a player goes to the end of its list.
+    if (reloaded && manager) {
+      manager->AddObjectToCharactersList(this);
+      if (IsPlayerCharacter()) {
+        manager->RemoveObjectFromPlayerCharactersList(this);
+        manager->AddObjectToPlayerCharactersList(this);
+        PlayerCharacterFlag = true;
+      }
+    }
+    // 3. The run-time state.
+    PathFollowing->Reset();
+    Moving = false;
+    Platform = nullptr;
+    DrawOffsetY = 0;
+    DamageLook = 0;
+    CurrentMatrix = locationMatrix;
+    AtRest = false;
+    HasAttention = false;
+    AwareOfPlayer = false;
+    TargettingEndTime = CGameTime::ZERO;
+    LastTimeSeenPlayer = CGameTime::ZERO;
+    CGameTime longAgo;
+    longAgo.Set(10000.0);
+    LastTimeNotificated = now - longAgo;
+    MapColor = Vector(1, 1, 1, 1);
+    for (sStimulusRecord& record : StimulusRecords) record = sStimulusRecord();
+    PlayerSeenEventTime = CGameTime::ZERO;
+    NextObjectSightTime = CGameTime::ZERO;
+    OnGround = true;
+    GroundSnap = true;
+    // 4. A new character takes its role from the template.
+    if (!reloaded && t) {
+      SetPlayerCharacter(t->Player_character != 0);
+      AttackFlags = t->Flying ? AF_ATT_FLYING : 0;
+    }
+    // 5. Where it starts.
+    PreviousPosition = CVector3(Position);
+    StartPosition = CVector3(Position);
+    SetStartingTile();
+    AtRest = true;
+    FallPending = false;
+    FallTime = CGameTime::ZERO;
+    CurrentVelocity = CVector3(0, 0, 0);
+    CurrentAcceleration = CVector3(0, 0, 0);
+    AdditionalVelocity = CVector3(0, 0, 0);
+    for (sMovementTarget& target : PathFollowing->Targets) target.Reset();
+    CurrentNodeVectorDestination = CVector3(0, 0, 0);
+    // 6. A reloaded non-player keeps its saved modes.
+    if (reloaded && !IsPlayerCharacter()) return;
+    // 7. A new character's start.
+    if (!reloaded) {
+      CreateCarriedItems('s');
+      Dead = 0;
+      Hypnotised = false;
+      Paralyzed = false;
+      for (CDamageModifier* modifier : DamageModifiers)
+        if (modifier) modifier->Reset();
+      DialogOwnerEnabled = true;
+      DialogPlayerEnabled = true;
+      MovementDeflectionPriority = 0;
+    }
+    // 8. Both starts run in full from modes that match none.
+    CurrentActionModeAttack = nullptr;
+    CurrentActionModeWeaponTemplate = nullptr;
+    CurrentActionModePhase = 0;
+    CurrentMovementMode = -1;
+    CurrentActionMode = -1;
+    StartMovement(kModeRun, Vector(0, 0, 0, 0));
+    CurrentActionModeFlags = 0;
+    StartAction(kActionFree);
+    LastUpdatePosition = CVector3(Position);
+    return;
+  }
+  if (status == 1) {
+    if (!reloaded) CreatePerceptionSpheres(time);
+    return;
+  }
+  if (status == 2) {
+    PreviousPosition = CVector3(Position);
+    StartPosition = CVector3(Position);
+    if (!reloaded) AutoselectItems(false);
+  }
 }
+
+void CBaseCharacterObject::CreatePerceptionSpheres(int64_t time) {
+  CObjectManager* manager = gObjectManager;
+  if (!manager) return;
+  static const char* const kEnter[kActionSpheres] = {"OnEnterAS0", "OnEnterAS1"};
+  static const char* const kExit[kActionSpheres] = {"OnExitAS0", "OnExitAS1"};
+  for (int i = 0; i < kActionSpheres; ++i) {
+    const float radius = GetActionRange(i);
+    if (!(radius > 0)) continue;
+    auto* sphere =
+        dynamic_cast<CTestBoxObject*>(manager->SpawnObjectByTemplateName("TestSphere", this));
+    if (!sphere) continue;
+    sphere->Setup(kEnter[i], kExit[i], true, Vector(radius, 0, 0, 0), this);
+    sphere->Check_for_player_only = IsPlayerCharacter() ? 0 : 1;
+    std::snprintf(sphere->Name, sizeof sphere->Name, "SYS:TSHEAR:%d:%s", i, Name);
+    manager->AddObjectToMoveableTestBoxesList(sphere);
+    manager->AddObjectToTemporaryList(sphere);
+    manager->AddObjectToUpdateList(sphere);
+    ActionSpheres[i] = sphere;
+    sphere->OnStatus(time, 0, 0);
+    sphere->ModifyClass("+System");
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Leaving the world
+
+void CBaseCharacterObject::OnDelete() {
+  ClearMark();
+  CMeshObject::OnDelete();
+  gDialogManager.RemoveParticipant(this);
+  if (CObjectManager* manager = gObjectManager) {
+    for (CBaseCharacterObject* c = manager->Characters.first; c; c = c->CharactersNode.next) {
+      if (c->CarriedCharacter == this) c->CarriedCharacter = nullptr;
+      if (c->Carrier == this) c->Carrier = nullptr;
+    }
+  }
+}
+
+void CBaseCharacterObject::RemoveFromScene() {
+  // Every rider leaves its platform, player or not: the platform would move a deleted rider.
+  if (auto* platform = dynamic_cast<CMeshObject*>(GetLive(Platform))) platform->RemoveRider(this);
+  Platform = nullptr;
+  CObjectManager* manager = gObjectManager;
+  if (manager && manager->Terrain)
+    if (sTerrainBlockSlot* slot = FindCharacterSlot(*manager->Terrain, this))
+      slot->RemoveCharacter(this);
+  for (CTestBoxObject*& sphere : ActionSpheres) sphere = nullptr;
+  if (manager) {
+    manager->RemoveObjectFromCharactersList(this);
+    // The player flag stays, so that the character rejoins the list when it comes back.
+    if (manager->IsOnPlayerCharactersList(this)) PlayerCharacterFlag = true;
+    manager->RemoveObjectFromPlayerCharactersList(this);
+  }
+  CMeshObject::RemoveFromScene();
+}
+
+void CBaseCharacterObject::ResetForActivation() {
+  CMeshObject::ResetForActivation();
+  CurrentMatrix = locationMatrix;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Roles and switches
 
 void CBaseCharacterObject::SetPlayerCharacter(bool isPlayer) {
   CObjectManager* manager = gObjectManager;
+  PlayerCharacterFlag = isPlayer;
   if (isPlayer) {
     if (manager) manager->AddObjectToPlayerCharactersList(this);
     ModifyClass("+#PC;-NPC");
@@ -61,41 +320,202 @@ void CBaseCharacterObject::SetPlayerCharacter(bool isPlayer) {
   }
 }
 
-void CBaseCharacterObject::UpdateTileBox() {
-  CMeshObject::UpdateTileBox();
-  const auto* t = dynamic_cast<const CBaseCharacterTemplate*>(Template);
-  if (!t) {
-    // Without a character template there is no size in cells: the cells of its tile form.
-    TileBox = tileBox;
-    return;
-  }
-  const int n = int(t->XZ_tiles);
-  const int height = Dead ? 1 : int(t->Y_tiles);
-  auto cells = [](float c) { return c * 0.2f; };
-  auto cell = [](float c, int bias) {
-    const float v = std::floor(c) + float(bias);
-    return int(v > 2048 ? 2048 : v < 0 ? 0 : v);  // NaN reads as 0
-  };
-  // Around the centre cell k on each side; an odd width gives its extra cell to the side the
-  // position leans towards.
-  auto span = [&](float c, int& lo, int& hi) {
-    const int centre = cell(cells(c), 0), k = n / 2;
-    lo = centre - k;
-    hi = centre + k;
-    if (n % 2 == 1) {
-      const float within = cells(c) - std::floor(cells(c));
-      (within > 0.5f ? hi : lo) += (within > 0.5f ? 1 : -1);
+bool CBaseCharacterObject::TotalDisable(bool flag, bool subtree) {
+  if (IsPlayerCharacter()) return false;
+  if (CObjectManager* manager = gObjectManager) {
+    if (flag) {
+      manager->RemoveObjectFromCharactersList(this);
+      manager->RemoveObjectFromAnimatedList(this);
+    } else {
+      manager->AddObjectToCharactersList(this);
+      manager->AddObjectToAnimatedList(this);
     }
+  }
+  if (!flag) {
+    for (sAnimChannel& channel : channels) channel.paused = 0;
+    currentPose.valid = 0;
+    poseFlags = 0;
+  }
+  CBaseObject::TotalDisable(flag, subtree);
+  return true;
+}
+
+void CBaseCharacterObject::SetAttackFlag(int mask, bool on) {
+  if (mask == 0) return;
+  if (on) {
+    AttackFlags |= mask;
+  } else {
+    AttackFlags &= ~mask;
+  }
+  if (mask != AF_ATT_FLYING) return;
+  GroundSnap = !on;
+  if (!on) MoveToPosition(Position, GroundMaterial, GetLive(Platform));
+}
+
+void CBaseCharacterObject::SetCarriedCharacter(CBaseCharacterObject* carried, int value,
+                                               const CVector3& first, const CVector3& second) {
+  if (CBaseCharacterObject* old = GetLive(CarriedCharacter)) {
+    old->Carrier = nullptr;
+    old->GroundSnap = true;
+    old->AttackFlags &= ~AF_ATT_FLYING;
+    old->MoveToPosition(old->Position, old->GroundMaterial, old->GetLive(old->Platform));
+  }
+  CarriedCharacter = carried;
+  CarriedValue = value;
+  CarriedOffset = first;
+  CarriedRotation = second;
+  if (carried) {
+    carried->GroundSnap = false;
+    carried->AttackFlags |= AF_ATT_FLYING;
+    carried->Carrier = this;
+  }
+}
+
+void CBaseCharacterObject::CopyStateFrom(CBaseCharacterObject* old) {
+  if (!old) return;
+  Dead = old->Dead;
+  for (int i = 0; i < kDamageModifiers; ++i) {
+    // Only entries both hold: entry 8 never holds one.
+    if (!DamageModifiers[i] || !old->DamageModifiers[i]) continue;
+    delete DamageModifiers[i];
+    DamageModifiers[i] = old->DamageModifiers[i];
+    old->DamageModifiers[i] = nullptr;
+    DamageModifiers[i]->OnObjectReplaced(old, this);
+  }
+  DialogOwnerEnabled = old->DialogOwnerEnabled;
+  DialogPlayerEnabled = old->DialogPlayerEnabled;
+  HasAttention = old->HasAttention;
+  LastTimeSeenPlayer = old->LastTimeSeenPlayer;
+  PlayerSeenEventTime = old->PlayerSeenEventTime;
+  NextObjectSightTime = old->NextObjectSightTime;
+  for (int i = 0; i < kStimulusKinds; ++i) StimulusRecords[i] = old->StimulusRecords[i];
+  PreviousPosition = old->PreviousPosition;
+  StartPosition = old->StartPosition;
+}
+
+void CBaseCharacterObject::StartDamageEffect(int kind, float value, float duration) {
+  // Entry 8 holds no modifier, and scripts pass any number.
+  if (kind < 0 || kind >= kDamageModifiers || !DamageModifiers[kind]) return;
+  DamageModifiers[kind]->Start(value, duration);
+}
+
+bool CBaseCharacterObject::IsInDialog() const { return gDialogManager.IsParticipant(this); }
+
+void CBaseCharacterObject::GenerateNoise(int kind, const CVector3& point, float loudness) {
+  CMeshObject::GenerateNoise(kind, point, loudness * NoiseRangeMultiplier);
+}
+
+void CBaseCharacterObject::TeleportV(const Vector& position, const Vector& rotation,
+                                     int keepMotion) {
+  StartPosition = CVector3(Position);
+  PathFollowing->Targets[0].Reset();
+  CurrentNodeVectorDestination = CVector3(0, 0, 0);
+  MoveToPosition(position, GroundMaterial, GetLive(Platform));
+  SetRotation(rotation);
+  StartPosition = CVector3(Position);
+  PreviousPosition = CVector3(Position);
+  if (keepMotion) {
+    CurrentVelocity = CVector3(0, 0, 0);
+    CurrentAcceleration = CVector3(0, 0, 0);
+    AdditionalVelocity = CVector3(0, 0, 0);
+    AtRest = true;
+  } else {
+    SetStartingTile();
+  }
+  CConsole::print("%s teleported [%f,%f,%f]", Name, Position.x, Position.y, Position.z);
+  CObjectManager* manager = gObjectManager;
+  if (manager && manager->PlayerCharacters.first) ResolveSee(false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Animation events
+
+bool CBaseCharacterObject::OnNotify(const eventtype& event, const sEValue& source,
+                                    const sEValue& object) {
+  // The base may delete the character in its script call.
+  CObjectManager* manager = gObjectManager;
+  const uint64_t stamp = manager ? manager->Registry.GetStamp(this) : 0;
+  if (CMeshObject::OnNotify(event, source, object)) return true;
+  if (manager && !manager->Registry.IsAlive(this, stamp)) return true;
+  const int32_t code = event.code;
+  auto is = [code](const char* name) { return code == gEventNames.GetCode(name); };
+  const CGameTime now(GetGameTicks());
+  if (is("!ACTION")) {
+    auto* item = dynamic_cast<CItemObject*>(GetLive(CurrentMovementModeObject));
+    CurrentMovementModeObject = nullptr;
+    if (item && manager && manager->ScriptHost) manager->ScriptHost->CallMethod(item, "OnUse");
+    return true;
+  }
+  if (is("DEATH")) {
+    CreateCarriedItems('d');
+    SendEventToObjectEffects(this, code);
+    for (CDamageModifier* modifier : DamageModifiers)
+      if (modifier) modifier->OnEvent(code);
+    return false;
+  }
+  auto switchNow = [&](int mode) {
+    if (CurrentActionMode == mode && now < CurrentActionModeSwitchTime)
+      CurrentActionModeSwitchTime = now;
   };
-  int x0, x1, z0, z1;
-  span(Position.x, x0, x1);
-  span(Position.z, z0, z1);
-  const int y0 = cell(cells(Position.y), 1024);
-  TileBox = COctBox(COctElement(x0, y0, z0), COctElement(x1, y0 + std::max(height, 1) - 1, z1));
+  if (is("!ATTACK")) {
+    switchNow(kActionAttack);
+    return true;
+  }
+  for (int phase = 0; phase < 4; ++phase) {
+    char name[16];
+    std::snprintf(name, sizeof name, "SFX-PHASE-%d", phase);
+    if (!is(name)) continue;
+    StartAttackPhase(phase);
+    return true;
+  }
+  if (is("!SFX-WEAPON-SHOW")) {
+    switchNow(kActionDrawWeapon);
+    return true;
+  }
+  if (is("!SFX-WEAPON-HIDE")) {
+    switchNow(kActionHideWeapon);
+    return true;
+  }
+  if (is("!PICKUP")) {
+    auto* item = dynamic_cast<CItemObject*>(GetLive(CurrentMovementModeObject));
+    CurrentMovementModeObject = nullptr;
+    if (item && CurrentMovementMode == kModePickupGround) {
+      TakeItem(item, false, -1, nullptr);
+    } else if (item && CurrentMovementMode == kModeDropToGround) {
+      DropItem(item, -1, 0, 0);
+    }
+    return true;
+  }
+  if (is("!DLGANIMEND")) {
+    if (CurrentActionMode == kActionImportant) {
+      CurrentActionModeFlags = 0;
+      StartAction(kActionFree);
+    }
+    AtRest = false;
+    MoveAndRotateCharacter(CVector3(0, 0, 0), 0, 0, kSettlingTurnSpeed, 0);
+    AtRest = true;
+    return true;
+  }
+  return false;
+}
+
+void CBaseCharacterObject::CreateCarriedItems(char section) {
+  if (const CBaseCharacterTemplate* t = CharacterTemplate(*this))
+    CreateCarriedItems(this, t->Carried_items.c_str(), section, nullptr);
+}
+
+void CBaseCharacterObject::StartAttackPhase(int phase) {}
+
+int CBaseCharacterObject::ResolveAnimationUniid(int uniid) const {
+  if (uniid != -1) return uniid;
+  const auto* weapon = dynamic_cast<const CWeaponObject*>(CurrentWeapon);
+  const auto* weaponTemplate =
+      weapon ? dynamic_cast<const CWeaponTemplate*>(weapon->Template) : nullptr;
+  return weaponTemplate ? static_cast<int>(weaponTemplate->Category) : 0;
 }
 
 float CBaseCharacterObject::GetActionRange(int which) const {
-  const auto* t = dynamic_cast<const CBaseCharacterTemplate*>(Template);
+  const CBaseCharacterTemplate* t = CharacterTemplate(*this);
   if (!t) return 0;
   if (which == 0) return t->Action_range_0;
   if (which == 1) return t->Action_range_1;
@@ -114,31 +534,6 @@ void CBaseCharacterObject::OverrideAttackAnimation(const char* name, int value) 
 
 void CBaseCharacterObject::OverrideDeathAnimation(const char* name) {
   DeathAnimationOverride = name ? name : "";
-}
-
-void CBaseCharacterObject::SetCarriedCharacter(CBaseCharacterObject* carried, int value,
-                                               const CVector3& first, const CVector3& second) {
-  if (CarriedCharacter) {
-    CarriedCharacter->Carrier = nullptr;
-    CarriedCharacter->AttackFlags &= ~kFlyingAttackFlag;
-  }
-  CarriedCharacter = carried;
-  CarriedValue = value;
-  CarriedOffset = first;
-  CarriedRotation = second;
-  if (carried) {
-    carried->AttackFlags |= kFlyingAttackFlag;
-    carried->Carrier = this;
-  }
-}
-
-void CBaseCharacterObject::SetAttackFlag(int mask, bool on) {
-  if (mask == 0) return;
-  if (on) {
-    AttackFlags |= mask;
-  } else {
-    AttackFlags &= ~mask;
-  }
 }
 
 void CBaseCharacterObject::ClearAttention() {
@@ -169,29 +564,7 @@ bool CBaseCharacterObject::GetLastTimeHeard(int kind, CGameTime*& time, CVector3
   sStimulusRecord& record = StimulusRecords[chosen];
   time = &record.HeardTime;
   position = &record.Position;
-  source = record.Source;
+  source = GetLive(record.Source);
   value = record.Value;
   return true;
-}
-
-CBoundingBox CBaseCharacterObject::GetTileFormV(const CVector3& at) const {
-  CBoundingBox box = TileForm;
-  const float dx = at.x - Position.x, dy = at.y - Position.y, dz = at.z - Position.z;
-  box.min.x += dx;
-  box.min.y += dy;
-  box.min.z += dz;
-  box.max.x += dx;
-  box.max.y += dy;
-  box.max.z += dz;
-  return box;
-}
-
-COctBox CBaseCharacterObject::GetTileBoxV(const CVector3& at) const {
-  COctBox box = TileBox;
-  const COctElement shift(int(std::floor((at.x - Position.x) * 0.2f)),
-                          int(std::floor((at.y - Position.y) * 0.2f)),
-                          int(std::floor((at.z - Position.z) * 0.2f)));
-  box.min = box.min + shift;
-  box.max = box.max + shift;
-  return box;
 }

@@ -6,8 +6,10 @@
 #include <string>
 
 #include "core/Dynarray.h"
+#include "characters/DamageModifier.h"
 #include "core/GlobalTimer.h"
 #include "mesh/EventNames.h"
+#include "navigation/PathFollowing.h"
 #include "terrain/Terrain.h"
 #include "world/BoundingBox.h"
 #include "world/MeshObject.h"
@@ -15,6 +17,7 @@
 
 class CBaseTemplate;
 class CItemObject;
+class CWeaponTemplate;
 class CPathCalculator;
 class CPathfinder;
 class CTestBoxObject;
@@ -28,24 +31,79 @@ typedef void (*ItemTakenCallback)(CBaseObject* item, sThreadMessage& message);
 // A player's action request, as the player control hands it to the character.
 enum ePlayerAction : int32_t {};
 
+// The mounts of a mesh model by number, as scripts and effects name them.
+enum eMeshMount : int {
+  SFXM_HAND_L = 0,
+  SFXM_HAND_R = 1,
+  SFXM_LEFT_FOOT = 2,
+  SFXM_RIGHT_FOOT = 3,
+  SFXM_WEAP_B = 4,
+  SFXM_BARREL = 5,
+  SFXM_CZUBEK = 6,
+  SFXM_HEAD = 7,
+  SFXM_FX_1 = 8,
+  SFXM_FX_2 = 9,
+  SFXM_FX_EYE_L = 10,
+  SFXM_FX_EYE_R = 11,
+  SFXM_EYE_L = 12,
+  SFXM_EYE_R = 13,
+  SFXM_ORIGIN = 14,
+  SFXM_FRAME1 = 15,
+  SFXM_FRAME2 = 16,
+  SFXM_FRAME3 = 17,
+  SFXM_FRAME4 = 18,
+  SFXM_JAWSUP = 19,
+  SFXM_MAXMESHMOUNTS = 20,
+};
+
+// The attack flags of characters.
+enum eAttackFlag : int {
+  AF_DEF_NO_CLOSE_COMBAT = 1,
+  AF_DEF_NO_TARGETTER = 2,
+  AF_ATT_FLYING = 4,
+  AF_STATIC_DEATH = 8,
+};
+
 class CBaseCharacterObject : public CMeshObject {
  public:
-  CBaseCharacterObject() { kind |= OBJ_CHARACTER; }
+  // The fields' start values, the kind bit, the eleven damage-modifier entries (8 stays empty)
+  // and the path-following record; nothing is registered until BindTemplate.
+  CBaseCharacterObject();
   ITEM_CLASS(CBaseCharacterObject)
-  // Leaves the character lists: the world update walks them.
+  // Waits until the path finder's thread lets go of the character, then leaves every list and
+  // frees what the character owns.
   ~CBaseCharacterObject() override;
-  // Binding, the start-of-game statuses, leaving the scene and the character's save items. So far
-  // the mesh object's; the character's own steps come with the character code.
-  void BindTemplate(CBaseTemplate* t) override { CMeshObject::BindTemplate(t); }
-  void OnStatus(int64_t time, int status, int transferred) override {
-    CMeshObject::OnStatus(time, status, transferred);
-  }
-  void RemoveFromScene() override { CMeshObject::RemoveFromScene(); }
+
+  // ---- overrides of the mesh object (BaseCharacterObject.cpp) ----
+  // The mesh object's binding, then the Characters list.
+  void BindTemplate(CBaseTemplate* t) override;
+  // A character is never moved under another parent.
+  void ChangeParent(CBaseObject* newParent) override {}
+  // The start-of-game statuses 0, 1 and 2 (transferred: the objects come from a saved game or a
+  // reloaded level).
+  void OnStatus(int64_t time, int status, int transferred) override;
+  void OnDelete() override;
+  void RemoveFromScene() override;
   void Serialize(CChunkFile& file) override { CMeshObject::Serialize(file); }
-  // The per-frame update around the character's "GameUpdate" script call; they come with the
-  // character code.
-  virtual void ResetFrameFlags() {}
-  virtual void UpdateFrame(const CGameTime& time) {}
+  void ResetForActivation() override;
+  int GetStateSize() const override { return int(sizeof(CBaseCharacterObject)); }
+  bool NeedsUpdate() const override { return true; }
+  // A player character is never disabled (false, nothing changes).
+  bool TotalDisable(bool flag, bool subtree) override;
+  void GenerateNoise(int kind, const CVector3& point, float loudness) override;
+  // The animation events the character answers; true when handled.
+  bool OnNotify(const eventtype& event, const sEValue& source, const sEValue& object) override;
+  void TeleportV(const Vector& position, const Vector& rotation, int keepMotion) override;
+
+  // ---- the frame (BaseCharacterObjectFrame.cpp) ----
+  // Clears MovedThisFrame and RotatedThisFrame.
+  virtual void ResetFrameFlags();
+  // The movement, action and damage steps, then the after-frame settling, the move-stop event
+  // and the dialog eye motion.
+  virtual void UpdateFrame(const CGameTime& time);
+  // The eyes turn by the angles over the duration (seconds) from now.
+  void SetDialogHeadMotion(float horizontal, float vertical, float duration);
+
   // The player's movement request for this frame: a wish vector, a turn in degrees, a reserved
   // value and the MOVE flags; a zero wish makes it stand. Returns the movement step's result
   // flags. The player's action request (a command number) comes beside it. Both come with the
@@ -60,6 +118,21 @@ class CBaseCharacterObject : public CMeshObject {
     SetPosition(WorldToParentSpace(position));
   }
 
+  // The sphere of each action range above 0, a child test sphere named "SYS:TSHEAR:<i>:<name>".
+  void CreatePerceptionSpheres(int64_t time);
+  // The eyes' turn (horizontal, vertical degrees) the drawing gives the model.
+  virtual void SetEyeAngles(float horizontal, float vertical) {
+    EyeAngles[0] = horizontal;
+    EyeAngles[1] = vertical;
+  }
+  float EyeAngles[2] = {0, 0};
+  // The standard animation the character idles with now (CharacterAnimation.cpp).
+  virtual int ChooseIdleAnimation();
+  // Creates the items of a section ('s' at the start, 'd' at death) of the template's
+  // Carried_items.
+  virtual void CreateCarriedItems(char section);
+  // Starts phase 0 to 3 of the running attack, if there is one. It comes with the attacks.
+  virtual void StartAttackPhase(int phase);
   // Perception as objects reach it; the rest of perception comes with the character code.
   // Records a stimulus of a kind (0 to 7) heard at the point from the source.
   virtual void RegisterStimulus(int kind, const CVector3& point, CBaseObject* source,
@@ -86,10 +159,7 @@ class CBaseCharacterObject : public CMeshObject {
 
   // The change into another object: the successor takes the state over, starts a movement mode
   // with a vector, and checks its weapon.
-  virtual void CopyStateFrom(CBaseCharacterObject* old) {
-    for (int i = 0; i < kStimulusKinds; ++i) StimulusRecords[i] = old->StimulusRecords[i];
-    StartPosition = old->StartPosition;
-  }
+  virtual void CopyStateFrom(CBaseCharacterObject* old);
   virtual void StartMovement(int mode, const Vector& vector);  // MovementModes.cpp
   // Puts the weapon in hand away and takes this one (none: no weapon in hand).
   virtual void SetCurrentWeapon(CBaseObject* weapon);
@@ -103,7 +173,8 @@ class CBaseCharacterObject : public CMeshObject {
   // ---- Operations scripts reach. Where the rule is small it is kept here; the movement, action,
   // perception, inventory and animation machinery behind the rest comes with the character code,
   // and these stand-ins change nothing.
-  virtual bool IsInDialog() const { return false; }
+  // Whether the character takes part in the running dialog.
+  virtual bool IsInDialog() const;
   // Plays a standard animation (uniid) of a weapon category (-1: the weapon in hand's) on the
   // channels of the mask; answers the longest length started (CharacterAnimation.cpp).
   virtual float ActivateAnimationByUniidIfDiff(int mask, int uniid, int flags,
@@ -118,15 +189,39 @@ class CBaseCharacterObject : public CMeshObject {
   // The template's Action_range_0 or Action_range_1; 0 for any other index.
   float GetActionRange(int which) const;
   const COctBox& GetTileBox() const override { return TileBox; }
-  // Keeps TileBox on the cells at the character's position: XZ_tiles wide around its cell and
-  // Y_tiles high from it (one cell when dead). Squatting and the animation-movement controller
-  // come with the character code.
+  // Keeps TileBox on the cells at the character's position.
   void UpdateTileBox() override;
   void GetTileForm(CBoundingBox& box) const override { box = TileForm; }
-  // The boxes the character would take at another position: so far its current ones moved
-  // along (the tile box by whole tiles of 5 units).
+
+  // ---- geometry (BaseCharacterObjectGeometry.cpp) ----
+  // The boxes the character would take at a position: in free-space-map cells (5 units, y offset
+  // by 1024, each coordinate within 0 to 2048) and in world units.
   virtual COctBox GetTileBoxV(const CVector3& at) const;
   virtual CBoundingBox GetTileFormV(const CVector3& at) const;
+  // CurrentMatrix times the mount's matrix for the mounts 0 to 19 the model has; CurrentMatrix
+  // otherwise.
+  virtual Matrix GetMountMatrix(int mount);
+  Matrix GetMountPosition(int marker) override { return GetMountMatrix(marker); }
+  // The held weapon's barrel (mount 5) and its two trail points (6 and 7) on the mount that holds
+  // it; CurrentMatrix without a weapon in hand or on the back.
+  virtual Matrix GetWeaponPointMatrix();
+  virtual Matrix GetWeaponTrailMatrix1();
+  virtual Matrix GetWeaponTrailMatrix2();
+  // The origin mount's world matrix while the animation-movement controller runs.
+  Matrix GetWorldMatrixWithMount();
+  // The eye point and the target point.
+  void GetLOSStart(Vector& point) const override;
+  void GetLOSEnd(Vector& point) const override;
+  // The centre of the four frame mounts, or the target point without them.
+  virtual CVector3 GetCenterPoint();
+  CVector3 GetCenterUsingMarkers() override { return GetCenterPoint(); }
+  // Standing height in cells: 1 when dead, Crouch_Y_tiles squatting, else Y_tiles.
+  float GetStandingHeightInTiles() const;
+  // While the animation-movement controller runs: the origin mount's world position less
+  // CurrentMatrix's translation, or (sinceStart) less where it was when the controller started.
+  CVector3 GetOriginMountOffset(bool sinceStart) const;
+  // The held weapon's mount (5, 6 or 7) on the character mount that holds it.
+  Matrix GetHeldWeaponMatrix(int weaponMount);
   virtual void PlayMovement();  // MovementModes.cpp
   void SetCurrentMovementModeEndScript(const char* script) {
     CurrentMovementModeEndScript = script ? script : "";
@@ -134,8 +229,9 @@ class CBaseCharacterObject : public CMeshObject {
   virtual void StartAction(int mode) {}
   virtual void PlayAction() {}
   static constexpr int kDamageModifiers = 11;
-  // Starts the damage modifier of the kind (0 to 10; entry 8 holds none).
-  virtual void StartDamageEffect(int kind, float a, float b) {}
+  // Starts the damage modifier of the kind (0 to 10; entry 8 holds none, and any other index
+  // does nothing).
+  virtual void StartDamageEffect(int kind, float value, float duration);
   virtual void PlayDamageEffects() {}
   void OverrideIdleAnimation(const char* name, int value);
   void OverrideAttackAnimation(const char* name, int value);
@@ -299,6 +395,82 @@ class CBaseCharacterObject : public CMeshObject {
   // The character list of the block slot it stands in.
   sTerrainSlotLink TerrainSlotLink;
 
+  // ---- The rest of the character's state, with its values after construction ----
+  // How a damage modifier shows on the model (0 none, 1 frozen, 2 burning, 3 poisoned).
+  int32_t DamageLook = 0;
+  CGameTime DamageLookStartTime;
+  CGameTime DamageLookEndTime;
+  bool DialogOwnerEnabled = false;
+  bool DialogPlayerEnabled = false;
+  CVector3 PreviousPosition{0, 0, 0};
+  bool DeathItemsCreated = false;
+  CGameTime CurrentMovementModeStartTime;
+  CGameTime CurrentMovementModeEndTime;
+  int32_t CurrentMovementDirection = 0;
+  int32_t CurrentMovementModeStage = 0;
+  float CurrentMovementModeStartHeight = 0.0f;
+  int32_t MovementFlags = 0;
+  CGameTime CurrentActionModeStartTime;
+  CGameTime CurrentActionModeEndTime;
+  CGameTime CurrentActionModeSwitchTime;
+  CGameTime TargettingEndTime;
+  // The movement step's own state.
+  float LegsTwist = 0.0f;
+  float CameraHeading = 0.0f;
+  CGameTime LegsTurnStartTime;
+  CGameTime LegsTurnEndTime;
+  bool LegsTurning = false;
+  float GroundQuery[4] = {0, 1.0f, 0, 0};
+  bool GroundSnap = false;
+  bool FallPending = false;
+  CGameTime FallTime;
+  bool AtRest = false;
+  CGameTime PlayerSeenEventTime;
+  CGameTime NextObjectSightTime;
+  // Per animation channel: the standard animation it plays (-1 none) and its weapon category.
+  struct sChannelRecord {
+    int32_t Animation = -1;
+    int32_t WeaponCategory = 0;
+  };
+  sChannelRecord ChannelRecords[kChannels];
+  bool AnimationMovementControllerOn = false;
+  Matrix ControllerStartMatrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  // One modifier per kind, the entry index being the kind; entry 8 stays empty. Owned.
+  static constexpr int kEmptyDamageModifier = 8;
+  CDamageModifier* DamageModifiers[kDamageModifiers] = {};
+  // Material of the ground under the character, 255 while airborne.
+  uint8_t GroundMaterial = 0;
+  CItemObject* LastTakenItem = nullptr;
+  CBaseObject* ChangeTarget = nullptr;
+  CBaseObject* StashedWeapon = nullptr;
+  CGameTime LastMoveTime;
+  bool RotatedThisFrame = false;
+  CCombatEffect* CurrentActionModeAttack = nullptr;
+  CWeaponTemplate* CurrentActionModeWeaponTemplate = nullptr;
+  // The path-following record (owned).
+  sPathFollowing* PathFollowing = nullptr;
+  // What the after-frame settling saw last: the frame's game time and the position.
+  CGameTime LastUpdateTime;
+  CVector3 LastUpdatePosition{0, 0, 0};
+  // The dialog player's eye motion: horizontal and vertical angle, duration (seconds) and start
+  // (seconds).
+  float DialogHeadMotion[3] = {0, 0, 0};
+  double DialogHeadMotionStart = 0;
+  // The player flag: kept while a player character is out of the scene (and so off the
+  // PlayerCharacters list), so that it rejoins when it comes back.
+  bool PlayerCharacterFlag = false;
+
+  // The kept references, read through the live-object registry: a deleted object reads as none
+  // (and the reference is cleared).
+  CBaseObject* GetLiveObject(CBaseObject*& reference);
+  template <class T>
+  T* GetLive(T*& reference) {
+    CBaseObject* object = reference;
+    if (object && !GetLiveObject(object)) reference = nullptr;
+    return reference;
+  }
+  // On the PlayerCharacters list, or off it only while out of the scene.
+  bool IsPlayerCharacter() const;
   // ---- inventory and carried items ----
   // The first carried weapon of the template, or none.
   CWeaponObject* FindCarriedWeapon(const CBaseTemplate* weaponTemplate) const;
@@ -312,9 +484,6 @@ class CBaseCharacterObject : public CMeshObject {
                                  Dynarray<int>* outList, int roll = -1);
   // Finishes a handed-over or dropped carried item when its deferred creation runs.
   static void CompleteCarriedItem(CBaseObject* object, sThreadMessage& message);
-  CItemObject* LastTakenItem = nullptr;  // also a field of the character (k1)
-  bool DeathItemsCreated = false;        // also a field of the character (k1)
-  bool AtRest = false;                   // also a field of the character (k1)
   // ---- animation choice and movement modes ----
   // (CharacterAnimation.cpp, MovementModes.cpp)
   // Channel d plays what channel s plays (masks 1 and 2); a weapon category changed since s
@@ -322,8 +491,6 @@ class CBaseCharacterObject : public CMeshObject {
   virtual void SynchroniseAnimationChannel(int destination, int source);
   // In AM_FREE the action channel follows the movement channel.
   virtual void SynchroniseActionChannel();
-  // The idle standard animation for the character's state now.
-  int ChooseIdleAnimation();
   // The clip slot of the mesh template for the standard animation and category; -1 for none.
   // A choice that plays it uses up one use of a counted override; a query does not.
   int ChooseAnimationClip(int uniid, int category, int flags, int step, int steps,
@@ -338,35 +505,6 @@ class CBaseCharacterObject : public CMeshObject {
   bool ApplyFallDamage(bool alwaysLog);
   // Every non-player character looks again (the player crouched or stood up).
   void MakeOthersLookAgain();
-  // The standard animation and the weapon category each channel was started with (-1 none).
-  int ChannelAnimation[2] = {-1, -1};
-  int ChannelCategory[2] = {0, 0};
-  // also a field of the character (k1)
-  CGameTime CurrentMovementModeStartTime;
-  // also a field of the character (k1)
-  CGameTime CurrentMovementModeEndTime;
-  // also a field of the character (k1)
-  float CurrentMovementModeStartHeight = 0.0f;
-  // also a field of the character (k1)
-  int32_t CurrentMovementModeStage = 0;
-  // also a field of the character (k1)
-  int32_t CurrentMovementDirection = 0;
-  // also a field of the character (k1): the movement flags word (0x10 the ultra crouch)
-  int32_t CurrentMovementFlags = 0;
-  // also a field of the character (k1)
-  CGameTime TargettingEndTime;
-  // also a field of the character (k1): what a change request turns the character into
-  CBaseTemplate* ChangeTarget = nullptr;
-  // also a field of the character (k1)
-  CWeaponObject* StashedWeapon = nullptr;
-  // also a field of the character (k1)
-  bool FallPending = false;
-  // also a field of the character (k1)
-  CGameTime FallTime;
-  // also a field of the character (k1)
-  bool GroundSnap = true;
-  // also a field of the character (k1)
-  uint8_t GroundMaterial = 0;
 };
 
 // The movement step's debug text of the last character moved ("Material = ... AbvGr = ..."),

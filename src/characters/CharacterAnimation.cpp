@@ -56,7 +56,7 @@ int CBaseCharacterObject::ChooseAnimationClip(int uniid, int category, int flags
     return list->data[1 + PositiveModulo(steps, n - 2)];
   }
   for (int c = 0; c < kChannels; ++c)
-    if (ChannelAnimation[c] == uniid && ChannelCategory[c] == category && channels[c].slot >= 0)
+    if (ChannelRecords[c].Animation == uniid && ChannelRecords[c].WeaponCategory == category && channels[c].slot >= 0)
       return channels[c].slot;
   return list->data[int(RandomRoll(1, n)) - 1];
 }
@@ -73,13 +73,13 @@ float CBaseCharacterObject::ActivateAnimationByUniidIfDiff(int mask, int uniid, 
   for (int c = 0; c < kChannels; ++c) {
     const int bit = 1 << c;
     if (!(mask & bit)) continue;
-    const bool other = ChannelAnimation[c] != uniid || ChannelCategory[c] != category;
+    const bool other = ChannelRecords[c].Animation != uniid || ChannelRecords[c].WeaponCategory != category;
     // A looping animation already running on the channel goes on undisturbed.
     if (!other && !(flags & ACTANIM_RESTART) && (flags & ACTANIM_LOOP)) continue;
     const float length = PlayAnimation(clip, now, flags, endEvent.code, bit, nullptr);
     if (length == 0) continue;
-    ChannelAnimation[c] = uniid;
-    ChannelCategory[c] = category;
+    ChannelRecords[c].Animation = uniid;
+    ChannelRecords[c].WeaponCategory = category;
     longest = std::max(longest, length);
   }
   return longest;
@@ -98,8 +98,8 @@ void CBaseCharacterObject::SynchroniseAnimationChannel(int destination, int sour
   const int d = destination == 2 ? 1 : 0;
   if (s == d || channels[s].slot < 0) return;
   const int category = ResolveAnimationUniid(-1);
-  if (category != ChannelCategory[s]) {
-    ActivateAnimationByUniidIfDiff(destination | source, ChannelAnimation[s],
+  if (category != ChannelRecords[s].WeaponCategory) {
+    ActivateAnimationByUniidIfDiff(destination | source, ChannelRecords[s].Animation,
                                    channels[s].looped ? ACTANIM_LOOP : 0, eventtype{gEventNone, 0},
                                    -1, -1, -1);
     return;
@@ -107,15 +107,15 @@ void CBaseCharacterObject::SynchroniseAnimationChannel(int destination, int sour
   CAnimationDefinition* definition = MeshDefinition(*this, channels[s].slot);
   if (!definition) return;  // the source's point cannot be read
   if (channels[d].slot == channels[s].slot && channels[d].origin == channels[s].origin &&
-      ChannelAnimation[d] == ChannelAnimation[s] && ChannelCategory[d] == ChannelCategory[s])
+      ChannelRecords[d].Animation == ChannelRecords[s].Animation && ChannelRecords[d].WeaponCategory == ChannelRecords[s].WeaponCategory)
     return;
   const CGameTime now = gGlobalTimer.GetTime();
   if (gGameDebugFeel && gGameDebugFeel->Report_started_animations)
     CConsole::print("%s: anim %s @ %d (%.2f:S)", Name, definition->name.c_str(), destination,
                     now.TimeDifference(CGameTime()));
   CopyChannel(s, d, now);
-  ChannelAnimation[d] = ChannelAnimation[s];
-  ChannelCategory[d] = ChannelCategory[s];
+  ChannelRecords[d].Animation = ChannelRecords[s].Animation;
+  ChannelRecords[d].WeaponCategory = ChannelRecords[s].WeaponCategory;
 }
 
 void CBaseCharacterObject::SynchroniseActionChannel() {
@@ -131,7 +131,7 @@ int CBaseCharacterObject::ChooseIdleAnimation() {
                           weaponTemplate && weaponTemplate->Uses_idle_targetting;
   if (CurrentMovementMode == MM_SQUAT) {
     if (targetting) return CategA_Squat_Idle_Targetting;
-    return (CurrentMovementFlags & kUltraCrouchFlag) ? CategA_UltraSquat_Idle : CategA_Squat_Idle;
+    return (MovementFlags & kUltraCrouchFlag) ? CategA_UltraSquat_Idle : CategA_Squat_Idle;
   }
   if (targetting) return CategA_IdleTargetting;
   return gDialogManager.DialogRunning ? CategA_Idle_Dialog : CategA_Idle;

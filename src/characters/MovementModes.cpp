@@ -443,7 +443,7 @@ void CBaseCharacterObject::PlayPickupOrPress(bool press) {
   auto drawStashed = [&] {
     CurrentActionModeFlags = 0;
     StartAction(AM_FREE);
-    CurrentActionModeWeapon = StashedWeapon;
+    CurrentActionModeWeapon = dynamic_cast<CWeaponObject*>(GetLive(StashedWeapon));
     CurrentActionModePhase = 0;
     StartAction(AM_HIDE_WEAPON);
   };
@@ -590,8 +590,8 @@ void CBaseCharacterObject::PlayMovement() {
       if (CurrentMovementModeStage == 0) {
         if (ended) CurrentMovementModeStage = 1;
       } else if (CurrentMovementModeStage == 1) {
-        if (gObjectManager && ChangeTarget)
-          gObjectManager->QueueChangeRequest(this, ChangeTarget, ChangeAnimationsOff);
+        if (CBaseObject* target = GetLive(ChangeTarget); gObjectManager && target)
+          gObjectManager->QueueChangeRequest(this, target->GetTemplate(), ChangeAnimationsOff);
         else
           CConsole::print(2, "(%s) Change without a target", Name);
         CurrentMovementModeStage = 2;

@@ -88,6 +88,14 @@ void CPathCalculator::CancelRequest(CBaseCharacterObject* character) {
     Post(PC_CANCEL, character);
 }
 
+void CPathCalculator::DropStoppedRequest(CBaseCharacterObject* character) {
+  if (!character || MayTouchCharacters()) return;
+  std::lock_guard<std::mutex> lock(CellsLock);
+  Unlink(character);
+  character->PathRequestPending.store(0);
+  character->PathState.store(PATH_NONE);
+}
+
 void CPathCalculator::CancelAllRequests() {
   ReadSettings();
   if (!SynchronousMode.load()) Post(PC_CANCEL_ALL, nullptr);

@@ -38,6 +38,10 @@ class CPathCalculator : public CWorkerThread {
   // Withdraws a queued request: only a request still queued (1) becomes withdrawn (4) and is
   // dropped by the thread; a finished one is left as it is. Nothing when synchronous.
   void CancelRequest(CBaseCharacterObject* character);
+  // The character is going and the thread no longer runs, so it will never let go: the
+  // character leaves the list here and holds nothing of the thread any more. Nothing while the
+  // thread may still touch characters.
+  void DropStoppedRequest(CBaseCharacterObject* character);
   // Drops every request. Nothing when synchronous.
   void CancelAllRequests();
   // Whether the thread's list is empty (read from any thread).

@@ -47,6 +47,24 @@ class CDialogManager {
   // A character changed into another object: the dialogs' participants follow it.
   void ReplaceParticipant(CBaseObject* old, CBaseObject* replacement) {
     if (AwaitedObject == old) AwaitedObject = replacement;
+    for (CBaseObject*& p : Participants)
+      if (p == old) p = replacement;
+  }
+  // The characters taking part in the running dialog; the running dialogs fill it.
+  std::vector<CBaseObject*> Participants;
+  bool IsParticipant(const CBaseObject* object) const {
+    for (const CBaseObject* p : Participants)
+      if (p == object) return true;
+    return false;
+  }
+  void RemoveParticipant(const CBaseObject* object) {
+    for (size_t i = 0; i < Participants.size();) {
+      if (Participants[i] == object) {
+        Participants.erase(Participants.begin() + long(i));
+      } else {
+        ++i;
+      }
+    }
   }
   // The saved game's dialog chunks "Fils", "DSta" and "GlFl", directly inside "SAVE". The
   // dialogs' state comes with the dialogs; until then the chunks are written empty and a read

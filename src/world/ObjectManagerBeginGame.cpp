@@ -579,7 +579,7 @@ void CObjectManager::PlaceTransferredCharacters(const Dynarray<CBaseObject*>& ob
   int placed = 0;
   for (CBaseObject* o : objects) {
     auto* c = dynamic_cast<CBaseCharacterObject*>(o);
-    if (!c || !IsOnPlayerCharactersList(c)) continue;
+    if (!c || !c->IsPlayerCharacter()) continue;  // off its list while it travels
     c->LeavePlatform();
     c->SetPosition(position);
     c->SetRotation(rotation);

@@ -20,6 +20,7 @@
 #include "core/GlobalTimer.h"
 #include "mesh/VertexData.h"
 #include "core/PakFile.h"
+#include "mesh/AnimationDefinition.h"
 #include "mesh/MeshModel.h"
 #include "mesh/Skinning.h"
 #include "render/GameControl.h"
@@ -167,7 +168,9 @@ TEST_F(DemoModels, RiversideReadsEveryModelAndAnimationFromTheCaches) {
     EXPECT_NE(mesh->mainModel.kind, uint32_t(MESH_NOT_LOADED));
     EXPECT_GT(mesh->mainModel.TriangleCount(), 0);
     for (int slot = 0; slot < CMeshTemplate::kAnimationSlots; ++slot) {
-      if (mesh->GetAnimationName(slot)) {
+      // A split-body entry plays the sets of two other slots and has none of its own.
+      const CAnimationDefinition* definition = mesh->animationSlots[slot].get();
+      if (mesh->GetAnimationName(slot) && !(definition && definition->variant == 1)) {
         EXPECT_NE(mesh->GetAnimationSet(slot), nullptr) << slot;
       }
     }

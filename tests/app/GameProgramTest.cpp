@@ -70,6 +70,7 @@
 #include "world/Sector.h"
 #include "world/SectorPortal.h"
 #include "world/TemplateManager.h"
+#include "world/TestBoxObject.h"
 
 namespace {
 
@@ -238,6 +239,9 @@ TEST_F(GameProgram, TheFirstLevelsObjectsStandInTheirTerrainSlots) {
   gObjectManager->GetScene()->ListMeAndChildren(all, false);
   int filed = 0;
   for (CBaseObject* object : all) {
+    // A moveable trigger (a character's perception sphere) follows its owner unfiled.
+    auto* trigger = dynamic_cast<CTestBoxObject*>(object);
+    if (trigger && trigger->Moveable) continue;
     CBoundingBox box;
     object->GetGlobalBB(box);
     int32_t range[4];
@@ -422,13 +426,14 @@ TEST_F(GameProgram, APlayerCharacterTravelsToTheTollHouseAndBack) {
   EXPECT_TRUE(ConsoleShows(0, "Playing INIT scripts"));
   EXPECT_TRUE(ConsoleShows(0, "global.lua: the ferry crosses"));
   // The level's script walks the scene, asks the gate's trigger box and fades the torch.
-  // The level's own 27 objects and the mesh objects of its village (their count is the mesh
-  // templates' test's).
+  // The level's own 27 objects, the three perception spheres of its guard and ferryman, and
+  // the mesh objects of its village and its characters (their count is the mesh templates'
+  // test's).
   Dynarray<CBaseObject*> all;
   gObjectManager->GetScene()->ListMeAndChildren(all, false);
   int meshes = 0;
   for (CBaseObject* object : all) meshes += (object->kind & OBJ_MESH) != 0;
-  const std::string count = "Riverside: " + std::to_string(27 + meshes) + " objects in the level";
+  const std::string count = "Riverside: " + std::to_string(30 + meshes) + " objects in the level";
   EXPECT_TRUE(ConsoleShows(0, count.c_str())) << count;
   EXPECT_TRUE(ConsoleShows(0, "Riverside: the gate holds its centre: yes, the jetty post: no"));
   EXPECT_TRUE(ConsoleShows(0, "Riverside: the torch turns down to a warm glow"));
@@ -1018,7 +1023,7 @@ TEST_F(GameProgram, RunningGameAnswersTheSingleInstanceQueryAndEndsOnSigint) {
                                  "Renderer\nOpenGL ", "Context\nR8G8B8", "Starting game...\n"}));
   // The demo's twenty template files (nine of them mesh templates, one a character template,
   // four the chest's items) and the thirteen built-in templates.
-  EXPECT_NE(game.log.find("All registered templates: 33\n"), std::string::npos) << game.log;
+  EXPECT_NE(game.log.find("All registered templates: 35\n"), std::string::npos) << game.log;
   // There is no fast vertex memory here, and the start must not claim any.
   EXPECT_EQ(game.log.find("Successfully allocated"), std::string::npos);
 

@@ -48,7 +48,7 @@ TEST_F(MovementModesDemo, DISABLED_TheGuardTurnsToTheGateAndAKilledCharacterPlay
   EXPECT_EQ(CountConsoleLines("Riverside: guard dies"), 1);
   EXPECT_TRUE(guard->Dead);
   EXPECT_EQ(guard->CurrentMovementMode, MM_DEAD);
-  EXPECT_EQ(guard->ChannelAnimation[0], CategA_Death);
+  EXPECT_EQ(guard->ChannelRecords[0].Animation, CategA_Death);
   CAnimationDefinition* death = MeshDefinition(*guard, guard->channels[0].slot);
   ASSERT_NE(death, nullptr);
   EXPECT_EQ(death->name, "death");

@@ -142,7 +142,7 @@ TEST_F(CharacterAnimationTest, AWeaponChangeRestartsTheRunUnderItsCategory) {
   Lines();
   Character->SynchroniseActionChannel();
   EXPECT_EQ(Character->channels[0].slot, Run);
-  EXPECT_EQ(Character->ChannelAnimation[0], 10);
+  EXPECT_EQ(Character->ChannelRecords[0].Animation, 10);
   EXPECT_EQ(Lines(), (std::vector<std::string>{"guard: anim run @ 1 (10.00:S)"}));
   // Both channels already agree: nothing more.
   Character->SynchroniseActionChannel();
@@ -155,8 +155,8 @@ TEST_F(CharacterAnimationTest, AWeaponChangeRestartsTheRunUnderItsCategory) {
   Character->SynchroniseActionChannel();
   EXPECT_EQ(Character->channels[0].slot, RunSword);
   EXPECT_EQ(Character->channels[1].slot, RunSword);
-  EXPECT_EQ(Character->ChannelCategory[0], 1);
-  EXPECT_EQ(Character->ChannelCategory[1], 1);
+  EXPECT_EQ(Character->ChannelRecords[0].WeaponCategory, 1);
+  EXPECT_EQ(Character->ChannelRecords[1].WeaponCategory, 1);
   EXPECT_EQ(Character->channels[1].looped, 1);
 
   // Outside AM_FREE the action channel keeps its own animation.
@@ -188,7 +188,7 @@ TEST_F(CharacterAnimationTest, TheIdleChoiceFollowsModeTargettingAndDialog) {
     Character->CurrentWeapon = c.armed ? sword : nullptr;
     Character->TargettingEndTime = Seconds(c.targetting ? 10.5 : 10);
     Character->AttackForbidden = c.forbidden;
-    Character->CurrentMovementFlags = c.ultra ? kUltraCrouchFlag : 0;
+    Character->MovementFlags = c.ultra ? kUltraCrouchFlag : 0;
     gDialogManager.DialogRunning = c.dialog;
     EXPECT_EQ(Character->ChooseIdleAnimation(), c.want)
         << c.mode << c.armed << c.targetting << c.forbidden << c.ultra << c.dialog;

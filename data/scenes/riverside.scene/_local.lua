@@ -35,6 +35,23 @@ local function SurveyLevel()
 end
 SurveyLevel()
 
+-- The guard keeps watch through the spheres of its action ranges, which the game start hangs
+-- under it: the level names them in the log.
+local function ReportGuardSpheres()
+  local guard = gObjectManager:FindObjectByName("guard")
+  if not guard then
+    print("Riverside: no guard in the level")
+    return
+  end
+  local names, child = {}, guard.objfirst
+  while child do
+    if string.sub(child.Name, 1, 11) == "SYS:TSHEAR:" then names[#names + 1] = child.Name end
+    child = child.next
+  end
+  print("Riverside: the guard watches through " .. table.concat(names, ", "))
+end
+ReportGuardSpheres()
+
 -- The level greets the player in the in-game console.
 gConsole:gcprint("Riverside: the ferryman waits at the jetty.")
 

@@ -421,6 +421,33 @@ object 41
     Rotation 0 -90 0 1
     Layer 1
   end-variables
+object 70
+  based-on-template Player
+  parent 0
+  variables
+    Name player
+    Position 3975 0 3985 1
+    Rotation 0 45 0 1
+    Layer 1
+  end-variables
+object 71
+  based-on-template FerrymanCharacter
+  parent 0
+  variables
+    Name ferryman
+    Position 3986 0 4004 1
+    Rotation 0 -90 0 1
+    Layer 1
+  end-variables
+object 72
+  based-on-template Guard
+  parent 0
+  variables
+    Name guard
+    Position 4010 0 3995 1
+    Rotation 0 180 0 1
+    Layer 1
+  end-variables
 
 cameras
    camera 0 0 4

@@ -1,0 +1,61 @@
+// Riverside's characters in the running game: the player, the ferryman and the guard stand where
+// the level places them, with the roles their templates give, and the level names the guard's
+// perception spheres in the log.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "DemoGameFixture.h"
+#include "characters/BaseCharacterObject.h"
+#include "world/BaseCharacterTemplate.h"
+#include "world/ObjectManager.h"
+#include "world/TestBoxObject.h"
+
+namespace {
+
+class DemoCharacters : public test_support::DemoGameFixture {
+ protected:
+  const char* FolderPrefix() const override { return "dunvarrow-characters"; }
+};
+
+TEST_F(DemoCharacters, ThePlayerTheFerrymanAndTheGuardStandInRiverside) {
+  ASSERT_NE(gObjectManager, nullptr);
+  CObjectManager& world = *gObjectManager;
+  auto* player = dynamic_cast<CBaseCharacterObject*>(world.FindObjectByName("player"));
+  // The ferryman's character stands beside the mesh that shows him (the first object of the
+  // name) until characters draw themselves.
+  CBaseCharacterObject* ferryman = nullptr;
+  for (CBaseCharacterObject* c = world.Characters.first; c; c = c->CharactersNode.next)
+    if (std::strcmp(c->Name, "ferryman") == 0) ferryman = c;
+  auto* guard = dynamic_cast<CBaseCharacterObject*>(world.FindObjectByName("guard"));
+  ASSERT_NE(player, nullptr);
+  ASSERT_NE(ferryman, nullptr);
+  ASSERT_NE(guard, nullptr);
+  for (CBaseCharacterObject* c : {player, ferryman, guard}) {
+    SCOPED_TRACE(c->Name);
+    EXPECT_TRUE(world.IsOnCharactersList(c));
+    ASSERT_NE(dynamic_cast<CBaseCharacterTemplate*>(c->Template), nullptr);
+    EXPECT_TRUE(c->DialogOwnerEnabled && c->AtRest) << "a new game's start";
+  }
+  // The player's character becomes the player character once the player controls it; until then
+  // the level is flown with the free camera.
+  EXPECT_EQ(world.PlayerCharacters.first, nullptr);
+  EXPECT_STREQ(player->Template->Name, "Player");
+  EXPECT_TRUE(guard->TestClass("NPC"));
+  EXPECT_FALSE(world.IsOnPlayerCharactersList(guard));
+  EXPECT_TRUE(static_cast<CBaseCharacterTemplate*>(guard->Template)->Send_movement_events);
+
+  // The guard watches through two spheres that listen to the player; the ferryman through one.
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_NE(guard->ActionSpheres[i], nullptr) << i;
+    EXPECT_EQ(guard->ActionSpheres[i]->Check_for_player_only, 1);
+    EXPECT_TRUE(world.IsOnMoveableTestBoxesList(guard->ActionSpheres[i]));
+  }
+  EXPECT_EQ(ferryman->ActionSpheres[0], nullptr);
+  EXPECT_NE(ferryman->ActionSpheres[1], nullptr);
+  EXPECT_EQ(CountConsoleLines(
+                "Riverside: the guard watches through SYS:TSHEAR:0:guard, SYS:TSHEAR:1:guard"),
+            1);
+}
+
+}  // namespace
