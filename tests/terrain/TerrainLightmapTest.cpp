@@ -213,9 +213,10 @@ TEST_F(TerrainLightmapTest, AHillShadowsTheGroundBehindItOnlyForALightThatCastsS
   EXPECT_FLOAT_EQ(At(Pixels(block, size), size, 13, 8), At(open, size, 13, 8));
 }
 
-// Riverside's ground as the build makes it, under a static sun low in the west: the west hill's
-// slope that faces the sun is brighter than the slope that faces away into the hill's shadow.
-TEST_F(TerrainLightmapTest, RiversidesWestHillIsBrighterOnItsSunnySide) {
+// Riverside's ground as the build makes it, under the scene's static sun in the south-west: the
+// west hill's flank that faces the sun is lit well above the bank that falls away from it to the
+// river, which keeps the ambient light and little more.
+TEST_F(TerrainLightmapTest, RiversidesGroundIsBrighterWhereItFacesTheSun) {
   const char* game = std::getenv("DUNVARROW_GAME");
   ASSERT_NE(game, nullptr);
   const fs::path file =
@@ -228,28 +229,30 @@ TEST_F(TerrainLightmapTest, RiversidesWestHillIsBrighterOnItsSunnySide) {
   ASSERT_GT(terrain.ReadDataFromMemory(reinterpret_cast<const uint8_t*>(bytes.data()),
                                        bytes.size(), {}),
             0);
-  CTerrainBlock* hill = terrain.GetBlock(24, 25);  // the west hill at (3860, 4080)
+  CTerrainBlock* hill = terrain.GetBlock(24, 25);  // x 3840 to 4000, z 4000 to 4160
   ASSERT_NE(hill, nullptr);
   terrain.UpdateBlockHeightBounds(24, 25);
   Settings.Lightmap_terrain_shadowing = 1;
   Settings.Scene_ambient_color = Vector(0.25f, 0.25f, 0.3f, 1);
   auto* sun = static_cast<CLightObject*>(Make(*Sun));
   ASSERT_NE(sun, nullptr);
-  sun->SetPosition(Vector(3700, 150, 4000, 1));  // towards the west, 27 degrees up
-  sun->Color = Vector(0.8f, 0.7f, 0.5f, 1);
+  sun->SetPosition(Vector(3700, 300, 3900, 1));  // as in the scene: 43 degrees up
+  sun->Color = Vector(0.85f, 0.8f, 0.7f, 1);
   sun->Dynamic_light = 0;
   sun->UpdateProperties();
   const int size = 32;
   const std::vector<float> pixels = Pixels(*hill, size);
-  // The columns at x 3830 and 3890 (the hill's flanks), the row at z 4080.
+  // Red, green and blue of the pixel at world x on the row of z 4080.
   auto brightness = [&](float x) {
-    const int column = int((x - 24 * 160.0f) / 160 * size), row = int((4080 - 25 * 160.0f) / 160 * size);
+    const int column = int((x - 24 * 160.0f) / 160 * size);
+    const int row = int((4080 - 25 * 160.0f) / 160 * size);
+    EXPECT_TRUE(column >= 0 && column < size) << x;
     return At(pixels, size, column, row, 0) + At(pixels, size, column, row, 1) +
            At(pixels, size, column, row, 2);
   };
-  const float sunny = brightness(3830), shaded = brightness(3890);
-  EXPECT_GT(sunny, shaded + 0.3f) << "sunny " << sunny << ", shaded " << shaded;
-  EXPECT_GE(shaded, 0.8f - 1e-4f) << "never below the ambient light";
+  const float sunny = brightness(3845), bank = brightness(3900);
+  EXPECT_GT(sunny, bank + 0.5f) << "sunny " << sunny << ", bank " << bank;
+  EXPECT_GE(bank, 0.8f - 1e-4f) << "never below the ambient light";
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -274,8 +277,9 @@ TEST_F(TerrainLightmapTest, ComputeSavesTheImageAndSaysWhenItCouldNot) {
   EXPECT_EQ(image.GetPixel(5, 5) & 0xFFFFFFu, 0x664C33u) << "the ambient colour, R G B";
   EXPECT_TRUE(fs::exists(Root / "vale.scene" / "Lightmaps" / "terrain. 7.45.tga"));
 
-  // The folder gone: the image cannot be written, and the caller hears of it.
+  // A file where the folder should be: the image cannot be written, and the caller hears of it.
   fs::remove_all(Root / "vale.scene" / "Lightmaps");
+  std::ofstream(Root / "vale.scene" / "Lightmaps") << "x";
   std::string printed = Printed([&] { EXPECT_FALSE(block.Lightmap->Compute(block, 16)); });
   EXPECT_NE(printed.find("Couldn't write texture"), std::string::npos) << printed;
   // No scene folder at all: nothing is computed.
