@@ -29,14 +29,6 @@ Vector Normalised(const Vector& v) {
   return Vector(v.x / length, v.y / length, v.z / length, 0);
 }
 
-// The point a light is measured from: its position, or for a light at infinity its direction.
-Vector LightPoint(const CLightObject& light) {
-  const Vector& p = light.DynamicLight.position;
-  if (p.w != 0) return p;
-  const Vector d = Normalised(p);
-  return Vector(d.x, d.y, d.z, 1);
-}
-
 // The block's height box: the slot's, or (before the slot's heights were gathered) one made
 // from the block's own extent and heights.
 CBoundingBox HeightBoxOf(const CTerrainBlock& block) {
@@ -55,23 +47,7 @@ void SetNetworkProgress(float done) {
 }  // namespace
 
 std::vector<CLightObject*> CTerrainLightmap::SelectLights(const CTerrainBlock& block) {
-  std::vector<CLightObject*> used;
-  if (!gObjectManager) return used;
-  const CBoundingBox box = HeightBoxOf(block);
-  const CVector3 centre = box.GetCenter();
-  const float radius = box.GetBoundingSphereRadius();
-  for (CLightObject* l = gObjectManager->Lights.first; l && used.size() < size_t(kMostLights);
-       l = l->LightsNode.next) {
-    // Dynamic lights light the ground as it is drawn, not its lightmap; a light switched off
-    // lights neither (as for the meshes' lightmaps).
-    if (l->Dynamic_light || !l->DynamicLight.isEnabled) continue;
-    const Vector p = LightPoint(*l);
-    const float dx = p.x - centre.x, dy = p.y - centre.y, dz = p.z - centre.z;
-    const float distance = std::max(std::sqrt(dx * dx + dy * dy + dz * dz) - radius, 0.0f);
-    if (l->GetStrengthAt(distance * distance) < kLeastStrength) continue;
-    used.push_back(l);
-  }
-  return used;
+  return CollectLightmapLights(HeightBoxOf(block));
 }
 
 bool CTerrainLightmap::ComputePixels(CTerrainBlock& block, int size, std::vector<float>& pixels) {

@@ -20,9 +20,6 @@ std::string TerrainLightmapFileName(int bx, int bz, const char* extension);
 class CTerrainLightmap : public CLightmapImage {
  public:
   static constexpr int kSize = 128;
-  // A light that is weaker than this at the block's nearest distance adds nothing worth a pass.
-  static constexpr float kLeastStrength = 1.0f / 36.0f;
-  static constexpr int kMostLights = 10000;
   // The largest side a computation accepts: twice as many samples a side are held in memory.
   static constexpr int kMaxSize = 512;
 
@@ -37,8 +34,7 @@ class CTerrainLightmap : public CLightmapImage {
   // size, clamped and reduced two by two. False for a size out of range.
   bool ComputePixels(CTerrainBlock& block, int size, std::vector<float>& pixels);
 
-  // The scene's lights that reach the block: static, switched on, and at least kLeastStrength
-  // strong at the distance from the block's height box (as its bounding sphere) to the light.
+  // The scene's lights that reach the block (CollectLightmapLights of its height box).
   static std::vector<CLightObject*> SelectLights(const CTerrainBlock& block);
 
   int32_t bx;

@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -23,18 +22,14 @@
 #include "terrain/Terrain.h"
 #include "terrain/TerrainLightmap.h"
 #include "world/LightObject.h"
+#include "support/CapturedStderr.h"
 #include "world/WorldFixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Printed(const std::function<void()>& step) {
-  testing::internal::CaptureStderr();
-  step();
-  if (gConsole) gConsole->SendCode(27);
-  return testing::internal::GetCapturedStderr();
-}
+using test_support::Captured;
 
 // A block whose normals are those of flat ground, and which notes every point of the surface the
 // computation asks for, in order.
@@ -280,11 +275,11 @@ TEST_F(TerrainLightmapTest, ComputeSavesTheImageAndSaysWhenItCouldNot) {
   // A file where the folder should be: the image cannot be written, and the caller hears of it.
   fs::remove_all(Root / "vale.scene" / "Lightmaps");
   std::ofstream(Root / "vale.scene" / "Lightmaps") << "x";
-  std::string printed = Printed([&] { EXPECT_FALSE(block.Lightmap->Compute(block, 16)); });
+  std::string printed = Captured([&] { EXPECT_FALSE(block.Lightmap->Compute(block, 16)); });
   EXPECT_NE(printed.find("Couldn't write texture"), std::string::npos) << printed;
   // No scene folder at all: nothing is computed.
   SetCurrentSceneFolder("");
-  printed = Printed([&] { EXPECT_FALSE(block.Lightmap->Compute(block, 16)); });
+  printed = Captured([&] { EXPECT_FALSE(block.Lightmap->Compute(block, 16)); });
   EXPECT_NE(printed.find("no lightmaps folder"), std::string::npos) << printed;
 }
 

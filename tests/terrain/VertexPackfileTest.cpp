@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,18 +22,14 @@
 #include "terrain/VertexPackfile.h"
 #include "world/MeshObject.h"
 #include "world/MeshTemplate.h"
+#include "support/CapturedStderr.h"
 #include "world/WorldFixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Printed(const std::function<void()>& step) {
-  testing::internal::CaptureStderr();
-  step();
-  if (gConsole) gConsole->SendCode(27);
-  return testing::internal::GetCapturedStderr();
-}
+using test_support::Captured;
 
 // The colour the test images hold at (x, y), y from the top: every pixel its own.
 uint32_t ColourAt(int x, int y) { return 0xFF000000u | uint32_t(x * 40 + 10) | uint32_t(y * 40 + 20) << 8 | 0x5Au << 16; }
@@ -176,7 +171,7 @@ TEST_F(VertexPackfileTest, AMissingImageEndsTheObjectAndABadNameReadsNone) {
   EXPECT_EQ(Pack->entries.count, 0);
   WriteImage("crate.tga");
   CMeshObject* sneaky = MakeCrate("..\\Lightmaps\\crate");
-  std::string printed = Printed([&] { EXPECT_EQ(Pack->AddObject(sneaky), 0); });
+  std::string printed = Captured([&] { EXPECT_EQ(Pack->AddObject(sneaky), 0); });
   EXPECT_NE(printed.find("cannot name one"), std::string::npos) << printed;
 }
 
@@ -235,7 +230,7 @@ TEST_F(VertexPackfileTest, AFileThatCannotBeReadLeavesTheEntriesAsTheyWere) {
     SCOPED_TRACE(c.what);
     const std::string path = PackPath("damaged.vpk");
     WriteFile(path, c.version, c.count, c.records);
-    std::string printed = Printed([&] { EXPECT_FALSE(Pack->Load(path.c_str())); });
+    std::string printed = Captured([&] { EXPECT_FALSE(Pack->Load(path.c_str())); });
     EXPECT_NE(printed.find("Vertex packfile"), std::string::npos) << printed;
     ASSERT_EQ(Pack->entries.count, 1);
     EXPECT_EQ(Pack->entries[0].objectId, 42);
@@ -262,14 +257,14 @@ TEST_F(VertexPackfileTest, AnObjectTakesItsFirstStoredLevelOnly) {
   // A list that does not fit the level's mesh is refused.
   CVertexPackfile other;
   AddEntry(other, id, 2, {1, 2});
-  std::string printed = Printed([&] { EXPECT_FALSE(other.ApplyToObject(crate)); });
+  std::string printed = Captured([&] { EXPECT_FALSE(other.ApplyToObject(crate)); });
   EXPECT_NE(printed.find("not applied"), std::string::npos) << printed;
   EXPECT_EQ(crate->lightmaps[2]->vertexCount, 0);
 }
 
 TEST_F(VertexPackfileTest, DestructionSaysHowLongItTook) {
   AddEntry(*Pack, 1, 0, {1});
-  const std::string printed = Printed([&] { Pack.reset(); });
+  const std::string printed = Captured([&] { Pack.reset(); });
   EXPECT_NE(printed.find("Removing vertex packfile = "), std::string::npos) << printed;
   EXPECT_NE(printed.find(" sec."), std::string::npos) << printed;
 }
