@@ -24,8 +24,6 @@ namespace {
 constexpr int32_t kEmpty = 1 << 25;    // no triangle owns the texel
 constexpr int32_t kCovered = 1 << 24;  // the triangle covers the texel's centre itself
 constexpr int32_t kTriangleBits = kCovered - 1;
-constexpr float kLeastStrength = 1.0f / 36.0f;
-constexpr size_t kMostLights = 10000;
 
 struct sBuffers {
   std::vector<float> light;       // S x S x 4: red, green, blue and the specular gathered
@@ -103,33 +101,6 @@ Vector Normalised(const Vector& v) {
 
 void SetNetworkProgress(float done) {
   if (gNetComputing) gNetComputing->SetLocalProgress(done);
-}
-
-// The point a light is measured from: its position, or for a light at infinity its direction.
-Vector LightPoint(const CLightObject& light) {
-  const Vector& p = light.DynamicLight.position;
-  if (p.w != 0) return p;
-  const Vector d = Normalised(p);
-  return Vector(d.x, d.y, d.z, 1);
-}
-
-// The scene's lights that reach the box: switched on, not dynamic, and at least 1/36 strong at
-// the box's nearest distance.
-std::vector<CLightObject*> CollectLights(const CBoundingBox& box) {
-  std::vector<CLightObject*> used;
-  if (!gObjectManager) return used;
-  const CVector3 centre = box.GetCenter();
-  const float radius = box.IsValid() ? box.GetBoundingSphereRadius() : 0.0f;
-  for (CLightObject* l = gObjectManager->Lights.first; l && used.size() < kMostLights;
-       l = l->LightsNode.next) {
-    if (!l->DynamicLight.isEnabled || l->Dynamic_light) continue;
-    const Vector p = LightPoint(*l);
-    const float dx = p.x - centre.x, dy = p.y - centre.y, dz = p.z - centre.z;
-    const float distance = std::max(std::sqrt(dx * dx + dy * dy + dz * dz) - radius, 0.0f);
-    if (l->GetStrengthAt(distance * distance) < kLeastStrength) continue;
-    used.push_back(l);
-  }
-  return used;
 }
 
 }  // namespace
@@ -227,7 +198,7 @@ void CMeshLightmap::Compute(CMeshObject& object) {
   if (gConsole) gConsole->BeginProgress(object.Name);
   CBoundingBox box;
   object.GetGlobalBB(box);
-  const std::vector<CLightObject*> lights = CollectLights(box);
+  const std::vector<CLightObject*> lights = CollectLightmapLights(box);
   const CMeshTemplate* meshTemplate = object.GetMeshTemplate();
   const bool receivesShadows =
       meshTemplate && meshTemplate->Receive_lightmap_shadow && object.Cast_shadow;

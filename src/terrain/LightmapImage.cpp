@@ -1,5 +1,7 @@
 #include "terrain/LightmapImage.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -76,6 +78,28 @@ bool CLightmapImage::IsSegmentOccluded(const Vector& point, const Vector& lightP
   }
   if (!groundShadows || !gObjectManager || !gObjectManager->Terrain) return false;
   return gObjectManager->Terrain->SegmentHitsTerrain(point, lightPosition - point);
+}
+
+std::vector<CLightObject*> CollectLightmapLights(const CBoundingBox& box) {
+  std::vector<CLightObject*> used;
+  if (!gObjectManager) return used;
+  const CVector3 centre = box.GetCenter();
+  const float radius = box.IsValid() ? box.GetBoundingSphereRadius() : 0.0f;
+  for (CLightObject* l = gObjectManager->Lights.first;
+       l && used.size() < size_t(kMostLightmapLights); l = l->LightsNode.next) {
+    // Dynamic lights light what is drawn, not its lightmap.
+    if (!l->DynamicLight.isEnabled || l->Dynamic_light) continue;
+    Vector p = l->DynamicLight.position;
+    if (p.w == 0) {
+      const float length = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
+      p = length > 0 ? Vector(p.x / length, p.y / length, p.z / length, 1) : Vector(1, 0, 0, 1);
+    }
+    const float dx = p.x - centre.x, dy = p.y - centre.y, dz = p.z - centre.z;
+    const float distance = std::max(std::sqrt(dx * dx + dy * dy + dz * dz) - radius, 0.0f);
+    if (l->GetStrengthAt(distance * distance) < kLeastLightmapStrength) continue;
+    used.push_back(l);
+  }
+  return used;
 }
 
 bool IsPlainFileName(const char* name) {

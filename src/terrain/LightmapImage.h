@@ -5,16 +5,28 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "world/MathTypes.h"
 
 class CBaseObject;
+class CBoundingBox;
 class CLightObject;
 class CMeshObject;
 
 // Object names become file names: one that could leave the lightmaps folder (empty, "..", a
 // separator or a drive colon) names none.
 bool IsPlainFileName(const char* name);
+
+// A light weaker than this at a surface's nearest distance adds nothing worth a pass.
+constexpr float kLeastLightmapStrength = 1.0f / 36.0f;
+constexpr int kMostLightmapLights = 10000;
+
+// The scene's lights that reach a box, in list order, for a lightmap: static and switched on,
+// at most kMostLightmapLights, each at least kLeastLightmapStrength strong at the distance from
+// the box (as its bounding sphere) to the light's position (for a light at infinity, its
+// direction as a point).
+std::vector<CLightObject*> CollectLightmapLights(const CBoundingBox& box);
 
 class CLightmapImage {
  public:

@@ -22,6 +22,7 @@
 #include "terrain/TextureTransform.h"
 #include "world/BaseObject.h"
 #include "world/LightObject.h"
+#include "world/LightmapUpdateList.h"
 #include "world/ObjectManager.h"
 
 namespace {
@@ -689,5 +690,20 @@ void CTerrain::ClearLightmapMarks() {
   for (sTerrainBlockSlot& slot : Slots) slot.Mark = false;
 }
 
-// Filled in with the block lightmaps' computation; until then nothing is computed.
-void CTerrain::ComputeLightmaps(bool) {}
+void CTerrain::ComputeLightmaps(bool markedOnly) {
+  for (int z = 0; z < kGrid; ++z) {
+    for (int x = 0; x < kGrid; ++x) {
+      CTerrainBlock* block = GetBlock(x, z);
+      if (!block) continue;
+      if (markedOnly) {
+        if (!Slots[x * kGrid + z].Mark) continue;
+        sLightmapUpdate update;
+        update.kind = 0;
+        update.x = x;
+        update.z = z;
+        AddLightmapUpdate(update, true);
+      }
+      block->ComputeLightmap();
+    }
+  }
+}

@@ -199,7 +199,8 @@ class CTerrainBlock {
   void ClearClientFlag() { DrawFlags &= ~2u; }
   void BeginGame();
   void FreeRenderData();
-  void ComputeLightmap();
+  // Computes and saves the block's 128 x 128 lightmap: false when nothing was written.
+  bool ComputeLightmap();
 
   // Water and render data (TerrainWater.cpp, TerrainRenderData.cpp). The game's water passes
   // write into the per-frame geometry pools, step 2 or 4 lattice units a quad.

@@ -133,6 +133,9 @@ void CTerrainBlock::FreeRenderData() {
   SecondRenderShaders = nullptr;
 }
 
-void CTerrainBlock::ComputeLightmap() {
-  if (Lightmap) Lightmap->Compute(*this);
+bool CTerrainBlock::ComputeLightmap() {
+  // A tool computes lightmaps without preparing the blocks for drawing: the block's lightmap is
+  // made for the computation, as the preparation would make it.
+  if (!Lightmap) Lightmap = new CTerrainLightmap(bx, bz);
+  return Lightmap->Compute(*this, CTerrainLightmap::kSize);
 }

@@ -1,12 +1,14 @@
-// A terrain block's lightmap: a 128 by 128 image of the light on the block, saved as
-// "terrain.%2d.%2d.tga" in the scene's lightmaps folder. Its computation comes with the lightmap
-// computation.
+// A terrain block's lightmap: a 128 by 128 image of the light on the block from the scene's
+// static lights, with the shadows of lightmapped meshes and, when the scene asks for it, of the
+// ground, saved as "terrain.%2d.%2d.tga" in the scene's lightmaps folder.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "terrain/LightmapImage.h"
 
+class CLightObject;
 class CTerrainBlock;
 
 // The one name of a block's lightmap file, with the extension given ("tga"): the computation,
@@ -17,9 +19,23 @@ std::string TerrainLightmapFileName(int bx, int bz, const char* extension);
 
 class CTerrainLightmap : public CLightmapImage {
  public:
+  static constexpr int kSize = 128;
+  // The largest side a computation accepts: twice as many samples a side are held in memory.
+  static constexpr int kMaxSize = 512;
+
   CTerrainLightmap(int bx, int bz) : bx(bx), bz(bz) {}
   std::string GetFileName() const override { return TerrainLightmapFileName(bx, bz, "tga"); }
-  virtual void Compute(CTerrainBlock& block) {}
+
+  // Computes the block's lightmap at size x size and saves it under the file name: false when
+  // nothing was written (no lightmaps folder, a size out of range, a failed write).
+  virtual bool Compute(CTerrainBlock& block, int size = kSize);
+  // The computation alone, into size x size RGBA floats (row by row along z, the block's
+  // first row first): the scene's ambient colour plus every used light, computed at twice the
+  // size, clamped and reduced two by two. False for a size out of range.
+  bool ComputePixels(CTerrainBlock& block, int size, std::vector<float>& pixels);
+
+  // The scene's lights that reach the block (CollectLightmapLights of its height box).
+  static std::vector<CLightObject*> SelectLights(const CTerrainBlock& block);
 
   int32_t bx;
   int32_t bz;

@@ -218,10 +218,11 @@ void CMeshObject::ResetForActivation() {
 
 CMeshModel* CMeshObject::GetLodMesh(int index) const {
   CMeshTemplate* mesh = GetMeshTemplate();
-  if (!mesh) return nullptr;
-  if (index <= 0 || index > CMeshTemplate::kLodLevels) return mesh->GetMainModel();
-  CMeshModel* lod = mesh->lodModels[index - 1].get();
-  return lod ? lod : mesh->GetMainModel();
+  if (!mesh || index < 0 || index > CMeshTemplate::kLodLevels) return nullptr;
+  if (index == 0) return mesh->GetMainModel();
+  // A level the template lacks has no mesh: per-level lists (lightmaps, vertex colours) skip
+  // it rather than taking the main mesh's vertices for its own.
+  return mesh->lodModels[index - 1].get();
 }
 
 void CMeshObject::SetLodIndex(int index) {

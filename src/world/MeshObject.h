@@ -159,6 +159,8 @@ class CMeshObject : public CBaseObject {
   // without its light map yet is lit like the other kinds.
   CMeshLightmap* GetDrawnLightmap() const;
   virtual CMeshModel* GetCurrentMesh() const;
+  // The main mesh for 0, the template's level-of-detail mesh for 1 to 4; null for a level the
+  // template lacks.
   CMeshModel* GetLodMesh(int index) const;
   void SetLodIndex(int index);
   virtual bool UsesLightmap() const;

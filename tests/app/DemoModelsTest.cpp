@@ -294,31 +294,32 @@ TEST_F(DemoModels, AHouseTakesItsFartherLevelOfDetailAsTheCameraMovesAway) {
   EXPECT_EQ(cottage->GetCurrentMesh(), main);
 }
 
-// A torch lights the ground around the first house. With the shadow volumes on, the ground
-// behind the house as the torch sees it is darker, beside the ground lit past its corner at the
-// same distance, than with no shadow. Both points are read in one frame, so the torch's flicker
-// cancels out.
-// Off until Riverside has a light that casts dynamic shadows: the shadow light must stand 18 units
-// above the caster, and the torches burn 4 units up without casting shadows.
-TEST_F(DemoModels, DISABLED_TheGroundBehindAHouseIsDarkerWithShadowVolumes) {
-  CBaseObject* torch = gObjectManager->FindObjectByName("torch_flicker");
+// The lamp on its tall pole north of the first house casts the village's dynamic shadows. With
+// the shadow volumes on, the ground behind the house as the lamp sees it is darker, beside the
+// ground lit past its corner at the same distance, than with no shadow. Both points are read in
+// one frame, so the torches' flicker cancels out.
+TEST_F(DemoModels, TheGroundBehindAHouseIsDarkerWithShadowVolumes) {
+  CBaseObject* lamp = gObjectManager->FindObjectByName("house_lamp");
   CBaseObject* house = gObjectManager->FindObjectByName("house_1_cottage");
-  ASSERT_NE(torch, nullptr);
+  ASSERT_NE(lamp, nullptr);
   ASSERT_NE(house, nullptr);
   ASSERT_NE(gRenderingFeel, nullptr);
-  const Vector from = torch->GetPosition();
+  // The shadow light is looked for at least 18 units above the caster's floor.
+  ASSERT_GE(lamp->GetPosition().y, house->GetPosition().y + 18);
+  const Vector from = lamp->GetPosition();
   const Vector to = house->GetPosition();
   const float dx = to.x - from.x, dz = to.z - from.z;
   const float length = std::sqrt(dx * dx + dz * dz);
-  const float reach = 22;  // past the house, inside the torch's falloff
+  const float reach = 33;  // past the house's far wall (30 from the lamp), inside its shadow
   // Behind the house, and as far off to the side of it (the line mirrored about the heading
-  // from the torch straight down the z axis) where nothing stands.
+  // from the lamp straight down the z axis) where nothing stands.
   const Vector behind(from.x + reach * dx / length, 0, from.z + reach * dz / length, 1);
   const Vector beside(from.x - reach * dx / length, 0, from.z + reach * dz / length, 1);
   const Vector between((behind.x + beside.x) / 2, 0, (behind.z + beside.z) / 2, 1);
   auto darkness = [&](int32_t shadows) {
     gRenderingFeel->Dynamic_shadows = shadows;
-    LookAt(between, -35, 180, 30);
+    // Steeply down, so the house hides little of the ground behind it.
+    LookAt(between, -60, 180, 40);
     EXPECT_TRUE(RunMainLoopPass(&exitCode));
     const sPatch shaded = PatchAt(OnScreen(behind), 2);
     const sPatch lit = PatchAt(OnScreen(beside), 2);

@@ -426,14 +426,14 @@ TEST_F(GameProgram, APlayerCharacterTravelsToTheTollHouseAndBack) {
   EXPECT_TRUE(ConsoleShows(0, "Playing INIT scripts"));
   EXPECT_TRUE(ConsoleShows(0, "global.lua: the ferry crosses"));
   // The level's script walks the scene, asks the gate's trigger box and fades the torch.
-  // The level's own 27 objects, the three perception spheres of its guard and ferryman, and
-  // the mesh objects of its village and its characters (their count is the mesh templates'
-  // test's).
+  // The level's own 28 objects (its static sun leaves with the editor's objects), the three
+  // perception spheres of its guard and ferryman, and the mesh objects of its village and its
+  // characters (their count is the mesh templates' test's).
   Dynarray<CBaseObject*> all;
   gObjectManager->GetScene()->ListMeAndChildren(all, false);
   int meshes = 0;
   for (CBaseObject* object : all) meshes += (object->kind & OBJ_MESH) != 0;
-  const std::string count = "Riverside: " + std::to_string(30 + meshes) + " objects in the level";
+  const std::string count = "Riverside: " + std::to_string(31 + meshes) + " objects in the level";
   EXPECT_TRUE(ConsoleShows(0, count.c_str())) << count;
   EXPECT_TRUE(ConsoleShows(0, "Riverside: the gate holds its centre: yes, the jetty post: no"));
   EXPECT_TRUE(ConsoleShows(0, "Riverside: the torch turns down to a warm glow"));

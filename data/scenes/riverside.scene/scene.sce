@@ -282,6 +282,35 @@ object 24
     Color 1 0.85 0.65 1
   end-variables
 
+; The static sun of the lightmaps, high in the south-west: the editor's lightmap computation
+; lights the ground with it and leaves it out of the game. The lamp on its tall pole north of
+; the first house, twenty units up, is the village's shadow light: the houses cast their dynamic
+; shadows away from it.
+object 100
+  based-on-template DirectionalLight
+  parent 0
+  variables
+    Name static_sun
+    Position 3700 300 3900 1
+    Dynamic_light 0
+    Color 0.85 0.8 0.7 1
+    Cast_shadows 1
+  end-variables
+object 101
+  based-on-template PointLight
+  parent 0
+  variables
+    Name house_lamp
+    Position 4022 20 4004 1
+    Layer 1
+    Dynamic_light 1
+    Casts_dynamic_shadows 1
+    Cast_shadows 0
+    Color 0.7 0.62 0.5 1
+    Start_falloff 40
+    End_falloff 90
+  end-variables
+
 ; The village of boxes: the first house's cottage, a second house raised from its walls and roof
 ; around an empty node, a third cottage by the gate, the jetty reaching out over the river from
 ; its post, the raft's deck riding on the ferry and the chest beside the first house, with a
@@ -496,6 +525,7 @@ settings
     Sky1_texture_tiling 1
     Sky1_u_drift 0.002
     Sky1_v_drift 0
+    Lightmap_terrain_shadowing 1
   end-variables
 
 end-settings
