@@ -343,6 +343,12 @@ class CObjectManager {
   // come with the terrain's lightmap code.
   void LoadLightmapPaks() {}
   void SceneLoadedHook() {}
+  // network lightmap hooks (least)
+  // After a network computation has ended: a hook with nothing to do, and the scene's lightmap
+  // pak files written from the lightmap files.
+  void LightmapsComputedHook();
+  void GenerateLightmapPaks();
+  // end of network lightmap hooks (least)
 
   // Partners an object tells when it moves or dies. The manager owns the terrain and the
   // sector chain; the transfer list (objects carried to the next level) is the scene loader's,
