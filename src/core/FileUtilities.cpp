@@ -162,6 +162,24 @@ int DeleteTree(const char* folder) {
   return DeleteRealTree(real);
 }
 
+int DeleteFilesInFolder(const char* folder) {
+  if (!folder || !folder[0]) return -1;
+  const std::string real = Sys_ResolvePath(folder);
+  if (!TreeTargetAllowed(real, folder, "delete the files of")) return -1;
+  std::vector<std::string> names;
+  if (!Sys_ListFolder(real, &names)) return -1;
+  int removed = 0;
+  for (const std::string& name : names) {
+    // The listing leaves these out already; they must never reach the removal whatever it holds.
+    if (name == "." || name == "..") continue;
+    const std::string child = WithSlash(real) + name;
+    SysFileInfo info;
+    if (!Sys_GetFileInfo(child, &info, false) || info.isFolder || info.isLink) continue;
+    if (Sys_RemoveFile(child)) ++removed;
+  }
+  return removed;
+}
+
 bool CopyTree(const char* source, const char* target) {
   if (std::strcmp(source, target) == 0) return true;
   std::string from = Sys_ResolvePath(source);

@@ -26,6 +26,10 @@ bool FileExists(const char* path);
 // both) counts for nothing here: the user folder alone then takes trees. Else 0, or -1 when the
 // folder itself could not be removed.
 int DeleteTree(const char* folder);
+// Deletes the regular files directly inside the folder: subfolders and links stay (a link is
+// removed no more than followed). The folder is checked as for DeleteTree. The count of files
+// removed, or -1 when the folder is refused or cannot be listed.
+int DeleteFilesInFolder(const char* folder);
 // Replaces the target folder by a copy of the source folder (links are not copied). The target
 // is checked as for DeleteTree, and must not lie inside the source. False when refused.
 bool CopyTree(const char* source, const char* target);

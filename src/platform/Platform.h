@@ -662,3 +662,11 @@ int Sys_FreeSoundStreamParts(HSOUNDBUFFER stream);
 bool Sys_QueueSoundStream(HSOUNDBUFFER stream, const void* samples, uint32_t bytes);
 // Stops the stream and drops every queued piece.
 void Sys_RewindSoundStream(HSOUNDBUFFER stream);
+
+// ---------------------------------------------------------------------------------------------
+// Network names
+
+// This computer's host name (gethostname, at most 2,048 bytes); empty when it cannot be read.
+std::string Sys_GetHostName();
+// Whether the host name resolves to an IPv4 address (getaddrinfo); false for an empty name.
+bool Sys_ResolveHostName(const char* name);

@@ -409,20 +409,10 @@ bool DeleteSceneLightmaps() {
   }
   SysFileInfo info;
   if (!Sys_GetFileInfo(real, &info, false)) return true;
-  std::vector<std::string> names;
-  if (info.isLink || !info.isFolder || !Sys_ListFolder(real, &names)) {
+  if (DeleteFilesInFolder(real.c_str()) < 0) {
     CConsole::print(1, "The lightmaps folder %s cannot be listed: nothing is deleted",
                     folder.c_str());
     return false;
   }
-  bool all = true;
-  for (const std::string& name : names) {
-    const std::string path = real + "/" + name;
-    if (!Sys_GetFileInfo(path, &info, false) || (info.isFolder && !info.isLink)) continue;
-    if (!Sys_RemoveFile(path)) {
-      CConsole::print(1, "Cannot delete the lightmap file %s", path.c_str());
-      all = false;
-    }
-  }
-  return all;
+  return true;
 }

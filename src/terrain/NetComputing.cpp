@@ -1,10 +1,626 @@
 #include "terrain/NetComputing.h"
 
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <utility>
+
 #include "core/Console.h"
+#include "core/FileSystem.h"
+#include "core/FileUtilities.h"
+#include "core/GlobalTimer.h"
+#include "core/TextReader.h"
+#include "mesh/MeshLightmap.h"
+#include "mesh/MeshModel.h"
+#include "platform/Platform.h"
+#include "properties/MainFeel.h"
+#include "terrain/LightmapPak.h"
+#include "terrain/NetComputeThread.h"
+#include "terrain/NetConnection.h"
+#include "terrain/Terrain.h"
+#include "terrain/TerrainLightmap.h"
+#include "world/MeshObject.h"
+#include "world/ObjectManager.h"
+#include "world/SceneIterator.h"
 
 CNetComputing* gNetComputing = nullptr;
+CLocalAgentThread gLocalAgent;
+
+namespace {
+
+const char* const kPeerStateNames[] = {"disconnected", "idle",   "connecting", "connecting.",
+                                       "connected",    "loading", "active",     "working"};
+
+constexpr size_t kLongestHostName = 259;
+// An agents list is a few lines; anything near this is no list.
+constexpr long kLargestAgentsList = 1 << 20;
+
+int64_t Now() { return ReadPerformanceCounter(); }
+
+int64_t Seconds(int seconds) { return int64_t(seconds) * CGlobalTimer::GetFrequencyTicks(); }
+
+bool ResolveWithSystem(const char* name) { return Sys_ResolveHostName(name); }
+
+void AutoShowConsole(bool show) {
+  if (gConsole) gConsole->AutoShow(show);
+}
+
+const char* TaskKindName(int32_t kind) { return kind == NET_TASK_BLOCK ? "block" : "object"; }
+
+}  // namespace
+
+const char* NetPeerStateName(int32_t state) {
+  return state >= 0 && state < int32_t(sizeof kPeerStateNames / sizeof *kPeerStateNames)
+             ? kPeerStateNames[state]
+             : "?";
+}
+
+sNetPeer::sNetPeer(sNetPeer&& other) noexcept
+    : name(std::move(other.name)),
+      connection(other.connection),
+      state(other.state),
+      task(other.task),
+      tasksDone(other.tasksDone),
+      workingTime(other.workingTime),
+      taskStart(other.taskStart),
+      disconnectTime(other.disconnectTime),
+      progress(other.progress.load()),
+      activationDeadline(other.activationDeadline),
+      resets(other.resets) {
+  other.connection = nullptr;
+}
+
+std::vector<std::string> ReadNetAgentsList(std::string_view text) {
+  std::vector<std::string> names;
+  CTextReader reader(text);
+  char name[kLongestHostName + 1];
+  bool cut = false;
+  while (reader.ReadWord(name, sizeof name, &cut)) {
+    if (cut) {
+      CConsole::print(2, "NetAgents.lst: a name longer than %d characters is skipped (%.32s...)",
+                      int(kLongestHostName), name);
+      continue;
+    }
+    if (name[0]) names.push_back(name);
+  }
+  return names;
+}
+
+void PrepareSceneForLighting() {
+  if (!gObjectManager) return;
+  CSceneIterator walk(gObjectManager, GS_BUILDINGS);
+  while (CBaseObject* found = walk.Next()) {
+    CMeshObject* object = dynamic_cast<CMeshObject*>(found);
+    if (!object || object->lightmapExcluded == 1) continue;
+    if (CMeshModel* model = object->GetCurrentMesh()) model->PrepareForLighting();
+  }
+}
+
+// ---- the hub ----
+
+CLocalAgentThread::CLocalAgentThread() : CWorkerThread(50, false) {
+  std::snprintf(Name, sizeof Name, "%s", "Local_agent");
+}
+
+void CLocalAgentThread::OnMessage(uint32_t code, sThreadMessage& message) {
+  if (gNetComputing && gNetComputing->IsActive()) gNetComputing->OnMessage(code, message);
+}
+
+void CLocalAgentThread::OnIdle() {
+  if (gNetComputing && gNetComputing->IsActive()) gNetComputing->Update();
+}
+
+// ---- the controller ----
+
+CNetComputing::CNetComputing(bool server) : IsServer(server) {}
+
+CNetComputing::~CNetComputing() {
+  StopThreads();
+  DeleteThreads();
+  ClearLists();
+  if (gNetComputing == this) gNetComputing = nullptr;
+}
+
+void CNetComputing::AdoptLocalAgent() {
+  // Messages left from an earlier run would reach the new one.
+  gLocalAgent.Stop();
+  gLocalAgent.Start(nullptr);
+}
+
+void CNetComputing::StopThreads() {
+  if (computeThread) computeThread->Stop();
+  if (listening) listening->Stop();
+  for (sNetPeer& peer : peers)
+    if (peer.connection) peer.connection->Stop();
+}
+
+void CNetComputing::DeleteThreads() {
+  delete computeThread;
+  computeThread = nullptr;
+  delete listening;
+  listening = nullptr;
+  for (sNetPeer& peer : peers) {
+    delete peer.connection;
+    peer.connection = nullptr;
+  }
+}
+
+void CNetComputing::ClearLists() {
+  for (sNetPeer& peer : peers) delete peer.connection;
+  peers.Clear();
+  tasks.Clear();
+  tasksNotDone = 0;
+  tasksNotSent = 0;
+}
+
+void CNetComputing::StartComputeThread() {
+  computeThread = new CNetComputeThread;
+  computeThread->Start(nullptr);
+  computeThread->PostSetPriority(-2);
+}
+
+bool CNetComputing::IsPeerIndex(int32_t peer, const char* what) const {
+  if (peer >= 0 && peer < peers.count) return true;
+  CConsole::print(1, "NET: %s names no peer (%d)", what, peer);
+  return false;
+}
+
+bool CNetComputing::SendToPeer(int32_t peer, sThreadMessage& message, bool waitUntilSent) {
+  CNetConnection* connection = peers[peer].connection;
+  if (!connection) {
+    CConsole::print(1, "NET: peer %d has no connection to send on", peer);
+    return false;
+  }
+  PostNetSend(connection, message, waitUntilSent);
+  return true;
+}
+
+void CNetComputing::SetLocalProgress(float done) {
+  if (peers.count <= 0) return;
+  uint32_t bits;
+  std::memcpy(&bits, &done, sizeof bits);
+  peers.data[0].progress.store(bits, std::memory_order_relaxed);
+}
+
+float CNetComputing::GetPeerProgress(int32_t peer) const {
+  if (peer < 0 || peer >= peers.count) return 0;
+  const uint32_t bits = peers.data[peer].progress.load(std::memory_order_relaxed);
+  float done;
+  std::memcpy(&done, &bits, sizeof done);
+  return done;
+}
+
+void CNetComputing::DisconnectPeer(int32_t peer) {
+  if (peer < 0 || peer >= peers.count) return;
+  sNetPeer& p = peers[peer];
+  p.state = NET_PEER_DISCONNECTED;
+  p.disconnectTime = Now();
+  if (p.connection) p.connection->CloseSocket();
+}
+
+void CNetComputing::OnMessage(uint32_t code, sThreadMessage& message) {
+  switch (code) {
+    case NC2_SEND_RESULT: {
+      const int32_t ok = message.GetInt();
+      const int32_t peer = message.GetInt();
+      CConsole::print("NET: [%d] send=%d", peer, ok);
+      if (!ok && IsPeerIndex(peer, "a send result")) DisconnectPeer(peer);
+      break;
+    }
+    case NC2_CONNECTION_LOST: CConsole::print("NET: connection lost"); break;
+    default: break;
+  }
+}
+
+void CNetComputing::Shutdown() {
+  StopThreads();
+  for (int i = 0; i < tasks.count; ++i) {
+    const sNetTask& task = tasks[i];
+    if (task.status != NET_TASK_FAILED) continue;
+    if (task.kind == NET_TASK_BLOCK && task.block)
+      CConsole::print(1, "NET: task %d failed: terrain block %d:%d", i, task.block->bx,
+                      task.block->bz);
+    else
+      CConsole::print(1, "NET: task %d failed: %s %s", i, TaskKindName(task.kind),
+                      task.object ? task.object->Name : "");
+  }
+  if (gObjectManager) {
+    gObjectManager->LightmapsComputedHook();
+    gObjectManager->GenerateLightmapPaks(nullptr);
+  }
+  CConsole::print("NET: Shutdown...");
+  active = false;
+  DeleteThreads();
+  ClearLists();
+  AutoShowConsole(false);
+}
+
+// ---- the server ----
+
+CNetComputingServer::CNetComputingServer() : CNetComputing(true) { computeLocally = true; }
+
+void CNetComputingServer::ListTasks() {
+  if (!gObjectManager) return;
+  CTerrain* terrain = gObjectManager->Terrain;
+  CSceneIterator walk(gObjectManager, GS_TERRAIN);
+  while (CTerrainBlock* block = walk.NextBlock()) {
+    if (taskListMode == TASKS_MISSING &&
+        FileExists(TerrainLightmapFileName(block->bx, block->bz, "tga").c_str()))
+      continue;
+    if (taskListMode == TASKS_MARKED) {
+      const sTerrainBlockSlot* slot = terrain ? terrain->GetBlockSlot(block->bx, block->bz) : nullptr;
+      if (!slot || !slot->Mark) continue;
+    }
+    sNetTask task;
+    task.kind = NET_TASK_BLOCK;
+    task.block = block;
+    tasks.Add(task, true);
+  }
+  walk.Restart(GS_BUILDINGS);
+  while (CBaseObject* found = walk.Next()) {
+    CMeshObject* object = dynamic_cast<CMeshObject*>(found);
+    if (!object || object->lightmapExcluded == 1) continue;
+    if (taskListMode == TASKS_MARKED && !object->lightmapMark) continue;
+    if (CMeshModel* model = object->GetCurrentMesh()) model->PrepareForLighting();
+    bool images = false, missing = false;
+    for (const auto& lightmap : object->lightmaps) {
+      if (!lightmap) continue;
+      images = true;
+      const std::string file = lightmap->GetFileName();
+      if (file.empty() || !FileExists(file.c_str())) missing = true;
+    }
+    if (taskListMode == TASKS_MISSING ? !missing : !images) continue;
+    sNetTask task;
+    task.kind = NET_TASK_OBJECT;
+    task.object = object;
+    tasks.Add(task, true);
+  }
+}
+
+void CNetComputingServer::Start(int32_t mode) {
+  if (mode < TASKS_ALL || mode > TASKS_MARKED) {
+    CConsole::print(1, "NC: unknown task list mode %d; nothing started", mode);
+    return;
+  }
+  // A second start would leave the first run's threads behind.
+  if (active) {
+    CConsole::print(1, "NC: the network computation runs already");
+    return;
+  }
+  active = true;
+  taskListMode = mode;
+  AutoShowConsole(true);
+  ClearLists();
+  ownId.store(0);
+  if (mode == TASKS_ALL) {
+    const char* folder = GetSceneLightmapsDirectory();
+    CConsole::print("Deleting lightmaps from %s", folder ? folder : "");
+    DeleteSceneLightmaps();
+  }
+  ListTasks();
+  tasksNotDone = tasksNotSent = tasks.count;
+  if (tasks.count == 0) {
+    CConsole::print("NC: No lightmaps to calculate. Exiting...");
+    ClearLists();
+    active = false;
+    AutoShowConsole(false);
+    return;
+  }
+  AdoptLocalAgent();
+
+  listening = new CNetConnection(0, nullptr);
+  listening->Start();
+  PostNetListen(listening, NET_SERVER_PORT);
+
+  sNetPeer local;
+  local.name = "Local";
+  local.state = NET_PEER_IDLE;
+  peers.Add(std::move(local), true);
+  peers[0].state = NET_PEER_ACTIVE;
+
+  std::string list;
+  if (gMainFeel) {
+    const std::string path = std::string(gMainFeel->GetGlobalsDirectory()) + "\\NetAgents.lst";
+    gFileSystem.ReadWhole(nullptr, path.c_str(), kLargestAgentsList, list);
+  }
+  bool (*resolve)(const char*) = ResolveHost ? ResolveHost : ResolveWithSystem;
+  // Every peer is listed before any connection is asked to connect: a receiving thread stores
+  // into the peers, which must not move under it.
+  for (const std::string& name : ReadNetAgentsList(list)) {
+    if (!resolve(name.c_str())) continue;
+    sNetPeer peer;
+    peer.name = name;
+    peer.connection = new CNetConnection(peers.count, name.c_str());
+    peer.state = NET_PEER_CONNECTING;
+    peers.Add(std::move(peer), true);
+  }
+  for (int i = 1; i < peers.count; ++i) {
+    peers[i].connection->Start();
+    PostNetConnect(peers[i].connection, NET_AGENT_PORT);
+  }
+  StartComputeThread();
+}
+
+void CNetComputingServer::Update() {
+  if (!active) return;
+  if (tasksNotDone <= 0) {
+    Shutdown();
+    return;
+  }
+  const int64_t now = Now();
+  for (int32_t p = 0; p < peers.count; ++p) {
+    sNetPeer& peer = peers[p];
+    switch (peer.state) {
+      case NET_PEER_DISCONNECTED:
+        if (now - peer.disconnectTime > Seconds(5)) {
+          CConsole::print("[NET] Reconnecting: %d", p);
+          if (peer.connection) {
+            peer.state = NET_PEER_CONNECTING;
+            PostNetConnect(peer.connection, NET_AGENT_PORT);
+          } else {
+            // The local peer has nothing to connect: its computing thread is always there.
+            peer.state = NET_PEER_ACTIVE;
+          }
+        }
+        break;
+      case NET_PEER_CATCHING:
+        if (peer.activationDeadline != 0 && now > peer.activationDeadline) DisconnectPeer(p);
+        break;
+      case NET_PEER_CONNECTED:
+        if (tasksNotSent > 0) {
+          CConsole::print("[NET] Command: %d LOAD_SCENE", p);
+          sThreadMessage load(NC2_LOAD_SCENE);
+          load.PutText(GetCurrentSceneFolder());
+          SendToPeer(p, load);
+          peer.state = NET_PEER_LOADING;
+        }
+        break;
+      case NET_PEER_ACTIVE:
+        if (tasksNotSent > 0 && (p != 0 || computeLocally)) {
+          CConsole::print("[NET] Command: %d NEW_TASK", p);
+          SendNextTask(p);
+        }
+        break;
+      default: break;
+    }
+    if (p >= 1 && peer.connection && peer.state >= NET_PEER_CONNECTED &&
+        now - peer.connection->lastPing.load() > Seconds(5)) {
+      CConsole::print("[NET] Disconnecting (no ping): %d", p);
+      DisconnectPeer(p);
+    }
+  }
+}
+
+void CNetComputingServer::SendNextTask(int32_t peer) {
+  for (int32_t i = 0; i < tasks.count; ++i) {
+    sNetTask& task = tasks[i];
+    if (task.status != NET_TASK_FREE) continue;
+    // An object the editor deleted since the list was made has nothing left to compute.
+    if (task.kind == NET_TASK_OBJECT &&
+        !(gObjectManager && gObjectManager->IsObjectPointerValid(task.object))) {
+      CConsole::print(1, "NET: task %d: its object is gone", i);
+      task.object = nullptr;
+      task.status = NET_TASK_FAILED;
+      --tasksNotSent;
+      --tasksNotDone;
+      continue;
+    }
+    task.status = NET_TASK_SENT;
+    sThreadMessage message(task.kind == NET_TASK_BLOCK ? NC2_NEW_TASK_BLOCK : NC2_NEW_TASK_OBJECT);
+    message.PutInt(i);
+    if (task.kind == NET_TASK_BLOCK) {
+      message.PutInt(task.block->bx);
+      message.PutInt(task.block->bz);
+    } else {
+      message.PutInt(int32_t(task.object->id));
+    }
+    --tasksNotSent;
+    sNetPeer& p = peers[peer];
+    p.task = i;
+    p.taskStart = Now();
+    p.state = NET_PEER_WORKING;
+    p.progress.store(0);
+    if (peer == 0) {
+      if (computeThread) computeThread->Post(message);
+    } else {
+      SendToPeer(peer, message);
+    }
+    return;
+  }
+}
+
+void CNetComputingServer::ResetPeer(int32_t peer, int32_t expectedState) {
+  sNetPeer& p = peers[peer];
+  CConsole::print(1, "Computer %s/%d has invalid status [is=%s/%d, shall be=%s/%d]. Resetting...",
+                  p.name.c_str(), peer, NetPeerStateName(p.state), p.state,
+                  NetPeerStateName(expectedState), expectedState);
+  if (p.state <= NET_PEER_DISCONNECTED) return;
+  // The reset goes out before the socket closes, or the agent would never hear of it.
+  if (p.connection) {
+    sThreadMessage reset(NC2_RESET);
+    PostNetSend(p.connection, reset, true);
+  }
+  DisconnectPeer(peer);
+  ++p.resets;
+}
+
+void CNetComputingServer::DisconnectPeer(int32_t peer) {
+  if (peer < 0 || peer >= peers.count) return;
+  CNetComputing::DisconnectPeer(peer);
+  sNetPeer& p = peers[peer];
+  if (p.task >= 0 && p.task < tasks.count && tasks[p.task].status == NET_TASK_SENT) {
+    tasks[p.task].status = NET_TASK_FREE;
+    ++tasksNotSent;
+  }
+  p.task = -1;
+  p.taskStart = 0;
+  p.progress.store(0);
+}
+
+void CNetComputingServer::OnFinished(sThreadMessage& message) {
+  const int32_t peer = message.GetInt();
+  const uint32_t command = message.GetUInt();
+  message.GetInt();  // the task index: the peer's own task is the one it finished
+  const int32_t status =
+      message.ReadPosition + 4 <= message.Length ? message.GetInt() : NC2_STATUS_OK;
+  CConsole::print("NET: [%d] finished", peer);
+  if (!IsPeerIndex(peer, "a finished report")) return;
+  sNetPeer& p = peers[peer];
+  switch (command) {
+    case NC2_LOAD_SCENE:
+      if (p.state != NET_PEER_LOADING) {
+        ResetPeer(peer, NET_PEER_LOADING);
+      } else if (status != NC2_STATUS_OK) {
+        // Tasks sent to a peer without the scene could only fail: try it again later.
+        CConsole::print(1, "NET: [%d] could not load the scene", peer);
+        DisconnectPeer(peer);
+      } else {
+        p.state = NET_PEER_ACTIVE;
+      }
+      break;
+    case NC2_NEW_TASK_OBJECT:
+    case NC2_NEW_TASK_BLOCK:
+      if (p.task >= 0 && p.task < tasks.count) {
+        sNetTask& task = tasks[p.task];
+        if (task.status != NET_TASK_DONE && task.status != NET_TASK_FAILED) {
+          --tasksNotDone;
+          task.status = status == NC2_STATUS_OK ? NET_TASK_DONE : NET_TASK_FAILED;
+          if (task.status == NET_TASK_FAILED)
+            CConsole::print(1, "NET: [%d] task %d failed", peer, p.task);
+        }
+      }
+      if (p.state == NET_PEER_WORKING) {
+        p.task = -1;
+        p.workingTime += Now() - p.taskStart;
+        p.taskStart = 0;
+        p.progress.store(0);
+        ++p.tasksDone;
+        p.state = NET_PEER_ACTIVE;
+      } else {
+        ResetPeer(peer, NET_PEER_WORKING);
+      }
+      break;
+    case NC2_CATCH_ID:
+      if (p.state == NET_PEER_CATCHING) {
+        CConsole::print("NET: SERVER. ACTIVATING %d", peer);
+        p.activationDeadline = 0;
+        p.state = NET_PEER_CONNECTED;
+        if (p.connection) {
+          // The pings are counted from the activation, not from the connection's creation.
+          p.connection->lastPing.store(Now());
+          p.connection->Activate();
+        }
+      } else {
+        ResetPeer(peer, NET_PEER_CATCHING);
+      }
+      break;
+    default: CConsole::print(1, "NET: [%d] finished an unknown command %u", peer, command); break;
+  }
+}
+
+void CNetComputingServer::OnMessage(uint32_t code, sThreadMessage& message) {
+  switch (code) {
+    case NC2_CONNECTED: {
+      const int32_t ok = message.GetInt();
+      const int32_t peer = message.GetInt();
+      CConsole::print("NET: [%d] connected=%d", peer, ok);
+      if (!IsPeerIndex(peer, "a connection result")) return;
+      sNetPeer& p = peers[peer];
+      if (!ok) {
+        // Counted as a disconnection, so the next attempt waits its 5 s.
+        p.state = NET_PEER_DISCONNECTED;
+        p.disconnectTime = Now();
+        return;
+      }
+      p.state = NET_PEER_CATCHING;
+      p.activationDeadline = Now() + Seconds(2);
+      sThreadMessage catchId(NC2_CATCH_ID);
+      catchId.PutText(Sys_GetHostName().c_str());
+      catchId.PutInt(peer);
+      SendToPeer(peer, catchId);
+      break;
+    }
+    case NC2_FINISHED: OnFinished(message); break;
+    default: CNetComputing::OnMessage(code, message); break;
+  }
+}
+
+// ---- the agent ----
+
+CNetComputingAgent::CNetComputingAgent() : CNetComputing(false) {}
 
 void CNetComputingAgent::Start() {
-  CConsole::print(2, "Network lightmap agent: the network computation is not available; the "
-                     "agent stays idle.");
+  if (active) {
+    CConsole::print(1, "NC: the network agent runs already");
+    return;
+  }
+  active = true;
+  ClearLists();
+  AdoptLocalAgent();
+  sNetPeer server;
+  server.name = "Remote";
+  server.state = NET_PEER_IDLE;
+  peers.Add(std::move(server), true);
+  listening = new CNetConnection(0, nullptr);
+  listening->Start();
+  PostNetListen(listening, NET_AGENT_PORT);
+  StartComputeThread();
+}
+
+void CNetComputingAgent::OnMessage(uint32_t code, sThreadMessage& message) {
+  switch (code) {
+    case NC2_LOAD_SCENE:
+    case NC2_NEW_TASK_OBJECT:
+    case NC2_NEW_TASK_BLOCK:
+      CConsole::print("NET: %d PASSING NC2_COMMAND", ownId.load());
+      dropNextResult = false;
+      if (computeThread) computeThread->Post(message);
+      break;
+    case NC2_FINISHED:
+      CConsole::print("NET: %d PASSING NC2_FINISHED", ownId.load());
+      if (dropNextResult) {
+        dropNextResult = false;
+        break;
+      }
+      if (peers.count > 0) SendToPeer(0, message);
+      break;
+    case NC2_CATCH_ID: {
+      const std::string server = message.GetText();
+      const int32_t id = message.GetInt();
+      CConsole::print("NET: CATCH_ID SERVER %s MY_ID %d", server.c_str(), id);
+      if (peers.count == 0) break;
+      ownId.store(id);
+      sNetPeer& p = peers[0];
+      // A connection to an earlier server would otherwise run on unused until the program ends.
+      if (p.connection) {
+        p.connection->Stop();
+        delete p.connection;
+      }
+      p.connection = new CNetConnection(0, server.c_str());
+      p.connection->Start();
+      PostNetConnect(p.connection, NET_SERVER_PORT);
+      break;
+    }
+    case NC2_CONNECTED: {
+      const int32_t ok = message.GetInt();
+      const int32_t peer = message.GetInt();
+      CConsole::print("NET: [%d] connected to server = %d", peer, ok);
+      if (peers.count == 0) break;
+      sNetPeer& p = peers[0];
+      if (!ok) {
+        p.state = NET_PEER_IDLE;
+        break;
+      }
+      p.state = NET_PEER_CONNECTED;
+      if (p.connection) p.connection->Activate();
+      sThreadMessage caught(NC2_FINISHED);
+      caught.PutInt(ownId.load());
+      caught.PutInt(int32_t(NC2_CATCH_ID));
+      caught.PutInt(0);
+      SendToPeer(0, caught);
+      break;
+    }
+    case NC2_RESET: dropNextResult = true; break;
+    default: CNetComputing::OnMessage(code, message); break;
+  }
 }

@@ -155,6 +155,8 @@ class CMeshObject : public CBaseObject {
   std::unique_ptr<CMeshLightmap> lightmaps[kLightmapLevels];
   // 1 leaves the object out of the light-map computation.
   int32_t lightmapExcluded = 0;
+  // Non-zero: the object is marked for a computation of the marked lightmaps only.
+  int32_t lightmapMark = 0;
   // The level-0 light map when an image has been uploaded into it, else null: a plain mesh
   // without its light map yet is lit like the other kinds.
   CMeshLightmap* GetDrawnLightmap() const;

@@ -38,6 +38,28 @@ TEST_F(FileUtilitiesTest, DeleteTreeRemovesEverythingButFollowsNoLink) {
   EXPECT_TRUE(fs::exists(Root / "outside/keep"));
 }
 
+// Only the folder's own regular files go: a link to a file outside is neither followed nor
+// removed, and subfolders stay whole.
+TEST_F(FileUtilitiesTest, DeleteFilesInFolderRemovesOnlyItsRegularFiles) {
+  WriteText(Root / "maps/a.tga", "a");
+  WriteText(Root / "maps/b.tga", "b");
+  WriteText(Root / "maps/sub/deep.tga", "x");
+  WriteText(Root / "outside/keep.tga", "keep");
+  fs::create_symlink(Root / "outside/keep.tga", Root / "maps/link.tga");
+  EXPECT_EQ(DeleteFilesInFolder(P(Root / "maps").c_str()), 2);
+  EXPECT_EQ(FolderNames(Root / "maps"), (std::vector<std::string>{"link.tga", "sub"}));
+  EXPECT_TRUE(fs::exists(Root / "maps/sub/deep.tga"));
+  EXPECT_EQ(ReadBytes(Root / "outside/keep.tga").size(), 4u);
+
+  // A folder reached through a link is refused, whatever it holds.
+  fs::create_directory_symlink(Root / "outside", Root / "linked");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(DeleteFilesInFolder(P(Root / "linked").c_str()), -1);
+  EXPECT_EQ(DeleteFilesInFolder(P(Root / "none").c_str()), -1);
+  testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(fs::exists(Root / "outside/keep.tga"));
+}
+
 TEST_F(FileUtilitiesTest, DeleteTreeRefusesShortLinkedAndForeignTargets) {
   // Fewer than 6 characters: nothing at all, though the folder lies where trees may go.
   const fs::path working = fs::current_path();
