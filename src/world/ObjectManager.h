@@ -26,6 +26,7 @@
 #include "world/PathObject.h"
 #include "world/Targetter.h"
 #include "world/TestBoxObject.h"
+#include "terrain/VertexPackfile.h"
 
 class CChunkFile;
 class CFreeSpaceMap;
@@ -356,6 +357,8 @@ class CObjectManager {
   bool GenerateSelectedLightmaps(bool onlyMissing);
   void LightmapsComputedHook() {}
   void SceneLoadedHook() {}
+  // The baked vertex colours of the level-of-detail meshes.
+  CVertexPackfile VertexPackfile;
   // The size of the lightmap data of the pak last loaded; 0 when none loaded.
   int32_t LightmapDataSize = 0;
   // The scene's pak files of both kinds in its Lightmaps folder; empty without a scene folder.

@@ -21,7 +21,7 @@ class DemoInventory : public test_support::DemoGameFixture {
 };
 
 // Needs the level's player and guard, which come with the characters.
-TEST_F(DemoInventory, DISABLED_TheGuardHoldsHisSwordAndTheChestsThingsReachThePlayer) {
+TEST_F(DemoInventory, TheGuardHoldsHisSwordAndTheChestsThingsReachThePlayer) {
   ASSERT_NE(gObjectManager, nullptr);
   CObjectManager& world = *gObjectManager;
   auto* guard = dynamic_cast<CBaseCharacterObject*>(world.FindObjectByName("guard"));

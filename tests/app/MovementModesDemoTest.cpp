@@ -27,7 +27,7 @@ class MovementModesDemo : public test_support::DemoGameFixture {
 
 // Needs the guard of the character templates and the characters' frame update, which call the
 // movement step each frame.
-TEST_F(MovementModesDemo, DISABLED_TheGuardTurnsToTheGateAndAKilledCharacterPlaysDeath) {
+TEST_F(MovementModesDemo, TheGuardTurnsToTheGateAndAKilledCharacterPlaysDeath) {
   ASSERT_NE(gObjectManager, nullptr);
   auto* guard = dynamic_cast<CBaseCharacterObject*>(gObjectManager->FindObjectByName("guard"));
   ASSERT_NE(guard, nullptr);

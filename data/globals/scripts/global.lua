@@ -29,6 +29,9 @@ function CParticleSystemObject:OnStop() end
 function CItemObject:OnItemInit() end
 function CItemObject:OnPickedUp(who) end
 function CItemObject:OnDropped(who) end
+-- A weapon taken in hand, or put away, with everything mounted on it.
+function CBaseObject:OnEnable() end
+function CBaseObject:OnDisable() end
 
 -- A level switch tells the object manager before the level is left.
 function CObjectManager:OnSwitchLevel()

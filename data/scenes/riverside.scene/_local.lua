@@ -183,8 +183,9 @@ local function GuardFacesTheGate()
   guard.CurrentMovementModePhaseTime = phase
   guard.CurrentMovementModeEndDir = CVector3:instance(from.x, from.y, from.z)
   guard.CurrentMovementModeEndHeight = math.deg(math.atan2(to.x - from.x, to.z - from.z))
-  guard:SetCurrentMovementModeEndScript("OnFacingGate")
   guard:StartMovement(MM_ALIGN, CVector3:instance(0, 0, 0))
+  -- Set after the start: a start runs the end script of the mode it leaves.
+  guard:SetCurrentMovementModeEndScript("OnFacingGate")
   print("Riverside: the guard turns towards the gate")
 end
 GuardFacesTheGate()
