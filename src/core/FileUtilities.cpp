@@ -164,8 +164,15 @@ int DeleteTree(const char* folder) {
 
 int DeleteFilesInFolder(const char* folder) {
   if (!folder || !folder[0]) return -1;
+  // The caller decides which folders may be emptied (a scene's lightmaps: inside the scenes
+  // folder); here only a link or a ".." step is refused, so the folder is the one named.
   const std::string real = Sys_ResolvePath(folder);
-  if (!TreeTargetAllowed(real, folder, "delete the files of")) return -1;
+  SysFileInfo folderInfo;
+  if (real.empty() || HasParentStep(real) ||
+      (Sys_GetFileInfo(real, &folderInfo, false) && folderInfo.isLink)) {
+    CConsole::print(1, "Refusing to delete the files of the folder \"%s\"", folder);
+    return -1;
+  }
   std::vector<std::string> names;
   if (!Sys_ListFolder(real, &names)) return -1;
   int removed = 0;

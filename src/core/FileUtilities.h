@@ -27,8 +27,9 @@ bool FileExists(const char* path);
 // folder itself could not be removed.
 int DeleteTree(const char* folder);
 // Deletes the regular files directly inside the folder: subfolders and links stay (a link is
-// removed no more than followed). The folder is checked as for DeleteTree. The count of files
-// removed, or -1 when the folder is refused or cannot be listed.
+// removed no more than followed). A folder that is a link or has a ".." step is refused; which
+// folders may be emptied is the caller's rule. The count of files removed, or -1 when the folder
+// is refused or cannot be listed.
 int DeleteFilesInFolder(const char* folder);
 // Replaces the target folder by a copy of the source folder (links are not copied). The target
 // is checked as for DeleteTree, and must not lie inside the source. False when refused.
