@@ -22,7 +22,7 @@
 #include "script/LuaSystem.h"
 #include "world/ObjectManager.h"
 #include "world/TemplateManager.h"
-#include "DataToolSetup.h"
+#include "SceneToolMain.h"
 
 
 namespace {
@@ -73,27 +73,7 @@ bool BuildSceneMap(const std::string& root, const std::string& name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: %s <data folder> <scene name>...\n", argv[0]);
-    return 2;
-  }
-  SetUpDataTool(argv[1]);
-  // The start mode without drawing: textures load but none goes to GL, and the generator's
-  // lines show on stderr.
-  CConsole::SetStartMode(1);
-
-  int faults = 0;
-  {
-    CTemplateManager templates;
-    gTemplateManager = &templates;
-    templates.RegisterBuiltinTemplates();
-    templates.RegisterTemplate(gMainFeel->GetTemplatesDirectory(), false);
-    for (int i = 2; i < argc; ++i) faults += !BuildSceneMap(argv[1], argv[i]);
-    gSceneLoader.DeleteScene();
-    gTemplateManager = nullptr;
-  }
-  delete gTextureManager;
-  gTextureManager = nullptr;
-  DeleteFeelSections();
-  return faults == 0 ? 0 : 1;
+  return RunSceneTool(argc, argv, [](const char* data, const char* scene) {
+    return BuildSceneMap(data, scene);
+  });
 }

@@ -17,7 +17,7 @@
 #include "render/TextureManager.h"
 #include "world/ObjectManager.h"
 #include "world/TemplateManager.h"
-#include "DataToolSetup.h"
+#include "SceneToolMain.h"
 
 namespace {
 
@@ -45,27 +45,7 @@ bool GenerateSceneLightmaps(const std::string& name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: %s <data folder> <scene name>...\n", argv[0]);
-    return 2;
-  }
-  SetUpDataTool(argv[1]);
-  // Without drawing: textures load but none goes to GL, and the generator's lines show on
-  // stderr.
-  CConsole::SetStartMode(1);
-
-  int faults = 0;
-  {
-    CTemplateManager templates;
-    gTemplateManager = &templates;
-    templates.RegisterBuiltinTemplates();
-    templates.RegisterTemplate(gMainFeel->GetTemplatesDirectory(), false);
-    for (int i = 2; i < argc; ++i) faults += !GenerateSceneLightmaps(argv[i]);
-    gSceneLoader.DeleteScene();
-    gTemplateManager = nullptr;
-  }
-  delete gTextureManager;
-  gTextureManager = nullptr;
-  DeleteFeelSections();
-  return faults == 0 ? 0 : 1;
+  return RunSceneTool(argc, argv, [](const char* data, const char* scene) {
+    return GenerateSceneLightmaps(scene);
+  });
 }
