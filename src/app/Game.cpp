@@ -8,6 +8,7 @@
 #include "core/ProgressScheme.h"
 #include "app/SceneLoader.h"
 #include "app/Startup.h"
+#include "characters/BaseCharacterObject.h"
 #include "core/Console.h"
 #include "core/FileUtilities.h"
 #include "navigation/PathCalculator.h"
@@ -86,6 +87,7 @@ void CGame::Init(int width, int height) {
   NoiseMultiplier = 1.0f;
   VisibilityMultiplier = 1.0f;
   CObjectManager::NoiseMultiplier = NoiseMultiplier;
+  CBaseCharacterObject::VisibilityMultiplier = VisibilityMultiplier;
   gEfx3dVisLibrary.SwitchA = false;
   gEfx3dVisLibrary.SwitchB = false;
   CConsole::print("Starting game... (CGame init)");
@@ -237,6 +239,7 @@ void CGame::StopGame() {
   gProgress.Start(PS_FINISH_GAME);
   NoiseMultiplier = VisibilityMultiplier = 1.0f;
   CObjectManager::NoiseMultiplier = NoiseMultiplier;
+  CBaseCharacterObject::VisibilityMultiplier = VisibilityMultiplier;
   const CGameTime start = Now();
   gInGameLighting = false;
   SetPauseState(true, PauseTime);

@@ -172,6 +172,7 @@ void CGame::FrameStep() {
   CurrentFrame++;
   CObjectManager::FrameCounter = CurrentFrame;
   CObjectManager::NoiseMultiplier = NoiseMultiplier;
+  CBaseCharacterObject::VisibilityMultiplier = VisibilityMultiplier;
 
   if (Paused) {
     if (PauseSleeps) Sys_Sleep(50);

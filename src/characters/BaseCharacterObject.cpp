@@ -535,36 +535,3 @@ void CBaseCharacterObject::OverrideAttackAnimation(const char* name, int value) 
 void CBaseCharacterObject::OverrideDeathAnimation(const char* name) {
   DeathAnimationOverride = name ? name : "";
 }
-
-void CBaseCharacterObject::ClearAttention() {
-  for (sStimulusRecord& record : StimulusRecords) {
-    record.HeardTime = CGameTime();
-    record.NotifiedTime = CGameTime();
-    record.Source = nullptr;
-  }
-}
-
-bool CBaseCharacterObject::GetLastTimeHeard(int kind, CGameTime*& time, CVector3*& position,
-                                            int& chosen, CBaseObject*& source, float& value) {
-  if (kind < 0 || kind >= kStimulusKinds) return false;
-  if (kind == kNoiseLatest) {
-    // Strictly later replaces, so ties keep the lower kind; nothing later than the null time
-    // leaves the unknown kind.
-    chosen = 0;
-    CGameTime latest;
-    for (int k = kNoiseFirstHeard; k < kStimulusKinds; ++k) {
-      if (StimulusRecords[k].HeardTime.Value > latest.Value) {
-        latest = StimulusRecords[k].HeardTime;
-        chosen = k;
-      }
-    }
-  } else {
-    chosen = kind;
-  }
-  sStimulusRecord& record = StimulusRecords[chosen];
-  time = &record.HeardTime;
-  position = &record.Position;
-  source = GetLive(record.Source);
-  value = record.Value;
-  return true;
-}

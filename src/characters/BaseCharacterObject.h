@@ -133,10 +133,10 @@ class CBaseCharacterObject : public CMeshObject {
   virtual void CreateCarriedItems(char section);
   // Starts phase 0 to 3 of the running attack, if there is one. It comes with the attacks.
   virtual void StartAttackPhase(int phase);
-  // Perception as objects reach it; the rest of perception comes with the character code.
-  // Records a stimulus of a kind (0 to 7) heard at the point from the source.
+  // Records a stimulus of a kind (0 to 7) heard at the point from the source; a kind without a
+  // record is logged and dropped (CharacterPerception.cpp).
   virtual void RegisterStimulus(int kind, const CVector3& point, CBaseObject* source,
-                                float value) {}
+                                float value);
   // The Weapon_type of the weapon in hand, 0 without one.
   virtual int GetCurrentWeaponMode() const;
   // The object is being deleted: the character's own references to it go.
@@ -149,8 +149,9 @@ class CBaseCharacterObject : public CMeshObject {
   virtual bool SetStartingTile() { return true; }
   // Restarts every damage-effect slot (of eleven) that holds an active effect.
   virtual void RestartDamageEffects() {}
-  // Unless the character is dead, every non-player character re-checks what it sees.
-  virtual void ResolveSeeForAll() {}
+  // Unless the character is dead or paralyzed, every non-player character re-checks what it
+  // sees (CharacterPerception.cpp).
+  virtual void ResolveSeeForAll();
   // Leaves the rider list of the platform it rode; the riding link is cleared.
   virtual void LeavePlatform() { Platform = nullptr; }
   // The speed of a movement kind (0 ground) for the MOVE flags, and one movement step.
@@ -259,17 +260,21 @@ class CBaseCharacterObject : public CMeshObject {
   // The carried weapon rated best against the target, or none.
   virtual CWeaponObject* GetBestCarriedWeapon(CBaseObject* target);
   virtual void UseItem(CItemObject* item);
-  virtual float GetCurrentVisibilityRange(bool unused) const { return 0; }
-  virtual bool IsInVisibilityRange(const CBaseObject* object) const { return false; }
+  // The sight and range queries, the encounters of a move, the sight test (true: the player
+  // alone) and the evaluation of the stimuli (CharacterPerception.cpp).
+  virtual float GetCurrentVisibilityRange(bool unused) const;
+  virtual bool IsInVisibilityRange(const CBaseObject* object) const;
   // Sets or clears the bits of the mask in AttackFlags.
   virtual void SetAttackFlag(int mask, bool on);
-  virtual void ResolveEncounters(int p) {}
-  virtual void ResolveSee(bool flag) {}
-  virtual void ResolveAttention() { HasAttention = false; }
-  // Every stimulus record back to the null time and no source.
+  virtual void ResolveEncounters(int p);
+  virtual void ResolveSee(bool flag);
+  virtual void ResolveAttention();
+  // Every stimulus record back to the null time, no place and no value (the source stays), the
+  // sight times too; HasAttention stays as it is.
   void ClearAttention();
   // The stimulus record of the kind (NOISE_LATEST 1: the latest of kinds 2 to 7, ties to the
-  // lower kind, kind 0 when none is later than the null time). False for a kind without a record.
+  // lower kind, kind 0 when none is later than the null time). A kind without a record answers
+  // kind 0 and zero values, and false.
   bool GetLastTimeHeard(int kind, CGameTime*& time, CVector3*& position, int& chosen,
                         CBaseObject*& source, float& value);
   virtual void ClearMark() {}
@@ -300,9 +305,6 @@ class CBaseCharacterObject : public CMeshObject {
   static constexpr int kStimulusKinds = 8;
   sStimulusRecord StimulusRecords[kStimulusKinds];
   CVector3 StartPosition{0, 0, 0};  // the position at game start: the centre of the zone
-  // The character's own hearing multiplier counts while its switch is on.
-  float HearingMultiplier = 1.0f;
-  uint8_t HearingMultiplierOn = 0;
 
   // The movement state the camera control reads beside the movement mode (3 crouched) and the
   // crouch kind below: the offset of the ground below the position (the model is drawn lowered
@@ -505,6 +507,20 @@ class CBaseCharacterObject : public CMeshObject {
   bool ApplyFallDamage(bool alwaysLog);
   // Every non-player character looks again (the player crouched or stood up).
   void MakeOthersLookAgain();
+
+  // ---- perception and attention (CharacterPerception.cpp) ----
+  // The game's sight factor: every character's visibility range is multiplied by it. The
+  // application hands it down each frame.
+  static inline float VisibilityMultiplier = 1.0f;
+  // The "Blindness" and "Deafness" multipliers while their modifiers run, else 1.
+  float GetBlindnessMultiplier() const;
+  float GetHearingMultiplier() const;
+  // The sight tests of the object: within the visibility range, in a quarter the template allows
+  // for the front angle at its distance, and a free line of sight.
+  bool CanSee(const CBaseObject* object) const;
+  // What a query of a kind without a record answers: zeroed at every such query, since scripts
+  // get views into it.
+  sStimulusRecord NoStimulus;
 };
 
 // The movement step's debug text of the last character moved ("Material = ... AbvGr = ..."),

@@ -130,8 +130,7 @@ void CBaseObject::GenerateNoise(int kind, const CVector3& point, float loudness)
                              (weapon == 1 && !t->Allow_senses_outside_zone_for_Ranged);
         if (limited && Distance(point, Vector(c->StartPosition)) > t->Zone_radius) heard = false;
       }
-      float reach = loudness * CObjectManager::NoiseMultiplier;
-      if (c->HearingMultiplierOn) reach *= c->HearingMultiplier;
+      const float reach = loudness * CObjectManager::NoiseMultiplier * c->GetHearingMultiplier();
       if (heard && reach >= Distance(point, c->GetRenderMatrix()[3]))
         c->RegisterStimulus(kind, point, this, loudness);
     }

@@ -248,11 +248,14 @@ TEST_F(BaseObjectEventsTest, NoiseReachesTheCharactersWithinReachAndZone) {
   EXPECT_EQ(gLife, (std::vector<std::string>{"Bell noise 50", "Near hears 2 from Bell 50"}));
 
   gLife.clear();
-  far->HearingMultiplierOn = 1;
-  far->HearingMultiplier = 2;
-  CObjectManager::NoiseMultiplier = 1.0f;
+  CDamageModifier& deafness = *far->DamageModifiers[CDamageModifier::kDeafness];
+  deafness.Factor = 2;
   bell->GenerateNoise(3, point, 50);
-  EXPECT_EQ(gLife.back(), "Far hears 3 from Bell 50") << "its own multiplier doubles the reach";
+  EXPECT_NE(gLife.back(), "Far hears 3 from Bell 50") << "deafness counts while it runs";
+  gLife.clear();
+  deafness.Running = 1;
+  bell->GenerateNoise(3, point, 50);
+  EXPECT_EQ(gLife.back(), "Far hears 3 from Bell 50") << "its deafness multiplier doubles the reach";
 
   gLife.clear();
   CObjectManager::NoiseMultiplier = 0;

@@ -177,7 +177,7 @@ static int tolua_ObjectsPackage_CBaseCharacterObject_StartDamageEffect00(lua_Sta
 
 // Five results: the record's time and position as views into the character, the kind chosen,
 // the source and the value. The values passed for the outputs are checked and not used; a kind
-// without a record (outside 0 to 7) is an argument error.
+// without a record (outside 0 to 7) answers kind 0 and zero values.
 #define TOLUA_DISABLE_tolua_ObjectsPackage_CBaseCharacterObject_GetLastTimeHeard00
 static int tolua_ObjectsPackage_CBaseCharacterObject_GetLastTimeHeard00(lua_State* tolua_S) {
   tolua_Error tolua_err;
@@ -198,8 +198,7 @@ static int tolua_ObjectsPackage_CBaseCharacterObject_GetLastTimeHeard00(lua_Stat
   int chosen = 0;
   CBaseObject* source = nullptr;
   float value = 0;
-  if (!self->GetLastTimeHeard(kind, time, position, chosen, source, value))
-    tolua_error(tolua_S, "#ferror in function 'GetLastTimeHeard'.", NULL);
+  self->GetLastTimeHeard(kind, time, position, chosen, source, value);
   PushObjectView(tolua_S, time, "CGameTime", self);
   PushObjectView(tolua_S, position, "CVector3", self);
   lua_pushnumber(tolua_S, chosen);
