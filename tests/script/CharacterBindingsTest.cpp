@@ -113,8 +113,12 @@ TEST_F(CharacterBindingsTest, LastTimeHeardHandsOutTheCharactersRecord) {
   EXPECT_EQ(Eval("source == c"), "true");
   EXPECT_EQ(Eval("select(3, c:GetLastTimeHeard(6))"), "6");
 
-  ExpectRaises("c:GetLastTimeHeard(9)", "error in function 'GetLastTimeHeard'.");
-  ExpectRaises("c:GetLastTimeHeard(-1)", "error in function 'GetLastTimeHeard'.");
+  // A kind without a record (scripts pass any number) answers kind 0 and zeros.
+  ASSERT_EQ(Run("t, p, kind, source, value = c:GetLastTimeHeard(9)"), "");
+  EXPECT_EQ(Global("kind"), "0");
+  EXPECT_EQ(Global("value"), "0");
+  EXPECT_EQ(Eval("t:TimeDifference(CGameTime.ZERO)"), "0");
+  EXPECT_EQ(Eval("select(3, c:GetLastTimeHeard(-1))"), "0");
   ExpectRaises("c:GetLastTimeHeard(1, 'x')", "error in function 'GetLastTimeHeard'.");
 }
 
