@@ -222,13 +222,17 @@ void CBaseCharacterObject::ResolveEncounters(int flags) {
   }
 
   // The trigger boxes near the move, each asked once. The character's own spheres are left out:
-  // they stand for its reach towards others, which the spheres' step below tests.
+  // they stand for its reach towards others, which the spheres' step below tests. A box that
+  // listens to the player alone is not asked about anyone else, which spares a crowd's moves the
+  // walk over each other's spheres.
+  const bool player = manager->IsOnPlayerCharactersList(this);
   {
     for (CTestBoxObject* b = manager->TestBoxes.first; b; b = b->TestBoxesNode.next) b->tested = 0;
     CScratchList<sSensedObject> boxes;
     auto collect = [&](CTestBoxObject* box) {
       if (box->tested || box->belongsTo == this) return;
       box->tested = 1;
+      if (box->Check_for_player_only && !player) return;
       boxes.List.push_back({box, manager->Registry.GetStamp(box)});
     };
     if (CTerrain* terrain = manager->Terrain) {
@@ -265,7 +269,9 @@ void CBaseCharacterObject::ResolveEncounters(int flags) {
       for (int z = z0; z <= z1; ++z) {
         for (CBaseCharacterObject* c = terrain->GetBlockSlot(x, z)->FirstCharacter; c;
              c = c->TerrainSlotLink.Next)
-          if (c != this && !c->Dead) others.List.push_back({c, manager->Registry.GetStamp(c)});
+          if (c != this && !c->Dead &&
+              (!sphere->Check_for_player_only || manager->IsOnPlayerCharactersList(c)))
+            others.List.push_back({c, manager->Registry.GetStamp(c)});
       }
     }
     const uint64_t sphereStamp = manager->Registry.GetStamp(sphere);

@@ -47,30 +47,6 @@ class CStandInPlayer : public CBaseCharacterObject {
   void Draw(int) override {}
 };
 
-// The characters' movement check over the trigger boxes: every box filed in the block under the
-// new position, and under the old one when that is another block, then every moveable box; each
-// at most once.
-void StepThroughBoxes(CBaseObject* walker, const Vector& from, const Vector& to) {
-  for (CTestBoxObject* b = gObjectManager->TestBoxes.first; b; b = b->TestBoxesNode.next)
-    b->tested = 0;
-  std::vector<CTestBoxObject*> asked;
-  auto collect = [&](CTestBoxObject* box) {
-    if (box->tested) return;
-    box->tested = 1;
-    asked.push_back(box);
-  };
-  for (const Vector& at : {to, from}) {
-    sTerrainBlockSlot* slot = gObjectManager->Terrain->GetBlockSlotAt(at);
-    for (int i = 0; slot && i < slot->Objects.count; ++i)
-      if (slot->Objects.data[i]->kind & OBJ_TEST_BOX)
-        collect(static_cast<CTestBoxObject*>(slot->Objects.data[i]));
-  }
-  for (CTestBoxObject* b = gObjectManager->MoveableTestBoxes.first; b;
-       b = b->MoveableTestBoxesNode.next)
-    collect(b);
-  for (CTestBoxObject* box : asked) box->TestMovement(walker, from, to);
-}
-
 class SavedGameDemo : public testing::Test {
  protected:
   void SetUp() override {
@@ -278,7 +254,7 @@ TEST_F(SavedGameDemo, RiversideTurnsTheCameraSavesQuicklyAndLeadsThroughTheGate)
   EXPECT_FLOAT_EQ(raft->Position.z, 30);
 
   // Through the gate: a stand-in player steps into the gate's wing, the box nested in the gate,
-  // and the boxes are asked as the characters' movement check asks them.
+  // and meets the boxes of his move.
   ASSERT_NE(gObjectManager->FindObjectByName("gate_trigger"), nullptr);
   ASSERT_NE(gObjectManager->FindObjectByName("gate_wing"), nullptr);
   auto* walker = new CStandInPlayer;
@@ -286,7 +262,9 @@ TEST_F(SavedGameDemo, RiversideTurnsTheCameraSavesQuicklyAndLeadsThroughTheGate)
   walker->LUA_class = "CBaseObject";
   walker->SetPlayerCharacter(true);
   testing::internal::CaptureStderr();
-  StepThroughBoxes(walker, Vector(4080, 0, 4045, 1), Vector(4080, 0, 4025, 1));
+  walker->PreviousPosition = CVector3(4080, 0, 4045);
+  walker->SetPosition(Vector(4080, 0, 4025, 1));
+  walker->ResolveEncounters(0);
   gConsole->SendCode(27);
   const std::string through = testing::internal::GetCapturedStderr();
   EXPECT_NE(through.find("Riverside: through the gate to the Toll House"), std::string::npos)

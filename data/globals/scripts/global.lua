@@ -20,6 +20,17 @@ function CBaseCharacterObject:OnExitAS0(who) end
 function CBaseCharacterObject:OnEnterAS1(who) end
 function CBaseCharacterObject:OnExitAS1(who) end
 function CBaseCharacterObject:OnMoveStop() end
+-- What a character's senses raise: sight of the player (with his weapon drawn) and of noticeable
+-- objects, crossings of its zone, and the attention that noises and sightings start and end.
+function CBaseCharacterObject:OnPlayerSeen() end
+function CBaseCharacterObject:OnWeaponDrawn() end
+function CBaseCharacterObject:OnObjectSeen(object) end
+function CBaseCharacterObject:OnInside() end
+function CBaseCharacterObject:OnOutside() end
+function CBaseCharacterObject:OnPlayerHeard(kind) end
+function CBaseCharacterObject:OnPlayerFled() end
+-- A noise an object makes, before the characters within its reach hear it.
+function CBaseObject:OnGenerateNoise(range) end
 
 -- The torches' fires: their spawning switches raise these.
 function CParticleSystemObject:OnStart() end
@@ -77,6 +88,34 @@ function GateTrigger:PlaceMooringPost()
 end
 
 gLua:RegisterClass("GateTrigger", "CTestBoxObject")
+
+-- The guard of Riverside's gate: he says what his senses tell him, and every frame he weighs what
+-- he has heard and seen (a new noise, or a player gone for longer than his attention lasts).
+-- Registered once its methods are in place, as the gate is; what it does not answer itself it
+-- answers as a character.
+Guard = Guard or {}
+
+function Guard:GameUpdate()
+  self:ResolveAttention()
+end
+
+function Guard:OnPlayerSeen()
+  print(string.format("Riverside: the %s sees the player", self.Name))
+end
+
+function Guard:OnPlayerHeard(kind)
+  print(string.format("Riverside: the %s hears a noise (kind %d)", self.Name, kind))
+end
+
+function Guard:OnPlayerFled()
+  print(string.format("Riverside: the %s has lost the player", self.Name))
+end
+
+function Guard:OnEnterAS1(who)
+  print(string.format("Riverside: %s comes within the %s's reach", who.Name, self.Name))
+end
+
+gLua:RegisterClass("Guard", "CBaseCharacterObject")
 
 -- The Toll House's front door: it shuts behind whoever comes in from the river, stopping on
 -- anyone still in its way, and says so once it is shut. Then the lift goes up.

@@ -206,3 +206,30 @@ function CBaseCharacterObject:ApplyDamageWrp(kind, amount, b, attacker, text, n)
     KillCharacter(self)
   end
 end
+
+-- The guard's watch, which the level plays when asked: the player steps up in front of the
+-- guard, who sees him; a noise the player makes beside the guard is heard; then the player steps
+-- back where he stood, behind the guard and out of his sight. Once the guard's attention has run
+-- out with nothing new seen or heard, he takes the player for fled (his script says each of it).
+local kPlayerNoise, kNoiseReach, kStepAhead = 3, 8, 10
+
+function WatchTheGuard()
+  local guard = gObjectManager:FindObjectByName("guard")
+  local player = gObjectManager:FindObjectByName("player")
+  if guard == nil or player == nil then
+    print("Riverside: nobody keeps watch at the gate")
+    return
+  end
+  player:SetPlayerCharacter(true)
+  local stood, turned = player:GetPosition(), player:GetRotation()
+  local home = Vector:instance(stood.x, stood.y, stood.z, 1)
+  local facing = Vector:instance(turned.x, turned.y, turned.z, 1)
+  local at, heading = guard:GetPosition(), math.rad(guard:GetRotation().y)
+  local ahead = Vector:instance(at.x + kStepAhead * math.sin(heading), at.y,
+                                at.z + kStepAhead * math.cos(heading), 1)
+  player:TeleportV(ahead, facing)
+  guard:ResolveSee(true)
+  player:GenerateNoiseV(kPlayerNoise, CVector3:instance(at.x + 2, at.y, at.z), kNoiseReach)
+  player:TeleportV(home, facing)
+  print("Riverside: the player steps back out of the guard's sight")
+end

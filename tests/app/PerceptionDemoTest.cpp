@@ -1,0 +1,71 @@
+// The characters' senses in the running demo: Riverside's guard sees the player step up in front
+// of him, hears the noise made beside him, and once his attention time has run out takes the
+// player for fled; the gate's trigger box, crossed by the player's move, leads on to the Toll
+// House.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "DemoGameFixture.h"
+#include "app/SceneLoader.h"
+#include "characters/BaseCharacterObject.h"
+#include "script/LuaSystem.h"
+#include "world/BaseCharacterTemplate.h"
+#include "world/ObjectManager.h"
+
+namespace {
+
+class PerceptionDemo : public test_support::DemoGameFixture {
+ protected:
+  const char* FolderPrefix() const override { return "dunvarrow-perception"; }
+  void RunFor(double seconds) {
+    const CGameTime until = gGlobalTimer.GetTime() +
+                            CGameTime(int64_t(seconds * double(CGlobalTimer::GetFrequencyTicks())));
+    while (gGlobalTimer.GetTime() < until) ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  }
+  // The index of the first console line that holds the text, -1 when none does.
+  static int FirstLine(const char* text) {
+    gConsole->SendCode(27);
+    for (int i = 0; i < gConsole->GetLineCount(); ++i)
+      if (std::strstr(gConsole->GetLine(i), text)) return i;
+    return -1;
+  }
+};
+
+TEST_F(PerceptionDemo, TheGuardSeesHearsAndLosesThePlayerAndTheGateLeadsOn) {
+  ASSERT_NE(gObjectManager, nullptr);
+  auto* guard = dynamic_cast<CBaseCharacterObject*>(gObjectManager->FindObjectByName("guard"));
+  auto* player = dynamic_cast<CBaseCharacterObject*>(gObjectManager->FindObjectByName("player"));
+  ASSERT_NE(guard, nullptr);
+  ASSERT_NE(player, nullptr);
+  const auto* t = dynamic_cast<const CBaseCharacterTemplate*>(guard->Template);
+  ASSERT_NE(t, nullptr);
+  ASSERT_NO_FATAL_FAILURE(RunFor(2.0));  // he has turned to face the gate
+
+  gLua.DoString("WatchTheGuard()");
+  ASSERT_NO_FATAL_FAILURE(RunFor(0.5));
+  const int seen = FirstLine("Riverside: the guard sees the player");
+  const int heard = FirstLine("Riverside: the guard hears a noise (kind 3)");
+  ASSERT_GE(seen, 0);
+  ASSERT_GE(heard, 0);
+  EXPECT_LT(seen, heard);
+  EXPECT_EQ(CountConsoleLines("Riverside: the guard sees the player"), 1);
+  EXPECT_EQ(CountConsoleLines("Riverside: the guard hears a noise"), 1);
+  EXPECT_EQ(FirstLine("Riverside: the guard has lost the player"), -1) << "not before his time";
+
+  ASSERT_NO_FATAL_FAILURE(RunFor(t->Attention_time));
+  const int fled = FirstLine("Riverside: the guard has lost the player");
+  EXPECT_GT(fled, heard);
+  EXPECT_EQ(CountConsoleLines("Riverside: the guard has lost the player"), 1);
+  EXPECT_FALSE(guard->HasAttention);
+
+  // The player walks through the gate's wing.
+  player->PreviousPosition = CVector3(4080, 0, 4045);
+  player->SetPosition(Vector(4080, 0, 4025, 1));
+  player->ResolveEncounters(0);
+  EXPECT_EQ(CountConsoleLines("Riverside: through the gate to the Toll House"), 1);
+  EXPECT_TRUE(gSceneLoader.RequestPending);
+  EXPECT_EQ(CountConsoleLines("LUA: error in"), 0);
+}
+
+}  // namespace
