@@ -8,6 +8,7 @@
 
 #include "app/Game.h"
 #include "app/UserInterfaceLayer.h"
+#include "characters/BaseCharacterObject.h"
 #include "mesh/FrameArena.h"
 #include "properties/GameDebugFeel.h"
 #include "properties/GameFeel.h"
@@ -143,6 +144,17 @@ TEST_F(GameFrameStepTest, AZeroStepSkipsTheWorldAndCameraButStillPollsInput) {
   EXPECT_EQ(World.GameUpdateCount, 1u);
   EXPECT_EQ(gGame.Control->CameraUpdates, cameraUpdates);
   EXPECT_EQ(gGame.PrevKeys[18], 0x80);
+}
+
+TEST_F(GameFrameStepTest, TheSightAndHearingFactorsReachTheWorldEachFrame) {
+  gGame.VisibilityMultiplier = 0.5f;
+  gGame.NoiseMultiplier = 2.0f;
+  Frame(0.03);
+  EXPECT_EQ(CBaseCharacterObject::VisibilityMultiplier, 0.5f);
+  EXPECT_EQ(CObjectManager::NoiseMultiplier, 2.0f);
+  gGame.VisibilityMultiplier = gGame.NoiseMultiplier = 1.0f;
+  Frame(0.03);
+  EXPECT_EQ(CBaseCharacterObject::VisibilityMultiplier, 1.0f);
 }
 
 TEST_F(GameFrameStepTest, NothingHappensWhileAStartIsPendingOrTheGameIsNotRunning) {

@@ -1,7 +1,7 @@
 // The characters' senses in the running demo: Riverside's guard sees the player step up in front
 // of him, hears the noise made beside him, and once his attention time has run out takes the
-// player for fled; the gate's trigger box, crossed by the player's move, leads on to the Toll
-// House.
+// player for fled; the player's steps bring him within the guard's reach and, through the gate's
+// trigger box, on to the Toll House.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -58,6 +58,14 @@ TEST_F(PerceptionDemo, TheGuardSeesHearsAndLosesThePlayerAndTheGateLeadsOn) {
   EXPECT_GT(fled, heard);
   EXPECT_EQ(CountConsoleLines("Riverside: the guard has lost the player"), 1);
   EXPECT_FALSE(guard->HasAttention);
+
+  // The player steps within the guard's wider sphere.
+  const CVector3 at(guard->Position);
+  const int reached = CountConsoleLines("Riverside: player comes within the guard's reach");
+  player->PreviousPosition = CVector3(at.x, at.y, at.z + 40);
+  player->SetPosition(Vector(at.x, at.y, at.z + 20, 1));
+  player->ResolveEncounters(0);
+  EXPECT_EQ(CountConsoleLines("Riverside: player comes within the guard's reach"), reached + 1);
 
   // The player walks through the gate's wing.
   player->PreviousPosition = CVector3(4080, 0, 4045);
