@@ -127,12 +127,12 @@ bool CBaseCharacterObject::IsInVisibilityRange(const CBaseObject* object) const 
 bool CBaseCharacterObject::CanSee(const CBaseObject* object) const {
   const CBaseCharacterTemplate* t = CharacterTemplate(*this);
   if (!t || !IsInVisibilityRange(object)) return false;
-  // The front quarter narrows from its width at the viewer to its width at the visibility range.
+  // The front quarter narrows from its width at the viewer to its width at the visibility range;
+  // without a range (or a distance that is not a number) the far width holds.
   float share = 1.0f;
-  if (t->Visibility_range > 0) {
+  if (t->Visibility_range > 0)
     share = (WorldPosition(*object) - WorldPosition(*this)).length() / t->Visibility_range;
-    share = share > 0 ? std::min(share, 1.0f) : 0.0f;
-  }
+  if (!(share < 1.0f)) share = 1.0f;
   const float front = t->Front_quarter_angle_at_zero +
                       (t->Front_quarter_angle - t->Front_quarter_angle_at_zero) *
                           std::pow(share, t->Visibility_angle_exponent);
