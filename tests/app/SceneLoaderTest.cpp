@@ -175,6 +175,44 @@ TEST_F(SceneLoaderTest, SavedSceneReadsBackWhole) {
   EXPECT_EQ(WithoutVaryingLines(ReadFile(Folder + "/scene.sce")), WithoutVaryingLines(first));
 }
 
+// The terrain's cells name their textures by their place in the scene text's list, which the
+// saver builds in order of first use, not in the texture manager's order: the data file and the
+// list written beside it must agree, or the river's water comes back as another texture.
+TEST_F(SceneLoaderTest, ASavedSceneKeepsItsGroundsWaterAndTextures) {
+  CTextureManager textures;
+  CTextureManager* savedTextures = gTextureManager;
+  gTextureManager = &textures;
+  textures.Register("dummy.tga", TEXTURE_SYSTEM);  // slot 0, which a cell reads as no texture
+  const int water = textures.Register("water.tga", TEXTURE_TERRAIN);
+  const int bed = textures.Register("riverbed.tga", TEXTURE_TERRAIN);
+  const int grass = textures.Register("grass.tga", TEXTURE_TERRAIN);
+  ASSERT_TRUE(Manager->Terrain->CreateBlock(24, 25));
+  CTerrainBlock& block = *Manager->Terrain->GetBlock(24, 25);
+  block.Cell(0, 0).BaseTexture = int16_t(grass);
+  block.Cell(9, 0).BaseTexture = int16_t(bed);
+  block.Cell(9, 0).SecondTexture = int16_t(water);
+  block.Cell(9, 0).WaterLevel = -40;
+
+  testing::internal::CaptureStderr();
+  const bool saved = Loader.SaveScene(Folder.c_str(), 0);
+  const bool read = saved && Loader.ReadSceneFile(Folder.c_str(), 0);
+  testing::internal::GetCapturedStderr();
+  gTextureManager = savedTextures;
+  ASSERT_TRUE(saved);
+  ASSERT_TRUE(read);
+  const CTerrainBlock* back = gObjectManager->Terrain->GetBlock(24, 25);
+  ASSERT_NE(back, nullptr);
+  auto name = [&](int slot) {
+    return slot > 0 && slot < int(textures.Slots.size()) ? textures.Slots[size_t(slot)].FileName
+                                                        : std::string("none");
+  };
+  EXPECT_EQ(name(back->Cell(0, 0).BaseTexture), "grass.tga");
+  EXPECT_EQ(back->Cell(0, 0).SecondTexture, 0);
+  EXPECT_EQ(name(back->Cell(9, 0).BaseTexture), "riverbed.tga");
+  EXPECT_EQ(name(back->Cell(9, 0).SecondTexture), "water.tga");
+  EXPECT_EQ(back->Cell(9, 0).WaterLevel, -40);
+}
+
 TEST_F(SceneLoaderTest, RootOnlySceneReadsBackWithoutObjects) {
   testing::internal::CaptureStderr();
   ASSERT_TRUE(Loader.SaveScene(Folder.c_str(), 2));
