@@ -5,7 +5,8 @@
 // lightmap agent's start mode: the computation draws nothing), after the models' caches and the
 // free-space maps are written; merges every eligible mesh hierarchy, computes the lightmaps of
 // every plain mesh and terrain block into the scene's Lightmaps folder, writes the two lightmap
-// paks (plainly and gzipped, the form the pak builder packs) and saves the scene. Fails when a
+// paks (plainly and gzipped, the form the pak builder packs), saves the scene with the merged
+// hierarchies' templates and reads it back, which writes the merged models' caches. Fails when a
 // scene does not load, its lightmaps cannot be generated or it cannot be saved.
 #include <cstdio>
 #include <string>
@@ -39,6 +40,12 @@ bool GenerateSceneLightmaps(const std::string& name) {
   std::printf("%s: %d bytes of lightmaps, %d->%d objects merged\n", name.c_str(),
               gObjectManager->LightmapDataSize, gObjectManager->OptimizedObjectsBefore,
               gObjectManager->OptimizedObjectsAfter);
+  // The merged models were saved as text, which the game does not read: the scene read back
+  // once writes their binary caches beside them.
+  if (!gSceneLoader.LoadScene(scene.c_str(), 0) || !gObjectManager) {
+    std::fprintf(stderr, "the saved scene %s did not load\n", scene.c_str());
+    return false;
+  }
   return true;
 }
 

@@ -5,7 +5,7 @@
 // reads every ".luc" through the globals archive, a scene's own included; of a scene's Lightmaps
 // folder only the ".pkz" lightmap paks are packed; of the models and animations only their
 // binary caches (".xbn", ".xsi.bin", ".meshbin", in the templates archive), never the dotXSI
-// or model text sources. The scenes archive also receives each
+// or model text sources; a scene's template folders go to the templates archive. The scenes archive also receives each
 // scene text "scene.sce" as the compressed entry "scene.scb", and terrain data compressed, which
 // is how the game reads them (expanded from the archive); compressed textures ".texture" are
 // stored as gzip members too. Archives lying in the data folder's
@@ -60,6 +60,13 @@ eArchive ArchiveFor(const std::vector<std::string>& components) {
       top == "compressed terrain textures")
     return TEXTURES;
   if (top == "sounds") return SOUNDS;
+  // A scene's own templates (imported sub-objects, merged hierarchies) are registered from the
+  // templates archive like every other template.
+  if (top == "scenes" && components.size() >= 4 && EndsWith(name, ".tmpdata")) {
+    const std::string& folder = components[2];
+    if (folder == "xsi" || folder == "xs_templates" || folder == "objlst_templates")
+      return TEMPLATES;
+  }
   if (top == "scenes") return SCENES;
   return GLOBALS;
 }

@@ -43,6 +43,7 @@
 #include "terrain/Terrain.h"
 #include "ui/DialogManager.h"
 #include "world/BaseTemplate.h"
+#include "world/MeshTemplate.h"
 #include "world/ObjectManager.h"
 #include "world/Scene.h"
 #include "world/TemplateManager.h"
@@ -612,6 +613,44 @@ void CSceneLoader::DeleteUnusedObjlstFiles(const char* path) {
   TimingLine("Deleting unused objlst files", t);
 }
 
+void CSceneLoader::SaveTemporaryTemplates(const char* path, int kind) {
+  const int slots = gTemplateManager ? gTemplateManager->GetCount() : 0;
+  for (int i = 0; i < slots; ++i) {
+    const CTemplatePlug* entry = gTemplateManager->GetSlot(i);
+    if (!entry || !entry->IsTemplate()) continue;
+    const auto* in = static_cast<const CBaseTemplate*>(entry);
+    if (!in->Loaded || in->UseCount == 0 || !(in->GetFlags() & OBJ_MESH)) continue;
+    auto* mesh = dynamic_cast<CMeshTemplate*>(gTemplateManager->GetTemplate(i));
+    if (!mesh) continue;
+    std::string file = path;
+    switch (mesh->GetMainModel()->kind) {
+      case MESH_XSI_IMPORT: {
+        // The folder is named after the imported scene's file; a name that would step out of
+        // the scene's folder keeps only its last part.
+        const std::string& imported = mesh->ImportedFromFile;
+        std::string from = imported.substr(imported.find_last_of("\\/") + 1);
+        if (!Sys_IsPlainName(from)) from = "imported";
+        file += "\\xsi\\" + from + "\\";
+        break;
+      }
+      case MESH_XS_OBJECT: file += "\\xs_templates\\"; break;
+      case MESH_OPTIMISED_LIST: file += "\\objlst_templates\\"; break;
+      default: continue;
+    }
+    if (!Sys_IsPlainName(mesh->Name)) {
+      CConsole::print(1, "Error: template %s is not saved: its name is not a plain file name.",
+                      mesh->Name);
+      continue;
+    }
+    file += std::string(mesh->Name) + ".tmpdata";
+    if (kind == 1 && mesh->UpToDate && FileExists(file.c_str())) continue;
+    mesh->FilePath = file;
+    MakePathFolders(file.c_str());
+    mesh->SaveText();
+    mesh->UpToDate = 1;
+  }
+}
+
 bool CSceneLoader::SaveScene(const char* path, int kind) {
   BeginConsoleBlock("SAVE SCENE", path);
   bool saved = false;
@@ -651,9 +690,8 @@ bool CSceneLoader::SaveScene(const char* path, int kind) {
       }
       if (kind == 0 || kind == 1 || kind == 4) SetCurrentScene(path);
       if (kind == 0 || kind == 1) {
-        // The scene's temporary templates (sub-objects of imported models and optimised object
-        // lists) are written here once mesh templates carry their model kinds; none exist yet.
         CConsole::print("Saving XSI/XS/OBJLST templates");
+        SaveTemporaryTemplates(path, kind);
         DeleteUnusedObjlstFiles(path);
       }
       CConsole::print("Scene saved successfully");

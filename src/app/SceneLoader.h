@@ -73,6 +73,10 @@ class CSceneLoader {
   bool SaveScene(const char* path, int kind);
   // The text SaveScene writes, without touching any file.
   std::string WriteSceneText(const char* path, int kind);
+  // Writes the scene's temporary mesh templates in use (sub-objects of imported ".xsi" and ".xs"
+  // scenes, optimised object lists) into its template folders, where the scene's load registers
+  // them again. Kind 1 leaves a file that exists alone when its template has not changed.
+  void SaveTemporaryTemplates(const char* path, int kind);
   // Removes the files of the scene's "objlst_templates" folder that no loaded template owns,
   // and the registry slots they named.
   void DeleteUnusedObjlstFiles(const char* path);

@@ -305,7 +305,7 @@ void CMeshModel::BuildOptimized(const std::vector<CBaseObject*>& objects, int sk
   std::vector<int32_t> target;
   std::vector<bool> isWelded;
   for (const sPlaced& placed : plain) {
-    AppendModel(placed.object->locationMatrix, *placed.model, !placed.object->IsObstacle(),
+    AppendModel(placed.object->GetRenderMatrix(), *placed.model, !placed.object->IsObstacle(),
                 skipDisabled != 0);
     while (target.size() < vertices.size()) {
       target.push_back(int32_t(target.size()));
@@ -313,7 +313,7 @@ void CMeshModel::BuildOptimized(const std::vector<CBaseObject*>& objects, int sk
     }
   }
   for (const sPlaced& placed : welded) {
-    AppendModel(placed.object->locationMatrix, *placed.model, !placed.object->IsObstacle(),
+    AppendModel(placed.object->GetRenderMatrix(), *placed.model, !placed.object->IsObstacle(),
                 skipDisabled != 0);
     for (size_t v = target.size(); v < vertices.size(); ++v) {
       const float* p = vertices[v].position;
@@ -362,6 +362,9 @@ void CMeshModel::BuildOptimized(const std::vector<CBaseObject*>& objects, int sk
   BuildEdges();
   UpdateShaderKindMask();
   BuildUVMap();
+  // The layout just made is the one the merged object's lightmap is computed for; the model's
+  // text and cache keep it, and with it the vertices' own positions, which hold the geometry.
+  hasLightmapUVs = true;
   Animate(nullptr, nullptr, nullptr);
 }
 

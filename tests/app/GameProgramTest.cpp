@@ -292,11 +292,12 @@ bool ConsoleShows(int from, const char* text) {
 }
 
 // In the game's start mode the demo's mesh templates load out of the templates archive, and the
-// first level's village stands as mesh objects of them under their parents: the houses (one of
-// them raised from walls and a roof), the jetty, the raft's deck riding on the ferry and the
-// chest. The models themselves fill in once the dotXSI models are read; the templates already
-// hold their levels of detail, the raft its camera, and the Toll House's door and lift their
-// animation slots.
+// first level's village stands as mesh objects of them under their parents: the cottages, the
+// jetty, the raft's deck riding on the ferry and the chest; the house raised from walls and a
+// roof stands as the one object the build merged them into, its template and model out of the
+// scene's own folder in the archive. The models themselves fill in once the dotXSI models are
+// read; the templates already hold their levels of detail, the raft its camera, and the Toll
+// House's door and lift their animation slots.
 TEST_F(GameProgram, TheFirstLevelsMeshObjectsComeFromTheDemosMeshTemplates) {
   UseTheDemoSettings();
   ASSERT_TRUE(StartProgram(nullptr, "window", SW_SHOW));
@@ -312,10 +313,8 @@ TEST_F(GameProgram, TheFirstLevelsMeshObjectsComeFromTheDemosMeshTemplates) {
       const char* templateName;
       const char* parent;  // the scene root for none
     } const village[] = {
-        {"house_1_cottage", "Cottage", nullptr},  {"house_2_back", "HouseWall", "house_2"},
-        {"house_2_front", "HouseWall", "house_2"}, {"house_2_left", "HouseWall", "house_2"},
-        {"house_2_right", "HouseWall", "house_2"}, {"house_2_roof", "HouseRoof", "house_2"},
-        {"house_3", "Cottage", nullptr},          {"jetty", "Jetty", nullptr},
+        {"house_1_cottage", "Cottage", nullptr}, {"~house_2", "~house_2", nullptr},
+        {"house_3", "Cottage", nullptr},         {"jetty", "Jetty", nullptr},
         {"ferry_raft_deck", "FerryRaft", "ferry_raft"}, {"supply_chest", "Chest", nullptr},
     };
     for (const auto& expected : village) {
@@ -347,6 +346,22 @@ TEST_F(GameProgram, TheFirstLevelsMeshObjectsComeFromTheDemosMeshTemplates) {
       EXPECT_NE(t->FilePath.find("templates\\objects\\"), std::string::npos) << t->FilePath;
       EXPECT_NE(t->meshFile.find("templates\\objects\\"), std::string::npos) << t->meshFile;
     }
+    // The second house: its five pieces (its back wall the root) left with the game start, and
+    // their models are one in the merged object's.
+    for (const char* piece : {"house_2", "house_2_front", "house_2_roof"})
+      EXPECT_EQ(gObjectManager->FindObjectByName(piece), nullptr) << piece;
+    CBaseObject* house = gObjectManager->FindObjectByName("~house_2");
+    ASSERT_NE(house, nullptr);
+    EXPECT_EQ(house->Optimized, 2);
+    CMeshTemplate* merged = load("~house_2");
+    CMeshTemplate* wall = load("HouseWall");
+    CMeshTemplate* roof = load("HouseRoof");
+    ASSERT_TRUE(merged && wall && roof);
+    EXPECT_NE(merged->FilePath.find("riverside.scene\\objlst_templates\\"), std::string::npos)
+        << merged->FilePath;
+    EXPECT_EQ(merged->GetMainModel()->kind, uint32_t(MESH_OPTIMISED_LIST));
+    EXPECT_EQ(merged->GetMainModel()->TriangleCount(),
+              4 * wall->GetMainModel()->TriangleCount() + roof->GetMainModel()->TriangleCount());
     // The jetty is a text model: the game reads the ".meshbin" its build wrote, the text itself
     // staying out of the archive.
     CMeshTemplate* jetty = load("Jetty");
@@ -426,14 +441,15 @@ TEST_F(GameProgram, APlayerCharacterTravelsToTheTollHouseAndBack) {
   EXPECT_TRUE(ConsoleShows(0, "Playing INIT scripts"));
   EXPECT_TRUE(ConsoleShows(0, "global.lua: the ferry crosses"));
   // The level's script walks the scene, asks the gate's trigger box and fades the torch.
-  // The level's own 28 objects (its static sun leaves with the editor's objects), the three
+  // The level's own 27 objects (its static sun leaves with the editor's objects), the three
   // perception spheres of its guard and ferryman, and the mesh objects of its village and its
-  // characters (their count is the mesh templates' test's).
+  // characters (their count is the mesh templates' test's; the second house's pieces leave for
+  // the one object the build merged them into).
   Dynarray<CBaseObject*> all;
   gObjectManager->GetScene()->ListMeAndChildren(all, false);
   int meshes = 0;
   for (CBaseObject* object : all) meshes += (object->kind & OBJ_MESH) != 0;
-  const std::string count = "Riverside: " + std::to_string(31 + meshes) + " objects in the level";
+  const std::string count = "Riverside: " + std::to_string(30 + meshes) + " objects in the level";
   EXPECT_TRUE(ConsoleShows(0, count.c_str())) << count;
   EXPECT_TRUE(ConsoleShows(0, "Riverside: the gate holds its centre: yes, the jetty post: no"));
   EXPECT_TRUE(ConsoleShows(0, "Riverside: the torch turns down to a warm glow"));
@@ -1456,7 +1472,7 @@ TEST_F(GameProgram, RiversidesObjectsAreLabelledWithTheirNames) {
   // The first of the village's pieces whose box centre is on the screen, well inside it.
   int x = 0, y = 0;
   CBaseObject* labelled = nullptr;
-  for (const char* name : {"jetty", "house_1_cottage", "house_3", "supply_chest", "house_2_roof"}) {
+  for (const char* name : {"jetty", "house_1_cottage", "house_3", "supply_chest", "~house_2"}) {
     CBaseObject* o = gObjectManager->FindObjectByName(name);
     if (!o) continue;
     CBoundingBox box;

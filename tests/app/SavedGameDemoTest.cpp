@@ -339,8 +339,8 @@ TEST_F(SavedGameDemo, RiversideLoadsItsFreeSpaceMapOfGroundAndHouses) {
           << x << "," << z;
     }
   }
-  // Above a house the map's height is its roof's top.
-  CBaseObject* roof = gObjectManager->FindObjectByName("house_2_roof");
+  // Above a house (the second, merged into one object) the map's height is its roof's top.
+  CBaseObject* roof = gObjectManager->FindObjectByName("~house_2");
   ASSERT_NE(roof, nullptr);
   CBoundingBox box;
   roof->GetGlobalBB(box);

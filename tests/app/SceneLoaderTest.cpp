@@ -27,7 +27,9 @@
 #include "support/FsmTestMaps.h"
 #include "support/ScopedEnv.h"
 #include "terrain/Terrain.h"
+#include "world/MeshObject.h"
 #include "world/SceneIterator.h"
+#include "world/WallTemplate.h"
 #include "world/WorldFixture.h"
 
 namespace {
@@ -173,6 +175,96 @@ TEST_F(SceneLoaderTest, SavedSceneReadsBackWhole) {
   ASSERT_TRUE(Loader.SaveScene(Folder.c_str(), 0));
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(WithoutVaryingLines(ReadFile(Folder + "/scene.sce")), WithoutVaryingLines(first));
+}
+
+// The terrain's cells name their textures by their place in the scene text's list, which the
+// saver builds in order of first use, not in the texture manager's order: the data file and the
+// list written beside it must agree, or the river's water comes back as another texture.
+TEST_F(SceneLoaderTest, ASavedSceneKeepsItsGroundsWaterAndTextures) {
+  CTextureManager textures;
+  CTextureManager* savedTextures = gTextureManager;
+  gTextureManager = &textures;
+  textures.Register("dummy.tga", TEXTURE_SYSTEM);  // slot 0, which a cell reads as no texture
+  const int water = textures.Register("water.tga", TEXTURE_TERRAIN);
+  const int bed = textures.Register("riverbed.tga", TEXTURE_TERRAIN);
+  const int grass = textures.Register("grass.tga", TEXTURE_TERRAIN);
+  ASSERT_TRUE(Manager->Terrain->CreateBlock(24, 25));
+  CTerrainBlock& block = *Manager->Terrain->GetBlock(24, 25);
+  block.Cell(0, 0).BaseTexture = int16_t(grass);
+  block.Cell(9, 0).BaseTexture = int16_t(bed);
+  block.Cell(9, 0).SecondTexture = int16_t(water);
+  block.Cell(9, 0).WaterLevel = -40;
+
+  testing::internal::CaptureStderr();
+  const bool saved = Loader.SaveScene(Folder.c_str(), 0);
+  const bool read = saved && Loader.ReadSceneFile(Folder.c_str(), 0);
+  testing::internal::GetCapturedStderr();
+  gTextureManager = savedTextures;
+  ASSERT_TRUE(saved);
+  ASSERT_TRUE(read);
+  const CTerrainBlock* back = gObjectManager->Terrain->GetBlock(24, 25);
+  ASSERT_NE(back, nullptr);
+  auto name = [&](int slot) {
+    return slot > 0 && slot < int(textures.Slots.size()) ? textures.Slots[size_t(slot)].FileName
+                                                        : std::string("none");
+  };
+  EXPECT_EQ(name(back->Cell(0, 0).BaseTexture), "grass.tga");
+  EXPECT_EQ(back->Cell(0, 0).SecondTexture, 0);
+  EXPECT_EQ(name(back->Cell(9, 0).BaseTexture), "riverbed.tga");
+  EXPECT_EQ(name(back->Cell(9, 0).SecondTexture), "water.tga");
+  EXPECT_EQ(back->Cell(9, 0).WaterLevel, -40);
+}
+
+// A merged hierarchy lives on in the scene's "objlst_templates" folder: its generated template
+// and model are written with the scene and registered again when it is read, so the result
+// object comes back with its merged model, its sources still naming it.
+TEST_F(SceneLoaderTest, AnOptimisedHierarchyComesBackWithItsTemplate) {
+  auto* wall = new test_support::CWallTemplate("Wall");
+  Templates.PutTemplate(wall, -1);
+  auto* hut = static_cast<CMeshObject*>(Make(*wall));
+  snprintf(hut->Name, sizeof hut->Name, "hut");
+  hut->SetPosition(Vector(4000, 0, 0, 1));
+  CBaseObject* side = Make(*wall, hut);
+  snprintf(side->Name, sizeof side->Name, "hut_side");
+  side->SetPosition(Vector(20, 0, 0, 1));
+  testing::internal::CaptureStderr();
+  Manager->OptimizeHierarchies(false);
+  const bool saved = Loader.SaveScene(Folder.c_str(), 0);
+  testing::internal::GetCapturedStderr();
+  ASSERT_NE(Manager->FindObjectByName("~hut"), nullptr);
+  ASSERT_TRUE(saved);
+  const std::string file = Folder + "/objlst_templates/~hut.tmpdata";
+  ASSERT_TRUE(FileExists(file.c_str()));
+  EXPECT_TRUE(FileExists((Folder + "/objlst_templates/~hut.mesh").c_str())) << "its model";
+
+  std::string log;
+  testing::internal::CaptureStderr();
+  const bool read = Loader.ReadSceneFile(Folder.c_str(), 0);
+  log = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(read) << log;
+  auto* result = dynamic_cast<CMeshObject*>(gObjectManager->FindObjectByName("~hut"));
+  ASSERT_NE(result, nullptr) << log;
+  EXPECT_EQ(result->Optimized, 2);
+  auto* merged = dynamic_cast<CMeshTemplate*>(result->Template);
+  ASSERT_NE(merged, nullptr);
+  EXPECT_EQ(merged->GetMainModel()->kind, uint32_t(MESH_OPTIMISED_LIST));
+  EXPECT_EQ(merged->GetMainModel()->TriangleCount(), 4) << "both walls' triangles";
+  for (const char* name : {"hut", "hut_side"}) {
+    CBaseObject* source = gObjectManager->FindObjectByName(name);
+    ASSERT_NE(source, nullptr) << name;
+    EXPECT_EQ(source->Optimized, 1) << name;
+    EXPECT_EQ(uint32_t(source->Optimized_source), result->id) << name;
+  }
+
+  // An update save (kind 1) leaves the unchanged template's file alone; a full save rewrites it.
+  std::ofstream(file) << "kept";
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(Loader.SaveScene(Folder.c_str(), 1));
+  const std::string afterUpdate = ReadFile(file);
+  EXPECT_TRUE(Loader.SaveScene(Folder.c_str(), 0));
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(afterUpdate, "kept");
+  EXPECT_EQ(ReadFile(file).rfind("template", 0), 0u);
 }
 
 TEST_F(SceneLoaderTest, RootOnlySceneReadsBackWithoutObjects) {

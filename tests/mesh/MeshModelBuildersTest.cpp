@@ -14,6 +14,7 @@
 #include "XsiTestScenes.h"
 #include "core/Console.h"
 #include "core/FileTestSupport.h"
+#include "core/TextReader.h"
 #include "mesh/MeshMaterial.h"
 #include "mesh/MeshModel.h"
 #include "mesh/MeshModelFixtures.h"
@@ -100,14 +101,15 @@ TEST(ModelMergeTest, DisabledMaterialsAreLeftOutOnRequest) {
   EXPECT_EQ(keeping.TriangleCount(), 1);
 }
 
-// Templates whose models are quads side by side, and their objects placed in the world.
+// Templates whose models are quads side by side, and their objects placed in the world (their
+// world matrices: the merge places every object where it stands, whatever its parent).
 class ObjectListTest : public testing::Test {
  protected:
   CBaseObject* Place(CMeshTemplate& t, float x) {
     objects.emplace_back(t.CreateObject());
     CBaseObject* object = objects.back().get();
-    object->locationMatrix = kIdentity;
-    object->locationMatrix.m[12] = x;
+    object->renderMatrix = kIdentity;
+    object->renderMatrix.m[12] = x;
     return object;
   }
   static void Quad(CMeshTemplate& t, bool welded) {
@@ -146,6 +148,31 @@ TEST_F(ObjectListTest, WeldedObjectsLoseTheirSeamWhilePlainOnesKeepEveryUsedVert
   EXPECT_FLOAT_EQ(merged.vertices[size_t(merged.triangles[0])].position[0], 11.0f);
   EXPECT_EQ(merged.groupedTriangles, merged.triangles);
   EXPECT_FALSE(merged.edges.empty());
+}
+
+// A merged model keeps its geometry in its vertices alone: its text must carry every vertex's
+// position, and the light-map layout its object's lightmap was made for.
+TEST_F(ObjectListTest, AMergedModelsTextKeepsItsPlacedVerticesAndLayout) {
+  Quad(plain, false);
+  CMeshModel merged;
+  const std::vector<CBaseObject*> list = {Place(plain, 40), Place(plain, 60)};
+  Printed([&] { merged.BuildOptimized(list, 1); });
+  std::string text;
+  merged.WriteText(text);
+  CMeshModel back;
+  CTextReader reader(text);
+  ASSERT_TRUE(back.ReadText(reader)) << text;
+  ASSERT_EQ(back.VertexCount(), merged.VertexCount());
+  EXPECT_TRUE(back.hasLightmapUVs);
+  for (int v = 0; v < merged.VertexCount(); ++v) {
+    SCOPED_TRACE(v);
+    for (int c = 0; c < 3; ++c)
+      EXPECT_NEAR(back.vertices[size_t(v)].position[c], merged.vertices[size_t(v)].position[c],
+                  1e-4f);
+    for (int c = 0; c < 2; ++c)
+      EXPECT_NEAR(back.vertices[size_t(v)].lightmapUV[c],
+                  merged.vertices[size_t(v)].lightmapUV[c], 1e-5f);
+  }
 }
 
 // Scenes in a scratch data folder, loaded through the template manager's caches, with a texture

@@ -41,9 +41,7 @@ class RiversideGroundTest : public test_support::TextureManagerFixture {
     TextureManagerFixture::SetUp();
     if (HasFatalFailure()) return;
     const char* game = std::getenv("DUNVARROW_GAME");
-    const char* source = std::getenv("DUNVARROW_SOURCE");
     ASSERT_NE(game, nullptr);
-    ASSERT_NE(source, nullptr);
     const fs::path data = fs::path(game).parent_path() / "data";
     const fs::path terrainTextures = Sys_ResolvePath(Manager.GetCategoryFolder(2).c_str());
     fs::create_directories(terrainTextures);
@@ -59,7 +57,9 @@ class RiversideGroundTest : public test_support::TextureManagerFixture {
     fs::copy_file(data / "scenes" / "riverside.scene" / "terrain.data", local,
                   fs::copy_options::overwrite_existing);
 
-    std::ifstream in(std::string(source) + "/data/scenes/riverside.scene/scene.sce",
+    // The texture list that numbers the cells of this "terrain.data": the built scene's, which
+    // the lightmap step saved together with it.
+    std::ifstream in((data / "scenes" / "riverside.scene" / "scene.sce").string(),
                      std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();

@@ -88,6 +88,12 @@ TEST_F(HierarchyOptimizerTest, AHierarchyOfWallsBecomesOneMarkedObject) {
   EXPECT_EQ(t->UpToDate, 0) << "the saver must write it";
   EXPECT_EQ(t->GetMainModel()->kind, uint32_t(MESH_OPTIMISED_LIST));
   EXPECT_EQ(t->GetMainModel()->TriangleCount(), 6) << "the three walls' triangles";
+  // Each wall where it stands in the world, the children placed through their parent: the root
+  // from x 4000, the children 20 and 40 further.
+  CBoundingBox merged;
+  t->GetMainModel()->GetBoundingBox(merged);
+  EXPECT_FLOAT_EQ(merged.min.x, 4000);
+  EXPECT_FLOAT_EQ(merged.max.x, 4060);
   // The members stay, each naming the result.
   for (const char* name : {"house", "house_a", "house_b"}) {
     CBaseObject* member = Manager->FindObjectByName(name);

@@ -312,9 +312,10 @@ object 101
   end-variables
 
 ; The village of boxes: the first house's cottage, a second house raised from its walls and roof
-; around an empty node, a third cottage by the gate, the jetty reaching out over the river from
-; its post, the raft's deck riding on the ferry and the chest beside the first house, with a
-; sword, a crossbow, its bolts and two potions floating by it at the items' height.
+; on its back wall (the build merges them into one object, "~house_2"), a third cottage by the
+; gate, the jetty reaching out over the river from its post, the raft's deck riding on the ferry
+; and the chest beside the first house, with a sword, a crossbow, its bolts and two potions
+; floating by it at the items' height.
 object 30
   based-on-template Cottage
   parent 0
@@ -324,33 +325,26 @@ object 30
     Layer 1
   end-variables
 object 31
-  based-on-template Null
+  based-on-template HouseWall
   parent 0
   variables
     Name house_2
-    Position 4050 0 4020 1
+    Position 4050 0 4023.8 1
     Layer 1
-  end-variables
-object 32
-  based-on-template HouseWall
-  parent 31
-  variables
-    Name house_2_back
-    Position 0 0 3.8 1
   end-variables
 object 33
   based-on-template HouseWall
   parent 31
   variables
     Name house_2_front
-    Position 0 0 -3.8 1
+    Position 0 0 -7.6 1
   end-variables
 object 34
   based-on-template HouseWall
   parent 31
   variables
     Name house_2_left
-    Position -3.8 0 0 1
+    Position -3.8 0 -3.8 1
     Rotation 0 90 0 1
   end-variables
 object 35
@@ -358,7 +352,7 @@ object 35
   parent 31
   variables
     Name house_2_right
-    Position 3.8 0 0 1
+    Position 3.8 0 -3.8 1
     Rotation 0 90 0 1
   end-variables
 object 36
@@ -366,7 +360,7 @@ object 36
   parent 31
   variables
     Name house_2_roof
-    Position 0 4 0 1
+    Position 0 4 -3.8 1
   end-variables
 object 37
   based-on-template Cottage
