@@ -22,7 +22,8 @@ using test_support::gLife;
 class CWalker : public CBaseCharacterObject {
  public:
   void Draw(int) override {}
-  void MoveToPosition(const Vector& p, int flags, CBaseObject* platform) override {
+  void MoveToPosition(const Vector& p, int material, CBaseObject* platform,
+                      int placementFlags) override {
     char line[96];
     std::snprintf(line, sizeof line, "%s to %.2f%s", Name, p.y, platform ? " riding" : "");
     gLife.push_back(line);
