@@ -33,6 +33,7 @@ constexpr float kStartRaise = 5;
 constexpr float kPlayerDrop = 9999;
 constexpr float kOtherDrop = 200;
 constexpr float kDropClearance = 0.01f;
+constexpr float kDropLift = 0.1f;
 constexpr int kSettleFlag = 0x2000000;  // the movement step's 10-second settling step
 constexpr float kRescueFirstRise = 5.01f;
 constexpr int kRescueStepsPerAttempt = 200;
@@ -41,7 +42,7 @@ constexpr uint8_t kAirborne = 255;
 
 CFreeSpaceMap* Map() { return gObjectManager ? gObjectManager->FreeSpaceMap : nullptr; }
 
-double NowSeconds() { return CGameTime(CBaseObject::GetGameTicks()).TimeDifference(CGameTime::ZERO); }
+double NowSeconds() { return gGlobalTimer.GetTime().TimeDifference(CGameTime::ZERO); }
 
 bool IsAlive(const CBaseObject* o, uint64_t stamp) {
   return !gObjectManager || !stamp || gObjectManager->Registry.IsAlive(o, stamp);
@@ -106,7 +107,7 @@ void CBaseCharacterObject::MoveToPosition(const Vector& position, int material,
   const uint64_t stamp = manager ? manager->Registry.GetStamp(this) : 0;
   const auto* t = dynamic_cast<const CBaseCharacterTemplate*>(Template);
   const bool player = IsPlayerCharacter();
-  const CGameTime now(GetGameTicks());
+  const CGameTime now = gGlobalTimer.GetTime();
 
   // 2. The move events.
   if (!Moving && t && t->Send_movement_events) {
@@ -316,20 +317,28 @@ bool CBaseCharacterObject::SetStartingTile() {
   }
   if (!fits) CConsole::print(1, "Character %s has invalid starting position. ", Name);
 
-  // 3. Down onto the ground below.
+  // 3. Down onto the ground below: a player's box swept down (from a little above, since a box
+  // touching the ground where it starts would pass through it), others to the ground under them.
   if (const CFreeSpaceMap* map = Map()) {
     const CVector3 from(Position);
-    const float drop = IsPlayerCharacter() ? kPlayerDrop : kOtherDrop;
-    const CVector3 to = from - CVector3(0, drop, 0);
-    float f = 1;
-    Vector plane;
+    float ground = -FLT_MAX;
     uint8_t material = 0;
-    const int kind = map->IntersectBox(Vector(from.x, from.y, from.z, 1), GetTileFormV(from),
-                                       Vector(to.x, to.y, to.z, 1), GetTileFormV(to), &f, &plane,
-                                       &material, flags, this, this, nullptr);
-    if (kind != CI_NONE) {
-      const float y = from.y - std::max(0.0f, f) * drop + kDropClearance;
-      MoveToPosition(Vector(from.x, y, from.z, 1), material, nullptr, 3);
+    if (IsPlayerCharacter()) {
+      const CVector3 top = from + CVector3(0, kDropLift, 0);
+      const CVector3 to = from - CVector3(0, kPlayerDrop, 0);
+      float f = 1;
+      Vector plane;
+      if (map->IntersectBox(Vector(top.x, top.y, top.z, 1), GetTileFormV(top),
+                            Vector(to.x, to.y, to.z, 1), GetTileFormV(to), &f, &plane, &material,
+                            flags, this, this, nullptr) != CI_NONE)
+        ground = top.y + f * (to.y - top.y);
+    } else {
+      ground = map->GetHeightAt(Vector(from.x, from.y, from.z, 1), nullptr, flags, this);
+      material = map->GetIntersectingMaterial();
+      if (from.y - ground > kOtherDrop) ground = -FLT_MAX;
+    }
+    if (ground > -FLT_MAX) {
+      MoveToPosition(Vector(from.x, ground + kDropClearance, from.z, 1), material, nullptr, 3);
       if (!IsAlive(this, stamp)) return false;
     }
   }
