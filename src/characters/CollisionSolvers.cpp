@@ -192,6 +192,7 @@ bool CBaseCharacterObject::PlayerCollisionSolver(CVector3& d, int& result, CVect
     if (onGround) {
       GroundPlane = Vector(ground.n.x, ground.n.y, ground.n.z, ground.w);
       ShadowPlane = GroundPlane;
+      GroundMaterial = material;
     }
   }
   Report("resulting_velocity ", velocity);
@@ -215,7 +216,6 @@ bool CBaseCharacterObject::PlayerCollisionSolver(CVector3& d, int& result, CVect
   } else {
     platform = FindPlatformUnder(target, GetLive(Platform) ? kPlatformProbe : kPlatformReach);
   }
-  (void)material;
   MoveToPosition(Point(target), GroundMaterial, platform, 0);
   AtRest = OnGround && GroundPlane.y > slide && !hitCharacter;
   if (AtRest) velocity = CVector3(0, 0, 0);

@@ -181,3 +181,37 @@ TEST_F(CollisionSolversTest, ACharacterWithNoFreePlaceEndsItsStepUnresolved) {
 }
 
 }  // namespace
+
+namespace {
+
+// A moving mesh that leaves a character stuck: its own short climb fails, the character's rescue
+// searches on, and only a character the rescue cannot free is hurt.
+TEST_F(CollisionSolversTest, AMeshFreesAStuckCharacterThroughItsRescueOrHurtsIt) {
+  gLua.DoString("function Guard:ApplyDamageStd(text) Record(text) end");
+  auto& doorT = Keep(new test_support::CTestMeshTemplate("Door"));
+  auto* door = static_cast<CMeshObject*>(Spawn(doorT, "door"));
+  const struct {
+    const char* name;
+    test_support::sFsmTestBlock rock;
+    bool hurt;
+  } cases[] = {
+      {"rock 20 high: free above it", {790, 1024, 790, 810, 1027, 810}, false},
+      {"rock all round", {740, 1000, 740, 860, 1060, 860}, true},
+  };
+  for (const auto& c : cases) {
+    CPlacedCharacter* guard = Stand(c.name, 4002.5f, 2, 4002.5f);
+    if (c.rock.y0 < 1023) {
+      Build({c.rock});
+    } else {
+      Build({kFlatGround, c.rock});
+    }
+    test_support::gLife.clear();
+    door->FreeStuckCharacter(guard, guard->Position);
+    EXPECT_EQ(test_support::gLife.size(), c.hurt ? 1u : 0u) << c.name;
+    if (c.hurt) EXPECT_EQ(test_support::gLife[0], "HitDCObject") << c.name;
+    if (!c.hurt) EXPECT_GE(guard->Position.y, 20) << c.name;
+    Manager->RemoveObjectFromCharactersList(guard);
+  }
+}
+
+}  // namespace
