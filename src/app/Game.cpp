@@ -199,6 +199,8 @@ bool CGame::StartGame() {
   CNRAEffects::StatRows = StatRows;
   CObjectManager::GameControl = Control;
   CObjectManager::FrameElapsed = &CurrentFrameElapsedTime;
+  CObjectManager::LoadingState = &LoadingState;
+  CObjectManager::FilterFlags = &DrawFilter;
   CObjectManager::DialogCameraMode = &ControlMode;
   CObjectManager::CursorX = &MouseX;
   CObjectManager::CursorY = &MouseY;

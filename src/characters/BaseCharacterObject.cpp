@@ -349,7 +349,7 @@ void CBaseCharacterObject::SetAttackFlag(int mask, bool on) {
   }
   if (mask != AF_ATT_FLYING) return;
   GroundSnap = !on;
-  if (!on) MoveToPosition(Position, GroundMaterial, GetLive(Platform));
+  if (!on) MoveToPosition(Position, GroundMaterial, GetLive(Platform), 1);
 }
 
 void CBaseCharacterObject::SetCarriedCharacter(CBaseCharacterObject* carried, int value,
@@ -358,7 +358,7 @@ void CBaseCharacterObject::SetCarriedCharacter(CBaseCharacterObject* carried, in
     old->Carrier = nullptr;
     old->GroundSnap = true;
     old->AttackFlags &= ~AF_ATT_FLYING;
-    old->MoveToPosition(old->Position, old->GroundMaterial, old->GetLive(old->Platform));
+    old->MoveToPosition(old->Position, old->GroundMaterial, old->GetLive(old->Platform), 1);
   }
   CarriedCharacter = carried;
   CarriedValue = value;

@@ -112,11 +112,13 @@ class CBaseCharacterObject : public CMeshObject {
     return 0;
   }
   virtual void ControlPlayerAction(int command) {}
-  // Moves the character to a world point, onto the platform when one is given. So far it sets
-  // the position; walking, platforms and the encounter checks come with the character code.
-  virtual void MoveToPosition(const Vector& position, int flags, CBaseObject* platform) {
-    SetPosition(WorldToParentSpace(position));
-  }
+  // Every change of the character's position: the world point, the ground material assumed
+  // there, the platform it stands on (none: it leaves the one it rode) and the placement flags
+  // (1 forces the bookkeeping without a change of position, 2 skips the zone test of the
+  // encounters). Files it in the terrain block and on the platform, raises the move events and
+  // the perception, applies the water and snaps it to the ground (CharacterPlacement.cpp).
+  virtual void MoveToPosition(const Vector& position, int material, CBaseObject* platform,
+                              int placementFlags = 0);
 
   // The sphere of each action range above 0, a child test sphere named "SYS:TSHEAR:<i>:<name>".
   void CreatePerceptionSpheres(int64_t time);
@@ -146,14 +148,14 @@ class CBaseCharacterObject : public CMeshObject {
   // every character gets once the carried objects have arrived: its start position, then its
   // start tile (false when the final cell is not valid).
   virtual void SetStartPosition() { StartPosition = CVector3(Position); }
-  virtual bool SetStartingTile() { return true; }
+  virtual bool SetStartingTile();
   // Restarts every damage-effect slot (of eleven) that holds an active effect.
   virtual void RestartDamageEffects() {}
   // Unless the character is dead or paralyzed, every non-player character re-checks what it
   // sees (CharacterPerception.cpp).
   virtual void ResolveSeeForAll();
   // Leaves the rider list of the platform it rode; the riding link is cleared.
-  virtual void LeavePlatform() { Platform = nullptr; }
+  virtual void LeavePlatform();
   // The speed of a movement kind (0 ground) for the MOVE flags, and one movement step.
   virtual float GetMovementSpeed(int kind, int flags) const { return 0; }
   virtual void MoveAndRotateCharacter(const Vector& wish, float speed) {}
@@ -521,6 +523,38 @@ class CBaseCharacterObject : public CMeshObject {
   // What a query of a kind without a record answers: zeroed at every such query, since scripts
   // get views into it.
   sStimulusRecord NoStimulus;
+
+  // ---- placement and collision (CharacterPlacement.cpp, CollisionSolvers.cpp) ----
+  // The free-space-map query flags of the character's fit tests and moves: 1 when dead, 0x90
+  // flying, else 0x80 for a non-player; 0x10 for a vertical move, 0x800 towards a path node.
+  int GetMovementQueryFlags(bool verticalMove, bool towardsPathNode = false) const;
+  // Whether the character fits at the position: a player with its world box, others with their
+  // cell box; the character itself and `ignore` are not in the way.
+  bool FitsAt(const CVector3& at, int queryFlags, const CBaseObject* ignore = nullptr) const;
+  // The two collision solvers of the movement step, players' and everybody else's. In: the
+  // displacement wished for this frame; out: the displacement made, the result flags (3 a
+  // character hit, 5 a player character hit, 0x10 a wall or object, 8 the move refused) and the
+  // velocity achieved. testOnly computes without moving; keepPlatform keeps the platform ridden.
+  // True when the character moved.
+  virtual bool PlayerCollisionSolver(CVector3& displacement, int& result, CVector3& velocity,
+                                     bool testOnly, bool keepPlatform, CBaseObject* ignore);
+  virtual bool GeneralCollisionSolver(CVector3& displacement, int& result, CVector3& velocity,
+                                      bool testOnly, bool keepPlatform, CBaseObject* ignore);
+  // Moves a character stuck in geometry or in another character to the nearest free place the
+  // attempt's search reaches (attempt x 20 units); true when it found one.
+  virtual bool RescueFromBadLock(int queryFlags, int attempt);
+  // The attempts a solver makes in one step before it gives the step up (the last one searches
+  // 80 units around).
+  static constexpr int kRescueAttempts = 5;
+  // The platform under the point the character stands on: a mesh that carries riders within
+  // reach below; none otherwise.
+  CMeshObject* FindPlatformUnder(const CVector3& at, float reach) const;
+  // The terrain block slot whose character list holds the character, and the terrain it belongs
+  // to (a slot of another terrain is not this character's any more).
+  sTerrainBlockSlot* TerrainBlock = nullptr;  // also a field of the character
+  const CTerrain* TerrainBlockOwner = nullptr;
+  // The ground plane of the last ground contact: normal and distance.
+  Vector GroundPlane{0, 1, 0, 0};  // also a field of the character
 };
 
 // The movement step's debug text of the last character moved ("Material = ... AbvGr = ..."),

@@ -177,7 +177,7 @@ void StartDead(CBaseCharacterObject& c, int previous, const CGameTime& now) {
     c.ClearMark();
     if (!(c.AttackFlags & kStaticDeathFlag)) {
       c.AtRest = false;
-      c.MoveToPosition(c.Position, 1, c.Platform);
+      c.MoveToPosition(c.Position, c.GroundMaterial, c.Platform, 1);
     }
     if (CObjectManager* manager = gObjectManager) {
       if (manager->SelectedObject == &c) manager->SelectedObject = nullptr;
@@ -575,7 +575,7 @@ void CBaseCharacterObject::PlayMovement() {
       const float wf = float(w);
       const CVector3 at =
           CurrentMovementModeEndDir * wf + CurrentMovementModeStartDir * (1.0f - wf);
-      MoveToPosition(Vector(at.x, at.y, at.z, 1), 0, Platform);
+      MoveToPosition(Vector(at.x, at.y, at.z, 1), GroundMaterial, Platform);
       SetRotation(Vector(
           0, AngleLerp(CurrentMovementModeStartHeight, CurrentMovementModeEndHeight, wf), 0, 1));
       if (w < 1.0) return;

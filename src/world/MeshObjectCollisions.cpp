@@ -319,6 +319,13 @@ void CMeshObject::FreeStuckCharacter(CBaseCharacterObject* character, const Vect
       return;
     }
   }
+  // The character's own rescue searches wider; only a character it cannot free is hurt.
+  const uint64_t stamp = StampOf(character);
+  const int flags = character->GetMovementQueryFlags(false);
+  for (int attempt = 1; attempt <= 2; ++attempt) {
+    if (character->RescueFromBadLock(flags, attempt)) return;
+    if (!Alive(character, stamp)) return;
+  }
   HandDamage(*this, character);
 }
 

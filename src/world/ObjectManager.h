@@ -266,6 +266,10 @@ class CObjectManager {
   // The length of the frame being drawn in seconds, for the animation walk; the application
   // hands it down, and none means 0.
   static inline const float* FrameElapsed = nullptr;
+  // The game's loading state (0 playing) and filter flags (0x200: the characters stand still),
+  // handed down by the application the same way; none reads as 0.
+  static inline const int32_t* LoadingState = nullptr;
+  static inline const int32_t* FilterFlags = nullptr;
   // The target marker: the object it follows, when its move from MarkerStart began, and where
   // it stands now.
   CBaseObject* MarkedObject = nullptr;

@@ -271,7 +271,7 @@ void CObjectManager::ProcessChangeRequest(CBaseObject* replacement, sThreadMessa
       successor->AutoselectItems(false);
     }
     successor->SetRotation(rotation);
-    successor->MoveToPosition(position, 3, old->Platform);
+    successor->MoveToPosition(position, successor->GroundMaterial, old->Platform, 3);
     successor->StartPosition = CVector3(position);
     successor->SetStartingTile();
     successor->ChangeAnimationsOff = value;

@@ -240,8 +240,9 @@ TEST_F(BaseCharacterObjectTest, ANewCharacterStartsFromItsTemplate) {
   EXPECT_TRUE(guard->AtRest && guard->OnGround && guard->GroundSnap);
   EXPECT_TRUE(guard->TestClass("NPC"));
   EXPECT_EQ(guard->StartPosition.x, 4000);
-  // Both starts run in full, from modes that match none.
-  const std::vector<std::string> expected = {"guard items s", "guard StartMovement 0 from -1",
+  // The start tile's settling step, then both starts in full, from modes that match none.
+  const std::vector<std::string> expected = {"guard step 0", "guard items s",
+                                             "guard StartMovement 0 from -1",
                                              "guard StartAction 0 from -1"};
   EXPECT_EQ(Life(), expected);
   EXPECT_EQ(guard->LastUpdatePosition.x, 4000);
@@ -260,7 +261,7 @@ TEST_F(BaseCharacterObjectTest, AReloadedNonPlayerKeepsItsModesAndAReloadedPlaye
   guard->CurrentMovementMode = 3;
   guard->Dead = 1;
   guard->OnStatus(Now.Value, 0, 1);
-  EXPECT_TRUE(Life().empty()) << "no items, no starts";
+  EXPECT_EQ(Life(), std::vector<std::string>{"guard step 0"}) << "no items, no starts";
   EXPECT_EQ(guard->CurrentMovementMode, 3);
   EXPECT_EQ(guard->AttackFlags, AF_STATIC_DEATH) << "the template does not speak again";
   EXPECT_TRUE(guard->Dead);
@@ -270,7 +271,7 @@ TEST_F(BaseCharacterObjectTest, AReloadedNonPlayerKeepsItsModesAndAReloadedPlaye
   hero->SetPlayerCharacter(true);
   hero->Dead = 1;
   hero->OnStatus(Now.Value, 0, 1);
-  const std::vector<std::string> expected = {"hero StartMovement 0 from -1",
+  const std::vector<std::string> expected = {"hero step 0", "hero StartMovement 0 from -1",
                                              "hero StartAction 0 from -1"};
   EXPECT_EQ(Life(), expected);
   EXPECT_TRUE(hero->Dead) << "step 7 is for new characters";

@@ -216,9 +216,9 @@ TEST_F(CharacterBindingsTest, AnimationDefaultsUseTheCurrentWeaponsSet) {
 }
 
 TEST_F(CharacterBindingsTest, CharacterCentreByLife) {
+  ASSERT_EQ(Run("c:TeleportV(Vector:instance(100, 0, 0, 1), Vector:instance(0, 90, 0, 1))"), "");
   Guard->TileForm.min = Vector(10, 0, 10, 1);
   Guard->TileForm.max = Vector(20, 8, 30, 1);
-  ASSERT_EQ(Run("c:TeleportV(Vector:instance(100, 0, 0, 1), Vector:instance(0, 90, 0, 1))"), "");
   auto* living = ValueOf<CVector3>("c:GetCharacterCenter()");
   ASSERT_NE(living, nullptr);
   EXPECT_FLOAT_EQ(living->x, 15);

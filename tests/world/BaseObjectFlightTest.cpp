@@ -22,9 +22,10 @@ constexpr int64_t kSecond = 1000000000;
 class CTestVehicle : public CVehicleObject {
  public:
   void Draw(int) override {}
-  void MoveToPosition(const Vector& position, int flags, CBaseObject* platform) override {
+  void MoveToPosition(const Vector& position, int material, CBaseObject* platform,
+                      int placementFlags) override {
     gLife.push_back("move");
-    CVehicleObject::MoveToPosition(position, flags, platform);
+    CVehicleObject::MoveToPosition(position, material, platform, placementFlags);
   }
 };
 

@@ -22,7 +22,8 @@ using test_support::gLife;
 class CWalker : public CBaseCharacterObject {
  public:
   void Draw(int) override {}
-  void MoveToPosition(const Vector& p, int flags, CBaseObject* platform) override {
+  void MoveToPosition(const Vector& p, int material, CBaseObject* platform,
+                      int placementFlags) override {
     char line[96];
     std::snprintf(line, sizeof line, "%s to %.2f%s", Name, p.y, platform ? " riding" : "");
     gLife.push_back(line);
@@ -313,6 +314,15 @@ TEST_F(PlatformTest, ARiderThatStaysInTheWayIsFreedUpwardsOrDamaged) {
   gLife.clear();
   Map.Blocks.clear();
   Lift(1, 5, Manager->GetScene());  // something else, too high to climb out of
+  EXPECT_EQ(gLife, (std::vector<std::string>{"Rider to 2.41"}))
+      << "the rider's own rescue finds a place beside it, where it stood";
+  gLife.clear();
+  Map.Blocks.clear();
+  // Rock farther round than the rescue's two attempts search (40 units): the rider is hurt.
+  const Vector& p = Mesh->Position;
+  Map.Blocks.push_back({Box(p.x - 60, p.y - 60, p.z - 60, p.x + 60, p.y + 60, p.z + 60),
+                        Manager->GetScene()});
+  Mesh->SetPosition(Vector(p.x, p.y + 1, p.z, 1));
   EXPECT_EQ(gLife, (std::vector<std::string>{"Rider HitDCObject"}));
 }
 

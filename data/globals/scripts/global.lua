@@ -13,12 +13,14 @@ function CBaseObject:OnLevelReloaded() end
 function CBaseObject:OnSwitchLevel(scene) end
 
 -- The characters: the world update asks each of them every frame, their perception spheres
--- report who comes and goes, and a character that reports its movement tells when it stops.
+-- report who comes and goes, and a character that reports its movement tells when it starts and
+-- stops.
 function CBaseCharacterObject:GameUpdate() end
 function CBaseCharacterObject:OnEnterAS0(who) end
 function CBaseCharacterObject:OnExitAS0(who) end
 function CBaseCharacterObject:OnEnterAS1(who) end
 function CBaseCharacterObject:OnExitAS1(who) end
+function CBaseCharacterObject:OnMoveStart() end
 function CBaseCharacterObject:OnMoveStop() end
 -- What a character's senses raise: sight of the player (with his weapon drawn) and of noticeable
 -- objects, crossings of its zone, and the attention that noises and sightings start and end.

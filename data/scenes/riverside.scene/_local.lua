@@ -233,3 +233,16 @@ function WatchTheGuard()
   player:TeleportV(home, facing)
   print("Riverside: the player steps back out of the guard's sight")
 end
+
+-- The ferry: the raft's deck is a platform, and whoever stands on it rides along when it is flown
+-- over the ferry path from the jetty to the far bank's jetty (speed in units a second).
+function FerryAcross(speed)
+  local deck = gObjectManager:FindObjectByName("ferry_raft_deck")
+  local path = gObjectManager:FindObjectByName("ferry_path")
+  if deck == nil or path == nil then
+    print("Riverside: there is no ferry to cross the river")
+    return
+  end
+  deck:FlyOverPath(path, speed or 20, false, nil)
+  print("Riverside: the ferry casts off")
+end

@@ -130,12 +130,14 @@ object 4
     Layer 1
     Dynamic_light 1
   end-variables
+; The ferry rides a tenth of a unit low, so that its deck's top lies inside the cell under the
+; feet of whoever stands on it rather than on that cell's floor
 object 5
   based-on-template TestBox
   parent 0
   variables
     Name ferry_raft
-    Position 3980 0 4020 1
+    Position 3980 -0.1 4020 1
     Object_movable 1
   end-variables
 object 6
@@ -143,7 +145,7 @@ object 6
   parent 0
   variables
     Name ferry_path
-    Position 3980 0 4020 1
+    Position 3980 -0.1 4020 1
   end-variables
 object 7
   based-on-template Flag
@@ -386,6 +388,16 @@ object 39
     Name ferry_raft_deck
     Position 0 0 0 1
   end-variables
+; The far bank's jetty, where the ferry path ends: the raft's deck carries its riders across the
+; river between the two jetties
+object 120
+  based-on-template Jetty
+  parent 0
+  variables
+    Name far_jetty
+    Position 3924 0 4062 1
+    Rotation 0 90 0 1
+  end-variables
 object 40
   based-on-template Chest
   parent 0
@@ -520,6 +532,7 @@ settings
     Sky1_u_drift 0.002
     Sky1_v_drift 0
     Lightmap_terrain_shadowing 1
+    Water_damage 1
   end-variables
 
 end-settings
