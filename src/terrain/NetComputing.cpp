@@ -37,6 +37,8 @@ constexpr size_t kLongestHostName = 259;
 // An agents list is a few lines; anything near this is no list.
 constexpr long kLargestAgentsList = 1 << 20;
 
+constexpr uint32_t kLoopback = 0x7F000001;
+
 int64_t Now() { return ReadPerformanceCounter(); }
 
 int64_t Seconds(int seconds) { return int64_t(seconds) * CGlobalTimer::GetFrequencyTicks(); }
@@ -110,13 +112,24 @@ std::vector<std::string> ReadNetAgentsList(std::string_view text) {
 }
 
 bool IsScenePathInsideScenesFolder(const char* path) {
-  const char* scenes = gMainFeel ? gMainFeel->GetScenesDirectory() : "";
-  const size_t folder = std::strlen(scenes);
-  if (!path || folder == 0 || std::strlen(path) <= folder + 1) return false;
-  if (!EqualsNoCase(std::string_view(path, folder), scenes)) return false;
-  if (path[folder] != '\\' && path[folder] != '/') return false;
-  const char* below = path + folder + 1;
-  return below[0] != '\\' && below[0] != '/' && IsNameKeptInsideFolder(below);
+  if (!gMainFeel || !path) return false;
+  // Put together here rather than through the settings' shared path buffer: this runs on the
+  // computing thread.
+  const char* scenes = gMainFeel->Scenes_directory;
+  std::string folder = scenes;
+  if (!(scenes[0] == '\\' && scenes[1] == '\\') && !(scenes[0] && scenes[1] == ':'))
+    folder = std::string(gMainFeel->Main_data_directory) + "\\" + scenes;
+  auto flat = [](std::string text) {
+    std::replace(text.begin(), text.end(), '/', '\\');
+    return text;
+  };
+  folder = flat(folder);
+  const std::string wanted = flat(path);
+  if (folder.empty() || wanted.size() <= folder.size() + 1) return false;
+  if (!EqualsNoCase(std::string_view(wanted).substr(0, folder.size()), folder)) return false;
+  if (wanted[folder.size()] != '\\') return false;
+  const char* below = wanted.c_str() + folder.size() + 1;
+  return below[0] != '\\' && IsNameKeptInsideFolder(below);
 }
 
 void PrepareSceneForLighting() {
@@ -229,7 +242,7 @@ uint32_t CNetComputing::LocalProgressBits() const {
 
 bool CNetComputing::AcceptsConnectionFrom(uint32_t address) const {
   if (!IsServer) return true;
-  if (Sys_IsLoopbackAddress(address) || Contains(OwnAddresses, address)) return true;
+  if (Contains(OwnAddresses, address)) return true;
   for (int i = 1; i < peers.count; ++i)
     if (Contains(peers.data[i].addresses, address)) return true;
   return false;
@@ -241,7 +254,7 @@ bool CNetComputing::AcceptsWireMessage(sThreadMessage& message, uint32_t address
     // Both messages an agent sends start with its id.
     const int32_t sender = IntAt(message, 4);
     if (sender < 0 || sender >= peers.count) return false;
-    if (sender == 0) return Sys_IsLoopbackAddress(address) || Contains(OwnAddresses, address);
+    if (sender == 0) return Contains(OwnAddresses, address);
     return Contains(peers.data[sender].addresses, address);
   }
   auto listed = [this](uint32_t a) {
@@ -304,9 +317,11 @@ void CNetComputing::OnMessage(uint32_t code, sThreadMessage& message) {
 
 void CNetComputing::Shutdown() {
   StopThreads();
+  failedTasks = 0;
   for (int i = 0; i < tasks.count; ++i) {
     const sNetTask& task = tasks[i];
     if (task.status != NET_TASK_FAILED) continue;
+    ++failedTasks;
     if (task.kind == NET_TASK_BLOCK && task.block)
       CConsole::print(1, "NET: task %d failed: terrain block %d:%d", i, task.block->bx,
                       task.block->bz);
@@ -387,6 +402,9 @@ void CNetComputingServer::Start(int32_t mode) {
     CConsole::print("Deleting lightmaps from %s", folder ? folder : "");
     DeleteSceneLightmaps();
   }
+  // Every side writes its results there.
+  if (const char* folder = GetSceneLightmapsDirectory())
+    MakePathFolders((std::string(folder) + "\\lightmaps").c_str());
   ListTasks();
   tasksNotDone = tasksNotSent = tasks.count;
   if (tasks.count == 0) {
@@ -398,7 +416,7 @@ void CNetComputingServer::Start(int32_t mode) {
   }
   AdoptLocalAgent();
 
-  OwnAddresses.clear();
+  OwnAddresses.assign(1, kLoopback);
   if (localAddress != 0) OwnAddresses.push_back(localAddress);
   std::vector<uint32_t> named;
   if (Sys_ResolveHostAddresses(Sys_GetHostName().c_str(), named))

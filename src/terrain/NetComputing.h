@@ -150,6 +150,8 @@ class CNetComputing {
   // computing thread is dropped (set by NC2_RESET).
   bool computeLocally = false;
   bool dropNextResult = false;
+  // The tasks the last run's Shutdown found failed.
+  int32_t failedTasks = 0;
   // The agent's: the address the accepted NC2_CATCH_ID came from; 0 before one.
   std::atomic<uint32_t> caughtServer{0};
 
@@ -167,7 +169,7 @@ class CNetComputing {
 
   // Guards the peers' connection pointers against the agent's swap while a ping is stored.
   std::mutex PeerLock;
-  std::vector<uint32_t> OwnAddresses;     // the server's: loopback aside
+  std::vector<uint32_t> OwnAddresses;     // the server's: 127.0.0.1, the bound one, its name's
   std::vector<uint32_t> ServerAddresses;  // the agent's: those of "NetServers.lst"
   bool HasServerList = false;
 };
