@@ -440,6 +440,47 @@ TEST_F(NetSendingTest, AMessageOfUpTo503BytesGoesOutWholeAndALongerOneNotAtAll) 
   connection.Stop();
 }
 
+TEST_F(NetSendingTest, AServersPingIsItsIdAndAnAgentsAddsProgressAndPriorityClass) {
+  TestServer server;
+  TestAgent agent;
+  agent.peers.Add(sNetPeer(), true);
+  agent.ownId.store(6);
+  agent.SetLocalProgress(0.25f);
+  struct Case {
+    CNetComputing* controller;
+    int32_t length;
+  } cases[] = {{&server, 8}, {&agent, 16}};
+  for (const Case& c : cases) {
+    gNetComputing = c.controller;
+    CNetConnection connection(1, "127.0.0.1");
+    connection.port = Sys_GetSocketPort(Server);
+    ASSERT_TRUE(connection.Connect());
+    AcceptOne();
+    connection.SendPing();
+    EXPECT_TRUE(Received(1).empty()) << "a connection pings once it is active";
+    connection.Activate();
+    connection.SendPing();
+    const std::vector<uint8_t> bytes = Received(4 + size_t(c.length));
+    ASSERT_EQ(bytes.size(), 4 + size_t(c.length));
+    int32_t fields[5] = {};
+    std::memcpy(fields, bytes.data(), bytes.size());
+    EXPECT_EQ(fields[0], c.length);
+    EXPECT_EQ(uint32_t(fields[1]), NC2_PING);
+    EXPECT_EQ(fields[2], c.controller->ownId.load());
+    if (c.length == 16) {
+      float progress;
+      std::memcpy(&progress, bytes.data() + 12, 4);
+      EXPECT_EQ(progress, 0.25f);
+      int32_t priority;
+      std::memcpy(&priority, bytes.data() + 16, 4);
+      EXPECT_EQ(priority, Sys_GetPriorityClass());
+    }
+    Sys_CloseSocket(Accepted);
+    Accepted = SYS_NO_SOCKET;
+  }
+  gNetComputing = nullptr;
+}
+
 // A connection whose sends answer as the test says.
 class ScriptedConnection : public CNetConnection {
  public:
