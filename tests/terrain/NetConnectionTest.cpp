@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -241,12 +242,15 @@ class NetListeningTest : public testing::Test {
     return codes;
   }
 
+  // Outlive the listening thread, which asks them.
+  TestServer ServerController;
+  TestAgent AgentController;
   std::unique_ptr<CNetConnection> Listening;
   std::vector<SysSocket> Clients;
 };
 
 TEST_F(NetListeningTest, TheServerHearsAnAgentOnlyFromItsOwnAddress) {
-  TestServer server;
+  TestServer& server = ServerController;
   server.AddPeers({Loopback(2), Loopback(3)});
   Listen(server);
   const SysSocket second = Client(Loopback(2)), third = Client(Loopback(3));
@@ -272,7 +276,7 @@ TEST_F(NetListeningTest, TheServerHearsAnAgentOnlyFromItsOwnAddress) {
 }
 
 TEST_F(NetListeningTest, TheServerClosesConnectionsFromComputersNotOnItsList) {
-  TestServer server;
+  TestServer& server = ServerController;
   server.AddPeers({Loopback(2)});
   Listen(server);
   const std::string printed = Captured([&] {
@@ -288,7 +292,7 @@ TEST_F(NetListeningTest, TheServerClosesConnectionsFromComputersNotOnItsList) {
 }
 
 TEST_F(NetListeningTest, AnAgentTakesItsServerOnlyFromTheListAndThenHearsOnlyThatServer) {
-  TestAgent agent;
+  TestAgent& agent = AgentController;
   agent.ListServers({Loopback(7), kLocal});
   Listen(agent);
   const SysSocket other = Client(Loopback(5)), server = Client(kLocal);
@@ -313,7 +317,7 @@ TEST_F(NetListeningTest, AnAgentTakesItsServerOnlyFromTheListAndThenHearsOnlyTha
 }
 
 TEST_F(NetListeningTest, ABadLengthClosesThatSocketAlone) {
-  TestAgent agent;
+  TestAgent& agent = AgentController;
   Listen(agent);
   const SysSocket bad = Client(kLocal), good = Client(kLocal);
   SendBytes(good, Framed(NC2_CATCH_ID, {1}, "127.0.0.1"));
@@ -334,11 +338,14 @@ TEST_F(NetListeningTest, ABadLengthClosesThatSocketAlone) {
 }
 
 TEST_F(NetListeningTest, TheSixtyFifthConnectionIsRefused) {
-  TestAgent agent;
+  TestAgent& agent = AgentController;
   Listen(agent);
   std::string printed = Captured([&] {
-    for (int i = 0; i < CNetConnection::MAX_SOCKETS; ++i) Client(kLocal);
-    ASSERT_TRUE(WaitFor([&] { return Listening->AcceptedCount() == CNetConnection::MAX_SOCKETS; }));
+    // One at a time: the backlog holds five.
+    for (int i = 1; i <= CNetConnection::MAX_SOCKETS; ++i) {
+      Client(kLocal);
+      ASSERT_TRUE(WaitFor([&] { return Listening->AcceptedCount() == i; })) << i;
+    }
   });
   EXPECT_FALSE(Has(printed, "Too many accepted connections"));
   printed = Captured([&] {
