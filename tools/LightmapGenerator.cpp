@@ -16,11 +16,26 @@
 #include "properties/FeelManager.h"
 #include "properties/MainFeel.h"
 #include "render/TextureManager.h"
+#include "terrain/NetComputing.h"
 #include "world/ObjectManager.h"
 #include "world/TemplateManager.h"
 #include "SceneToolMain.h"
 
 namespace {
+
+// The lightmaps come from a network server's local peer, without agents: the same path as an
+// editor's server run. It listens on loopback only, on a port the system picks.
+bool ComputeLightmapsOnLocalPeer() {
+  CNetComputingServer server;
+  server.serverPort = 0;
+  server.localAddress = 0x7F000001;
+  gNetComputing = &server;
+  server.Start(CNetComputingServer::TASKS_ALL);
+  while (server.IsActive()) gLocalAgent.Pump();
+  gNetComputing = nullptr;
+  gLocalAgent.Stop();
+  return server.failedTasks == 0;
+}
 
 bool GenerateSceneLightmaps(const std::string& name) {
   const std::string scene = std::string(gMainFeel->GetScenesDirectory()) + "\\" + name + ".scene";
@@ -29,7 +44,7 @@ bool GenerateSceneLightmaps(const std::string& name) {
     return false;
   }
   gObjectManager->OptimizeHierarchies(false);
-  if (!gObjectManager->GenerateAllLightmaps()) {
+  if (!ComputeLightmapsOnLocalPeer()) {
     std::fprintf(stderr, "the lightmaps of %s could not be generated\n", scene.c_str());
     return false;
   }

@@ -40,6 +40,7 @@
 #include "navigation/PathCalculator.h"
 #include "script/LuaSystem.h"
 #include "sound/SoundEngine.h"
+#include "terrain/NetComputeThread.h"
 #include "terrain/Terrain.h"
 #include "ui/DialogManager.h"
 #include "world/BaseTemplate.h"
@@ -867,6 +868,12 @@ bool CSceneLoader::ClearScene() {
   gTimedEventManager.PurgeForLevelChange();
   SetUpEmptyScene();
   return true;
+}
+
+void InstallNetSceneLoader() {
+  CNetComputeThread::LoadScene = [](const char* path) {
+    return gSceneLoader.LoadScene(path, 0) && gObjectManager != nullptr;
+  };
 }
 
 bool CSceneLoader::LoadScene(const char* path, int kind) {

@@ -31,6 +31,10 @@ class CSceneMainFeel;
 // shadow textures (while either is drawn) and the water's second-pass texture.
 void UpdateCurrentSceneSettings(CSceneMainFeel& section);
 
+// Hands the scene loader down to the network lightmap computation's computing thread, which
+// loads the scene a server names.
+void InstallNetSceneLoader();
+
 class CSceneLoader {
  public:
   bool LoadScene(const char* path, int kind);

@@ -207,6 +207,7 @@ void Stage4(int startMode) {
   }
   delete gNetComputing;
   gNetComputing = nullptr;
+  if (startMode == 0 || startMode == 1) InstallNetSceneLoader();
   if (startMode == 0) {
     gNetComputing = new CNetComputingServer;
   } else if (startMode == 1) {

@@ -325,9 +325,12 @@ void CWorkerThread::ProcessMessages() {
         CConsole::print(2, "Deleting timer %d", int(id));
         break;
       }
-      case TM_SET_PRIORITY:  // scheduling priority is left to the system
-        message->GetInt();
+      case TM_SET_PRIORITY: {
+        const int32_t priority = message->GetInt();
+        // An adopted loop runs on its caller's thread, whose priority is the caller's own.
+        if (OwnThread) Sys_SetCurrentThreadPriority(priority);
         break;
+      }
       case TM_SET_PRIORITY_BOOST:
         message->GetByte();
         break;

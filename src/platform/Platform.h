@@ -670,3 +670,61 @@ void Sys_RewindSoundStream(HSOUNDBUFFER stream);
 std::string Sys_GetHostName();
 // Whether the host name resolves to an IPv4 address (getaddrinfo); false for an empty name.
 bool Sys_ResolveHostName(const char* name);
+// Every IPv4 address of the host name (host byte order, without repeats); a dotted address is
+// its own. False with the resolver's error code when there is none.
+bool Sys_ResolveHostAddresses(const char* name, std::vector<uint32_t>& addresses,
+                              int* error = nullptr);
+// Whether the text is a dotted IPv4 address.
+bool Sys_IsDottedAddress(const char* text);
+std::string Sys_AddressText(uint32_t address);
+// Whether the address lies in 127.0.0.0/8.
+bool Sys_IsLoopbackAddress(uint32_t address);
+
+// ---------------------------------------------------------------------------------------------
+// Sockets: IPv4 streams. Every call that can fail answers the system's error code through
+// *error; a socket is a descriptor, -1 for none.
+
+typedef int SysSocket;
+constexpr SysSocket SYS_NO_SOCKET = -1;
+
+// A blocking stream socket, closed on exec.
+SysSocket Sys_CreateStreamSocket(int* error);
+bool Sys_SetSendTimeout(SysSocket socket, int milliseconds, int* error);
+// Binds to the address (0 any) and port (0 any free one); a listening socket may take the port
+// again at once after an earlier run.
+bool Sys_BindSocket(SysSocket socket, uint32_t address, int port, bool listening, int* error);
+// Connects within the time; the socket stays blocking for what follows.
+bool Sys_ConnectSocket(SysSocket socket, uint32_t address, int port, int timeoutMs, int* error);
+bool Sys_IsConnectionRefused(int error);
+bool Sys_ListenSocket(SysSocket socket, int backlog, int* error);
+// Accepts a waiting connection as a non-blocking socket; *peerAddress receives its address.
+SysSocket Sys_AcceptSocket(SysSocket listening, uint32_t* peerAddress, int* error);
+// One send call of all the bytes (no signal for a closed peer). The bytes sent, -1 on an error.
+long Sys_SendSocket(SysSocket socket, const void* bytes, size_t size, int* error);
+// What a non-blocking socket holds now: the bytes read, 0 when the peer has closed the
+// connection, -1 on an error, -2 when nothing waits.
+long Sys_ReceiveSocket(SysSocket socket, void* bytes, size_t size, int* error);
+// The port the socket is bound to; 0 when unknown.
+int Sys_GetSocketPort(SysSocket socket);
+// Shuts the connection down and closes the socket.
+void Sys_CloseSocket(SysSocket socket);
+
+struct sSysSocketPoll {
+  SysSocket socket = SYS_NO_SOCKET;
+  bool readable = false;  // data, a connection to accept or the peer's close waits
+  int error = 0;          // a pending socket error, 0 none
+};
+// Waits at most the time for any of the sockets to become readable or fail; the number that
+// did, -1 when the wait itself failed.
+int Sys_PollSockets(sSysSocketPoll* sockets, int count, int timeoutMs);
+
+// ---------------------------------------------------------------------------------------------
+// Priorities
+
+// The process's priority class in the values the lightmap agents report: 0x40 idle, 0x4000
+// below normal, 0x20 normal, 0x8000 above normal, 0x80 high, 0x100 realtime; from the process's
+// nice value.
+int32_t Sys_GetPriorityClass();
+// Sets the calling thread's priority, -15 (idle) to 15 (time critical), 0 normal, -2 lowest, as a
+// nice value above the process's. A raise that the system refuses is left out silently.
+void Sys_SetCurrentThreadPriority(int32_t priority);

@@ -81,6 +81,12 @@ int32_t RunBlockTask(const sNetCommand& command) {
 int32_t RunNetCommand(const sNetCommand& command) {
   switch (command.code) {
     case NC2_LOAD_SCENE:
+      // The path comes from the network: it may name nothing but a scene of this computer.
+      if (!IsScenePathInsideScenesFolder(command.scenePath.c_str())) {
+        CConsole::print(1, "NET: the scene %s lies outside the scenes folder: not loaded",
+                        command.scenePath.c_str());
+        return NC2_STATUS_FAILED;
+      }
       if (!CNetComputeThread::LoadScene || !CNetComputeThread::LoadScene(command.scenePath.c_str())) {
         CConsole::print(1, "NET: cannot load the scene %s", command.scenePath.c_str());
         return NC2_STATUS_FAILED;

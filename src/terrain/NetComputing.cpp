@@ -1,5 +1,6 @@
 #include "terrain/NetComputing.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -12,6 +13,7 @@
 #include "core/TextReader.h"
 #include "mesh/MeshLightmap.h"
 #include "mesh/MeshModel.h"
+#include "platform/Ascii.h"
 #include "platform/Platform.h"
 #include "properties/MainFeel.h"
 #include "terrain/LightmapPak.h"
@@ -35,11 +37,33 @@ constexpr size_t kLongestHostName = 259;
 // An agents list is a few lines; anything near this is no list.
 constexpr long kLargestAgentsList = 1 << 20;
 
+constexpr uint32_t kLoopback = 0x7F000001;
+
 int64_t Now() { return ReadPerformanceCounter(); }
 
 int64_t Seconds(int seconds) { return int64_t(seconds) * CGlobalTimer::GetFrequencyTicks(); }
 
-bool ResolveWithSystem(const char* name) { return Sys_ResolveHostName(name); }
+bool ResolveWithSystem(const char* name, std::vector<uint32_t>& addresses) {
+  return Sys_ResolveHostAddresses(name, addresses);
+}
+
+bool Contains(const std::vector<uint32_t>& addresses, uint32_t address) {
+  return std::find(addresses.begin(), addresses.end(), address) != addresses.end();
+}
+
+// The host list of the globals folder ("NetAgents.lst", "NetServers.lst"); false without one.
+bool ReadHostList(const char* file, std::string& text) {
+  if (!gMainFeel) return false;
+  const std::string path = std::string(gMainFeel->GetGlobalsDirectory()) + "\\" + file;
+  if (!FileExists(path.c_str())) return false;
+  return gFileSystem.ReadWhole(nullptr, path.c_str(), kLargestAgentsList, text);
+}
+
+int32_t IntAt(const sThreadMessage& message, uint32_t offset) {
+  int32_t value = 0;
+  if (offset + 4 <= message.Length) std::memcpy(&value, message.Payload + offset, 4);
+  return value;
+}
 
 void AutoShowConsole(bool show) {
   if (gConsole) gConsole->AutoShow(show);
@@ -66,7 +90,8 @@ sNetPeer::sNetPeer(sNetPeer&& other) noexcept
       disconnectTime(other.disconnectTime),
       progress(other.progress.load()),
       activationDeadline(other.activationDeadline),
-      resets(other.resets) {
+      resets(other.resets),
+      addresses(std::move(other.addresses)) {
   other.connection = nullptr;
 }
 
@@ -84,6 +109,27 @@ std::vector<std::string> ReadNetAgentsList(std::string_view text) {
     if (name[0]) names.push_back(name);
   }
   return names;
+}
+
+bool IsScenePathInsideScenesFolder(const char* path) {
+  if (!gMainFeel || !path) return false;
+  // Put together here rather than through the settings' shared path buffer: this runs on the
+  // computing thread.
+  const char* scenes = gMainFeel->Scenes_directory;
+  std::string folder = scenes;
+  if (!(scenes[0] == '\\' && scenes[1] == '\\') && !(scenes[0] && scenes[1] == ':'))
+    folder = std::string(gMainFeel->Main_data_directory) + "\\" + scenes;
+  auto flat = [](std::string text) {
+    std::replace(text.begin(), text.end(), '/', '\\');
+    return text;
+  };
+  folder = flat(folder);
+  const std::string wanted = flat(path);
+  if (folder.empty() || wanted.size() <= folder.size() + 1) return false;
+  if (!EqualsNoCase(std::string_view(wanted).substr(0, folder.size()), folder)) return false;
+  if (wanted[folder.size()] != '\\') return false;
+  const char* below = wanted.c_str() + folder.size() + 1;
+  return below[0] != '\\' && IsNameKeptInsideFolder(below);
 }
 
 void PrepareSceneForLighting() {
@@ -190,6 +236,63 @@ float CNetComputing::GetPeerProgress(int32_t peer) const {
   return done;
 }
 
+uint32_t CNetComputing::LocalProgressBits() const {
+  return peers.count > 0 ? peers.data[0].progress.load(std::memory_order_relaxed) : 0;
+}
+
+bool CNetComputing::AcceptsConnectionFrom(uint32_t address) const {
+  if (!IsServer) return true;
+  if (Contains(OwnAddresses, address)) return true;
+  for (int i = 1; i < peers.count; ++i)
+    if (Contains(peers.data[i].addresses, address)) return true;
+  return false;
+}
+
+bool CNetComputing::AcceptsWireMessage(sThreadMessage& message, uint32_t address) {
+  const uint32_t code = uint32_t(IntAt(message, 0));
+  if (IsServer) {
+    // Both messages an agent sends start with its id.
+    const int32_t sender = IntAt(message, 4);
+    if (sender < 0 || sender >= peers.count) return false;
+    if (sender == 0) return Contains(OwnAddresses, address);
+    return Contains(peers.data[sender].addresses, address);
+  }
+  auto listed = [this](uint32_t a) {
+    return HasServerList ? Contains(ServerAddresses, a) : Sys_IsLoopbackAddress(a);
+  };
+  if (code == NC2_CATCH_ID) {
+    if (!listed(address)) return false;
+    // The agent connects back to the name it is given: that must be a listed server too.
+    message.ReadPosition = 4;
+    std::vector<uint32_t> named;
+    if (!Sys_ResolveHostAddresses(message.GetText(), named)) return false;
+    if (std::none_of(named.begin(), named.end(), listed)) return false;
+    caughtServer.store(address);
+    return true;
+  }
+  const uint32_t caught = caughtServer.load();
+  return caught != 0 && caught == address;
+}
+
+void CNetComputing::StorePing(sThreadMessage& message) {
+  message.ReadPosition = 4;
+  const int32_t sender = message.GetInt();
+  std::lock_guard<std::mutex> guard(PeerLock);
+  if (sender < 0 || sender >= peers.count) return;
+  sNetPeer& peer = peers.data[sender];
+  if (peer.connection) peer.connection->lastPing.store(Now());
+  if (!IsServer) return;
+  peer.progress.store(message.GetUInt(), std::memory_order_relaxed);
+  if (peer.connection) peer.connection->remotePriorityClass.store(message.GetInt());
+}
+
+void CNetComputing::StartListening(int32_t port) {
+  listening = new CNetConnection(0, nullptr);
+  listening->localAddress = localAddress;
+  listening->Start();
+  PostNetListen(listening, port);
+}
+
 void CNetComputing::DisconnectPeer(int32_t peer) {
   if (peer < 0 || peer >= peers.count) return;
   sNetPeer& p = peers[peer];
@@ -214,9 +317,11 @@ void CNetComputing::OnMessage(uint32_t code, sThreadMessage& message) {
 
 void CNetComputing::Shutdown() {
   StopThreads();
+  failedTasks = 0;
   for (int i = 0; i < tasks.count; ++i) {
     const sNetTask& task = tasks[i];
     if (task.status != NET_TASK_FAILED) continue;
+    ++failedTasks;
     if (task.kind == NET_TASK_BLOCK && task.block)
       CConsole::print(1, "NET: task %d failed: terrain block %d:%d", i, task.block->bx,
                       task.block->bz);
@@ -297,6 +402,9 @@ void CNetComputingServer::Start(int32_t mode) {
     CConsole::print("Deleting lightmaps from %s", folder ? folder : "");
     DeleteSceneLightmaps();
   }
+  // Every side writes its results there.
+  if (const char* folder = GetSceneLightmapsDirectory())
+    MakePathFolders((std::string(folder) + "\\lightmaps").c_str());
   ListTasks();
   tasksNotDone = tasksNotSent = tasks.count;
   if (tasks.count == 0) {
@@ -308,9 +416,11 @@ void CNetComputingServer::Start(int32_t mode) {
   }
   AdoptLocalAgent();
 
-  listening = new CNetConnection(0, nullptr);
-  listening->Start();
-  PostNetListen(listening, NET_SERVER_PORT);
+  OwnAddresses.assign(1, kLoopback);
+  if (localAddress != 0) OwnAddresses.push_back(localAddress);
+  std::vector<uint32_t> named;
+  if (Sys_ResolveHostAddresses(Sys_GetHostName().c_str(), named))
+    OwnAddresses.insert(OwnAddresses.end(), named.begin(), named.end());
 
   sNetPeer local;
   local.name = "Local";
@@ -319,24 +429,27 @@ void CNetComputingServer::Start(int32_t mode) {
   peers[0].state = NET_PEER_ACTIVE;
 
   std::string list;
-  if (gMainFeel) {
-    const std::string path = std::string(gMainFeel->GetGlobalsDirectory()) + "\\NetAgents.lst";
-    gFileSystem.ReadWhole(nullptr, path.c_str(), kLargestAgentsList, list);
-  }
-  bool (*resolve)(const char*) = ResolveHost ? ResolveHost : ResolveWithSystem;
-  // Every peer is listed before any connection is asked to connect: a receiving thread stores
-  // into the peers, which must not move under it.
+  ReadHostList("NetAgents.lst", list);
+  bool (*resolve)(const char*, std::vector<uint32_t>&) =
+      ResolveHost ? ResolveHost : ResolveWithSystem;
+  // Every peer is listed before the listening thread starts and any connection is asked to
+  // connect: the listening thread reads the peers and stores into them, which must not move
+  // under it.
   for (const std::string& name : ReadNetAgentsList(list)) {
-    if (!resolve(name.c_str())) continue;
+    std::vector<uint32_t> addresses;
+    if (!resolve(name.c_str(), addresses)) continue;
     sNetPeer peer;
     peer.name = name;
+    peer.addresses = std::move(addresses);
     peer.connection = new CNetConnection(peers.count, name.c_str());
+    peer.connection->localAddress = localAddress;
     peer.state = NET_PEER_CONNECTING;
     peers.Add(std::move(peer), true);
   }
+  StartListening(serverPort);
   for (int i = 1; i < peers.count; ++i) {
     peers[i].connection->Start();
-    PostNetConnect(peers[i].connection, NET_AGENT_PORT);
+    PostNetConnect(peers[i].connection, agentPort);
   }
   StartComputeThread();
 }
@@ -356,7 +469,7 @@ void CNetComputingServer::Update() {
           CConsole::print("[NET] Reconnecting: %d", p);
           if (peer.connection) {
             peer.state = NET_PEER_CONNECTING;
-            PostNetConnect(peer.connection, NET_AGENT_PORT);
+            PostNetConnect(peer.connection, agentPort);
           } else {
             // The local peer has nothing to connect: its computing thread is always there.
             peer.state = NET_PEER_ACTIVE;
@@ -532,11 +645,18 @@ void CNetComputingServer::OnMessage(uint32_t code, sThreadMessage& message) {
         p.disconnectTime = Now();
         return;
       }
+      const std::string name =
+          localAddress != 0 ? Sys_AddressText(localAddress) : Sys_GetHostName();
+      // The name must reach the agent whole, or it would connect back to another computer.
+      sThreadMessage catchId(NC2_CATCH_ID);
+      if (!catchId.PutText(name.c_str()) || !catchId.PutInt(peer)) {
+        CConsole::print(1, "NET: this computer's name (%zu characters) does not fit a message",
+                        name.size());
+        DisconnectPeer(peer);
+        return;
+      }
       p.state = NET_PEER_CATCHING;
       p.activationDeadline = Now() + Seconds(2);
-      sThreadMessage catchId(NC2_CATCH_ID);
-      catchId.PutText(Sys_GetHostName().c_str());
-      catchId.PutInt(peer);
       SendToPeer(peer, catchId);
       break;
     }
@@ -561,9 +681,16 @@ void CNetComputingAgent::Start() {
   server.name = "Remote";
   server.state = NET_PEER_IDLE;
   peers.Add(std::move(server), true);
-  listening = new CNetConnection(0, nullptr);
-  listening->Start();
-  PostNetListen(listening, NET_AGENT_PORT);
+  caughtServer.store(0);
+  ServerAddresses.clear();
+  std::string list;
+  HasServerList = ReadHostList("NetServers.lst", list);
+  for (const std::string& name : ReadNetAgentsList(list)) {
+    std::vector<uint32_t> addresses;
+    if (Sys_ResolveHostAddresses(name.c_str(), addresses))
+      ServerAddresses.insert(ServerAddresses.end(), addresses.begin(), addresses.end());
+  }
+  StartListening(agentPort);
   StartComputeThread();
 }
 
@@ -591,14 +718,21 @@ void CNetComputingAgent::OnMessage(uint32_t code, sThreadMessage& message) {
       if (peers.count == 0) break;
       ownId.store(id);
       sNetPeer& p = peers[0];
-      // A connection to an earlier server would otherwise run on unused until the program ends.
-      if (p.connection) {
-        p.connection->Stop();
-        delete p.connection;
+      auto* connection = new CNetConnection(0, server.c_str());
+      connection->localAddress = localAddress;
+      CNetConnection* earlier;
+      {
+        std::lock_guard<std::mutex> guard(PeerLock);
+        earlier = p.connection;
+        p.connection = connection;
       }
-      p.connection = new CNetConnection(0, server.c_str());
-      p.connection->Start();
-      PostNetConnect(p.connection, NET_SERVER_PORT);
+      // A connection to an earlier server would otherwise run on unused until the program ends.
+      if (earlier) {
+        earlier->Stop();
+        delete earlier;
+      }
+      connection->Start();
+      PostNetConnect(connection, serverPort);
       break;
     }
     case NC2_CONNECTED: {

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -90,6 +91,9 @@ struct sNetPeer {
   std::atomic<uint32_t> progress{0};
   int64_t activationDeadline = 0;  // ticks; 0 none
   int32_t resets = 0;
+  // The addresses the computer's name resolved to when the list was read: what arrives from it
+  // must come from one of them.
+  std::vector<uint32_t> addresses;
 };
 
 class CNetComputing {
@@ -113,6 +117,25 @@ class CNetComputing {
 
   bool IsActive() const { return active; }
 
+  // The listening thread's questions, answered from what Start set up before it listened. The
+  // server hears only the agents of its list and itself; an agent takes NC2_CATCH_ID only from a
+  // server of its "NetServers.lst" (without one, from this computer alone) and everything else
+  // only from the server it caught.
+  bool AcceptsConnectionFrom(uint32_t address) const;
+  // The message is well formed (IsWellFormedNetMessage); its read position is left anywhere.
+  bool AcceptsWireMessage(sThreadMessage& message, uint32_t address);
+  // A ping that passed the checks: the sender's last ping time and, on the server, the agent's
+  // progress and priority class.
+  void StorePing(sThreadMessage& message);
+  uint32_t LocalProgressBits() const;
+
+  // Where this side listens and connects, and the address it binds both to (0 any); set before
+  // Start. The server's NC2_CATCH_ID names the bound address when there is one, so that the
+  // agent connects back to where the server listens.
+  int32_t serverPort = NET_SERVER_PORT;
+  int32_t agentPort = NET_AGENT_PORT;
+  uint32_t localAddress = 0;
+
   const bool IsServer;
   Dynarray<sNetTask> tasks;
   Dynarray<sNetPeer> peers;
@@ -127,6 +150,10 @@ class CNetComputing {
   // computing thread is dropped (set by NC2_RESET).
   bool computeLocally = false;
   bool dropNextResult = false;
+  // The tasks the last run's Shutdown found failed.
+  int32_t failedTasks = 0;
+  // The agent's: the address the accepted NC2_CATCH_ID came from; 0 before one.
+  std::atomic<uint32_t> caughtServer{0};
 
  protected:
   // Makes the calling thread the one that pumps the local agent, and empties its queue.
@@ -138,6 +165,13 @@ class CNetComputing {
   // Hands a message to a peer's connection; false (with an error line) when it has none.
   bool SendToPeer(int32_t peer, sThreadMessage& message, bool waitUntilSent = false);
   bool IsPeerIndex(int32_t peer, const char* what) const;
+  void StartListening(int32_t port);
+
+  // Guards the peers' connection pointers against the agent's swap while a ping is stored.
+  std::mutex PeerLock;
+  std::vector<uint32_t> OwnAddresses;     // the server's: 127.0.0.1, the bound one, its name's
+  std::vector<uint32_t> ServerAddresses;  // the agent's: those of "NetServers.lst"
+  bool HasServerList = false;
 };
 
 class CNetComputingServer : public CNetComputing {
@@ -157,8 +191,8 @@ class CNetComputingServer : public CNetComputing {
 
   int32_t taskListMode = TASKS_ALL;
 
-  // Whether an agent's name resolves; a test may put its own.
-  static inline bool (*ResolveHost)(const char* name) = nullptr;
+  // An agent's addresses (false when its name does not resolve); a test may put its own.
+  static inline bool (*ResolveHost)(const char* name, std::vector<uint32_t>& addresses) = nullptr;
 
  private:
   void ListTasks();
@@ -188,5 +222,8 @@ extern CNetComputing* gNetComputing;  // null unless a network start mode made o
 // The host names of an agents list ("NetAgents.lst"): one a line, blank lines skipped; a name of
 // more than 259 characters is skipped with a warning.
 std::vector<std::string> ReadNetAgentsList(std::string_view text);
+// Whether a scene path from the wire names a scene inside the scenes folder: below it, with no
+// ".." step, drive or second root.
+bool IsScenePathInsideScenesFolder(const char* path);
 // Runs the prepare-for-lighting step of every mesh object's model that takes part in lightmaps.
 void PrepareSceneForLighting();

@@ -39,7 +39,10 @@ class CTestMesh : public CMeshObject {
   void Draw(int) override {}
 };
 
-bool ResolveAgents(const char* name) { return std::strncmp(name, "agent", 5) == 0; }
+bool ResolveAgents(const char* name, std::vector<uint32_t>& addresses) {
+  addresses.assign(1, 0x0A000001);
+  return std::strncmp(name, "agent", 5) == 0;
+}
 
 sThreadMessage Finished(int32_t peer, uint32_t command, int32_t task, int32_t status = -1) {
   sThreadMessage message(NC2_FINISHED);
@@ -88,6 +91,7 @@ class NetComputingTest : public test_support::FeelSandbox {
     Manager->Init();
     CNetComputingServer::ResolveHost = ResolveAgents;
     CNetComputeThread::Runner = nullptr;
+    CNetConnection::RecordOnly = true;
   }
 
   void TearDown() override {
@@ -97,6 +101,7 @@ class NetComputingTest : public test_support::FeelSandbox {
     gLocalAgent.Stop();
     CNetComputingServer::ResolveHost = nullptr;
     CNetComputeThread::Runner = nullptr;
+    CNetConnection::RecordOnly = false;
     delete Manager;
     gObjectManager = SavedManager;
     SetCurrentSceneFolder("");
