@@ -1,9 +1,11 @@
 // The path finder's search (one unlimited slice, statistics counted, smoothing off) against a
 // plain A* written here with the same neighbours, costs and standing query (a binary heap that
 // keeps stale entries, a map of best costs, no slicing, statistics or propagation), on an open
-// field, a wall with a gap and a U-trap, in the same run.
+// field, a wall with a gap and a U-trap, in the same run; and the two back to back, for their
+// ratio on a loaded machine.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <queue>
@@ -137,5 +139,37 @@ void BM_PlainAStar(benchmark::State& state) {
   state.counters["nodes"] = popped;
 }
 BENCHMARK(BM_PlainAStar)->DenseRange(0, 2);
+
+// Both searches on each iteration, one right after the other (which goes first alternates): on
+// a machine other work loads, the two timings of a pair see the same load, so the ratio of a pair
+// moves far less than two separately measured times do. The counter is the median pair's ratio.
+void BM_RunAgainstPlainAStar(benchmark::State& state) {
+  sSearchMap& m = MapOf(int(state.range(0)));
+  const sPathRequest request = RequestOf(m);
+  CPathfinder pf;
+  std::vector<double> ratios;
+  int popped = 0;
+  for (auto _ : state) {
+    int64_t ours = 0, plain = 0;
+    for (int turn = 0; turn < 2; ++turn) {
+      const int64_t start = ReadPerformanceCounter();
+      if ((turn + ratios.size()) % 2 == 0) {
+        pf.Reset();
+        pf.Setup(request, &m.world.Map);
+        pf.Smoothing = false;
+        if (pf.Run(CGameTime(int64_t(1) << 60)) != PF_FOUND) state.SkipWithError("no path");
+        ours = ReadPerformanceCounter() - start;
+      } else {
+        if (PlainAStar(m.world.Map, m.from, m.to, &popped) < 0) state.SkipWithError("no path");
+        plain = ReadPerformanceCounter() - start;
+      }
+    }
+    ratios.push_back(double(ours) / double(std::max<int64_t>(1, plain)));
+  }
+  std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
+  state.SetLabel(kNames[state.range(0)]);
+  state.counters["ratio"] = ratios.empty() ? 0.0 : ratios[ratios.size() / 2];
+}
+BENCHMARK(BM_RunAgainstPlainAStar)->DenseRange(0, 2);
 
 }  // namespace

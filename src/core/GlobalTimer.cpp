@@ -39,6 +39,10 @@ int64_t ReadPerformanceCounter() {
   return CounterRead ? CounterRead() : Sys_QueryPerformanceCounter();
 }
 
+int64_t ReadIntervalCounter() {
+  return CounterRead ? CounterRead() : Sys_QueryIntervalCounter();
+}
+
 bool IsPlatformCounter() { return CounterRead == nullptr; }
 
 // ---------------------------------------------------------------------------------------------

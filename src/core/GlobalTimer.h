@@ -54,6 +54,11 @@ class CGameTime {
 void SetPerformanceCounter(int64_t (*read)(), int64_t frequency);
 // The counter now, without touching any timer: profiling reads it from any thread.
 int64_t ReadPerformanceCounter();
+// A reading for timing short intervals, at the counter's frequency: the test's clock when one is
+// set, else the platform's interval counter, cheaper to read but on a timeline of its own (it may
+// drift from the performance counter by parts per million). Only subtract its readings from one
+// another.
+int64_t ReadIntervalCounter();
 // Whether readings come from the platform's counter, which moves while a thread sleeps; a test's
 // clock moves only when the test moves it.
 bool IsPlatformCounter();

@@ -36,10 +36,10 @@ int Manhattan(const COctElement& a, const COctElement& b) {
 class CFreeLineCheck {
  public:
   explicit CFreeLineCheck(sPathfinderStats& stats)
-      : Stats(stats), Start(ReadPerformanceCounter()) {
+      : Stats(stats), Start(ReadIntervalCounter()) {
     ++Stats.freeline_search_calls;
   }
-  ~CFreeLineCheck() { Stats.freeline_search_time.Value += ReadPerformanceCounter() - Start; }
+  ~CFreeLineCheck() { Stats.freeline_search_time.Value += ReadIntervalCounter() - Start; }
   CFreeLineCheck(const CFreeLineCheck&) = delete;
   CFreeLineCheck& operator=(const CFreeLineCheck&) = delete;
 
@@ -138,11 +138,11 @@ bool CFlyingPathSearcher::IsFlyingGoal(sPathfinderStats& stats, const COctElemen
   } else {
     if (flags & PATH_SEARCH_DEST_ON_GROUND) {
       COctElement ground = c;
-      const int64_t start = ReadPerformanceCounter();
+      const int64_t start = ReadIntervalCounter();
       const bool landed = p.Map->GetValidTile(&ground, area, 0, IntersectionFlags(), p.Character,
                                               p.Character, p.Target);
       ++stats.fsmap_search_calls;
-      const int64_t took = ReadPerformanceCounter() - start;
+      const int64_t took = ReadIntervalCounter() - start;
       stats.fsmap_search_time.Value += took;
       if (took > stats.max_fsmap_search_time.Value) stats.max_fsmap_search_time.Value = took;
       if (!landed) return false;

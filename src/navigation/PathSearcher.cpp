@@ -94,7 +94,7 @@ int CFlyingPathSearcher::IntersectionFlags() const { return SearchFlags(*Params)
 
 int CGroundPathSearcher::AskMap(COctElement* cell, const COctBox& extents, bool) const {
   const sPathSearchParams& p = *Params;
-  return p.Map->GetValidTile(cell, BoxAt(*cell, extents), 1, IntersectionFlags(), p.Character,
+  return p.Map->GetValidTile(cell, BoxAt(*cell, extents), 1, SearchFlags(p), p.Character,
                              p.Character, p.Target);
 }
 
@@ -102,7 +102,7 @@ int CFlyingPathSearcher::AskMap(COctElement* cell, const COctBox& extents,
                                 bool altitudeTest) const {
   const sPathSearchParams& p = *Params;
   if (altitudeTest && cell->y < p.MinimumAltitude + kBias) return -1;
-  return p.Map->GetValidTile_Flying(*cell, BoxAt(*cell, extents), IntersectionFlags(),
+  return p.Map->GetValidTile_Flying(*cell, BoxAt(*cell, extents), SearchFlags(p),
                                     p.Character, p.Character, p.Target);
 }
 
@@ -111,7 +111,7 @@ bool CPathSearcher::IsValidCellFrom(COctElement* cell, const COctBox& extents, i
   if (!Params->Map) return false;
   const int answer = AskMap(cell, extents, altitudeTest);
   if (answer < 0) return false;
-  const int64_t end = ReadPerformanceCounter();
+  const int64_t end = ReadIntervalCounter();
   ++Stats.fsmap_search_calls;
   AddTime(Stats.fsmap_search_time, Stats.max_fsmap_search_time, end - clock);
   clock = end;
@@ -120,19 +120,19 @@ bool CPathSearcher::IsValidCellFrom(COctElement* cell, const COctBox& extents, i
 
 bool CGroundPathSearcher::IsValidCell(COctElement* cell, const COctBox& extents,
                                       bool altitudeTest) {
-  int64_t clock = ReadPerformanceCounter();
+  int64_t clock = ReadIntervalCounter();
   return IsValidCellFrom(cell, extents, clock, altitudeTest);
 }
 
 bool CFlyingPathSearcher::IsValidCell(COctElement* cell, const COctBox& extents,
                                       bool altitudeTest) {
-  int64_t clock = ReadPerformanceCounter();
+  int64_t clock = ReadIntervalCounter();
   return IsValidCellFrom(cell, extents, clock, altitudeTest);
 }
 
 sPathMark* CPathSearcher::FindMarkFrom(const COctElement& cell, int64_t& clock) {
   sPathMark* mark = Marks.Find(KeyOf(cell));
-  const int64_t end = ReadPerformanceCounter();
+  const int64_t end = ReadIntervalCounter();
   ++Stats.marks_search_calls;
   AddTime(Stats.marks_search_time, Stats.max_marks_search_time, end - clock);
   clock = end;
@@ -140,7 +140,7 @@ sPathMark* CPathSearcher::FindMarkFrom(const COctElement& cell, int64_t& clock) 
 }
 
 sPathMark* CPathSearcher::FindMark(const COctElement& cell) {
-  int64_t clock = ReadPerformanceCounter();
+  int64_t clock = ReadIntervalCounter();
   return FindMarkFrom(cell, clock);
 }
 
@@ -164,6 +164,10 @@ sPathMark& CPathMarkTable::Insert(uint64_t key, const sPathMark& mark) {
   Values[i] = mark;
   ++Count;
   return Values[i];
+}
+
+void CPathMarkTable::Reserve(size_t count) {
+  while (count * 2 > Keys.size()) Grow();
 }
 
 void CPathMarkTable::Grow() {
@@ -236,7 +240,9 @@ int CPathSearcher::StepCost(const COctElement& c, const COctElement& n, int dire
   }
   // Keeps the path near the straight line from the start to the destination.
   const int64_t cross = int64_t(c.x - d.x) * (s.z - d.z) - int64_t(c.z - d.z) * (s.x - d.x);
-  cost += int(std::trunc(0.01 * double(std::llabs(cross))));
+  // A hundredth, truncated: whole division gives what 0.01 times it in doubles gives, for any
+  // product of two grid spans.
+  cost += int(std::llabs(cross) / 100);
   if (p.SideMode == 1 || p.SideMode == 2) {
     const CVector3 w = CentreOf(c);
     const CVector3& S = p.Start;
@@ -317,24 +323,46 @@ void CPathSearcher::LowerCost(sPathMark& mark, int g, int back, const COctElemen
   SiftUp(size_t(at));
 }
 
-void CPathSearcher::Propagate(const COctElement& improved) {
-  std::vector<COctElement> work{improved};
+int CPathSearcher::Neighbours(const COctElement& c, bool plainOrder, bool close,
+                              sNeighbour* out, int64_t& clock) {
   int directions[6];
+  const int count = Directions(c, plainOrder, directions);
+  int valid = 0;
+  for (int i = 0; i < count; ++i) {
+    COctElement n = Moved(c, directions[i]);
+    if (InGrid(n) && IsValidCellFrom(&n, Params->Extents, clock))
+      out[valid++] = sNeighbour{n, directions[i], nullptr};
+  }
+  // Neighbours of one cell lie in different columns (the ground query moves a cell only within
+  // its column), so each mark found belongs to one neighbour alone.
+  if (close) {
+    if (sPathMark* mark = FindMarkFrom(c, clock)) mark->F = -1;
+  }
+  for (int k = 0; k < valid; ++k) out[k].Mark = FindMarkFrom(out[k].Cell, clock);
+  return valid;
+}
+
+void CPathSearcher::Propagate(const COctElement& improved, int64_t& clock) {
+  std::vector<COctElement>& work = PropagationWork;
+  work.clear();
+  work.push_back(improved);
+  sNeighbour neighbours[6];
   while (!work.empty()) {
     const COctElement p = work.back();
     work.pop_back();
-    const sPathMark* from = FindMark(p);
+    // Read afresh: the cost updates since the last reading belong to no query.
+    clock = ReadIntervalCounter();
+    const sPathMark* from = FindMarkFrom(p, clock);
     if (!from) continue;
     const int g = from->G;
-    const int count = Directions(p, true, directions);
+    const int count = Neighbours(p, true, false, neighbours, clock);
     for (int i = 0; i < count; ++i) {
-      COctElement n = Moved(p, directions[i]);
-      if (!InGrid(n) || !IsValidCell(&n, Params->Extents)) continue;
-      sPathMark* mark = FindMark(n);
+      sPathMark* mark = neighbours[i].Mark;
       if (!mark || mark->F < 0) continue;
-      const int cost = g + StepCost(p, n, directions[i]);
+      const COctElement& n = neighbours[i].Cell;
+      const int cost = g + StepCost(p, n, neighbours[i].Direction);
       if (cost >= mark->G) continue;
-      LowerCost(*mark, cost, Reverse(directions[i]), p);
+      LowerCost(*mark, cost, Reverse(neighbours[i].Direction), p);
       work.push_back(n);
     }
   }
@@ -342,15 +370,18 @@ void CPathSearcher::Propagate(const COctElement& improved) {
 
 bool CPathSearcher::Search() {
   sPathSearchParams& p = *Params;
+  const int64_t sliceEnd = p.SliceStart.Value + p.SliceBudget.Value;
   bool took = false;
-  int directions[6];
+  sNeighbour neighbours[6];
+  // Each node's clock check takes the last reading of the node before: its lookups' end, only
+  // the cost updates ago.
+  int64_t clock = ReadIntervalCounter();
   while (!Open.empty()) {
     if (Stats.nodes_removed >= p.NodeLimit) {
       Stats.result = 4;
       break;
     }
-    int64_t clock = ReadPerformanceCounter();
-    if (clock >= p.SliceStart.Value + p.SliceBudget.Value) {
+    if (clock >= sliceEnd) {
       Stats.aborted = 1;
       break;
     }
@@ -359,12 +390,14 @@ bool CPathSearcher::Search() {
     Open.pop_back();
     HasCurrent = true;
     took = true;
-    clock = ReadPerformanceCounter();
-    if (sPathMark* mark = FindMarkFrom(Current.Cell, clock)) mark->F = -1;
     Closed.push_back(Current);
     ++Stats.nodes_removed;
 
+    // The goal tests read no marks, so the node's own mark is closed after them, among the
+    // neighbours' lookups.
     if (IsGoal(Current.Cell)) {
+      clock = ReadIntervalCounter();
+      if (sPathMark* mark = FindMarkFrom(Current.Cell, clock)) mark->F = -1;
       Stats.result = 1;
       if (!SameCell(Current.Cell, GoalCell)) {
         const CVector3 centre = CentreOf(Current.Cell);
@@ -379,18 +412,18 @@ bool CPathSearcher::Search() {
     }
 
     const COctElement c = Current.Cell;
-    const int count = Directions(c, false, directions);
+    // The marks found must outlive the inserts of the neighbours before them (a propagation
+    // inserts none).
+    Marks.Reserve(Marks.size() + 6);
+    clock = ReadIntervalCounter();
+    const int count = Neighbours(c, false, true, neighbours, clock);
     for (int i = 0; i < count; ++i) {
-      const int direction = directions[i];
-      COctElement n = Moved(c, direction);
-      if (!InGrid(n)) continue;
-      clock = ReadPerformanceCounter();
-      if (!IsValidCellFrom(&n, p.Extents, clock)) continue;
-      // The lookup is timed on from the query's end.
-      sPathMark* mark = FindMarkFrom(n, clock);
+      const COctElement& n = neighbours[i].Cell;
+      const int direction = neighbours[i].Direction;
+      sPathMark* mark = neighbours[i].Mark;
       const int g = Current.G + StepCost(c, n, direction);
-      const int h = Heuristic(n);
       if (!mark) {
+        const int h = Heuristic(n);
         Marks.Insert(KeyOf(n), sPathMark{n, Reverse(direction), c, g + h, g});
         ++Stats.marks_added;
         Open.push_back(sPathNode{n, g, h});
@@ -400,7 +433,7 @@ bool CPathSearcher::Search() {
       }
       if (mark->F < 0 || g >= mark->G) continue;
       LowerCost(*mark, g, Reverse(direction), c);
-      Propagate(n);
+      Propagate(n, clock);
     }
   }
   return took;
@@ -434,11 +467,12 @@ void CPathSearcher::EndSearch() {
   COctElement cell = Current.Cell;
   const size_t limit = Marks.size() + 2;
   bool broken = false;
+  int64_t clock = ReadIntervalCounter();
   for (;;) {
     chain.push_back(cell);
     ++Stats.path_length;
     if (SameCell(cell, StartCell)) break;
-    const sPathMark* mark = FindMark(cell);
+    const sPathMark* mark = FindMarkFrom(cell, clock);
     if (!mark || size_t(Stats.path_length) >= limit) {
       broken = true;
       break;

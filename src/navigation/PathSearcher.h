@@ -116,6 +116,9 @@ class CPathMarkTable {
   sPathMark* Find(uint64_t key);
   // Adds the mark of a key not in the table yet.
   sPathMark& Insert(uint64_t key, const sPathMark& mark);
+  // Makes room for marks up to the count, so that the marks found stay where they are while
+  // that many are added.
+  void Reserve(size_t count);
   void clear();
   size_t size() const { return Count; }
   // The marks in key order.
@@ -189,6 +192,17 @@ class CPathSearcher {
   // timed queries each starts where the one before ended, one reading apart.
   bool IsValidCellFrom(COctElement* cell, const COctBox& extents, int64_t& clock,
                        bool altitudeTest = true);
+  // A neighbour the character can stand on, with its mark (null when it has none yet).
+  struct sNeighbour {
+    COctElement Cell;
+    int32_t Direction;
+    sPathMark* Mark;
+  };
+  // The valid neighbours of a cell in the order asked, with their marks: first every validity
+  // query, then (with `close`, the cell's own mark, closed) every lookup, each timed from the
+  // end of the one before, from the clock reading given. Answers their count.
+  int Neighbours(const COctElement& cell, bool plainOrder, bool close, sNeighbour* out,
+                 int64_t& clock);
   // The map's answer for the cell (1 valid, 0 not), or -1 when the cell is refused unasked.
   virtual int AskMap(COctElement* cell, const COctBox& extents, bool altitudeTest) const = 0;
   sPathMark* FindMarkFrom(const COctElement& cell, int64_t& clock);
@@ -198,8 +212,10 @@ class CPathSearcher {
   void SiftUp(size_t index);
   // Gives an open mark and its node a lower cost through a new parent.
   void LowerCost(sPathMark& mark, int g, int back, const COctElement& parent);
-  // Passes a lowered cost on to the open neighbours it makes cheaper, and theirs in turn.
-  void Propagate(const COctElement& improved);
+  // Passes a lowered cost on to the open neighbours it makes cheaper, and theirs in turn; leaves
+  // the clock at its last reading.
+  void Propagate(const COctElement& improved, int64_t& clock);
+  std::vector<COctElement> PropagationWork;  // kept, so that a propagation allocates nothing
   bool HasCurrent = false;
   sPathNode Current{};  // the node popped last
 

@@ -157,7 +157,7 @@ void CPathSearcher::BuildRawPoints() {
 void CPathSearcher::smooth_path() {
   const int64_t sliceEnd = Params->SliceStart.Value + Params->SliceBudget.Value;
   while (CandidateIndex >= -1) {
-    if (ReadPerformanceCounter() >= sliceEnd) {
+    if (ReadIntervalCounter() >= sliceEnd) {
       Stats.aborted = 1;
       return;
     }

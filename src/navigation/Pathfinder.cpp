@@ -155,7 +155,7 @@ void CPathfinder::AppendMarkCells(const CPathSearcher& searcher) {
 int CPathfinder::Run(const CGameTime& budget) {
   CPathSearcher& s = Searcher();
   sPathSearchParams& p = *s.Params;
-  const int64_t sliceStart = ReadPerformanceCounter();
+  const int64_t sliceStart = ReadIntervalCounter();
   s.Stats.aborted = 0;
   p.SliceStart = CGameTime(sliceStart);
   p.SliceBudget = budget;
@@ -188,7 +188,7 @@ int CPathfinder::Run(const CGameTime& budget) {
     TookNodes = s.Search();
     if (s.Stats.aborted) {
       if (DisplayMarks) AppendMarkCells(s);
-      s.Stats.total_time.Value += ReadPerformanceCounter() - sliceStart;
+      s.Stats.total_time.Value += ReadIntervalCounter() - sliceStart;
       CountAborted();
       return PF_NOT_FINISHED;
     }
@@ -204,15 +204,15 @@ int CPathfinder::Run(const CGameTime& budget) {
     Phase = 1;
   }
 
-  const int64_t smoothStart = ReadPerformanceCounter();
+  const int64_t smoothStart = ReadIntervalCounter();
   if (Smoothing) {
     s.smooth_path();
   } else {
     s.Stats.smooth_path_length = s.PathPoints.count;
   }
-  s.Stats.smoothing_time.Value += ReadPerformanceCounter() - smoothStart;
+  s.Stats.smoothing_time.Value += ReadIntervalCounter() - smoothStart;
   if (s.Stats.aborted) {
-    s.Stats.total_time.Value += ReadPerformanceCounter() - sliceStart;
+    s.Stats.total_time.Value += ReadIntervalCounter() - sliceStart;
     CountAborted();
     return PF_NOT_FINISHED;
   }
@@ -224,7 +224,7 @@ void CPathfinder::Finish(CPathSearcher& s, int64_t sliceStart) {
   Phase = 2;
   PathPoints.Clear();
   for (const CVector3& point : s.PathPoints) PathPoints.Add(point);
-  s.Stats.total_time.Value += ReadPerformanceCounter() - sliceStart;
+  s.Stats.total_time.Value += ReadIntervalCounter() - sliceStart;
   if (ReportInformation) {
     CConsole::print("find_path call = %.2f s", Seconds(s.Stats.total_time - s.Stats.smoothing_time));
     CConsole::print("smooth_path call = %.2f s", Seconds(s.Stats.smoothing_time));

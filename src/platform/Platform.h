@@ -300,6 +300,14 @@ bool Sys_CanShowDialogs();
 // CLOCK_MONOTONIC in nanoseconds; the frequency is always 1,000,000,000.
 int64_t Sys_QueryPerformanceCounter();
 int64_t Sys_QueryPerformanceFrequency();
+// A cheaper counter for timing many short intervals (a query of a few tens of nanoseconds): the
+// processor's time-stamp counter scaled to nanoseconds, where the processor keeps it invariant;
+// the performance counter elsewhere. Its readings start near the performance counter's and never
+// go back, but may drift from it by parts per million: subtract one of its readings only from
+// another of its own. The first call calibrates it against the performance counter (a few ms).
+int64_t Sys_QueryIntervalCounter();
+// Whether the interval counter reads the time-stamp counter (false: the performance counter).
+bool Sys_IntervalCounterIsTimeStamp();
 void Sys_Sleep(uint32_t milliseconds);
 // The calling thread's name as debuggers and the system's tools show it (at most 15 characters
 // are kept); empty when it has none.

@@ -195,6 +195,25 @@ TEST_F(PathSearchTest, ChainsRepeatOverRunsAndSlicings) {
   EXPECT_TRUE(onStair) << Chain(bridge.Cells);
 }
 
+TEST_F(PathSearchTest, EachQueryAndLookupIsTimedFromTheReadingBeforeIt) {
+  // On a counter that moves one tick a reading, a query or lookup timed from the reading just
+  // before it takes one tick; one timed across another timed operation, or from a stale reading,
+  // takes more, and one counted but not timed takes none. The U-trap's decreases run the
+  // propagation's queries and lookups too.
+  BuildFsmTestMap(Map(), kMaps[2].blocks);
+  CTickingCounter ticking;
+  CPathfinder pf;
+  Prepare(pf, Request(kMaps[2].from, kMaps[2].to));
+  ASSERT_EQ(pf.Run(CGameTime(int64_t(1) << 40)), PF_FOUND);
+  const sPathfinderStats& s = pf.Searcher().Stats;
+  ASSERT_GT(s.open_search_calls, 0) << "no cost decrease: the propagation went untested";
+  EXPECT_EQ(s.fsmap_search_time.Value, s.fsmap_search_calls);
+  EXPECT_EQ(s.max_fsmap_search_time.Value, 1);
+  EXPECT_EQ(s.marks_search_time.Value, s.marks_search_calls);
+  EXPECT_EQ(s.max_marks_search_time.Value, 1);
+  EXPECT_GT(s.total_time.Value, s.fsmap_search_calls + s.marks_search_calls);
+}
+
 TEST_F(PathSearchTest, StartOnTheGoalEndsAtTheFirstPop) {
   CPathfinder pf;
   sPathRequest request = Request(Cell(100, 1024, 100), Cell(100, 1024, 100));

@@ -2,6 +2,8 @@
 // display, and display settings where the display cannot change.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -66,6 +68,34 @@ TEST(PerformanceCounter, CountsNanosecondsAcrossASleep) {
   int64_t elapsed = Sys_QueryPerformanceCounter() - before;
   EXPECT_GE(elapsed, 20000000);
   EXPECT_LT(elapsed, 2000000000);
+}
+
+TEST(IntervalCounter, NeverGoesBackAndKeepsPaceWithThePerformanceCounter) {
+  // Reads in a tight row: a reading converted with a wrong origin or a rate overflow would step
+  // back somewhere in it.
+  int64_t last = Sys_QueryIntervalCounter();
+  for (int i = 0; i < 200000; ++i) {
+    const int64_t now = Sys_QueryIntervalCounter();
+    ASSERT_GE(now, last) << "reading " << i;
+    last = now;
+  }
+  // Both counters bracket the same sleep; the interval counter's share of it must match within
+  // what two readings on a loaded machine may differ (the brackets), not within its rate error.
+  // A rate wrong by a factor (ticks taken for nanoseconds on a 3 GHz processor) is far outside.
+  const int64_t outerStart = Sys_QueryPerformanceCounter();
+  const int64_t start = Sys_QueryIntervalCounter();
+  const int64_t innerStart = Sys_QueryPerformanceCounter();
+  Sys_Sleep(50);
+  const int64_t innerEnd = Sys_QueryPerformanceCounter();
+  const int64_t end = Sys_QueryIntervalCounter();
+  const int64_t outerEnd = Sys_QueryPerformanceCounter();
+  const int64_t slack = 100000 + (outerEnd - outerStart) / 1000;  // 0.1 ms plus 0.1 %
+  EXPECT_GE(end - start, innerEnd - innerStart - slack);
+  EXPECT_LE(end - start, outerEnd - outerStart + slack);
+  // Its readings start near the performance counter's, so a log of both stays readable.
+  EXPECT_LT(std::llabs(end - outerEnd), 50000000) << "the interval counter is far off";
+  std::printf("interval counter: %s\n",
+              Sys_IntervalCounterIsTimeStamp() ? "time stamps" : "the performance counter");
 }
 
 TEST_F(CapturedLog, DisplaySettingsReportTheCurrentModeAndRefuseImpossibleOnes) {
