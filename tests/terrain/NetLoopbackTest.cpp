@@ -79,9 +79,8 @@ class NetLoopbackTest : public test_support::FeelSandbox {
     ASSERT_NE(agent, nullptr);
     AgentProgram = agent;
     Built = fs::path(game).parent_path() / "data";
-    ASSERT_TRUE(fs::exists(Built / "scenes" / "tollhouse.scene" / "Lightmaps" /
-                           "hall_north_wall.tga"))
-        << "the build computes the Toll House's lightmaps";
+    ASSERT_TRUE(fs::exists(Built / "scenes" / SceneFolder() / "Lightmaps" / "lightmaps_tga.pak"))
+        << "the build computes the lightmaps of " << SceneFolder();
     Data = Root / "data";
     fs::copy(Built, Data, fs::copy_options::recursive);
     fs::remove_all(Lightmaps());
@@ -105,7 +104,7 @@ class NetLoopbackTest : public test_support::FeelSandbox {
     gTemplateManager = Templates.get();
     Templates->RegisterBuiltinTemplates();
     Templates->RegisterTemplate(gMainFeel->GetTemplatesDirectory(), false);
-    const std::string scene = std::string(gMainFeel->GetScenesDirectory()) + "\\tollhouse.scene";
+    const std::string scene = std::string(gMainFeel->GetScenesDirectory()) + "\\" + SceneFolder();
     Captured([&] { ASSERT_TRUE(gSceneLoader.LoadScene(scene.c_str(), 0)); });
     ASSERT_NE(gObjectManager, nullptr);
   }
@@ -129,7 +128,9 @@ class NetLoopbackTest : public test_support::FeelSandbox {
     FeelSandbox::TearDown();
   }
 
-  fs::path Lightmaps() const { return Data / "scenes" / "tollhouse.scene" / "Lightmaps"; }
+  // The scene the run computes, among those the build computes.
+  virtual std::string SceneFolder() const { return "tollhouse.scene"; }
+  fs::path Lightmaps() const { return Data / "scenes" / SceneFolder() / "Lightmaps"; }
 
   // Starts an agent program on the address; its lines go to a log of its own.
   pid_t StartAgent(const char* address, int agentPort, int serverPort, int taskDelayMs = 0) {
@@ -190,8 +191,7 @@ class NetLoopbackTest : public test_support::FeelSandbox {
   // The lightmap files of this run against the build's.
   void ExpectTheBuildsLightmaps() {
     int compared = 0;
-    for (const auto& entry : fs::directory_iterator(Built / "scenes" / "tollhouse.scene" /
-                                                    "Lightmaps")) {
+    for (const auto& entry : fs::directory_iterator(Built / "scenes" / SceneFolder() / "Lightmaps")) {
       const fs::path mine = Lightmaps() / entry.path().filename();
       ASSERT_TRUE(fs::exists(mine)) << mine;
       EXPECT_TRUE(Bytes(mine) == Bytes(entry.path())) << mine << " differs";
@@ -266,6 +266,18 @@ TEST_F(NetLoopbackTest, AKilledAgentsTaskIsFinishedByTheOther) {
 // The build's lightmap step computes through a server's local peer; a direct computation of the
 // same scene gives the same files, byte for byte.
 TEST_F(NetLoopbackTest, TheBuildsLightmapsEqualADirectComputation) {
+  Captured([&] { ASSERT_TRUE(gObjectManager->GenerateAllLightmaps()); });
+  ExpectTheBuildsLightmaps();
+}
+
+class NetLoopbackRiversideTest : public NetLoopbackTest {
+ protected:
+  std::string SceneFolder() const override { return "riverside.scene"; }
+};
+
+// Riverside's ground and props, lit by its static sun, come out of the build as they do from a
+// direct computation of the built scene.
+TEST_F(NetLoopbackRiversideTest, TheBuildsLightmapsEqualADirectComputation) {
   Captured([&] { ASSERT_TRUE(gObjectManager->GenerateAllLightmaps()); });
   ExpectTheBuildsLightmaps();
 }
