@@ -3,6 +3,7 @@
 // their evaluation into attention events, and the range queries behind them.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "characters/BaseCharacterObject.h"
@@ -59,9 +60,10 @@ class CScratchList {
     return depth;
   }
   static std::vector<T>& Acquire() {
-    static std::vector<std::vector<T>*> pool;
+    // Owned buffers: a nested step's growth of the pool must not move an outer step's list.
+    static std::vector<std::unique_ptr<std::vector<T>>> pool;
     const int depth = Depth()++;
-    while (int(pool.size()) <= depth) pool.push_back(new std::vector<T>);
+    while (int(pool.size()) <= depth) pool.push_back(std::make_unique<std::vector<T>>());
     return *pool[depth];
   }
 };

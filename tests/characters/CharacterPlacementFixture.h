@@ -43,6 +43,7 @@ class CharacterPlacementFixture : public MovementModesFixture {
     MovementModesFixture::SetUp();
     SavedMap = Manager->FreeSpaceMap;
     Manager->FreeSpaceMap = &World.Map;
+    SavedTerrain = Manager->Terrain;
     Manager->Terrain = World.TerrainHolder;
     SavedFrame = CObjectManager::FrameElapsed;
     CObjectManager::FrameElapsed = &FrameSeconds;
@@ -51,7 +52,7 @@ class CharacterPlacementFixture : public MovementModesFixture {
   }
   void TearDown() override {
     CObjectManager::FrameElapsed = SavedFrame;
-    Manager->Terrain = nullptr;  // the test world owns it
+    Manager->Terrain = SavedTerrain;  // the test world owns its own
     Manager->FreeSpaceMap = SavedMap;
     MovementModesFixture::TearDown();
   }
@@ -70,6 +71,7 @@ class CharacterPlacementFixture : public MovementModesFixture {
   float FrameSeconds = 0.1f;
   const float* SavedFrame = nullptr;
   CFreeSpaceMap* SavedMap = nullptr;
+  CTerrain* SavedTerrain = nullptr;
   CPlacedCharacterTemplate& Characters = Keep(new CPlacedCharacterTemplate("Walker"));
 };
 
