@@ -812,9 +812,19 @@ void CSceneLoader::UnloadUnusedTemplates() {
   const CGameTime t = Now();
   const int used = UsedTemplates.count;
   int unloaded = 0;
+  // A template the scene now loaded lists stays, instanced or not (a merged hierarchy's members
+  // leave at the game start): its saved games name it through that list.
+  auto listed = [](const CBaseTemplate* t) {
+    if (!gObjectManager) return false;
+    for (const CBaseTemplate* s : gObjectManager->SceneTemplates)
+      if (s == t) return true;
+    return false;
+  };
   if (gTemplateManager)
     for (int i = 0; i < UsedTemplates.count; ++i)
-      if (gTemplateManager->UnloadTemplate(UsedTemplates[i]->SlotIndex)) ++unloaded;
+      if (!listed(UsedTemplates[i]) &&
+          gTemplateManager->UnloadTemplate(UsedTemplates[i]->SlotIndex))
+        ++unloaded;
   const int removed = RemoveTemporaryTemplates(TemporaryTemplates);
   CConsole::print("Template unloader: %d used, %d unloaded, %d removed, %d remain", used,
                   unloaded + removed, removed,
