@@ -13,6 +13,7 @@
 
 #include "app/Game.h"
 #include "app/MainWindow.h"
+#include "app/SceneLoader.h"
 #include "app/Startup.h"
 #include "core/Console.h"
 #include "properties/FeelManager.h"
@@ -56,6 +57,9 @@ class DemoGameFixture : public testing::Test {
       // A closed window ends the program without the orderly release: the settings go here.
       DeleteFeelSections();
     }
+    // A level switch the test asked for and left unserved must not reach the next test of the
+    // process, whose frame step would serve it on that test's own world.
+    gSceneLoader.RequestPending = false;
     unsetenv("DUNVARROW_INSTANCE_TAG");
     setenv("DUNVARROW_HOME", savedHome.c_str(), 1);
     std::filesystem::current_path(savedWorkingFolder);
