@@ -283,13 +283,14 @@ void ReleaseEngine() {
   DeleteSingleton(gTemplateManager);
   DeleteSingleton(gTextureManager);
   GLNop();
+  // The network's threads print to the console, so they stop before it does.
+  DeleteSingleton(gNetComputing);
 
   // The console goes last, after every other release step has had its say, and every engine
   // thread is stopped before the settings sections go: no thread may outlive what start-up
   // handed it from them.
   if (gConsole) StopThread(*gConsole);
   DeleteConsole();
-  DeleteSingleton(gNetComputing);
   DeleteFeelSections();
 }
 

@@ -12,6 +12,7 @@
 #include "script/LuaSystem.h"
 #include "ui/DialogManager.h"
 #include "world/BaseCharacterTemplate.h"
+#include "world/FlightController.h"
 #include "world/ObjectManager.h"
 #include "world/TestBoxObject.h"
 #include "world/WeaponModuleObject.h"
@@ -33,10 +34,6 @@ constexpr int kActionAttack = 4;        // AM_ATTACK
 
 // The turning speed of the settling step: high enough to finish any turn in one step.
 constexpr float kSettlingTurnSpeed = 10000.0f;
-
-const CBaseCharacterTemplate* CharacterTemplate(const CBaseObject& o) {
-  return dynamic_cast<const CBaseCharacterTemplate*>(o.Template);
-}
 
 // The terrain slot whose character list holds the character: the one under its position, else
 // (it moved without being refiled) any slot that lists it.
@@ -116,6 +113,10 @@ bool CBaseCharacterObject::IsPlayerCharacter() const {
   return PlayerCharacterFlag || (manager && manager->IsOnPlayerCharactersList(this));
 }
 
+const CBaseCharacterTemplate* CBaseCharacterObject::CharacterTemplate() const {
+  return dynamic_cast<const CBaseCharacterTemplate*>(Template);
+}
+
 void CBaseCharacterObject::BindTemplate(CBaseTemplate* t) {
   CMeshObject::BindTemplate(t);
   if (CObjectManager* manager = gObjectManager) manager->AddObjectToCharactersList(this);
@@ -146,7 +147,7 @@ void CBaseCharacterObject::OnStatus(int64_t time, int status, int transferred) {
   CMeshObject::OnStatus(time, status, transferred);
   const bool reloaded = transferred != 0;
   CObjectManager* manager = gObjectManager;
-  const CBaseCharacterTemplate* t = CharacterTemplate(*this);
+  const CBaseCharacterTemplate* t = CharacterTemplate();
   const CGameTime now(time);
   if (status == 0) {
     // 1. What a previous game left on the character.
@@ -500,7 +501,7 @@ bool CBaseCharacterObject::OnNotify(const eventtype& event, const sEValue& sourc
 }
 
 void CBaseCharacterObject::CreateCarriedItems(char section) {
-  if (const CBaseCharacterTemplate* t = CharacterTemplate(*this))
+  if (const CBaseCharacterTemplate* t = CharacterTemplate())
     CreateCarriedItems(this, t->Carried_items.c_str(), section, nullptr);
 }
 
@@ -515,7 +516,7 @@ int CBaseCharacterObject::ResolveAnimationUniid(int uniid) const {
 }
 
 float CBaseCharacterObject::GetActionRange(int which) const {
-  const CBaseCharacterTemplate* t = CharacterTemplate(*this);
+  const CBaseCharacterTemplate* t = CharacterTemplate();
   if (!t) return 0;
   if (which == 0) return t->Action_range_0;
   if (which == 1) return t->Action_range_1;

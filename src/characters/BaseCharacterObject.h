@@ -15,6 +15,7 @@
 #include "world/MeshObject.h"
 #include "world/OctBox.h"
 
+class CBaseCharacterTemplate;
 class CBaseTemplate;
 class CItemObject;
 class CWeaponTemplate;
@@ -77,6 +78,8 @@ class CBaseCharacterObject : public CMeshObject {
   // ---- overrides of the mesh object (BaseCharacterObject.cpp) ----
   // The mesh object's binding, then the Characters list.
   void BindTemplate(CBaseTemplate* t) override;
+  // The template as a character's, none when it is of another kind.
+  const CBaseCharacterTemplate* CharacterTemplate() const;
   // A character is never moved under another parent.
   void ChangeParent(CBaseObject* newParent) override {}
   // The start-of-game statuses 0, 1 and 2 (transferred: the objects come from a saved game or a

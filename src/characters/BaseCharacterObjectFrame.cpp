@@ -64,7 +64,7 @@ void CBaseCharacterObject::UpdateFrame(const CGameTime& time) {
   LastUpdatePosition = position;
 
   if (Moving && time.TimeDifference(LastMoveTime) > kMoveStopSeconds) {
-    const auto* t = dynamic_cast<const CBaseCharacterTemplate*>(Template);
+    const auto* t = CharacterTemplate();
     Moving = false;
     if (t && t->Send_movement_events && !CallScript("OnMoveStop")) return;
   }

@@ -65,7 +65,7 @@ CVector3 CBaseCharacterObject::GetOriginMountOffset(bool sinceStart) const {
 }
 
 CBoundingBox CBaseCharacterObject::GetTileFormV(const CVector3& at) const {
-  if (!Template || !dynamic_cast<const CBaseCharacterTemplate*>(Template)) {
+  if (!CharacterTemplate()) {
     // Without a character template there is no size: the current box moved along.
     CBoundingBox box = TileForm;
     const CVector3 shift = at - CVector3(Position);
@@ -85,7 +85,7 @@ CBoundingBox CBaseCharacterObject::GetTileFormV(const CVector3& at) const {
 
 COctBox CBaseCharacterObject::GetTileBoxV(const CVector3& at) const {
   auto cell = [](float unit) { return std::floor(unit * kCellsPerUnit); };
-  if (!Template || !dynamic_cast<const CBaseCharacterTemplate*>(Template)) {
+  if (!CharacterTemplate()) {
     // Without a character template there is no size: the current cells moved by whole cells.
     auto cells = [&](float to, float from) {
       const float d = std::floor((to - from) * kCellsPerUnit);
@@ -126,7 +126,7 @@ COctBox CBaseCharacterObject::GetTileBoxV(const CVector3& at) const {
 }
 
 void CBaseCharacterObject::UpdateTileBox() {
-  if (!dynamic_cast<const CBaseCharacterTemplate*>(Template)) {
+  if (!CharacterTemplate()) {
     // Without a character template there is no size in cells: the cells of its world box.
     CMeshObject::UpdateTileBox();
     TileBox = tileBox;

@@ -42,7 +42,7 @@ int CBaseCharacterObject::ChooseAnimationClip(int uniid, int category, int flags
   if (uniid > MAX_CATEG_A) return -1;
   if (uniid == CategA_Death && !DeathAnimationOverride.empty())
     return mesh ? mesh->FindAnimationSlot(DeathAnimationOverride.c_str()) : -1;
-  const auto* t = dynamic_cast<const CBaseCharacterTemplate*>(Template);
+  const auto* t = CharacterTemplate();
   // The grid answers null for a category or uniid outside it: no read past its cells.
   const Dynarray<int>* list =
       t ? t->GetAnimationTypes(uint32_t(category), uint32_t(uniid)) : nullptr;

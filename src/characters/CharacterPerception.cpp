@@ -27,10 +27,6 @@ constexpr int kAttentionKindsBelow = 5;
 constexpr double kNotificationReset = 10000.0;
 constexpr int kSkipZone = 1;  // ResolveEncounters: the move leaves the zone test out
 
-const CBaseCharacterTemplate* CharacterTemplate(const CBaseObject& o) {
-  return dynamic_cast<const CBaseCharacterTemplate*>(o.Template);
-}
-
 CGameTime Now() { return CGameTime(CBaseObject::GetGameTicks()); }
 
 // Whether the seconds have passed since the time. The zero time means never, which lies longer
@@ -103,13 +99,13 @@ float CBaseCharacterObject::GetHearingMultiplier() const {
 }
 
 float CBaseCharacterObject::GetCurrentVisibilityRange(bool unused) const {
-  const CBaseCharacterTemplate* t = CharacterTemplate(*this);
+  const CBaseCharacterTemplate* t = CharacterTemplate();
   if (!t) return 0;
   return VisibilityMultiplier * t->Visibility_range * GetBlindnessMultiplier();
 }
 
 bool CBaseCharacterObject::IsInVisibilityRange(const CBaseObject* object) const {
-  const CBaseCharacterTemplate* t = CharacterTemplate(*this);
+  const CBaseCharacterTemplate* t = CharacterTemplate();
   if (!object || !t) return false;
   const CVector3 at = WorldPosition(*object);
   // Not "beyond the range": a range that is not a number hides everything.
@@ -127,7 +123,7 @@ bool CBaseCharacterObject::IsInVisibilityRange(const CBaseObject* object) const 
 // Sight
 
 bool CBaseCharacterObject::CanSee(const CBaseObject* object) const {
-  const CBaseCharacterTemplate* t = CharacterTemplate(*this);
+  const CBaseCharacterTemplate* t = CharacterTemplate();
   if (!t || !IsInVisibilityRange(object)) return false;
   // The front quarter narrows from its width at the viewer to its width at the visibility range;
   // without a range (or a distance that is not a number) the far width holds.
@@ -150,7 +146,7 @@ void CBaseCharacterObject::ResolveSee(bool playerOnly) {
   if (!manager) return;
   CBaseCharacterObject* player = manager->PlayerCharacters.first;
   if (!player || IsPlayerCharacter() || Dead || Paralyzed) return;
-  const CBaseCharacterTemplate* t = CharacterTemplate(*this);
+  const CBaseCharacterTemplate* t = CharacterTemplate();
   if (!t) return;
   const CGameTime now = Now();
   const uint64_t stamp = manager->Registry.GetStamp(this);
@@ -204,7 +200,7 @@ void CBaseCharacterObject::ResolveSeeForAll() {
 void CBaseCharacterObject::ResolveEncounters(int flags) {
   CObjectManager* manager = gObjectManager;
   if (!manager || Dead || Paralyzed) return;
-  const CBaseCharacterTemplate* t = CharacterTemplate(*this);
+  const CBaseCharacterTemplate* t = CharacterTemplate();
   const uint64_t stamp = manager->Registry.GetStamp(this);
   auto alive = [&] { return manager->Registry.IsAlive(this, stamp); };
   CLuaSystem* scripts = manager->ScriptHost;
@@ -306,7 +302,7 @@ void CBaseCharacterObject::RegisterStimulus(int kind, const CVector3& point, CBa
 
 void CBaseCharacterObject::ResolveAttention() {
   CObjectManager* manager = gObjectManager;
-  const CBaseCharacterTemplate* t = CharacterTemplate(*this);
+  const CBaseCharacterTemplate* t = CharacterTemplate();
   if (Dead || Paralyzed || !t) return;
   const CGameTime now = Now();
   CLuaSystem* scripts = manager ? manager->ScriptHost : nullptr;

@@ -105,7 +105,7 @@ void CBaseCharacterObject::MoveToPosition(const Vector& position, int material,
   if (same && !(placementFlags & kPlacementForce)) return;
   CObjectManager* manager = gObjectManager;
   const uint64_t stamp = manager ? manager->Registry.GetStamp(this) : 0;
-  const auto* t = dynamic_cast<const CBaseCharacterTemplate*>(Template);
+  const auto* t = CharacterTemplate();
   const bool player = IsPlayerCharacter();
   const CGameTime now = gGlobalTimer.GetTime();
 

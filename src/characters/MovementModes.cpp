@@ -38,10 +38,6 @@ CGameTime After(const CGameTime& now, float seconds) {
 
 bool Reports(int32_t CGameDebugFeel::*report) { return gGameDebugFeel && gGameDebugFeel->*report; }
 
-const CBaseCharacterTemplate* TemplateOf(const CBaseCharacterObject& c) {
-  return dynamic_cast<const CBaseCharacterTemplate*>(c.Template);
-}
-
 // Plays a standard animation under the weapon in hand's category, without an end event.
 float Play(CBaseCharacterObject& c, int mask, int uniid, int flags) {
   return c.ActivateAnimationByUniidIfDiff(mask, uniid, flags, eventtype{gEventNone, 0}, -1, -1, -1);
@@ -112,7 +108,7 @@ void StartJump(CBaseCharacterObject& c, int previous, const CGameTime& now) {
   const int code = c.CurrentMovementDirection;
   const eJumpSide side = JumpSide(code);
   if (side == JUMP_NONE) return StartMode(c, MM_RUN, Vector(0, 0, 0, 0), previous);
-  const CBaseCharacterTemplate* t = TemplateOf(c);
+  const CBaseCharacterTemplate* t = c.CharacterTemplate();
   const float up = t ? t->Jump_Y_multiplier : 1.0f;
   CVector3 velocity(0, up, 0);
   int anim = CategA_Jump_Up_Start;
@@ -234,7 +230,7 @@ void StartMode(CBaseCharacterObject& c, int mode, const Vector& vector, int prev
       break;
   }
   if (c.Dead) return;
-  const CBaseCharacterTemplate* t = TemplateOf(c);
+  const CBaseCharacterTemplate* t = c.CharacterTemplate();
   switch (mode) {
     case MM_RUN:
       return StartRun(c, previous);

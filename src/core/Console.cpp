@@ -431,6 +431,7 @@ void CConsole::AddLine(int kind, const char* text) {
   WriteLineToStderr(kind, ComposedLine);
   if (LogEnabled) WriteLogLine(kind, ComposedLine);
 
+  std::lock_guard<std::mutex> guard(LinesLock);
   if (LineCount == kMaxLines) DropOldLines();
   size_t length = std::strlen(ComposedLine);
   size_t start = 0;
@@ -464,6 +465,14 @@ void CConsole::WriteLogLine(int kind, const char* line) {
                  (colour >> 8) & 0xFF, (colour >> 16) & 0xFF, line, lineBreak);
   }
   if (!UnsafeFastSaving.load()) std::fflush(LogFile);
+}
+
+std::vector<sConsoleLine> CConsole::CopyLines(int from) const {
+  std::lock_guard<std::mutex> guard(LinesLock);
+  std::vector<sConsoleLine> lines;
+  for (int i = std::max(from, 0); i < LineCount; i++)
+    lines.push_back({LineKinds[i], LineText + LineStarts[i]});
+  return lines;
 }
 
 void CConsole::DropOldLines() {

@@ -15,7 +15,9 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "core/WorkerThread.h"
 
@@ -35,6 +37,12 @@ enum eConsoleEoln { EOLN = 0 };
 
 // The colour of a kind as a Windows colour value (0x00BBGGRR); any kind outside 0 to 7 is white.
 uint32_t ConsoleColorToRGB(int kind);
+
+// A kept line as CopyLines hands it out.
+struct sConsoleLine {
+  int kind;
+  std::string text;
+};
 
 // The Engine keys the console follows. The Engine section hands them down whenever it is read,
 // and its defaults again when it is deleted; until then they hold those defaults.
@@ -95,8 +103,12 @@ class CConsole : public CWorkerThread {
   void PopStateString();
   void SetWindowPlacement(int x, int y, int width, int height);
 
+  // Any thread: a copy of the kept lines from the index on. Other threads may be printing
+  // meanwhile; send the console a code first to see every line posted before it.
+  std::vector<sConsoleLine> CopyLines(int from = 0) const;
+
   // The console thread's state, for whoever has synchronised with it (a Send returns after every
-  // earlier message has been handled).
+  // earlier message has been handled) while no other thread prints.
   int GetLineCount() const { return LineCount; }
   const char* GetLine(int index) const { return LineText + LineStarts[index]; }
   int GetLineKind(int index) const { return LineKinds[index]; }
@@ -126,6 +138,8 @@ class CConsole : public CWorkerThread {
   void ResizeWindow(int heightChange);
 
   // Console thread only, from here on, except where said.
+  // The kept lines change on the console thread under LinesLock, which CopyLines takes.
+  mutable std::mutex LinesLock;
   char LineText[kLineTextSize];
   uint32_t LineStarts[kMaxLines];
   int32_t LineKinds[kMaxLines];

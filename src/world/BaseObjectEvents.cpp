@@ -123,7 +123,7 @@ void CBaseObject::GenerateNoise(int kind, const CVector3& point, float loudness)
     CBaseCharacterObject* next = c->CharactersNode.next;
     if (c != this && !manager->IsOnPlayerCharactersList(c)) {
       bool heard = true;
-      const auto* t = dynamic_cast<const CBaseCharacterTemplate*>(c->Template);
+      const auto* t = c->CharacterTemplate();
       if (t && t->Zone_radius > 0) {
         const int weapon = c->GetCurrentWeaponMode();
         const bool limited = (weapon == 0 && !t->Allow_senses_outside_zone_for_CC) ||

@@ -85,7 +85,7 @@ bool WithinPickup(const CBaseObject* o, float d, float fallback) {
 
 // The player's front sector: its template's front quarter, 90 degrees without one.
 float FrontAngle(const CBaseCharacterObject& player) {
-  const auto* t = dynamic_cast<const CBaseCharacterTemplate*>(player.Template);
+  const auto* t = player.CharacterTemplate();
   return t ? t->Front_quarter_angle : 90.0f;
 }
 

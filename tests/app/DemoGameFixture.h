@@ -71,8 +71,8 @@ class DemoGameFixture : public testing::Test {
   static int CountConsoleLines(const char* text) {
     gConsole->SendCode(27);
     int n = 0;
-    for (int i = 0; i < gConsole->GetLineCount(); ++i)
-      n += std::strstr(gConsole->GetLine(i), text) != nullptr;
+    for (const sConsoleLine& line : gConsole->CopyLines())
+      n += line.text.find(text) != std::string::npos;
     return n;
   }
 

@@ -49,8 +49,8 @@ class DemoModels : public test_support::DemoGameFixture {
 
   static bool ConsoleShows(const char* text) {
     gConsole->SendCode(27);  // every line posted so far is in
-    for (int i = 0; i < gConsole->GetLineCount(); ++i)
-      if (std::strstr(gConsole->GetLine(i), text)) return true;
+    for (const sConsoleLine& line : gConsole->CopyLines())
+      if (line.text.find(text) != std::string::npos) return true;
     return false;
   }
   static CMeshObject* Ferryman() {

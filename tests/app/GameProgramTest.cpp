@@ -286,8 +286,8 @@ class CTraveller : public CBaseCharacterObject {
 // Whether a console line since `from` holds the text.
 bool ConsoleShows(int from, const char* text) {
   gConsole->SendCode(27);  // every line posted so far is in
-  for (int i = from; i < gConsole->GetLineCount(); ++i)
-    if (std::strstr(gConsole->GetLine(i), text)) return true;
+  for (const sConsoleLine& line : gConsole->CopyLines(from))
+    if (line.text.find(text) != std::string::npos) return true;
   return false;
 }
 
@@ -473,7 +473,7 @@ TEST_F(GameProgram, APlayerCharacterTravelsToTheTollHouseAndBack) {
   for (const auto& leg : legs) {
     SCOPED_TRACE(leg.scene);
     gConsole->SendCode(27);  // every line posted so far is in
-    const int from = gConsole->GetLineCount();
+    const int from = int(gConsole->CopyLines().size());
     gSceneLoader.SwitchLevel(leg.scene, leg.entry, false);
     for (int pass = 0; pass < 20 && gSceneLoader.Mode != 0; ++pass)
       ASSERT_TRUE(RunMainLoopPass(&exitCode));
@@ -1377,7 +1377,7 @@ TEST_F(GameProgram, TheTollHouseCompilesItsFourSectorsWithTheMirrorInTheUpperRoo
   ASSERT_NE(gObjectManager, nullptr);
   EXPECT_EQ(gObjectManager->Sectors, nullptr) << "Riverside has no sectors";
   gConsole->SendCode(27);  // every line posted so far is in
-  const int from = gConsole->GetLineCount();
+  const int from = int(gConsole->CopyLines().size());
   gSceneLoader.SwitchLevel("tollhouse", "arrival", false);
   for (int pass = 0; pass < 20 && gSceneLoader.Mode != 0; ++pass)
     ASSERT_TRUE(RunMainLoopPass(&exitCode));
@@ -1385,10 +1385,9 @@ TEST_F(GameProgram, TheTollHouseCompilesItsFourSectorsWithTheMirrorInTheUpperRoo
 
   gConsole->SendCode(27);
   int timings = 0;
-  for (int i = from; i < gConsole->GetLineCount(); ++i) {
-    timings += std::strncmp(gConsole->GetLine(i), "build sectors = ", 16) == 0;
-    EXPECT_EQ(std::strstr(gConsole->GetLine(i), "Detected overlapping sectors"), nullptr)
-        << gConsole->GetLine(i);
+  for (const sConsoleLine& line : gConsole->CopyLines(from)) {
+    timings += line.text.rfind("build sectors = ", 0) == 0;
+    EXPECT_EQ(line.text.find("Detected overlapping sectors"), std::string::npos) << line.text;
   }
   EXPECT_GE(timings, 1);
 
@@ -1563,7 +1562,7 @@ TEST_F(GameProgram, TheTollHouseDoorShutsAndTheLiftCarriesAStandInUp) {
   int exitCode = -1;
   ASSERT_TRUE(RunMainLoopPass(&exitCode));
   gConsole->SendCode(27);  // every line posted so far is in
-  const int from = gConsole->GetLineCount();
+  const int from = int(gConsole->CopyLines().size());
   ASSERT_NO_FATAL_FAILURE(EnterTheTollHouse(&exitCode));
   auto* door = dynamic_cast<CMeshObject*>(gObjectManager->FindObjectByName("front_door"));
   auto* lift = dynamic_cast<CMeshObject*>(gObjectManager->FindObjectByName("lift_platform"));
@@ -1592,7 +1591,7 @@ TEST_F(GameProgram, TheTollHouseDoorShutsAndTheLiftCarriesAStandInUp) {
   }
   gConsole->SendCode(27);
   std::string log;
-  for (int i = from; i < gConsole->GetLineCount(); ++i) log += std::string(gConsole->GetLine(i)) + "\n";
+  for (const sConsoleLine& line : gConsole->CopyLines(from)) log += line.text + "\n";
   EXPECT_TRUE(InOrder(log, {shut, risen}));
   EXPECT_EQ(log.find("LUA: error"), std::string::npos) << log;
   ASSERT_TRUE(gObjectManager->IsObjectPointerValid(standIn));

@@ -26,8 +26,9 @@ class PerceptionDemo : public test_support::DemoGameFixture {
   // The index of the first console line that holds the text, -1 when none does.
   static int FirstLine(const char* text) {
     gConsole->SendCode(27);
-    for (int i = 0; i < gConsole->GetLineCount(); ++i)
-      if (std::strstr(gConsole->GetLine(i), text)) return i;
+    const std::vector<sConsoleLine> lines = gConsole->CopyLines();
+    for (size_t i = 0; i < lines.size(); ++i)
+      if (lines[i].text.find(text) != std::string::npos) return int(i);
     return -1;
   }
 };

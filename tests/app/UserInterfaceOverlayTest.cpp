@@ -274,6 +274,7 @@ class StatisticsLines : public Overlay {
   void SetUp() override {
     Overlay::SetUp();
     gUserInterfaceLayer.PrintText = RecordLine;
+    gMovementDebugText[0] = '\0';  // an earlier game of the process moved its player
   }
   void TearDown() override {
     gObjectManager = nullptr;

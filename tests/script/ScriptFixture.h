@@ -86,9 +86,8 @@ class ScriptFixture : public FeelSandbox {
   ConsoleLines TakeLines() {
     Console->SendCode(27);
     ConsoleLines lines;
-    for (int i = Seen; i < Console->GetLineCount(); i++)
-      lines.emplace_back(Console->GetLineKind(i), Console->GetLine(i));
-    Seen = Console->GetLineCount();
+    for (const sConsoleLine& line : Console->CopyLines(Seen)) lines.emplace_back(line.kind, line.text);
+    Seen += int(lines.size());
     return lines;
   }
 
