@@ -447,6 +447,12 @@ void CConsole::AddLine(int kind, const char* text) {
   LineStarts[LineCount] = uint32_t(start);
   LineKinds[LineCount] = kind;
   LineCount++;
+  LinesAdded++;
+}
+
+uint64_t CConsole::CountAddedLines() const {
+  std::lock_guard<std::mutex> guard(LinesLock);
+  return LinesAdded;
 }
 
 void CConsole::WriteLogLine(int kind, const char* line) {
@@ -467,10 +473,13 @@ void CConsole::WriteLogLine(int kind, const char* line) {
   if (!UnsafeFastSaving.load()) std::fflush(LogFile);
 }
 
-std::vector<sConsoleLine> CConsole::CopyLines(int from) const {
+std::vector<sConsoleLine> CConsole::CopyLines(uint64_t fromSerial, uint64_t* nextSerial) const {
   std::lock_guard<std::mutex> guard(LinesLock);
+  if (nextSerial) *nextSerial = LinesAdded;
+  const uint64_t firstKept = LinesAdded - uint64_t(LineCount);
+  const int from = fromSerial > firstKept ? int(std::min(fromSerial - firstKept, uint64_t(LineCount))) : 0;
   std::vector<sConsoleLine> lines;
-  for (int i = std::max(from, 0); i < LineCount; i++)
+  for (int i = from; i < LineCount; i++)
     lines.push_back({LineKinds[i], LineText + LineStarts[i]});
   return lines;
 }

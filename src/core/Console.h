@@ -103,9 +103,13 @@ class CConsole : public CWorkerThread {
   void PopStateString();
   void SetWindowPlacement(int x, int y, int width, int height);
 
-  // Any thread: a copy of the kept lines from the index on. Other threads may be printing
-  // meanwhile; send the console a code first to see every line posted before it.
-  std::vector<sConsoleLine> CopyLines(int from = 0) const;
+  // Any thread: a copy of the kept lines from the one with the serial number on (the console
+  // numbers its lines from 0 as it adds them, and drops old ones). Other threads may be printing
+  // meanwhile; send the console a code first to see every line posted before it. The next
+  // serial number after the copy is stored where asked.
+  std::vector<sConsoleLine> CopyLines(uint64_t fromSerial = 0, uint64_t* nextSerial = nullptr) const;
+  // Any thread: how many lines were added so far, the serial number of the next.
+  uint64_t CountAddedLines() const;
 
   // The console thread's state, for whoever has synchronised with it (a Send returns after every
   // earlier message has been handled) while no other thread prints.
@@ -144,6 +148,7 @@ class CConsole : public CWorkerThread {
   uint32_t LineStarts[kMaxLines];
   int32_t LineKinds[kMaxLines];
   int LineCount = 0;
+  uint64_t LinesAdded = 0;
   int ProgressPercentage = 0;
   bool ProgressShown = false;
   char ProgressTitle[kTitleSize];

@@ -236,14 +236,7 @@ void DrawTwoUnitPass(CMeshModel& model, GLuint texture, bool projected) {
   GLBindTexture(texture);
   GLSetTextureEnv(1);
   if (projected) {
-    const float s[4] = {0.1f, 0, 0, 0};
-    const float t[4] = {0, 0, 0.1f, 0};
-    gGL.TexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_OBJECT_LINEAR);
-    gGL.TexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_OBJECT_LINEAR);
-    gGL.TexGenfv(GL_S, GL_OBJECT_PLANE, s);
-    gGL.TexGenfv(GL_T, GL_OBJECT_PLANE, t);
-    GLEnable(GL_TEXTURE_GEN_S);
-    GLEnable(GL_TEXTURE_GEN_T);
+    GLSetGroundPlaneTexGen(0.1f);
   } else {
     PointCoordsAt(0, records->lightmapUV);
   }

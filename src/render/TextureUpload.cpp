@@ -184,6 +184,17 @@ void GLSetSphereMapTexGen(int mode) {
   }
 }
 
+void GLSetGroundPlaneTexGen(float scale) {
+  const float s[4] = {scale, 0, 0, 0};
+  const float t[4] = {0, 0, scale, 0};
+  gGL.TexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_OBJECT_LINEAR);
+  gGL.TexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_OBJECT_LINEAR);
+  gGL.TexGenfv(GL_S, GL_OBJECT_PLANE, s);
+  gGL.TexGenfv(GL_T, GL_OBJECT_PLANE, t);
+  gGL.Enable(GL_TEXTURE_GEN_S);
+  gGL.Enable(GL_TEXTURE_GEN_T);
+}
+
 void SelectTextureCompression(CImage& image, int category) {
   if (!gGlobalFeel || !gGlobalFeel->Force_DXT5_compression_for_some_textures) return;
   switch (category) {

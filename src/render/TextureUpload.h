@@ -47,6 +47,9 @@ void GLTexEnvfv(GLenum name, const GLfloat* values);
 void GLTexEnviv(GLenum name, const GLint* values);
 // 0 switches texture-coordinate generation on S and T off; 1 sphere-maps both.
 void GLSetSphereMapTexGen(int mode);
+// Generates S from the object's x and T from its z, the scale times each, and switches both on
+// (GLSetSphereMapTexGen(0) switches them off).
+void GLSetGroundPlaneTexGen(float scale);
 
 // With the Globals setting that forces it, the categories that show alpha gradients best ask
 // for DXT5.

@@ -349,14 +349,7 @@ void DrawPlanarProjectedMesh(CVertexData& mesh, uint32_t texture, float scale, f
   gGL.Translatef(s0, t0, 0);
   GLMatrixMode(GL_MODELVIEW);
   // One repeat of the texture per 160 world units, in the ground plane.
-  const float sPlane[4] = {0.00625f, 0, 0, 0};
-  const float tPlane[4] = {0, 0, 0.00625f, 0};
-  gGL.TexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_OBJECT_LINEAR);
-  gGL.TexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_OBJECT_LINEAR);
-  gGL.TexGenfv(GL_S, GL_OBJECT_PLANE, sPlane);
-  gGL.TexGenfv(GL_T, GL_OBJECT_PLANE, tPlane);
-  GLEnable(GL_TEXTURE_GEN_S);
-  GLEnable(GL_TEXTURE_GEN_T);
+  GLSetGroundPlaneTexGen(0.00625f);
   GLEnable(GL_TEXTURE_2D);
   GLBindTexture(texture);
   GLEnableClientState(GL_VERTEX_ARRAY);

@@ -284,7 +284,7 @@ class CTraveller : public CBaseCharacterObject {
 };
 
 // Whether a console line since `from` holds the text.
-bool ConsoleShows(int from, const char* text) {
+bool ConsoleShows(uint64_t from, const char* text) {
   gConsole->SendCode(27);  // every line posted so far is in
   for (const sConsoleLine& line : gConsole->CopyLines(from))
     if (line.text.find(text) != std::string::npos) return true;
@@ -473,7 +473,7 @@ TEST_F(GameProgram, APlayerCharacterTravelsToTheTollHouseAndBack) {
   for (const auto& leg : legs) {
     SCOPED_TRACE(leg.scene);
     gConsole->SendCode(27);  // every line posted so far is in
-    const int from = int(gConsole->CopyLines().size());
+    const uint64_t from = gConsole->CountAddedLines();
     gSceneLoader.SwitchLevel(leg.scene, leg.entry, false);
     for (int pass = 0; pass < 20 && gSceneLoader.Mode != 0; ++pass)
       ASSERT_TRUE(RunMainLoopPass(&exitCode));
@@ -1377,7 +1377,7 @@ TEST_F(GameProgram, TheTollHouseCompilesItsFourSectorsWithTheMirrorInTheUpperRoo
   ASSERT_NE(gObjectManager, nullptr);
   EXPECT_EQ(gObjectManager->Sectors, nullptr) << "Riverside has no sectors";
   gConsole->SendCode(27);  // every line posted so far is in
-  const int from = int(gConsole->CopyLines().size());
+  const uint64_t from = gConsole->CountAddedLines();
   gSceneLoader.SwitchLevel("tollhouse", "arrival", false);
   for (int pass = 0; pass < 20 && gSceneLoader.Mode != 0; ++pass)
     ASSERT_TRUE(RunMainLoopPass(&exitCode));
@@ -1562,7 +1562,7 @@ TEST_F(GameProgram, TheTollHouseDoorShutsAndTheLiftCarriesAStandInUp) {
   int exitCode = -1;
   ASSERT_TRUE(RunMainLoopPass(&exitCode));
   gConsole->SendCode(27);  // every line posted so far is in
-  const int from = int(gConsole->CopyLines().size());
+  const uint64_t from = gConsole->CountAddedLines();
   ASSERT_NO_FATAL_FAILURE(EnterTheTollHouse(&exitCode));
   auto* door = dynamic_cast<CMeshObject*>(gObjectManager->FindObjectByName("front_door"));
   auto* lift = dynamic_cast<CMeshObject*>(gObjectManager->FindObjectByName("lift_platform"));

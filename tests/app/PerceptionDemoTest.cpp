@@ -23,10 +23,14 @@ class PerceptionDemo : public test_support::DemoGameFixture {
                             CGameTime(int64_t(seconds * double(CGlobalTimer::GetFrequencyTicks())));
     while (gGlobalTimer.GetTime() < until) ASSERT_TRUE(RunMainLoopPass(&exitCode));
   }
-  // The index of the first console line that holds the text, -1 when none does.
-  static int FirstLine(const char* text) {
+  // The console's lines so far. The console keeps only its last lines, so indices compare only
+  // within one copy.
+  static std::vector<sConsoleLine> Lines() {
     gConsole->SendCode(27);
-    const std::vector<sConsoleLine> lines = gConsole->CopyLines();
+    return gConsole->CopyLines();
+  }
+  // The index of the first line that holds the text, -1 when none does.
+  static int FirstLine(const std::vector<sConsoleLine>& lines, const char* text) {
     for (size_t i = 0; i < lines.size(); ++i)
       if (lines[i].text.find(text) != std::string::npos) return int(i);
     return -1;
@@ -45,18 +49,18 @@ TEST_F(PerceptionDemo, TheGuardSeesHearsAndLosesThePlayerAndTheGateLeadsOn) {
 
   gLua.DoString("WatchTheGuard()");
   ASSERT_NO_FATAL_FAILURE(RunFor(0.5));
-  const int seen = FirstLine("Riverside: the guard sees the player");
-  const int heard = FirstLine("Riverside: the guard hears a noise (kind 3)");
+  const std::vector<sConsoleLine> lines = Lines();
+  const int seen = FirstLine(lines, "Riverside: the guard sees the player");
+  const int heard = FirstLine(lines, "Riverside: the guard hears a noise (kind 3)");
   ASSERT_GE(seen, 0);
   ASSERT_GE(heard, 0);
   EXPECT_LT(seen, heard);
   EXPECT_EQ(CountConsoleLines("Riverside: the guard sees the player"), 1);
   EXPECT_EQ(CountConsoleLines("Riverside: the guard hears a noise"), 1);
-  EXPECT_EQ(FirstLine("Riverside: the guard has lost the player"), -1) << "not before his time";
+  EXPECT_EQ(FirstLine(lines, "Riverside: the guard has lost the player"), -1)
+      << "not before his time";
 
   ASSERT_NO_FATAL_FAILURE(RunFor(t->Attention_time));
-  const int fled = FirstLine("Riverside: the guard has lost the player");
-  EXPECT_GT(fled, heard);
   EXPECT_EQ(CountConsoleLines("Riverside: the guard has lost the player"), 1);
   EXPECT_FALSE(guard->HasAttention);
 

@@ -130,6 +130,33 @@ TEST_F(ConsoleTest, KeepsTheLast1000LinesDropping20AtATime) {
   EXPECT_EQ(lines.back(), "line 1000");
 }
 
+// Copies are asked for by serial number, which stays with its line however many old ones drop.
+TEST_F(ConsoleTest, CopiesFromASerialNumberStayWithTheirLinesAcrossDrops) {
+  Start();
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 995; i++) Print(0, "line " + std::to_string(i));
+  Sync();
+  const uint64_t mark = Console->CountAddedLines();
+  for (int i = 995; i < 1010; i++) Print(i == 1000 ? 1 : 0, "line " + std::to_string(i));
+  Sync();
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(mark, 995u);
+  EXPECT_EQ(Console->CountAddedLines(), 1010u);
+
+  uint64_t next = 0;
+  std::vector<sConsoleLine> since = Console->CopyLines(mark, &next);
+  ASSERT_EQ(since.size(), 15u);
+  EXPECT_EQ(since.front().text, "line 995");
+  EXPECT_EQ(since[5].kind, 1);
+  EXPECT_EQ(since.back().text, "line 1009");
+  EXPECT_EQ(next, 1010u);
+  EXPECT_TRUE(Console->CopyLines(next).empty());
+  // A serial of a dropped line starts at the oldest kept one.
+  std::vector<sConsoleLine> all = Console->CopyLines(3);
+  ASSERT_EQ(all.size(), 990u);
+  EXPECT_EQ(all.front().text, "line 20");
+}
+
 TEST_F(ConsoleTest, StateStringsPrefixTheLines) {
   Start();
   Console->PushStateString("A");

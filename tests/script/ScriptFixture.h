@@ -86,8 +86,8 @@ class ScriptFixture : public FeelSandbox {
   ConsoleLines TakeLines() {
     Console->SendCode(27);
     ConsoleLines lines;
-    for (const sConsoleLine& line : Console->CopyLines(Seen)) lines.emplace_back(line.kind, line.text);
-    Seen += int(lines.size());
+    for (const sConsoleLine& line : Console->CopyLines(Seen, &Seen))
+      lines.emplace_back(line.kind, line.text);
     return lines;
   }
 
@@ -141,7 +141,7 @@ class ScriptFixture : public FeelSandbox {
   CConsole* Console = nullptr;
 
  private:
-  int Seen = 0;
+  uint64_t Seen = 0;
   bool SavedGameMode = true;
   std::string SavedRoot;
   CConsole* SavedConsole = nullptr;

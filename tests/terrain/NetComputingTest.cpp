@@ -566,6 +566,47 @@ TEST_F(NetComputingTest, TheAgentCatchesItsIdConnectsBackAndForwardsItsResults) 
   EXPECT_EQ(Agent->peers[0].state, NET_PEER_IDLE);
 }
 
+// The agent takes its id only from a server of its "NetServers.lst", and only when the name it
+// is to connect back to is one of them too; without the list, only from this computer.
+TEST_F(NetComputingTest, TheAgentTakesItsIdOnlyFromTheServersOfItsList) {
+  CNetComputeThread::Runner = [](const sNetCommand&) { return NC2_STATUS_OK; };
+  const uint32_t listed = 0x7F000005, other = 0x7F000001, remote = 0x0A000001;
+  auto catchFrom = [&](uint32_t address, const char* name) {
+    sThreadMessage catchId(NC2_CATCH_ID);
+    catchId.PutText(name);
+    catchId.PutInt(4);
+    return Agent->AcceptsWireMessage(catchId, address);
+  };
+  const struct {
+    const char* list;  // null: no file
+    uint32_t from;
+    const char* name;
+    bool taken;
+  } cases[] = {
+      {"127.0.0.5\n", listed, "127.0.0.5", true},
+      {"127.0.0.5\n", other, "127.0.0.5", false},      // a sender off the list
+      {"127.0.0.5\n", listed, "127.0.0.1", false},     // connect back to a host off the list
+      {"\n10.0.0.1\n127.0.0.5\n", listed, "127.0.0.5", true},
+      {nullptr, other, "127.0.0.1", true},            // no list: this computer
+      {nullptr, remote, "10.0.0.1", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.list ? c.list : "(no list)") + " from " + Sys_AddressText(c.from));
+    const fs::path file = Program() / "Globals" / "NetServers.lst";
+    fs::remove(file);
+    if (c.list) std::ofstream(file, std::ios::binary) << c.list;
+    Agent = std::make_unique<CNetComputingAgent>();
+    gNetComputing = Agent.get();
+    Captured([&] { Agent->Start(); });
+    EXPECT_EQ(catchFrom(c.from, c.name), c.taken);
+    // A later message counts only from the server the id came from.
+    sThreadMessage task(NC2_NEW_TASK_BLOCK);
+    task.PutInt(5);
+    EXPECT_EQ(Agent->AcceptsWireMessage(task, c.from), c.taken);
+    Captured([&] { Agent.reset(); });
+  }
+}
+
 // ---- the hub and a whole run on the computing thread ----
 
 TEST_F(NetComputingTest, WithoutAgentsTheLocalPeerComputesEveryTaskThroughTheHub) {
