@@ -477,7 +477,8 @@ std::vector<sConsoleLine> CConsole::CopyLines(uint64_t fromSerial, uint64_t* nex
   std::lock_guard<std::mutex> guard(LinesLock);
   if (nextSerial) *nextSerial = LinesAdded;
   const uint64_t firstKept = LinesAdded - uint64_t(LineCount);
-  const int from = fromSerial > firstKept ? int(std::min(fromSerial - firstKept, uint64_t(LineCount))) : 0;
+  const int from =
+      fromSerial > firstKept ? int(std::min(fromSerial - firstKept, uint64_t(LineCount))) : 0;
   std::vector<sConsoleLine> lines;
   for (int i = from; i < LineCount; i++)
     lines.push_back({LineKinds[i], LineText + LineStarts[i]});

@@ -107,7 +107,8 @@ class CConsole : public CWorkerThread {
   // numbers its lines from 0 as it adds them, and drops old ones). Other threads may be printing
   // meanwhile; send the console a code first to see every line posted before it. The next
   // serial number after the copy is stored where asked.
-  std::vector<sConsoleLine> CopyLines(uint64_t fromSerial = 0, uint64_t* nextSerial = nullptr) const;
+  std::vector<sConsoleLine> CopyLines(uint64_t fromSerial = 0,
+                                      uint64_t* nextSerial = nullptr) const;
   // Any thread: how many lines were added so far, the serial number of the next.
   uint64_t CountAddedLines() const;
 
