@@ -118,6 +118,26 @@ bool CPathSearcher::IsValidCellFrom(COctElement* cell, const COctBox& extents, i
   return answer > 0;
 }
 
+bool CPathSearcher::IsValidNeighbourFrom(COctElement* cell, int64_t& clock) {
+  if (!Params->Map) return false;
+  const uint64_t key = KeyOf(*cell);
+  sValidityAnswer answer;
+  if (const sValidityAnswer* known = Answers.Find(key)) {
+    answer = *known;
+    cell->y = answer.Y;
+  } else {
+    answer.Answer = AskMap(cell, Params->Extents, true);
+    answer.Y = cell->y;
+    Answers.Insert(key, answer);
+  }
+  if (answer.Answer < 0) return false;
+  const int64_t end = ReadIntervalCounter();
+  ++Stats.fsmap_search_calls;
+  AddTime(Stats.fsmap_search_time, Stats.max_fsmap_search_time, end - clock);
+  clock = end;
+  return answer.Answer > 0;
+}
+
 bool CGroundPathSearcher::IsValidCell(COctElement* cell, const COctBox& extents,
                                       bool altitudeTest) {
   int64_t clock = ReadIntervalCounter();
@@ -144,61 +164,6 @@ sPathMark* CPathSearcher::FindMark(const COctElement& cell) {
   return FindMarkFrom(cell, clock);
 }
 
-// ---- The mark table
-
-sPathMark* CPathMarkTable::Find(uint64_t key) {
-  if (Keys.empty()) return nullptr;
-  const size_t mask = Keys.size() - 1;
-  for (size_t i = size_t((key * 0x9E3779B97F4A7C15ull) >> 20) & mask;; i = (i + 1) & mask) {
-    if (Keys[i] == key + 1) return &Values[i];
-    if (Keys[i] == 0) return nullptr;
-  }
-}
-
-sPathMark& CPathMarkTable::Insert(uint64_t key, const sPathMark& mark) {
-  if ((Count + 1) * 2 > Keys.size()) Grow();
-  const size_t mask = Keys.size() - 1;
-  size_t i = size_t((key * 0x9E3779B97F4A7C15ull) >> 20) & mask;
-  while (Keys[i] != 0) i = (i + 1) & mask;
-  Keys[i] = key + 1;
-  Values[i] = mark;
-  ++Count;
-  return Values[i];
-}
-
-void CPathMarkTable::Reserve(size_t count) {
-  while (count * 2 > Keys.size()) Grow();
-}
-
-void CPathMarkTable::Grow() {
-  std::vector<uint64_t> keys(std::max<size_t>(64, Keys.size() * 2), 0);
-  std::vector<sPathMark> values(keys.size());
-  keys.swap(Keys);
-  values.swap(Values);
-  Count = 0;
-  for (size_t i = 0; i < keys.size(); ++i)
-    if (keys[i] != 0) Insert(keys[i] - 1, values[i]);
-}
-
-void CPathMarkTable::clear() {
-  // The table keeps its size: the next search of the character is likely as long.
-  std::fill(Keys.begin(), Keys.end(), 0);
-  Count = 0;
-}
-
-std::vector<const sPathMark*> CPathMarkTable::Ordered() const {
-  std::vector<std::pair<uint64_t, const sPathMark*>> entries;
-  entries.reserve(Count);
-  for (size_t i = 0; i < Keys.size(); ++i)
-    if (Keys[i] != 0) entries.emplace_back(Keys[i] - 1, &Values[i]);
-  std::sort(entries.begin(), entries.end(),
-            [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::vector<const sPathMark*> marks;
-  marks.reserve(entries.size());
-  for (const auto& entry : entries) marks.push_back(entry.second);
-  return marks;
-}
-
 // ---- Costs and orders
 
 int CPathSearcher::Heuristic(const COctElement& n) const {
@@ -209,10 +174,9 @@ int CPathSearcher::Heuristic(const COctElement& n) const {
   return 100 * Manhattan(n, p.DestinationCell);
 }
 
-int CPathSearcher::StepCost(const COctElement& c, const COctElement& n, int direction) const {
+int CPathSearcher::MoveCost(const COctElement& c, const COctElement& n, int direction) const {
   const sPathSearchParams& p = *Params;
   const COctElement& d = p.DestinationCell;
-  const COctElement& s = p.StartCell;
   const bool flying = IsFlying();
   int cost = flying ? 100 * Manhattan(c, n)
                     : 100 * (std::abs(c.x - n.x) + 16 * std::abs(c.y - n.y) + std::abs(c.z - n.z));
@@ -238,11 +202,18 @@ int CPathSearcher::StepCost(const COctElement& c, const COctElement& n, int dire
       if (away(nx, cx, h) || away(nz, cz, h) || away(ny, cy, v)) cost += 500;
     }
   }
+  return cost;
+}
+
+int CPathSearcher::CellCost(const COctElement& c) const {
+  const sPathSearchParams& p = *Params;
+  const COctElement& d = p.DestinationCell;
+  const COctElement& s = p.StartCell;
   // Keeps the path near the straight line from the start to the destination.
   const int64_t cross = int64_t(c.x - d.x) * (s.z - d.z) - int64_t(c.z - d.z) * (s.x - d.x);
   // A hundredth, truncated: whole division gives what 0.01 times it in doubles gives, for any
   // product of two grid spans.
-  cost += int(std::llabs(cross) / 100);
+  int cost = int(std::llabs(cross) / 100);
   if (p.SideMode == 1 || p.SideMode == 2) {
     const CVector3 w = CentreOf(c);
     const CVector3& S = p.Start;
@@ -330,7 +301,7 @@ int CPathSearcher::Neighbours(const COctElement& c, bool plainOrder, bool close,
   int valid = 0;
   for (int i = 0; i < count; ++i) {
     COctElement n = Moved(c, directions[i]);
-    if (InGrid(n) && IsValidCellFrom(&n, Params->Extents, clock))
+    if (InGrid(n) && IsValidNeighbourFrom(&n, clock))
       out[valid++] = sNeighbour{n, directions[i], nullptr};
   }
   // Neighbours of one cell lie in different columns (the ground query moves a cell only within
@@ -354,13 +325,13 @@ void CPathSearcher::Propagate(const COctElement& improved, int64_t& clock) {
     clock = ReadIntervalCounter();
     const sPathMark* from = FindMarkFrom(p, clock);
     if (!from) continue;
-    const int g = from->G;
+    const int g = from->G + CellCost(p);
     const int count = Neighbours(p, true, false, neighbours, clock);
     for (int i = 0; i < count; ++i) {
       sPathMark* mark = neighbours[i].Mark;
       if (!mark || mark->F < 0) continue;
       const COctElement& n = neighbours[i].Cell;
-      const int cost = g + StepCost(p, n, neighbours[i].Direction);
+      const int cost = g + MoveCost(p, n, neighbours[i].Direction);
       if (cost >= mark->G) continue;
       LowerCost(*mark, cost, Reverse(neighbours[i].Direction), p);
       work.push_back(n);
@@ -417,11 +388,12 @@ bool CPathSearcher::Search() {
     Marks.Reserve(Marks.size() + 6);
     clock = ReadIntervalCounter();
     const int count = Neighbours(c, false, true, neighbours, clock);
+    const int here = Current.G + CellCost(c);
     for (int i = 0; i < count; ++i) {
       const COctElement& n = neighbours[i].Cell;
       const int direction = neighbours[i].Direction;
       sPathMark* mark = neighbours[i].Mark;
-      const int g = Current.G + StepCost(c, n, direction);
+      const int g = here + MoveCost(c, n, direction);
       if (!mark) {
         const int h = Heuristic(n);
         Marks.Insert(KeyOf(n), sPathMark{n, Reverse(direction), c, g + h, g});

@@ -11,9 +11,10 @@
 // sift-up of the same rule after a cost decrease), and the marks are ordered by one 64-bit key.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <map>
+#include <utility>
 #include <vector>
 
 #include "core/Dynarray.h"
@@ -108,27 +109,79 @@ struct sPathMark {
   int32_t G;
 };
 
-// The marks by their key: an open-addressing table, so that a lookup costs a probe or two rather
+// Values by a cell's key: an open-addressing table, so that a lookup costs a probe or two rather
 // than a walk down a tree; listed in key order when asked, so that whatever reads them in order
 // sees them ordered as a tree would keep them.
-class CPathMarkTable {
+template <class Value>
+class CCellTable {
  public:
-  sPathMark* Find(uint64_t key);
-  // Adds the mark of a key not in the table yet.
-  sPathMark& Insert(uint64_t key, const sPathMark& mark);
-  // Makes room for marks up to the count, so that the marks found stay where they are while
+  Value* Find(uint64_t key) {
+    if (Keys.empty()) return nullptr;
+    const size_t mask = Keys.size() - 1;
+    for (size_t i = Slot(key) & mask;; i = (i + 1) & mask) {
+      if (Keys[i] == key + 1) return &Values[i];
+      if (Keys[i] == 0) return nullptr;
+    }
+  }
+  // Adds the value of a key not in the table yet.
+  Value& Insert(uint64_t key, const Value& value) {
+    if ((Count + 1) * 2 > Keys.size()) Grow();
+    const size_t mask = Keys.size() - 1;
+    size_t i = Slot(key) & mask;
+    while (Keys[i] != 0) i = (i + 1) & mask;
+    Keys[i] = key + 1;
+    Values[i] = value;
+    ++Count;
+    return Values[i];
+  }
+  // Makes room for values up to the count, so that the values found stay where they are while
   // that many are added.
-  void Reserve(size_t count);
-  void clear();
+  void Reserve(size_t count) {
+    while (count * 2 > Keys.size()) Grow();
+  }
+  void clear() {
+    // The table keeps its size: the next search of the character is likely as long.
+    if (Count != 0) std::fill(Keys.begin(), Keys.end(), 0);
+    Count = 0;
+  }
   size_t size() const { return Count; }
-  // The marks in key order.
-  std::vector<const sPathMark*> Ordered() const;
+  // The values in key order.
+  std::vector<const Value*> Ordered() const {
+    std::vector<std::pair<uint64_t, const Value*>> entries;
+    entries.reserve(Count);
+    for (size_t i = 0; i < Keys.size(); ++i)
+      if (Keys[i] != 0) entries.emplace_back(Keys[i] - 1, &Values[i]);
+    std::sort(entries.begin(), entries.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<const Value*> values;
+    values.reserve(entries.size());
+    for (const auto& entry : entries) values.push_back(entry.second);
+    return values;
+  }
 
  private:
-  void Grow();
+  static size_t Slot(uint64_t key) { return size_t((key * 0x9E3779B97F4A7C15ull) >> 20); }
+  void Grow() {
+    std::vector<uint64_t> keys(std::max<size_t>(64, Keys.size() * 2), 0);
+    std::vector<Value> values(keys.size());
+    keys.swap(Keys);
+    values.swap(Values);
+    Count = 0;
+    for (size_t i = 0; i < keys.size(); ++i)
+      if (keys[i] != 0) Insert(keys[i] - 1, values[i]);
+  }
   std::vector<uint64_t> Keys;  // key + 1; 0 for an empty slot
-  std::vector<sPathMark> Values;
+  std::vector<Value> Values;
   size_t Count = 0;
+};
+
+using CPathMarkTable = CCellTable<sPathMark>;
+
+// The map's answer for a neighbour cell asked before in the same slice: the answer (1 valid, 0
+// not, -1 refused unasked) and the level the cell moved to.
+struct sValidityAnswer {
+  int32_t Answer;
+  int32_t Y;
 };
 
 class CPathSearcher {
@@ -180,8 +233,11 @@ class CPathSearcher {
   void EndSearch();
   int Heuristic(const COctElement& cell) const;
   // The cost of stepping from c to the neighbour n in the direction (0 x - 1, 1 x + 1, 2 z - 1,
-  // 3 z + 1, 4 y - 1, 5 y + 1).
-  int StepCost(const COctElement& c, const COctElement& n, int direction) const;
+  // 3 z + 1, 4 y - 1, 5 y + 1) is the sum of two shares: what the step itself costs, and what
+  // being at c costs whichever way the search goes on (the distance from the straight way, the
+  // wrong side of the target), which an expansion works out once for all its neighbours.
+  int MoveCost(const COctElement& c, const COctElement& n, int direction) const;
+  int CellCost(const COctElement& c) const;
   // The neighbour directions of a cell, in the search's order (by the parity of x + y + z) or
   // in plain order; their count.
   virtual int Directions(const COctElement& cell, bool plainOrder, int* out) const = 0;
@@ -192,6 +248,10 @@ class CPathSearcher {
   // timed queries each starts where the one before ended, one reading apart.
   bool IsValidCellFrom(COctElement* cell, const COctBox& extents, int64_t& clock,
                        bool altitudeTest = true);
+  // The same for a neighbour of the search, with the search's extents: a cell asked before in the
+  // slice takes the answer the map gave then. Counted and timed as a query all the same, so the
+  // statistics count the questions the search asks, however they were answered.
+  bool IsValidNeighbourFrom(COctElement* cell, int64_t& clock);
   // A neighbour the character can stand on, with its mark (null when it has none yet).
   struct sNeighbour {
     COctElement Cell;
@@ -231,6 +291,9 @@ class CPathSearcher {
   sPathSearchParams* Params;
   sPathfinderStats Stats;
   CPathMarkTable Marks;
+  // The neighbours' answers of this slice, by the cell asked. A slice is a few milliseconds at most;
+  // the next one asks afresh, so reservations made between slices are seen.
+  CCellTable<sValidityAnswer> Answers;
   std::vector<sPathNode> Open;    // a binary heap, smallest g + h at the front
   std::vector<sPathNode> Closed;  // in the order taken
   COctElement StartCell{0, 0, 0};

@@ -62,6 +62,7 @@ void ResetSearcher(CPathSearcher& searcher, sPathSearchParams& params, int noSig
   params.NoSightMargin = std::clamp(noSightMargin, 0, kMaxNoSightMargin);
   searcher.Stats.Reset();
   searcher.Marks.clear();
+  searcher.Answers.clear();
   searcher.Open.clear();
   searcher.Closed.clear();
   searcher.RawCells.Clear();
@@ -160,6 +161,7 @@ int CPathfinder::Run(const CGameTime& budget) {
   p.SliceStart = CGameTime(sliceStart);
   p.SliceBudget = budget;
   TookNodes = false;
+  s.Answers.clear();
   if (budget.Value <= 0) {
     s.Stats.aborted = 1;
     CountAborted();

@@ -214,6 +214,27 @@ TEST_F(PathSearchTest, EachQueryAndLookupIsTimedFromTheReadingBeforeIt) {
   EXPECT_GT(s.total_time.Value, s.fsmap_search_calls + s.marks_search_calls);
 }
 
+TEST_F(PathSearchTest, ANeighbourAskedAgainInASliceTakesTheSlicesAnswer) {
+  CPathfinder pf;
+  Prepare(pf, Request(Cell(100, 1024, 100), Cell(110, 1024, 100)));
+  CPathSearcher& s = pf.Searcher();
+  int64_t clock = ReadIntervalCounter();
+  // A cell a level above the ground moves down to it, the second time as well.
+  for (int ask = 0; ask < 2; ++ask) {
+    COctElement above = Cell(103, 1025, 100);
+    EXPECT_TRUE(s.IsValidNeighbourFrom(&above, clock)) << "ask " << ask;
+    EXPECT_EQ(above.y, 1024) << "ask " << ask;
+  }
+  // A post raised on the cell in the middle of the slice changes nothing until the next one.
+  BuildFsmTestMap(Map(), {kGround, {103, 1024, 100, 103, 1030, 100}});
+  COctElement cell = Cell(103, 1025, 100);
+  EXPECT_TRUE(s.IsValidNeighbourFrom(&cell, clock));
+  EXPECT_EQ(s.Stats.fsmap_search_calls, 3) << "every question counts, however it was answered";
+  pf.Run(CGameTime(0));
+  cell = Cell(103, 1025, 100);
+  EXPECT_FALSE(s.IsValidNeighbourFrom(&cell, clock)) << "a new slice asks the map afresh";
+}
+
 TEST_F(PathSearchTest, StartOnTheGoalEndsAtTheFirstPop) {
   CPathfinder pf;
   sPathRequest request = Request(Cell(100, 1024, 100), Cell(100, 1024, 100));
