@@ -210,7 +210,11 @@ TEST_F(GameCameraTest, ListenerTakesThePivotAndTheInverseTurn) {
 // Saved items go through a real chunk file in the user folder.
 class GameCameraSaveTest : public GameCameraTest {
  protected:
-  std::string Path() const { return Sys_GetUserFolder() + "game-camera-test.chunks"; }
+  // A file of the test's own: ctest runs the tests of the suite side by side, in one user folder.
+  std::string Path() const {
+    return Sys_GetUserFolder() + "game-camera-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".chunks";
+  }
   void Save(TPPGameCamera& camera) {
     CChunkFile file;
     ASSERT_TRUE(file.Open(CChunkFile::MODE_WRITE, Path().c_str()));
