@@ -109,7 +109,10 @@ int CFlyingPathSearcher::AskMap(COctElement* cell, const COctBox& extents,
 bool CPathSearcher::IsValidCellFrom(COctElement* cell, const COctBox& extents, int64_t& clock,
                                     bool altitudeTest) {
   if (!Params->Map) return false;
-  const int answer = AskMap(cell, extents, altitudeTest);
+  return CountAnswer(AskMap(cell, extents, altitudeTest), clock);
+}
+
+bool CPathSearcher::CountAnswer(int answer, int64_t& clock) {
   if (answer < 0) return false;
   const int64_t end = ReadIntervalCounter();
   ++Stats.fsmap_search_calls;
@@ -130,12 +133,7 @@ bool CPathSearcher::IsValidNeighbourFrom(COctElement* cell, int64_t& clock) {
     answer.Y = cell->y;
     Answers.Insert(key, answer);
   }
-  if (answer.Answer < 0) return false;
-  const int64_t end = ReadIntervalCounter();
-  ++Stats.fsmap_search_calls;
-  AddTime(Stats.fsmap_search_time, Stats.max_fsmap_search_time, end - clock);
-  clock = end;
-  return answer.Answer > 0;
+  return CountAnswer(answer.Answer, clock);
 }
 
 bool CGroundPathSearcher::IsValidCell(COctElement* cell, const COctBox& extents,

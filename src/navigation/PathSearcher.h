@@ -263,6 +263,9 @@ class CPathSearcher {
   // end of the one before, from the clock reading given. Answers their count.
   int Neighbours(const COctElement& cell, bool plainOrder, bool close, sNeighbour* out,
                  int64_t& clock);
+  // Counts a map answer as a query timed from the clock reading, which it moves to its end (an
+  // answer of -1, a cell refused unasked, is no query); whether the cell is valid.
+  bool CountAnswer(int answer, int64_t& clock);
   // The map's answer for the cell (1 valid, 0 not), or -1 when the cell is refused unasked.
   virtual int AskMap(COctElement* cell, const COctBox& extents, bool altitudeTest) const = 0;
   sPathMark* FindMarkFrom(const COctElement& cell, int64_t& clock);
