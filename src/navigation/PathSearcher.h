@@ -295,7 +295,7 @@ class CPathSearcher {
   sPathfinderStats Stats;
   CPathMarkTable Marks;
   // The neighbours' answers of this slice, by the cell asked. A slice is a few milliseconds at most;
-  // the next one asks afresh, so reservations made between slices are seen.
+  // the next one asks afresh, so characters that moved between slices are seen where they stand.
   CCellTable<sValidityAnswer> Answers;
   std::vector<sPathNode> Open;    // a binary heap, smallest g + h at the front
   std::vector<sPathNode> Closed;  // in the order taken
