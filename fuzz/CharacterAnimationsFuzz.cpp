@@ -3,7 +3,6 @@
 // entries), leave every split-body entry pointing at entries the template still holds, and write
 // back out.
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -33,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string folder = [] {
     QuietConsole();
     BuildAllPropertySchemas();
-    const std::string made = "/tmp/dunvarrow-fuzz-" + std::to_string(getpid()) + "-character";
+    const std::string made = FuzzScratchPath("character");
     mkdir(made.c_str(), 0700);
     gFileSystem.SetGameMode(false);
     gFileSystem.SetDataRoot(made.c_str());

@@ -1,8 +1,6 @@
 // Container files are written by anybody's editor: any text must load in every kind without a
 // fault, into a world whose objects keep ids of their own and a terrain whose marks stay in the
 // grid.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -28,13 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CreateFeelSections();
     gTemplateManager = new CTemplateManager;
     gTemplateManager->RegisterBuiltinTemplates();
-    const std::string folder = "/tmp/dunvarrow-fuzz-home-" + std::to_string(getpid());
+    const std::string folder = FuzzScratchPath("home");
     setenv("DUNVARROW_HOME", folder.c_str(), 1);
-    std::atexit([] {
-      const std::string folder = "/tmp/dunvarrow-fuzz-home-" + std::to_string(getpid());
-      std::remove((folder + "/fuzz.objcnt").c_str());
-      std::remove(folder.c_str());
-    });
     return true;
   }();
   (void)ready;

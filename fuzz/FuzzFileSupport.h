@@ -6,6 +6,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
 #include <string>
 
 #include "core/Console.h"
@@ -17,12 +20,40 @@ inline void QuietConsole() {
   CConsole::SetStartMode(2);
 }
 
-inline std::string WriteScratchFile(const char* name, const uint8_t* data, size_t size) {
-  std::string path = "/tmp/dunvarrow-fuzz-" + std::to_string(getpid()) + "-" + name;
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file) {
+// A folder of this process's own under `base`, made on first use and removed with all it holds
+// when the fuzzer ends, so runs leave nothing behind however many files they write.
+inline std::string ScratchFolderUnder(const std::filesystem::path& base) {
+  // Never freed: the removal at exit still reads it after static objects are gone.
+  static auto* made = new std::map<std::string, std::string>;
+  const auto found = made->find(base.string());
+  if (found != made->end()) return found->second;
+  if (made->empty())
+    std::atexit([] {
+      std::error_code error;
+      for (const auto& folder : *made) std::filesystem::remove_all(folder.second, error);
+    });
+  const std::filesystem::path folder = base / ("dunvarrow-fuzz-" + std::to_string(getpid()));
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  return (*made)[base.string()] = folder.string();
+}
+
+// A path in this process's scratch folder in the temporary folder.
+inline std::string FuzzScratchPath(const char* name) {
+  std::error_code error;
+  std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
+  if (error) temporary = "/tmp";
+  return ScratchFolderUnder(temporary) + "/" + name;
+}
+
+inline std::string WriteFileAt(const std::string& path, const uint8_t* data, size_t size) {
+  if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
     if (size > 0) std::fwrite(data, 1, size, file);
     std::fclose(file);
   }
   return path;
+}
+
+inline std::string WriteScratchFile(const char* name, const uint8_t* data, size_t size) {
+  return WriteFileAt(FuzzScratchPath(name), data, size);
 }

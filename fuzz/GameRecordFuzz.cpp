@@ -1,7 +1,5 @@
 // A ".gamerecord" lies in the user folder: any bytes must be refused or replayed without a fault,
 // messages read back never longer than a message.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -21,16 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     BuildAllPropertySchemas();
     gTemplateManager = new CTemplateManager;
     gTemplateManager->RegisterBuiltinTemplates();
-    const std::string folder = "/tmp/dunvarrow-fuzz-home-" + std::to_string(getpid());
-    setenv("DUNVARROW_HOME", folder.c_str(), 1);
+    setenv("DUNVARROW_HOME", FuzzScratchPath("home").c_str(), 1);
     std::snprintf(gSceneLoader.CurrentScene, sizeof gSceneLoader.CurrentScene, "%s",
                   "scenes\\fuzz.scene");
     gObjectManager = new CObjectManager;
     gObjectManager->SceneID = "fuzz";
-    std::atexit([] {
-      std::remove(CGameRecorder::RecordPath().c_str());
-      std::remove(("/tmp/dunvarrow-fuzz-home-" + std::to_string(getpid())).c_str());
-    });
     return true;
   }();
   (void)ready;

@@ -1,8 +1,6 @@
 // "keybinds.bin" lies in the user folder, where anything may have written it: any bytes must load
 // without a fault into bindings whose scan codes index the keyboard state, and what loaded must
 // save and load again to the same bindings.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -29,13 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A user folder of this process's own, never a real player's, removed at the end.
   static const std::string home = [] {
     QuietConsole();
-    const std::string folder = "/tmp/dunvarrow-fuzz-home-" + std::to_string(getpid());
+    const std::string folder = FuzzScratchPath("home");
     setenv("DUNVARROW_HOME", folder.c_str(), 1);
-    std::atexit([] {
-      const std::string folder = "/tmp/dunvarrow-fuzz-home-" + std::to_string(getpid());
-      std::remove((folder + "/keybinds.bin").c_str());
-      std::remove(folder.c_str());
-    });
     return folder;
   }();
   const std::string path = home + "/keybinds.bin";

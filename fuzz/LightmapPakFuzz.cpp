@@ -24,12 +24,7 @@ namespace {
 std::string Scratch(const char* name, const uint8_t* data, size_t size) {
   static const bool shm = access("/dev/shm", W_OK) == 0;
   if (!shm) return WriteScratchFile(name, data, size);
-  const std::string path = "/dev/shm/dunvarrow-fuzz-" + std::to_string(getpid()) + "-" + name;
-  if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
-    if (size > 0) std::fwrite(data, 1, size, file);
-    std::fclose(file);
-  }
-  return path;
+  return WriteFileAt(ScratchFolderUnder("/dev/shm") + "/" + name, data, size);
 }
 
 void Check(const CLightmapPak& pak, int total) {

@@ -19,17 +19,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string folder = [] {
     QuietConsole();
     BuildAllPropertySchemas();
-    const std::string made = "/tmp/dunvarrow-fuzz-" + std::to_string(getpid()) + "-mesh";
+    const std::string made = FuzzScratchPath("mesh");
     mkdir(made.c_str(), 0700);
     gFileSystem.SetGameMode(false);
     gFileSystem.SetDataRoot(made.c_str());
     return made;
   }();
-  const std::string path = folder + "/fuzz.tmpdata";
-  if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
-    if (size > 0) std::fwrite(data, 1, size, file);
-    std::fclose(file);
-  }
+  const std::string path = WriteFileAt(folder + "/fuzz.tmpdata", data, size);
   CMeshTemplate t(0, "Fuzz", path.c_str());
   t.SetDefaults();
   t.LoadText();

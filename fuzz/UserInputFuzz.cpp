@@ -1,8 +1,6 @@
 // "userinput.rec" lies in the user folder, where anything may have written it: any bytes must
 // replay without a fault, every replayed frame keeping its input within the tables, and the
 // replay must end once the file does.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -20,13 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QuietConsole();
     BuildAllPropertySchemas();
     CreateFeelSections();
-    const std::string folder = "/tmp/dunvarrow-fuzz-home-" + std::to_string(getpid());
+    const std::string folder = FuzzScratchPath("home");
     setenv("DUNVARROW_HOME", folder.c_str(), 1);
-    std::atexit([] {
-      const std::string folder = "/tmp/dunvarrow-fuzz-home-" + std::to_string(getpid());
-      std::remove((folder + "/userinput.rec").c_str());
-      std::remove(folder.c_str());
-    });
     return folder;
   }();
   // Half the runs start with a whole header and first frame time, so the frames are read too.

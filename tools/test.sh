@@ -22,6 +22,8 @@ smoke_fuzz() {
     -DDUNVARROW_TESTS=OFF -DDUNVARROW_BENCH=OFF
   cmake --build build-fuzz -j"$jobs"
   local scratch target name seeds length seed
+  # What a target writes goes into the scratch folder too (its temporary folder), removed at the
+  # end, after a failure as well.
   scratch=$(mktemp -d)
   for target in build-fuzz/fuzz/fuzz_*; do
     [ -x "$target" ] || continue
@@ -37,11 +39,12 @@ smoke_fuzz() {
       if [ "$(stat -c %s "$seed")" -gt "$length" ]; then length=$(stat -c %s "$seed"); fi
     done
     echo "fuzzing $(basename "$target") for 5 s"
-    if ! (cd "$scratch" && DUNVARROW_HOME="$scratch/home" SDL_VIDEODRIVER=offscreen \
-          "$target" -max_total_time=5 -max_len="$length" \
+    if ! (cd "$scratch" && TMPDIR="$scratch" DUNVARROW_HOME="$scratch/home" \
+          SDL_VIDEODRIVER=offscreen "$target" -max_total_time=5 -max_len="$length" \
           ${seeds[0]+-seed_inputs="$(IFS=,; echo "${seeds[*]}")"} \
           >/dev/null 2>"$scratch/log"); then
       cat "$scratch/log"
+      rm -rf "$scratch"
       exit 1
     fi
   done

@@ -842,6 +842,14 @@ class GameProgramHeard : public GameProgram {
   void HearTheDemo();
   void HearTheMusicAndTheFerryman();
 
+  // The end of a run in its own process: the child ran its own set-up, with a user folder of its
+  // own, but ends before the tear-down would remove it.
+  [[noreturn]] void EndChild() {
+    std::error_code error;
+    std::filesystem::remove_all(Home, error);
+    std::exit(testing::Test::HasFailure() ? 1 : 0);
+  }
+
   std::filesystem::path Recording;
   int ExitCode = -1;
 };
@@ -897,7 +905,7 @@ TEST_F(GameProgramHeard, TheRiverIsLouderOnTheJettyThanByTheHouses) {
   EXPECT_EXIT(
       {
         HearTheDemo();
-        std::exit(testing::Test::HasFailure() ? 1 : 0);
+        EndChild();
       },
       testing::ExitedWithCode(0), "");
 }
@@ -908,7 +916,7 @@ TEST_F(GameProgramHeard, TheTitleMusicGivesWayToTheRiversTuneAndItsLoop) {
   EXPECT_EXIT(
       {
         HearTheMusicAndTheFerryman();
-        std::exit(testing::Test::HasFailure() ? 1 : 0);
+        EndChild();
       },
       testing::ExitedWithCode(0),
       "Play music: [^\n]*tollhouse\\.ogg.*Play music: [^\n]*riverside\\.ogg.*"
