@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test twice: a normal build (build/) and an
 # AddressSanitizer + UndefinedBehaviorSanitizer build (build-asan/). In between, the fuzz targets
-# are built with clang and run briefly, so they keep compiling and keep working. Last, the
-# foundation's and the application's tests, where the engine's threads run, are built alone
-# with ThreadSanitizer (build-tsan/) and run, each as one process.
+# are built with clang and run briefly, side by side, so they keep compiling and keep working.
+# Last, the tests where the engine's threads run are built alone with ThreadSanitizer
+# (build-tsan/) and run in a few whole processes (the target tsan_check).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install.sh
@@ -17,38 +17,52 @@ run_suite() {
   (cd "$folder" && ctest --output-on-failure -j"$jobs" --timeout 300 --repeat until-pass:2)
 }
 
+# One fuzz target for 5 s from its committed seeds (fuzz/corpus/<source name>), in a folder of its
+# own that is also its temporary folder; its log is printed if it fails.
+fuzz_one() {
+  local target=$1 scratch=$2 name seeds=() length=1024 seed
+  name=$(basename "$target")
+  name=${name#fuzz_}
+  for seed in "$PWD/fuzz/corpus/$name"/*; do
+    [ -f "$seed" ] || continue
+    seeds+=("$seed")
+    if [ "$(stat -c %s "$seed")" -gt "$length" ]; then length=$(stat -c %s "$seed"); fi
+  done
+  mkdir -p "$scratch"
+  if ! (cd "$scratch" && TMPDIR="$scratch" DUNVARROW_HOME="$scratch/home" \
+        SDL_VIDEODRIVER=offscreen "$target" -max_total_time=5 -max_len="$length" \
+        ${seeds[0]+-seed_inputs="$(IFS=,; echo "${seeds[*]}")"} >/dev/null 2>"$scratch/log"); then
+    echo "fuzz target $(basename "$target") failed:"
+    cat "$scratch/log"
+    return 1
+  fi
+}
+
+# The targets run side by side, as many at a time as there are processors; the first failure
+# ends the step, once the runs under way have ended. Everything they wrote is removed.
 smoke_fuzz() {
   CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DDUNVARROW_FUZZ=ON \
     -DDUNVARROW_TESTS=OFF -DDUNVARROW_BENCH=OFF
   cmake --build build-fuzz -j"$jobs"
-  local scratch target name seeds length seed
-  # What a target writes goes into the scratch folder too (its temporary folder), removed at the
-  # end, after a failure as well.
+  local scratch target failed=0 running=0
   scratch=$(mktemp -d)
   for target in build-fuzz/fuzz/fuzz_*; do
     [ -x "$target" ] || continue
-    target=$(realpath "$target")
-    # A target's committed seeds (fuzz/corpus/<source name>) start its run, whole.
-    name=$(basename "$target")
-    name=${name#fuzz_}
-    seeds=()
-    length=1024
-    for seed in "$PWD/fuzz/corpus/$name"/*; do
-      [ -f "$seed" ] || continue
-      seeds+=("$seed")
-      if [ "$(stat -c %s "$seed")" -gt "$length" ]; then length=$(stat -c %s "$seed"); fi
-    done
-    echo "fuzzing $(basename "$target") for 5 s"
-    if ! (cd "$scratch" && TMPDIR="$scratch" DUNVARROW_HOME="$scratch/home" \
-          SDL_VIDEODRIVER=offscreen "$target" -max_total_time=5 -max_len="$length" \
-          ${seeds[0]+-seed_inputs="$(IFS=,; echo "${seeds[*]}")"} \
-          >/dev/null 2>"$scratch/log"); then
-      cat "$scratch/log"
-      rm -rf "$scratch"
-      exit 1
+    if [ "$running" -ge "$jobs" ]; then
+      wait -n || failed=1
+      running=$((running - 1))
+      [ "$failed" = 0 ] || break
     fi
+    echo "fuzzing $(basename "$target") for 5 s"
+    fuzz_one "$(realpath "$target")" "$scratch/$(basename "$target")" &
+    running=$((running + 1))
+  done
+  while [ "$running" -gt 0 ]; do
+    wait -n || failed=1
+    running=$((running - 1))
   done
   rm -rf "$scratch"
+  [ "$failed" = 0 ]
 }
 
 thread_check() {
