@@ -184,6 +184,8 @@ void CUserInterfaceLayer::Release() {
   FocusItem = nullptr;
   Graphs.Clear();
   gUIStringTable.Clear();
+  // Released, the layer has nothing to dispatch to until it is started again.
+  Started = false;
 }
 
 void CUserInterfaceLayer::Reload() {

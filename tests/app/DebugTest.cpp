@@ -48,7 +48,6 @@ TEST_F(DebugTest, EnableStatsMatchesRowNamesWithoutCaseAndATrailingStar) {
   gDebug.EnableStats("fps", false);
   EXPECT_FALSE(gUserInterfaceLayer.IsGraphShown(0));
   gUserInterfaceLayer.Release();
-  gUserInterfaceLayer.Started = false;
 
   gDebug.EnableStats("Test*", true);
   std::vector<std::string> rows = ShownRows();

@@ -205,6 +205,10 @@ TEST_F(SavedGameDemo, RiversideTurnsTheCameraSavesQuicklyAndLeadsThroughTheGate)
     bindings.Bindings.Add(sKeyBinding{kF9, command("QuickLoad")}, true);
     bindings.Save();
   }
+  // A game an earlier test of this process ended by its window kept its bindings, which the start
+  // would take over in place of the file's.
+  delete gGame.KeyBindings;
+  gGame.KeyBindings = nullptr;
   ASSERT_TRUE(StartProgram(nullptr, "window", SW_SHOW));
   ASSERT_TRUE(Pass());
   EXPECT_FALSE(gGame.InputBlocked);

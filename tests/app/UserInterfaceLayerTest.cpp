@@ -41,6 +41,8 @@ class UserInterfaceLayer : public test_support::FeelSandbox {
  protected:
   void SetUp() override {
     FeelSandbox::SetUp();
+    // A game an earlier test started may have ended without the orderly release.
+    gUserInterfaceLayer.Release();
     gEnumDisplayModes = FakeModes;
     gModes.clear();
     gGame.displayWidth = 1024;
@@ -49,7 +51,6 @@ class UserInterfaceLayer : public test_support::FeelSandbox {
   }
   void TearDown() override {
     gUserInterfaceLayer.Release();
-    gUserInterfaceLayer.Started = false;
     gEnumDisplayModes = Sys_EnumDisplaySettings;
     for (sStatRow& row : gGame.StatRows) row.Shown = false;
     FeelSandbox::TearDown();

@@ -83,7 +83,6 @@ class Overlay : public test_support::TextureManagerFixture {
 
   void TearDown() override {
     gUserInterfaceLayer.Release();
-    gUserInterfaceLayer.Started = false;
     gUserInterfaceLayer.Fading = false;
     gUserInterfaceLayer.PrintText = CUserInterfaceLayer::PrintWithSystemFont;
     gEnumDisplayModes = Sys_EnumDisplaySettings;
