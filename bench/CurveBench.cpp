@@ -6,8 +6,8 @@
 #include <random>
 #include <vector>
 
-#include "world/Integrator.h"
-#include "world/NaturalSpline.h"
+#include "world/math/Integrator.h"
+#include "world/math/NaturalSpline.h"
 
 namespace {
 

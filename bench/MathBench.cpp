@@ -5,8 +5,8 @@
 #include <random>
 #include <vector>
 
-#include "world/BoundingBox.h"
-#include "world/MathTypes.h"
+#include "world/math/BoundingBox.h"
+#include "world/math/MathTypes.h"
 
 namespace {
 

@@ -1,33 +1,46 @@
 #!/usr/bin/env bash
-# Fails when a layer includes a header of a layer above it:
-#   platform  includes nothing of the engine;
-#   core      includes only itself and the platform;
-#   the middle (properties ... ui) never includes the application (app).
+# Fails when a floor includes a header of a floor above it, naming each such include. The floors
+# and their order are those of src/floors.txt, which the build reads too: a file belongs to the
+# floor of the longest folder that holds it, an include to the floor of the longest folder its
+# path starts with.
 # Run by ctest; also usable alone: bash tools/check_layers.sh [source root]
 set -euo pipefail
 root=${1:-"$(dirname "$0")/.."}
 cd "$root/src"
 
-middle='properties|world|script|render|mesh|terrain|navigation|characters|effects|visuals|sound|ui'
-failed=0
-report() {
-  local rule=$1 hits=$2
-  if [ -n "$hits" ]; then
-    echo "$rule:"
-    printf '%s\n' "$hits"
-    failed=1
-  fi
+awk '
+  # The floors file: floor, library, folders.
+  FNR == NR {
+    if ($0 ~ /^[a-z]/) {
+      order[$1] = ++floors
+      name[floors] = $1
+      for (i = 3; i <= NF; ++i) folder[$i] = $1
+    }
+    next
+  }
+  # The floor of a path: the longest declared folder that is a prefix of it.
+  function floor_of(path,    best, f) {
+    best = ""
+    for (f in folder)
+      if (index(path, f "/") == 1 && length(f) > length(best)) best = f
+    return best == "" ? "" : folder[best]
+  }
+  FNR == 1 { own = floor_of(FILENAME) }
+  own != "" && /^[ \t]*#[ \t]*include[ \t]*"/ {
+    path = $0
+    sub(/^[^"]*"/, "", path)
+    sub(/".*$/, "", path)
+    target = floor_of(path)
+    if (target != "" && order[target] > order[own]) {
+      printf "src/%s:%d: includes %s: floor %s may not read floor %s\n", FILENAME, FNR, path, own, target
+      failed = 1
+    }
+  }
+  END { exit failed }
+' floors.txt $(find . -name '*.h' -o -name '*.cpp' -o -name '*.pkg' | sed 's|^\./||' | sort) && {
+  echo "floors: every include points down"
+  exit 0
 }
-
-report "src/platform includes the engine" \
-  "$(grep -rnE "#include \"(core|app|$middle)/" platform || true)"
-report "src/core includes a layer above it" \
-  "$(grep -rnE "#include \"(app|$middle)/" core || true)"
-report "the engine's middle includes the application" \
-  "$(grep -rnE '#include "app/' $(echo "$middle" | tr '|' ' ') 2>/dev/null || true)"
-
-if [ "$failed" -ne 0 ]; then
-  echo "A lower layer must not read a higher one: push the value down, or move the code up."
-  exit 1
-fi
-echo "layers: every include points down"
+echo "A lower floor must not read a higher one: hand the value down, give it a plain record or a"
+echo "narrow interface of its own floor, or move the code up."
+exit 1

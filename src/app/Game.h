@@ -13,8 +13,8 @@
 #include "core/PeriodicTimer.h"
 #include "core/StatsTable.h"
 #include "platform/Platform.h"
-#include "world/MathTypes.h"
-#include "world/OctBox.h"
+#include "world/math/MathTypes.h"
+#include "world/math/OctBox.h"
 
 class CBaseCharacterObject;
 class CChunkFile;

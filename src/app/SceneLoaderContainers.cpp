@@ -17,7 +17,7 @@
 #include "properties/PropertySchema.h"
 #include "terrain/Terrain.h"
 #include "world/BaseTemplate.h"
-#include "world/MathTypes.h"
+#include "world/math/MathTypes.h"
 #include "world/ObjectManager.h"
 #include "world/Scene.h"
 #include "world/SceneIterator.h"

@@ -11,9 +11,9 @@
 #include "mesh/EventNames.h"
 #include "navigation/PathFollowing.h"
 #include "terrain/Terrain.h"
-#include "world/BoundingBox.h"
+#include "world/math/BoundingBox.h"
 #include "world/MeshObject.h"
-#include "world/OctBox.h"
+#include "world/math/OctBox.h"
 
 class CBaseCharacterTemplate;
 class CBaseTemplate;

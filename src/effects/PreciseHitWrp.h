@@ -4,7 +4,7 @@
 #pragma once
 
 #include "navigation/RayShootTriangleInfo.h"
-#include "world/MathTypes.h"
+#include "world/math/MathTypes.h"
 
 class CBaseObject;
 

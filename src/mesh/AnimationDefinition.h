@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "world/BoundingBox.h"
+#include "world/math/BoundingBox.h"
 
 class CAnimationSet;
 class CMeshTemplate;

@@ -14,7 +14,7 @@
 #include "mesh/MeshModel.h"
 #include "mesh/TransformFunctions.h"
 #include "mesh/XsiTokens.h"
-#include "world/BoundingBox.h"
+#include "world/math/BoundingBox.h"
 
 namespace {
 

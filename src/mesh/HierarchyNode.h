@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "world/MathTypes.h"
+#include "world/math/MathTypes.h"
 
 class CChunkFile;
 class CMeshModel;

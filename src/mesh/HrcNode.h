@@ -13,7 +13,7 @@
 #include "mesh/HierarchyNode.h"
 #include "mesh/HrcCorner.h"
 #include "mesh/PolygonTriangulator.h"
-#include "world/MathTypes.h"
+#include "world/math/MathTypes.h"
 
 class CMeshMaterial;
 class CMeshModel;

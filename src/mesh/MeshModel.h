@@ -11,8 +11,8 @@
 
 #include "mesh/HierarchyNode.h"
 #include "mesh/MeshVertex.h"
-#include "world/BoundingBox.h"
-#include "world/MathTypes.h"
+#include "world/math/BoundingBox.h"
+#include "world/math/MathTypes.h"
 
 class CAnimationSet;
 class CBaseObject;

@@ -239,7 +239,7 @@ void CMeshModel::DrawMarker() {
 
 void CMeshModel::DrawBoundingBox() {
   if (TriangleCount() == 0) return;
-  animatedBounds.Draw();
+  ::DrawBoundingBox(animatedBounds);
 }
 
 bool CMeshModel::IsVisible() const { return VertexCount() > 0 && animatedBounds.IsInFrustum(); }

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "mesh/AnimPose.h"
-#include "world/MathTypes.h"
+#include "world/math/MathTypes.h"
 
 // Single precision, as the animation data was made with them.
 constexpr float kDegreesToRadians = 0.017453294f;

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "world/MathTypes.h"
+#include "world/math/MathTypes.h"
 
 class CIndexList;
 struct sMeshVertex;

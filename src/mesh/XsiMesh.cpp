@@ -9,7 +9,7 @@
 #include "mesh/XsiNode.h"
 #include "mesh/XsiScene.h"
 #include "mesh/XsiTokens.h"
-#include "world/MathTypes.h"
+#include "world/math/MathTypes.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include "navigation/FsmSector.h"
 #include "navigation/FsmSnapshot.h"
 #include "navigation/RayShootTriangleInfo.h"
-#include "world/OctBox.h"
-#include "world/MathTypes.h"
+#include "world/math/OctBox.h"
+#include "world/math/MathTypes.h"
 
 class CBaseCharacterObject;
 class CBaseObject;

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "world/MathTypes.h"
-#include "world/OctBox.h"
+#include "world/math/MathTypes.h"
+#include "world/math/OctBox.h"
 
 class CFsmSegmentWalker {
  public:

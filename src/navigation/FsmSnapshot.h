@@ -9,9 +9,9 @@
 #include <mutex>
 #include <vector>
 
-#include "world/BoundingBox.h"
-#include "world/MathTypes.h"
-#include "world/OctBox.h"
+#include "world/math/BoundingBox.h"
+#include "world/math/MathTypes.h"
+#include "world/math/OctBox.h"
 
 class CBaseCharacterObject;
 class CMeshObject;

@@ -8,7 +8,7 @@
 #include <tuple>
 
 #include "core/Dynarray.h"
-#include "world/MathTypes.h"
+#include "world/math/MathTypes.h"
 
 class CBaseObject;
 

@@ -20,8 +20,8 @@
 #include "core/Dynarray.h"
 #include "core/GlobalTimer.h"
 #include "navigation/PathfinderStats.h"
-#include "world/MathTypes.h"
-#include "world/OctBox.h"
+#include "world/math/MathTypes.h"
+#include "world/math/OctBox.h"
 
 class CBaseCharacterObject;
 class CBaseObject;

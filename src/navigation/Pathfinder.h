@@ -10,8 +10,8 @@
 #include "core/Dynarray.h"
 #include "core/GlobalTimer.h"
 #include "navigation/PathSearcher.h"
-#include "world/MathTypes.h"
-#include "world/OctBox.h"
+#include "world/math/MathTypes.h"
+#include "world/math/OctBox.h"
 
 enum ePathResult : int32_t {
   PF_FOUND = 1,

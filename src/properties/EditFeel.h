@@ -3,7 +3,7 @@
 #pragma once
 
 #include "properties/Feel.h"
-#include "world/MathTypes.h"
+#include "world/math/MathTypes.h"
 
 class CEditFeel : public CFeel {
   ITEM_CLASS(CEditFeel)

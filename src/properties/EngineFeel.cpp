@@ -1,8 +1,12 @@
 #include "properties/EngineFeel.h"
 
 #include "core/Console.h"
+#include "world/math/BoundingBox.h"
 
-CEngineFeel::~CEngineFeel() { CConsole::SetOptions(sConsoleOptions()); }
+CEngineFeel::~CEngineFeel() {
+  CConsole::SetOptions(sConsoleOptions());
+  SetBoundingBoxSSE(true);
+}
 
 void CEngineFeel::UpdateProperties() {
   sConsoleOptions options;
@@ -12,6 +16,7 @@ void CEngineFeel::UpdateProperties() {
   options.separateFiles = Save_each_console_in_a_separate_file != 0;
   options.redErrorBoxes = Show_red_errors_in_annoying_message_boxes != 0;
   CConsole::SetOptions(options);
+  SetBoundingBoxSSE(Use_SSE_extension != 0);
 }
 
 void DescribeEngineFeel(CSchemaBuilder<CEngineFeel>& fields) {

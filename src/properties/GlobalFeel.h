@@ -6,7 +6,7 @@
 #include <string>
 
 #include "properties/Feel.h"
-#include "world/MathTypes.h"
+#include "world/math/MathTypes.h"
 
 // The fixed texture slots of the common effects.
 enum : int {

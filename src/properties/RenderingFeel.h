@@ -4,7 +4,7 @@
 #pragma once
 
 #include "properties/Feel.h"
-#include "world/MathTypes.h"
+#include "world/math/MathTypes.h"
 
 class CRenderingFeel : public CFeel {
   ITEM_CLASS(CRenderingFeel)

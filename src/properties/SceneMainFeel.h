@@ -9,7 +9,7 @@
 #include <string>
 
 #include "properties/Feel.h"
-#include "world/MathTypes.h"
+#include "world/math/MathTypes.h"
 
 class CChunkFile;
 

@@ -13,7 +13,7 @@
 #include "render/Gizmos.h"
 #include "render/RenderState.h"
 #include "render/SchematicCamera.h"
-#include "world/BoundingBox.h"
+#include "world/math/BoundingBox.h"
 
 CCamera* gMainCamera = nullptr;
 const Matrix* gCurrentViewMatrix = nullptr;

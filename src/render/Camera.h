@@ -9,7 +9,7 @@
 #include <string>
 
 #include "properties/Item.h"
-#include "world/MathTypes.h"
+#include "world/math/MathTypes.h"
 
 // A camera is an item: scene files carry its variables as a block of field lines.
 class CBoundingBox;

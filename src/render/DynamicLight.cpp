@@ -15,7 +15,7 @@
 #include "render/RenderState.h"
 #include "terrain/Terrain.h"
 #include "world/BaseObject.h"
-#include "world/BoundingBox.h"
+#include "world/math/BoundingBox.h"
 #include "world/ObjectManager.h"
 
 sDrawLights gCurrentDrawLights;

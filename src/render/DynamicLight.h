@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "world/MathTypes.h"
+#include "world/math/MathTypes.h"
 
 class CBaseObject;
 class CChunkFile;

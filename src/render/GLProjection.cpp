@@ -6,6 +6,7 @@
 #include "core/Console.h"
 #include "render/GLContext.h"
 #include "render/GLTable.h"
+#include "world/math/BoundingBox.h"
 
 namespace {
 
@@ -185,3 +186,10 @@ Vector GLScreenToWorldDirection(float windowX, float windowY, const Vector& came
   if (!(length > 0)) return Vector(1, 0, 0);
   return Vector(float(dx / length), float(dy / length), float(dz / length));
 }
+
+// The maths' boxes test visibility against the current context's view volume; they sit below the
+// renderer, so it hands them its queries from the start.
+namespace {
+const sViewVolumeSource kViewVolume = {GLGetFrustumPlanes, GLGetClipPlane, GLGetModelview};
+const bool kViewVolumeInstalled = (SetViewVolumeSource(&kViewVolume), true);
+}  // namespace

@@ -5,7 +5,7 @@
 // mirror code define for the culling code and enable in the GL. Main thread only.
 #pragma once
 
-#include "world/MathTypes.h"
+#include "world/math/MathTypes.h"
 
 // Perspective with the far plane at infinity (far enters only the far plane of the record).
 // Degenerate arguments (left = right, bottom = top, near = far) change nothing.

@@ -8,7 +8,7 @@
 
 #include "core/GlobalTimer.h"
 #include "render/CameraSettings.h"
-#include "world/MathTypes.h"
+#include "world/math/MathTypes.h"
 
 class CBaseCharacterObject;
 class CGlobalFeel;

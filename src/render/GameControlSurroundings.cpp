@@ -11,7 +11,7 @@
 #include "render/GameCamera.h"
 #include "render/GameControl.h"
 #include "terrain/Terrain.h"
-#include "world/BoundingBox.h"
+#include "world/math/BoundingBox.h"
 #include "world/ObjectBlend.h"
 #include "world/ObjectManager.h"
 

@@ -290,6 +290,10 @@ void SetDebugFontTexture(int slot) { gDebugFontSlot = slot; }
 // ---------------------------------------------------------------------------------------------
 // Gizmos
 
+void DrawBoundingBox(const CBoundingBox& box) {
+  if (box.IsValid()) DrawBoxGizmo(box.min, box.max);
+}
+
 void DrawBoxGizmo(const Vector& min, const Vector& max) {
   if (!GLGetCurrentContext()) return;
   GLPushMatrix();

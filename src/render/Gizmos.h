@@ -8,7 +8,8 @@
 #include <GL/gl.h>
 
 #include "platform/Platform.h"
-#include "world/MathTypes.h"
+#include "world/math/BoundingBox.h"
+#include "world/math/MathTypes.h"
 
 enum eDebugList : int {
   DEBUG_LIST_WIRE_SPHERE,
@@ -41,6 +42,8 @@ void GLBuildDebugLists(HDC deviceContext);
 void SetDebugFontTexture(int slot);
 
 void DrawBoxGizmo(const Vector& min, const Vector& max);
+// A valid box as lines through the box gizmo; an invalid one draws nothing.
+void DrawBoundingBox(const CBoundingBox& box);
 void DrawFlagGizmo(const float* rgb);
 void DrawCameraObjectGizmo(const float* rgb);
 void DrawCrossGizmo(const float* rgba);

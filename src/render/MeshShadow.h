@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "mesh/AnimPose.h"
-#include "world/MathTypes.h"
+#include "world/math/MathTypes.h"
 #include "world/MeshGeometry.h"
 
 class CBaseObject;

@@ -8,7 +8,7 @@
 #include "mesh/VertexData.h"
 #include "render/RenderQueue.h"
 #include "render/RenderShader.h"
-#include "world/BoundingBox.h"
+#include "world/math/BoundingBox.h"
 
 CNRAEffects gNRAEffects;
 CNRAEffects gNRAParticles;

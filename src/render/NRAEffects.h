@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "render/IndexList.h"
-#include "world/MathTypes.h"
+#include "world/math/MathTypes.h"
 
 class CBoundingBox;
 class CRenderShader;

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "world/MathTypes.h"
+#include "world/math/MathTypes.h"
 #include "world/StencilState.h"
 
 class CRenderShader;

@@ -12,7 +12,7 @@
 
 #include "render/DynamicLight.h"
 #include "render/WaveFunction.h"
-#include "world/MathTypes.h"
+#include "world/math/MathTypes.h"
 
 class CIndexList;
 class CMeshMaterial;

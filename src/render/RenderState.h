@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "world/MathTypes.h"
+#include "world/math/MathTypes.h"
 
 // ---------------------------------------------------------------------------------------------
 // Recorded state

@@ -7,7 +7,7 @@
 
 #include <GL/gl.h>
 
-#include "world/MathTypes.h"
+#include "world/math/MathTypes.h"
 
 enum FaceCameraKind : int {
   FACE_CAMERA_NONE = 0,

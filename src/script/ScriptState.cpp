@@ -20,10 +20,10 @@
 #include "script/BindingRuntime.h"
 #include "script/LuaSystem.h"
 #include "world/BaseObject.h"
-#include "world/BoundingBox.h"
-#include "world/MathTypes.h"
+#include "world/math/BoundingBox.h"
+#include "world/math/MathTypes.h"
 #include "world/ObjectManager.h"
-#include "world/OctBox.h"
+#include "world/math/OctBox.h"
 #include "world/SceneIterator.h"
 
 namespace {

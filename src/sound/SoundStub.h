@@ -12,7 +12,7 @@
 #include <memory>
 #include <mutex>
 
-#include "world/MathTypes.h"
+#include "world/math/MathTypes.h"
 
 class CSoundKeyBlockList;
 class CSoundSource;

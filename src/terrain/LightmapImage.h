@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "world/MathTypes.h"
+#include "world/math/MathTypes.h"
 
 class CBaseObject;
 class CBoundingBox;

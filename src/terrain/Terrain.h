@@ -11,8 +11,8 @@
 
 #include "core/Dynarray.h"
 #include "core/Random.h"
-#include "world/BoundingBox.h"
-#include "world/MathTypes.h"
+#include "world/math/BoundingBox.h"
+#include "world/math/MathTypes.h"
 
 class CBaseCharacterObject;
 class CBaseObject;

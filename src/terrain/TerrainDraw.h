@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "world/MathTypes.h"
+#include "world/math/MathTypes.h"
 
 class CRenderShader;
 class CTerrainBlock;

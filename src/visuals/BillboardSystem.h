@@ -9,8 +9,8 @@
 #include <string>
 
 #include "properties/Item.h"
-#include "world/BoundingBox.h"
-#include "world/MathTypes.h"
+#include "world/math/BoundingBox.h"
+#include "world/math/MathTypes.h"
 
 class CChunkFile;
 

@@ -15,12 +15,12 @@
 #include "core/Dynarray.h"
 #include "mesh/EventNames.h"
 #include "properties/Item.h"
-#include "world/BoundingBox.h"
+#include "world/math/BoundingBox.h"
 #include "world/EValue.h"
-#include "world/MathTypes.h"
+#include "world/math/MathTypes.h"
 #include "world/ObjectBlend.h"
 #include "world/ObjectList.h"
-#include "world/OctBox.h"
+#include "world/math/OctBox.h"
 
 class CBaseTemplate;
 class CChunkFile;

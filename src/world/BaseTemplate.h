@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "world/MathTypes.h"
+#include "world/math/MathTypes.h"
 #include "world/TemplatePlug.h"
 
 class CBaseObject;

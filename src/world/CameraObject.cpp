@@ -5,7 +5,7 @@
 #include "properties/GlobalFeel.h"
 #include "render/Gizmos.h"
 #include "render/RenderState.h"
-#include "world/BoundingBox.h"
+#include "world/math/BoundingBox.h"
 #include "world/ObjectManager.h"
 #include "world/PathObject.h"
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "world/MathTypes.h"
+#include "world/math/MathTypes.h"
 
 class CChunkFile;
 class CClothTemplate;

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "core/GlobalTimer.h"
-#include "world/MathTypes.h"
+#include "world/math/MathTypes.h"
 
 class CBaseObject;
 class CChunkFile;

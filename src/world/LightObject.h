@@ -8,7 +8,7 @@
 #include "render/DynamicLight.h"
 #include "core/Dynarray.h"
 #include "world/BaseObject.h"
-#include "world/BoundingBox.h"
+#include "world/math/BoundingBox.h"
 
 class CMeshObject;
 

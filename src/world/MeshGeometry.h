@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "world/MathTypes.h"
+#include "world/math/MathTypes.h"
 
 class CMeshLightmap;
 class CMeshTemplate;

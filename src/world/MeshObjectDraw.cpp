@@ -22,6 +22,7 @@
 #include "render/DynamicLight.h"
 #include "render/GLProjection.h"
 #include "render/GLTable.h"
+#include "render/Gizmos.h"
 #include "render/Image.h"
 #include "render/NRAEffects.h"
 #include "render/RenderQueue.h"
@@ -433,7 +434,7 @@ void CMeshObject::DrawTileBox() {
     box = tileBox.ConvertToTileForm();
     SetColour(kWhite);
   }
-  box.Draw();
+  DrawBoundingBox(box);
 }
 
 void CMeshObject::DrawGeometry(int drawKind) {
@@ -573,7 +574,7 @@ void CMeshObject::DrawGeometry(int drawKind) {
     CBoundingBox box;
     GetMyBoundingBox(box);
     SetColour(kYellow);
-    box.Draw();
+    DrawBoundingBox(box);
   }
 }
 
@@ -581,7 +582,7 @@ void CMeshObject::DrawShadow() {
   static constexpr float kRed[4] = {1, 0, 0, 1};
   if (DebugSetting(&CGameDebugFeel::Display_bounding_boxes)) {
     GLColor4(1, 1, 1, 1);
-    worldBox.Draw();
+    DrawBoundingBox(worldBox);
   }
   if (!DebugSetting(&CGameDebugFeel::Display_dynamic_lights) || !gObjectManager ||
       !gNRAEffects.IsAllocated()) {

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "core/LittleEndian.h"
-#include "world/MathTypes.h"
+#include "world/math/MathTypes.h"
 
 // A vector of four floats at a fixed place in a block.
 inline void StoreVector(uint8_t* p, const Vector& v) {

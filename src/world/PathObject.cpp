@@ -9,10 +9,10 @@
 #include "render/Gizmos.h"
 #include "render/RenderState.h"
 #include "render/SpriteDrawing.h"
-#include "world/BoundingBox.h"
+#include "world/math/BoundingBox.h"
 #include "world/CameraObject.h"
 #include "world/FlagObject.h"
-#include "world/NaturalSpline.h"
+#include "world/math/NaturalSpline.h"
 #include "world/ObjectManager.h"
 
 namespace {

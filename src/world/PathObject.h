@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "world/Curve.h"
+#include "world/math/Curve.h"
 #include "world/GroupObject.h"
 
 class CCameraObject;

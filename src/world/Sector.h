@@ -8,8 +8,8 @@
 #include <stdexcept>
 
 #include "core/Dynarray.h"
-#include "world/BoundingBox.h"
-#include "world/MathTypes.h"
+#include "world/math/BoundingBox.h"
+#include "world/math/MathTypes.h"
 
 class CBaseObject;
 class CSectorPortal;

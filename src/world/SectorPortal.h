@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "world/BoundingBox.h"
-#include "world/MathTypes.h"
+#include "world/math/BoundingBox.h"
+#include "world/math/MathTypes.h"
 
 class CSector;
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "navigation/RayShootTriangleInfo.h"
-#include "world/MathTypes.h"
+#include "world/math/MathTypes.h"
 
 class CBaseObject;
 class CLuaSystem;

@@ -18,7 +18,7 @@
 #include "render/GameControl.h"
 #include "terrain/Terrain.h"
 #include "world/ItemObject.h"
-#include "world/BoundingBox.h"
+#include "world/math/BoundingBox.h"
 #include "world/ObjectManager.h"
 #include "world/WeaponModuleObject.h"
 

@@ -19,7 +19,7 @@
 #include "mesh/MeshModel.h"
 #include "support/ModelNodes.h"
 #include "support/TestFolder.h"
-#include "world/BoundingBox.h"
+#include "world/math/BoundingBox.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "navigation/FsmSegmentWalker.h"
-#include "world/OctBox.h"
+#include "world/math/OctBox.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "render/GameControl.h"
 #include "support/GLWindowFixture.h"
 #include "terrain/Terrain.h"
-#include "world/BoundingBox.h"
+#include "world/math/BoundingBox.h"
 #include "world/ObjectManager.h"
 
 namespace test_support {

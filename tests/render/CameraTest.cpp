@@ -14,7 +14,7 @@
 #include "render/Camera.h"
 #include "render/GLProjection.h"
 #include "render/SchematicCamera.h"
-#include "world/BoundingBox.h"
+#include "world/math/BoundingBox.h"
 #include "support/GLCallRecorder.h"
 #include "support/GLReadBack.h"
 #include "support/GLWindowFixture.h"

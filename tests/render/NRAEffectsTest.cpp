@@ -11,7 +11,7 @@
 #include "render/RenderShader.h"
 #include "support/GLReadBack.h"
 #include "support/GLWindowFixture.h"
-#include "world/BoundingBox.h"
+#include "world/math/BoundingBox.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "script/BindingRuntime.h"
 #include "script/CloneRegistry.h"
 #include "script/packages/MathBindings.h"
-#include "world/MathTypes.h"
+#include "world/math/MathTypes.h"
 
 namespace {
 

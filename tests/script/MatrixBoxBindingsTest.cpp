@@ -7,7 +7,7 @@
 #include <string>
 
 #include "ScriptFixture.h"
-#include "world/MathTypes.h"
+#include "world/math/MathTypes.h"
 
 namespace {
 

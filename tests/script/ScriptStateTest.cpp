@@ -11,7 +11,7 @@
 #include "core/LittleEndian.h"
 #include "platform/Platform.h"
 #include "script/CloneRegistry.h"
-#include "world/MathTypes.h"
+#include "world/math/MathTypes.h"
 #include "world/WorldScriptFixture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "MathTestSupport.h"
+#include "world/math/MathTestSupport.h"
 #include "WorldScriptFixture.h"
 #include "characters/VehicleObject.h"
 #include "world/FlightController.h"

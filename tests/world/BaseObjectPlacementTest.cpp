@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "MathTestSupport.h"
+#include "world/math/MathTestSupport.h"
 #include "WorldFixture.h"
 #include "navigation/FreeSpaceMap.h"
 #include "render/Camera.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "MathTestSupport.h"
+#include "world/math/MathTestSupport.h"
 #include "WorldFixture.h"
 #include "render/Camera.h"
 #include "render/GLTable.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "MathTestSupport.h"
+#include "world/math/MathTestSupport.h"
 #include "WorldFixture.h"
 
 namespace {

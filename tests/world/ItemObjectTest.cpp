@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "MathTestSupport.h"
+#include "world/math/MathTestSupport.h"
 #include "SavedWorld.h"
 #include "core/ChunkFile.h"
 #include "world/ItemFixture.h"

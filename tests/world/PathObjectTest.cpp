@@ -11,7 +11,7 @@
 #include "support/GLCallRecorder.h"
 #include "support/GLWindowFixture.h"
 #include "world/WorldFixture.h"
-#include "world/BoundingBox.h"
+#include "world/math/BoundingBox.h"
 #include "world/CameraObject.h"
 #include "world/CameraTemplate.h"
 #include "world/FlagObject.h"

@@ -12,9 +12,9 @@
 #include "script/CloneRegistry.h"
 #include "script/GeneratedBinding.h"
 #include "script/packages/MathBindings.h"
-#include "world/BoundingBox.h"
-#include "world/MathTypes.h"
-#include "world/OctBox.h"
+#include "world/math/BoundingBox.h"
+#include "world/math/MathTypes.h"
+#include "world/math/OctBox.h"
 
 // instance: a new value made by the type's own constructors; no argument gives zeros.
 template <class... A>

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "world/Curve.h"
+#include "world/math/Curve.h"
 
 class CNaturalSpline : public CPiecewiseCurve {
  public:

@@ -8,7 +8,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "world/Polynomial.h"
+#include "world/math/Polynomial.h"
 
 namespace {
 

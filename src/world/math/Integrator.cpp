@@ -1,4 +1,4 @@
-#include "world/Integrator.h"
+#include "world/math/Integrator.h"
 
 namespace {
 int rombergOrder = CIntegrator::DefaultRombergOrder;

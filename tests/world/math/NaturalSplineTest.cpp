@@ -8,8 +8,8 @@
 #include <random>
 #include <vector>
 
-#include "CurveTestSupport.h"
-#include "world/NaturalSpline.h"
+#include "world/math/CurveTestSupport.h"
+#include "world/math/NaturalSpline.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "world/BoundingBox.h"
+#include "world/math/BoundingBox.h"
 
 class COctElement {
  public:

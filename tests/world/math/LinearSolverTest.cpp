@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "world/LinearSolver.h"
+#include "world/math/LinearSolver.h"
 
 namespace {
 

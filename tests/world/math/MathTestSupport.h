@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "world/MathTypes.h"
+#include "world/math/MathTypes.h"
 
 inline std::string Text(const Vector& v) {
   std::ostringstream out;

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <random>
 
-#include "MathTestSupport.h"
-#include "world/MathTypes.h"
+#include "world/math/MathTestSupport.h"
+#include "world/math/MathTypes.h"
 
 namespace {
 

@@ -11,7 +11,23 @@
 // 16 z > max.z, 32 z < min.z.
 #pragma once
 
-#include "world/MathTypes.h"
+#include "world/math/MathTypes.h"
+
+// What the visibility tests read of the current view. The renderer, a floor above the maths,
+// installs its projection state when it starts; until then no box is culled and the view is
+// the identity.
+struct sViewVolumeSource {
+  // The current context's six frustum planes, or null without a context.
+  const float (*(*frustumPlanes)())[4];
+  // User clip plane index, where one is defined.
+  bool (*clipPlane)(int index, Vector& plane);
+  Matrix& (*modelview)(Matrix& matrix);
+};
+void SetViewVolumeSource(const sViewVolumeSource* source);
+
+// Whether the vector variants run. Every x86-64 processor has SSE, but the engine settings may
+// switch them off; the settings sit above the maths and hand the switch down. On until then.
+void SetBoundingBoxSSE(bool enabled);
 
 class CBoundingBox {
  public:
@@ -80,9 +96,6 @@ class CBoundingBox {
   // Whether the segment from p to q meets the unit cube through one of the faces whose outcode
   // bits are in code.
   static bool SegmentHitsCube(const CVector3& p, const CVector3& q, int code);
-
-  // A valid box as lines through the renderer's box gizmo.
-  void Draw() const;
 
   // Plane tests: a box is culled when it lies entirely behind one plane. Planes are in the space
   // the matrix maps the box into.

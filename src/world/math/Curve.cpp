@@ -1,4 +1,4 @@
-#include "world/Curve.h"
+#include "world/math/Curve.h"
 
 #include <cfloat>
 #include <cmath>

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "world/NumVector3.h"
+#include "world/math/NumVector3.h"
 
 inline std::string Text(const CNumVector3& v) {
   return "(" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) + ")";

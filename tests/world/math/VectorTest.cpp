@@ -6,8 +6,8 @@
 #include <limits>
 #include <random>
 
-#include "MathTestSupport.h"
-#include "world/MathTypes.h"
+#include "world/math/MathTestSupport.h"
+#include "world/math/MathTypes.h"
 
 namespace {
 

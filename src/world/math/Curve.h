@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "world/NumVector3.h"
+#include "world/math/NumVector3.h"
 
 class CCurve {
  public:

@@ -1,4 +1,4 @@
-#include "world/Polynomial.h"
+#include "world/math/Polynomial.h"
 
 #include <algorithm>
 #include <cfloat>

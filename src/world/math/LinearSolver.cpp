@@ -1,4 +1,4 @@
-#include "world/LinearSolver.h"
+#include "world/math/LinearSolver.h"
 
 #include <cmath>
 #include <utility>

@@ -1,8 +1,8 @@
 // Tiles of the free-space map's grid and boxes of them.
 #include <gtest/gtest.h>
 
-#include "MathTestSupport.h"
-#include "world/OctBox.h"
+#include "world/math/MathTestSupport.h"
+#include "world/math/OctBox.h"
 
 namespace {
 

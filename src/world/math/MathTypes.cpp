@@ -1,5 +1,5 @@
 // The out-of-line operations of the math value types.
-#include "world/MathTypes.h"
+#include "world/math/MathTypes.h"
 
 #include <emmintrin.h>
 #include <xmmintrin.h>

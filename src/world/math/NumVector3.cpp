@@ -1,4 +1,4 @@
-#include "world/NumVector3.h"
+#include "world/math/NumVector3.h"
 
 #include <cfloat>
 #include <cmath>

@@ -1,11 +1,11 @@
-#include "world/NaturalSpline.h"
+#include "world/math/NaturalSpline.h"
 
 #include <cmath>
 #include <utility>
 
-#include "world/Integrator.h"
-#include "world/LinearSolver.h"
-#include "world/Polynomial.h"
+#include "world/math/Integrator.h"
+#include "world/math/LinearSolver.h"
+#include "world/math/Polynomial.h"
 
 namespace {
 const float kThird = 1.0f / 3.0f;

@@ -9,9 +9,9 @@
 #include <random>
 #include <vector>
 
-#include "CurveTestSupport.h"
-#include "world/Curve.h"
-#include "world/NumVector3.h"
+#include "world/math/CurveTestSupport.h"
+#include "world/math/Curve.h"
+#include "world/math/NumVector3.h"
 
 namespace {
 

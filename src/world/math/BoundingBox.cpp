@@ -1,15 +1,13 @@
-#include "world/BoundingBox.h"
+#include "world/math/BoundingBox.h"
 
 #include <emmintrin.h>
 #include <xmmintrin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 
 #include "core/GeometryRoutines.h"
-#include "properties/EngineFeel.h"
-#include "render/GLProjection.h"
-#include "render/Gizmos.h"
 
 namespace {
 
@@ -27,9 +25,22 @@ const int kFaceCorners[12][3] = {
 // Edges 4-11 by i mod 4, as corner numbers on the face z = min.z (bit 2 added for max.z).
 const int kFaceEdges[4][2] = {{0, 2}, {1, 0}, {2, 3}, {3, 1}};
 
-// The vector variants run where the processor has SSE, which every x86-64 processor has, unless
-// the Engine setting switches them off.
-bool UseSSEPaths() { return !gEngineFeel || gEngineFeel->Use_SSE_extension; }
+std::atomic<bool> gSSEPaths{true};
+bool UseSSEPaths() { return gSSEPaths.load(std::memory_order_relaxed); }
+
+const sViewVolumeSource* gViewVolume = nullptr;
+
+const float (*FrustumPlanes())[4] { return gViewVolume ? gViewVolume->frustumPlanes() : nullptr; }
+
+bool ClipPlane(int index, Vector& plane) {
+  return gViewVolume && gViewVolume->clipPlane(index, plane);
+}
+
+Matrix& Modelview(Matrix& matrix) {
+  if (gViewVolume) return gViewVolume->modelview(matrix);
+  matrix = kIdentity;
+  return matrix;
+}
 
 float Gap(float lo, float hi, float otherLo, float otherHi) {
   if (otherLo > hi) return otherLo - hi;
@@ -85,6 +96,10 @@ struct sContact {
 };
 
 }  // namespace
+
+void SetViewVolumeSource(const sViewVolumeSource* source) { gViewVolume = source; }
+
+void SetBoundingBoxSSE(bool enabled) { gSSEPaths.store(enabled, std::memory_order_relaxed); }
 
 void CBoundingBox::Reset() {
   min.Set(FLT_MAX, FLT_MAX, FLT_MAX, 1);
@@ -248,10 +263,6 @@ bool CBoundingBox::SegmentHitsCube(const CVector3& p, const CVector3& q, int cod
   return false;
 }
 
-void CBoundingBox::Draw() const {
-  if (IsValid()) DrawBoxGizmo(min, max);
-}
-
 bool CBoundingBox::IsInsidePlanes(int count, const Vector* planes, const Matrix& matrix) const {
   for (int i = 0; i < count; ++i) {
     if (BehindPlane(*this, planes[i], matrix)) return false;
@@ -260,7 +271,7 @@ bool CBoundingBox::IsInsidePlanes(int count, const Vector* planes, const Matrix&
 }
 
 bool CBoundingBox::TestFrustum(const Matrix& matrix) const {
-  const float(*frustum)[4] = GLGetFrustumPlanes();
+  const float(*frustum)[4] = FrustumPlanes();
   if (!frustum) return true;
   Vector planes[6];
   for (int i = 0; i < 6; ++i)
@@ -271,14 +282,14 @@ bool CBoundingBox::TestFrustum(const Matrix& matrix) const {
 bool CBoundingBox::OutsideClipPlanes(const Matrix& matrix) const {
   Vector plane;
   for (int i = 0; i < 6; ++i) {
-    if (GLGetClipPlane(i, plane) && BehindPlane(*this, plane, matrix)) return true;
+    if (ClipPlane(i, plane) && BehindPlane(*this, plane, matrix)) return true;
   }
   return false;
 }
 
 bool CBoundingBox::IsVisible(const Matrix& objectMatrix) const {
   Matrix view;
-  return IsVisibleIn(GLGetModelview(view), objectMatrix);
+  return IsVisibleIn(Modelview(view), objectMatrix);
 }
 
 bool CBoundingBox::IsVisibleIn(const Matrix& view, const Matrix& objectMatrix) const {
@@ -287,7 +298,7 @@ bool CBoundingBox::IsVisibleIn(const Matrix& view, const Matrix& objectMatrix) c
 
 bool CBoundingBox::IsInFrustum() const {
   Matrix view;
-  return IsValid() && TestFrustum(GLGetModelview(view)) && !OutsideClipPlanes(kIdentity);
+  return IsValid() && TestFrustum(Modelview(view)) && !OutsideClipPlanes(kIdentity);
 }
 
 bool CBoundingBox::IsInFrontOfPlane(const Vector& plane) const {

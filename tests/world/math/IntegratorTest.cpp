@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "world/Integrator.h"
+#include "world/math/Integrator.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "world/OctBox.h"
+#include "world/math/OctBox.h"
 
 #include <algorithm>
 #include <cmath>
