@@ -472,8 +472,7 @@ std::string CSceneLoader::WriteSceneText(const char* path, int kind) {
     const CTemplatePlug* entry = gTemplateManager->GetSlot(i);
     if (!IsLoadedTemplateInUse(entry)) continue;
     const auto* t = static_cast<const CBaseTemplate*>(entry);
-    records.Templates.push_back(
-        {t->Name, int(t->Type), t->Version, t->Last_modified[0] ? t->Last_modified : "-", false});
+    records.Templates.push_back({t->Name, int(t->Type), t->Version, t->Last_modified, false});
   }
   records.TemplateCount = int(records.Templates.size());
   TerrainNumbers.clear();
@@ -483,8 +482,7 @@ std::string CSceneLoader::WriteSceneText(const char* path, int kind) {
   records.FreeSpaceMapDefined = true;
   for (int i = 0; i < manager->Layers.count; ++i) {
     const sLayer& layer = manager->Layers[i];
-    records.Layers.push_back(
-        {layer.name.empty() ? "-" : layer.name, layer.hidden ? 1 : 0, layer.frozen ? 1 : 0});
+    records.Layers.push_back({layer.name, layer.hidden ? 1 : 0, layer.frozen ? 1 : 0});
   }
   WalkScene(manager, [&](CBaseObject* o) {
     // Group members and what effects make are made again from their owners.

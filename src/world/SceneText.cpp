@@ -17,9 +17,10 @@ constexpr size_t kSkippedLine = 255;
 // The terrain reads its texture count as a word of this size; the count is read here as it is
 // read there, so that both agree on how many name lines follow.
 constexpr size_t kTerrainCountSize = 64;
-// A word of a variables block is kept up to this size: longer than any field name, so that a
-// word cut here is cut when the item reads it too.
-constexpr size_t kFieldWordSize = 1024;
+
+// A word read may be empty (it began with a zero), and a layer may have no name: such a word is
+// written as "-", so that it stays a word.
+const char* Word(const std::string& word) { return word.empty() ? "-" : word.c_str(); }
 
 bool IsBlank(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -42,16 +43,27 @@ void SkipBlanksOfLine(CTextReader& reader) {
   }
 }
 
+// The next word whole, zeros and all, where ReadWord would keep a bounded C string.
+bool TakeWord(CTextReader& reader, std::string& word) {
+  word.clear();
+  for (int c = reader.PeekChar(); c >= 0 && !IsBlank(c); c = reader.PeekChar()) {
+    word += char(c);
+    reader.SkipChar();
+  }
+  return !word.empty();
+}
+
 // Appends the lines of a variables block up to the line that begins with "end-variables" (that
-// word taken, the rest of its line left to the scene); true when that line was found.
+// word taken, the rest of its line left to the scene); true when that line was found. The lines
+// are kept byte for byte, so that the item reads its words as it would have read them here; the
+// closing word is recognised as the item's reader recognises it, as a C string of a word it does
+// not cut.
 bool ReadVariableLines(CTextReader& reader, std::string& text) {
-  char word[kFieldWordSize];
-  std::string rest;
+  std::string word, rest;
   for (;;) {
     const std::string blanks = TakeBlanks(reader);
-    bool cut = false;
-    if (!reader.ReadWord(word, sizeof word, &cut)) return false;
-    if (!cut && std::strcmp(word, "end-variables") == 0) return true;
+    if (!TakeWord(reader, word)) return false;
+    if (word.size() < kWordSize && std::strcmp(word.c_str(), "end-variables") == 0) return true;
     reader.ReadRestOfLine(rest, std::string::npos);
     text += blanks;
     text += word;
@@ -300,7 +312,7 @@ void CSceneText::AppendObject(std::string& text, const sSceneObject& object) {
   text += line;
   for (const sSceneObjectLine& l : object.Lines) {
     switch (l.Kind) {
-      case SOL_TEMPLATE: text += "  based-on-template " + l.Text + "\n"; break;
+      case SOL_TEMPLATE: text += std::string("  based-on-template ") + Word(l.Text) + "\n"; break;
       case SOL_PARENT:
         snprintf(line, sizeof line, "  parent %d\n", l.Parent);
         text += line;
@@ -314,7 +326,7 @@ std::string CSceneText::Write(const sSceneRecords& records) {
   std::string text = "scene\n";
   char line[1200];
   for (const std::string& comment : records.Comments) text += ";" + comment + "\n";
-  if (records.SceneID) text += "scene-id " + *records.SceneID + "\n";
+  if (records.SceneID) text += std::string("scene-id ") + Word(*records.SceneID) + "\n";
   auto number = [&](const char* format, const std::optional<int>& value) {
     if (!value) return;
     snprintf(line, sizeof line, format, *value);
@@ -325,8 +337,8 @@ std::string CSceneText::Write(const sSceneRecords& records) {
   number("template-count %d\n", records.TemplateCount);
   for (const sSceneTemplate& t : records.Templates) {
     if (t.Damaged) continue;
-    snprintf(line, sizeof line, "using-template %s %d %d %s\n", t.Name.c_str(), t.Type,
-             t.Version, t.LastModified.c_str());
+    snprintf(line, sizeof line, "using-template %s %d %d %s\n", Word(t.Name), t.Type, t.Version,
+             Word(t.LastModified));
     text += line;
   }
   if (records.Terrain) {
@@ -337,7 +349,7 @@ std::string CSceneText::Write(const sSceneRecords& records) {
   }
   if (records.FreeSpaceMapDefined) text += "Freespace-map-defined\n";
   for (const sSceneLayer& layer : records.Layers) {
-    snprintf(line, sizeof line, "layer %.1023s %d %d\n", layer.Name.c_str(), layer.Hidden,
+    snprintf(line, sizeof line, "layer %.1023s %d %d\n", Word(layer.Name), layer.Hidden,
              layer.Frozen);
     text += line;
   }

@@ -19,7 +19,7 @@ struct sSceneTemplate {
   std::string Name;
   int Type = 0;
   int Version = 0;
-  std::string LastModified;  // "-" for none
+  std::string LastModified;  // "-" (or empty, written as "-") for none
   bool Damaged = false;
   bool operator==(const sSceneTemplate& o) const {
     return Name == o.Name && Type == o.Type && Version == o.Version &&
@@ -35,7 +35,7 @@ struct sSceneTerrain {
 };
 
 struct sSceneLayer {
-  std::string Name;
+  std::string Name;  // an empty name is written as "-"
   int Hidden = 0;
   int Frozen = 0;
   bool operator==(const sSceneLayer& o) const {
