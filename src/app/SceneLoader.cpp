@@ -1,8 +1,6 @@
 #include "app/SceneLoader.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,8 +54,6 @@ CCamera* gSceneCameras[kSceneCameraRows * kSceneCameraColumns] = {};
 namespace {
 
 constexpr size_t kWordSize = 256;
-constexpr size_t kLayerNameSize = 1024;
-constexpr size_t kSkippedLine = 255;
 // A scene text larger than this is refused rather than read into memory.
 constexpr long kMaxSceneText = 256L * 1024 * 1024;
 
@@ -70,59 +66,31 @@ void TimingLine(const char* label, const CGameTime& since) {
 
 }  // namespace
 
-void SkipRestOfLine(CTextReader& reader) {
-  std::string rest;
-  reader.ReadRestOfLine(rest, kSkippedLine);
-}
-
-namespace {
-
-// "%d" of the whole next word; false (and nothing set) for a missing word or one that is not
-// wholly a number in the int range.
-bool ReadNumber(CTextReader& reader, int& value) {
-  char word[kWordSize];
-  if (!reader.ReadWord(word, sizeof word)) return false;
-  char* end = nullptr;
-  errno = 0;
-  const long number = std::strtol(word, &end, 10);
-  if (end == word || *end != '\0' || errno == ERANGE || number < INT_MIN || number > INT_MAX)
-    return false;
-  value = int(number);
-  return true;
-}
-
-}  // namespace
-
-// A number line that cannot be read is skipped whole, so nothing unset is used.
-bool ReadNumbers(CTextReader& reader, const char* keyword, int* values, int count) {
-  for (int i = 0; i < count; ++i) {
-    if (!ReadNumber(reader, values[i])) {
-      CConsole::print(1, "Error: scene line '%s' has no valid number; line skipped.", keyword);
-      SkipRestOfLine(reader);
-      return false;
-    }
-  }
-  return true;
-}
-
 void SkipFields(CTextReader& reader) {
   char word[kWordSize];
   while (reader.ReadWord(word, sizeof word) && std::strcmp(word, "end-variables") != 0) {
   }
 }
 
+namespace {
+
+// The object's block as a record: its template, its parent line (for an object with a parent)
+// and its fields.
+sSceneObject ObjectRecord(const CBaseObject* o, int parentID) {
+  sSceneObject object;
+  object.ID = int(o->id);
+  if (o->Template) object.Lines.push_back({SOL_TEMPLATE, o->Template->Name, 0});
+  if (o->belongsTo) object.Lines.push_back({SOL_PARENT, std::string(), parentID});
+  sSceneObjectLine variables{SOL_VARIABLES, std::string(), 0};
+  o->GetSchema()->WriteFields(o, variables.Text);
+  object.Lines.push_back(std::move(variables));
+  return object;
+}
+
+}  // namespace
+
 void AppendObjectBlock(std::string& text, const CBaseObject* o, int parentID) {
-  char line[80];
-  snprintf(line, sizeof line, "object %d\n", int(o->id));
-  text += line;
-  if (o->Template) text += std::string("  based-on-template ") + o->Template->Name + "\n";
-  if (o->belongsTo) {
-    snprintf(line, sizeof line, "  parent %d\n", parentID);
-    text += line;
-  }
-  text += "  variables\n";
-  o->GetSchema()->WriteFields(o, text);
-  text += "  end-variables\n";
+  CSceneText::AppendObject(text, ObjectRecord(o, parentID));
 }
 
 namespace {
@@ -207,8 +175,8 @@ void ClearSceneCameras() {
 
 bool CSceneLoader::ReadSceneText(CTextReader& reader) {
   CObjectManager* manager = gObjectManager;
-  char word[kWordSize];
-  if (!reader.ReadWord(word, sizeof word) || std::strcmp(word, "scene") != 0) return false;
+  CSceneText scene(reader);
+  if (!scene.ReadHeader()) return false;
 
   int templateCount = -1, objectCount = -1, templateCounter = 0, objectBlocks = 0;
   TemplateSeconds = 0;
@@ -219,6 +187,7 @@ bool CSceneLoader::ReadSceneText(CTextReader& reader) {
     TemplateSeconds += Now().TimeDifference(t);
     return loaded;
   };
+  // An object block whose object could not be made takes no more of its lines.
   bool inObject = false, duplicateID = false;
   int objectID = 0;
   CBaseObject* current = nullptr;
@@ -233,149 +202,150 @@ bool CSceneLoader::ReadSceneText(CTextReader& reader) {
     return found == byID.end() ? nullptr : found->second;
   };
 
-  while (reader.ReadWord(word, sizeof word)) {
-    if (std::strcmp(word, ";") == 0) {
-      inObject = false;
-      SkipRestOfLine(reader);
-    } else if (std::strcmp(word, "scene-id") == 0) {
-      char id[kWordSize];
-      if (reader.ReadWord(id, sizeof id)) manager->SceneID.assign(id, strnlen(id, 27));
-    } else if (std::strcmp(word, "object-count") == 0) {
-      if (ReadNumbers(reader, word, &objectCount, 1) && templateCount == -1)
-        templateCount = objectCount;
-    } else if (std::strcmp(word, "template-count") == 0) {
-      if (ReadNumbers(reader, word, &templateCount, 1))
+  sSceneRecord record;
+  while (scene.Next(record)) {
+    switch (record.Kind) {
+      case SR_COMMENT: break;
+      case SR_SCENE_ID:
+        manager->SceneID.assign(record.Text.c_str(), strnlen(record.Text.c_str(), 27));
+        break;
+      case SR_OBJECT_COUNT:
+        objectCount = record.Number;
+        if (templateCount == -1) templateCount = objectCount;
+        break;
+      case SR_TEMPLATE_COUNT:
+        templateCount = record.Number;
         gProgress.StartBlock(PB_TEMPLATES, templateCount);
-    } else if (std::strcmp(word, "Format-version") == 0) {
-      int version = 0;
-      ReadNumbers(reader, word, &version, 1);
-    } else if (std::strcmp(word, "terrain") == 0) {
-      const CGameTime t = Now();
-      if (manager->Terrain) {
-        manager->Terrain->ReadTextureListAndData(
-            reader, TerrainDataPath.empty() ? nullptr : TerrainDataPath.c_str(), nullptr);
-      }
-      TimingLine("Terrain loaded", t);
-    } else if (std::strcmp(word, "using-template") == 0) {
-      gProgress.NextElement();
-      inObject = false;
-      char name[kWordSize], lastModified[kWordSize];
-      int numbers[2];
-      if (!reader.ReadWord(name, sizeof name)) break;
-      if (!ReadNumbers(reader, word, numbers, 2)) continue;
-      if (!reader.ReadWord(lastModified, sizeof lastModified)) break;
-      const int slot = gTemplateManager ? gTemplateManager->FindTemplateByInternalName(name) : -1;
-      if (slot < 0) {
-        CConsole::print(1, "ERROR: Cannot load template (file not found). Internal name: %s",
-                        name);
-      } else if (CBaseTemplate* t = loadTemplateTimed(slot)) {
-        if (t->GetFlags() != uint32_t(numbers[0])) {
-          CConsole::print(2,
-                          "Warning: New version of template %s (internal name: %s) is of "
-                          "incompatible type with version used in scene",
-                          t->GetTemplateName().c_str(), name);
-        } else if (t->Version != numbers[1]) {
-          CConsole::print(2,
-                          "Warning: Currently used version of template %s (internal name: %s) "
-                          "is %d. Scene used version %d. Editor will apply currently used "
-                          "version of template to all its instances.",
-                          t->GetTemplateName().c_str(), name, t->Version, numbers[1]);
+        break;
+      case SR_FORMAT_VERSION: break;
+      case SR_TERRAIN: {
+        const CGameTime t = Now();
+        if (manager->Terrain) {
+          const std::string list = CSceneText::TerrainText(record.Terrain);
+          CTextReader listReader(list);
+          manager->Terrain->ReadTextureListAndData(
+              listReader, TerrainDataPath.empty() ? nullptr : TerrainDataPath.c_str(), nullptr);
         }
-        if (!t->IsTemporary()) manager->SceneTemplates.Add(t, true);
+        TimingLine("Terrain loaded", t);
+        break;
       }
-      // A count of 0 (a root-only scene) or a missing count line shows no progress.
-      if (templateCount > 0 && gConsole)
-        gConsole->ShowProgress(float(templateCounter) * 25.0f / float(templateCount));
-      ++templateCounter;
-    } else if (std::strcmp(word, "object") == 0) {
-      if (!ReadNumbers(reader, word, &objectID, 1)) {
-        inObject = false;
-        continue;
-      }
-      inObject = true;
-      if (objectID == 0) {
-        current = manager->GetScene();
-      } else if (findByID(uint32_t(objectID))) {
-        CConsole::print(2, "Warning. Object with id= '%d', already exist.", objectID);
-        duplicateID = true;
-      }
-    } else if (std::strcmp(word, "Freespace-map-defined") == 0) {
-      const CGameTime t = Now();
-      FreeSpaceMapDefined = true;
-      if (!FolderBeingRead.empty() && manager->FreeSpaceMap)
-        manager->FreeSpaceMap->Load((FolderBeingRead + "\\freespacemap.data").c_str());
-      TimingLine("FSM loaded", t);
-    } else if (inObject && std::strcmp(word, "based-on-template") == 0) {
-      if (reader.ReadWord(word, sizeof word)) templateName = word;
-    } else if (inObject && std::strcmp(word, "parent") == 0) {
-      int parentID = 0;
-      if (!ReadNumbers(reader, word, &parentID, 1)) continue;
-      // The root is the only object 0: a "parent" line in its block makes no second one.
-      if (objectID == 0) continue;
-      CBaseObject* parent = findByID(uint32_t(parentID));
-      CBaseObject* made =
-          parent ? manager->SpawnObjectByTemplateName(templateName.c_str(), parent) : nullptr;
-      if (!made) {
-        inObject = false;
-        continue;
-      }
-      // A second "parent" line in one block makes a second object of the same id.
-      if (findByID(uint32_t(objectID))) duplicateID = true;
-      made->SetID(uint32_t(objectID));
-      byID.emplace(made->id, made);
-      current = made;
-    } else if (inObject && std::strcmp(word, "variables") == 0) {
-      if (!current) {
-        SkipFields(reader);
-        continue;
-      }
-      CPropertySchema::ReadFields(current, reader);
-      if (objectBlocks == 0) {
-        CConsole::print("Loading objects...");
-        gProgress.StartBlock(PB_OBJECTS, objectCount);
-      }
-      gProgress.NextElement();
-      ++objectBlocks;
-      if (objectCount > 0 && gConsole)
-        gConsole->ShowProgress(25.0f + 25.0f * float(objectBlocks) / float(objectCount));
-      current->UpdateLocation();
-      current->UpdateProperties();
-    } else if (std::strcmp(word, "settings") == 0) {
-      if (gFeelManager) {
-        gFeelManager->ReadSections(reader);
-      } else {
-        while (reader.ReadWord(word, sizeof word) && std::strcmp(word, "end-settings") != 0) {
+      case SR_TEMPLATE: {
+        gProgress.NextElement();
+        const sSceneTemplate& used = record.Template;
+        if (used.Damaged) break;
+        const char* name = used.Name.c_str();
+        const int slot = gTemplateManager ? gTemplateManager->FindTemplateByInternalName(name) : -1;
+        if (slot < 0) {
+          CConsole::print(1, "ERROR: Cannot load template (file not found). Internal name: %s",
+                          name);
+        } else if (CBaseTemplate* t = loadTemplateTimed(slot)) {
+          if (t->GetFlags() != uint32_t(used.Type)) {
+            CConsole::print(2,
+                            "Warning: New version of template %s (internal name: %s) is of "
+                            "incompatible type with version used in scene",
+                            t->GetTemplateName().c_str(), name);
+          } else if (t->Version != used.Version) {
+            CConsole::print(2,
+                            "Warning: Currently used version of template %s (internal name: %s) "
+                            "is %d. Scene used version %d. Editor will apply currently used "
+                            "version of template to all its instances.",
+                            t->GetTemplateName().c_str(), name, t->Version, used.Version);
+          }
+          if (!t->IsTemporary()) manager->SceneTemplates.Add(t, true);
         }
+        // A count of 0 (a root-only scene) or a missing count line shows no progress.
+        if (templateCount > 0 && gConsole)
+          gConsole->ShowProgress(float(templateCounter) * 25.0f / float(templateCount));
+        ++templateCounter;
+        break;
       }
-    } else if (std::strcmp(word, "layer") == 0) {
-      char name[kLayerNameSize];
-      int flags[2];
-      if (!reader.ReadWord(name, sizeof name)) break;
-      if (!ReadNumbers(reader, word, flags, 2)) continue;
-      const int index = strcasecmp(name, "default") == 0 ? 0 : manager->AddLayer(name);
-      manager->SetLayerHidden(index, flags[0] != 0);
-      manager->SetLayerFrozen(index, flags[1] != 0);
-    } else if (std::strcmp(word, "cameras") == 0 || std::strcmp(word, "end-cameras") == 0) {
-    } else if (std::strcmp(word, "camera") == 0) {
-      int numbers[3];
-      if (!ReadNumbers(reader, word, numbers, 3)) continue;
-      const int row = numbers[0], column = numbers[1];
-      CCamera* camera = CCamera::Create(numbers[2]);
-      if (!camera) continue;  // no such kind: its block is read as ordinary words
-      camera->ReadVariables(reader);
-      // Row and column are checked one by one: row x 5 + column alone may land in the table.
-      const bool inTable = row >= 0 && row < kSceneCameraRows && column >= 0 &&
-                           column < kSceneCameraColumns;
-      const bool kept = inTable && Mode == 0 && !gFileSystem.IsGameMode();
-      if (kept) {
-        CCamera*& entry = gSceneCameras[row * kSceneCameraColumns + column];
-        delete entry;
-        entry = camera;
-      } else {
-        delete camera;
+      case SR_OBJECT:
+        objectID = record.Number;
+        inObject = true;
+        if (objectID == 0) {
+          current = manager->GetScene();
+        } else if (findByID(uint32_t(objectID))) {
+          CConsole::print(2, "Warning. Object with id= '%d', already exist.", objectID);
+          duplicateID = true;
+        }
+        break;
+      case SR_FREE_SPACE_MAP: {
+        const CGameTime t = Now();
+        FreeSpaceMapDefined = true;
+        if (!FolderBeingRead.empty() && manager->FreeSpaceMap)
+          manager->FreeSpaceMap->Load((FolderBeingRead + "\\freespacemap.data").c_str());
+        TimingLine("FSM loaded", t);
+        break;
       }
-    } else {
-      SkipRestOfLine(reader);
+      case SR_OBJECT_LINE: {
+        if (!inObject) break;
+        const sSceneObjectLine& line = record.ObjectLine;
+        if (line.Kind == SOL_TEMPLATE) {
+          templateName = line.Text;
+        } else if (line.Kind == SOL_PARENT) {
+          // The root is the only object 0: a "parent" line in its block makes no second one.
+          if (objectID == 0) break;
+          CBaseObject* parent = findByID(uint32_t(line.Parent));
+          CBaseObject* made =
+              parent ? manager->SpawnObjectByTemplateName(templateName.c_str(), parent) : nullptr;
+          if (!made) {
+            inObject = false;
+            break;
+          }
+          // A second "parent" line in one block makes a second object of the same id.
+          if (findByID(uint32_t(objectID))) duplicateID = true;
+          made->SetID(uint32_t(objectID));
+          byID.emplace(made->id, made);
+          current = made;
+        } else if (current) {
+          CTextReader variables(line.Text);
+          CPropertySchema::ReadFields(current, variables);
+          if (objectBlocks == 0) {
+            CConsole::print("Loading objects...");
+            gProgress.StartBlock(PB_OBJECTS, objectCount);
+          }
+          gProgress.NextElement();
+          ++objectBlocks;
+          if (objectCount > 0 && gConsole)
+            gConsole->ShowProgress(25.0f + 25.0f * float(objectBlocks) / float(objectCount));
+          current->UpdateLocation();
+          current->UpdateProperties();
+        }
+        break;
+      }
+      case SR_SETTINGS:
+        if (gFeelManager) {
+          CTextReader sections(record.Text);
+          gFeelManager->ReadSections(sections);
+        }
+        break;
+      case SR_LAYER: {
+        const sSceneLayer& layer = record.Layer;
+        const int index =
+            strcasecmp(layer.Name.c_str(), "default") == 0 ? 0 : manager->AddLayer(layer.Name.c_str());
+        manager->SetLayerHidden(index, layer.Hidden != 0);
+        manager->SetLayerFrozen(index, layer.Frozen != 0);
+        break;
+      }
+      case SR_CAMERA: {
+        const sSceneCamera& read = record.Camera;
+        CCamera* camera = CCamera::Create(read.Kind);
+        if (!camera) break;
+        CTextReader variables(read.Variables);
+        camera->ReadVariables(variables);
+        // Row and column are checked one by one: row x 5 + column alone may land in the table.
+        const bool inTable = read.Row >= 0 && read.Row < kSceneCameraRows && read.Column >= 0 &&
+                             read.Column < kSceneCameraColumns;
+        const bool kept = inTable && Mode == 0 && !gFileSystem.IsGameMode();
+        if (kept) {
+          CCamera*& entry = gSceneCameras[read.Row * kSceneCameraColumns + read.Column];
+          delete entry;
+          entry = camera;
+        } else {
+          delete camera;
+        }
+        break;
+      }
     }
   }
 
@@ -473,72 +443,64 @@ bool CSceneLoader::ReadSceneFile(const char* path, int kind) {
 
 std::string CSceneLoader::WriteSceneText(const char* path, int kind) {
   CObjectManager* manager = gObjectManager;
-  std::string text;
+  sSceneRecords records;
   char line[1200];
   std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  text += "scene\n";
-  snprintf(line, sizeof line, "; file %s\n; version %.1f\n; date %d-%d-%d %d:%d\n; user %.255s\n",
-           path, 0.5, local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-           local.tm_min, Sys_GetLoginName().c_str());
-  text += line;
+  snprintf(line, sizeof line, " file %s", path);
+  records.Comments.push_back(line);
+  snprintf(line, sizeof line, " version %.1f", 0.5);
+  records.Comments.push_back(line);
+  snprintf(line, sizeof line, " date %d-%d-%d %d:%d", local.tm_year + 1900, local.tm_mon + 1,
+           local.tm_mday, local.tm_hour, local.tm_min);
+  records.Comments.push_back(line);
+  snprintf(line, sizeof line, " user %.255s", Sys_GetLoginName().c_str());
+  records.Comments.push_back(line);
   if (kind == 0 || kind == 1 || kind == 4) {
     snprintf(line, sizeof line, "%04d%04d%04d%04d%04d%04d", local.tm_year + 1900,
              local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
     manager->SceneID = line;
-    text += "scene-id " + manager->SceneID + "\n";
+    records.SceneID = manager->SceneID;
   }
   int objects = 0;
   WalkScene(manager, [&](CBaseObject*) { ++objects; });
-  int templates = 0;
+  records.ObjectCount = objects - 1;
+  records.FormatVersion = 2;
   const int slots = gTemplateManager ? gTemplateManager->GetCount() : 0;
-  for (int i = 0; i < slots; ++i)
-    if (IsLoadedTemplateInUse(gTemplateManager->GetSlot(i))) ++templates;
-  snprintf(line, sizeof line, "object-count %d\nFormat-version %d\ntemplate-count %d\n",
-           objects - 1, 2, templates);
-  text += line;
   for (int i = 0; i < slots; ++i) {
     const CTemplatePlug* entry = gTemplateManager->GetSlot(i);
     if (!IsLoadedTemplateInUse(entry)) continue;
     const auto* t = static_cast<const CBaseTemplate*>(entry);
-    snprintf(line, sizeof line, "using-template %s %d %d %s\n", t->Name, t->Type, t->Version,
-             t->Last_modified[0] ? t->Last_modified : "-");
-    text += line;
+    records.Templates.push_back({t->Name, int(t->Type), t->Version, t->Last_modified, false});
   }
-  text += "terrain\n";
+  records.TemplateCount = int(records.Templates.size());
   TerrainNumbers.clear();
-  if (manager->Terrain) {
-    manager->Terrain->WriteTextureListAndData(text, nullptr, &TerrainNumbers);
-  } else {
-    text += "\t0\n";
-  }
-  text += "end-terrain\nFreespace-map-defined\n";
+  sSceneTerrain& terrain = records.Terrain.emplace();
+  if (manager->Terrain) manager->Terrain->BuildTextureList(TerrainNumbers, terrain.Names);
+  terrain.Count = std::to_string(terrain.Names.size());
+  records.FreeSpaceMapDefined = true;
   for (int i = 0; i < manager->Layers.count; ++i) {
     const sLayer& layer = manager->Layers[i];
-    snprintf(line, sizeof line, "layer %.1023s %d %d\n",
-             layer.name.empty() ? "-" : layer.name.c_str(), layer.hidden ? 1 : 0,
-             layer.frozen ? 1 : 0);
-    text += line;
+    records.Layers.push_back({layer.name, layer.hidden ? 1 : 0, layer.frozen ? 1 : 0});
   }
   WalkScene(manager, [&](CBaseObject* o) {
     // Group members and what effects make are made again from their owners.
-    if (!o->groupMember) AppendObjectBlock(text, o, o->belongsTo ? int(o->belongsTo->id) : 0);
+    if (!o->groupMember)
+      records.Objects.push_back(ObjectRecord(o, o->belongsTo ? int(o->belongsTo->id) : 0));
   });
-  text += "\n\ncameras\n";
   for (int row = 0; row < kSceneCameraRows; ++row) {
     for (int column = 0; column < kSceneCameraColumns; ++column) {
       const CCamera* camera = gSceneCameras[row * kSceneCameraColumns + column];
       if (!camera) continue;
-      snprintf(line, sizeof line, "   camera %d %d %d\n", row, column, camera->cameraType);
-      text += line;
-      camera->WriteVariables(text);
+      sSceneCamera written{row, column, camera->cameraType, std::string()};
+      camera->GetSchema()->WriteFields(camera, written.Variables);
+      records.Cameras.push_back(std::move(written));
     }
   }
-  text += "end-cameras\nsettings\n";
-  if (gFeelManager) gFeelManager->WriteSections(text, FEEL_SCENE);
-  text += "end-settings\n";
-  return text;
+  std::string& settings = records.Settings.emplace();
+  if (gFeelManager) gFeelManager->WriteSections(settings, FEEL_SCENE);
+  return CSceneText::Write(records);
 }
 
 namespace {

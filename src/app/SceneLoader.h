@@ -9,6 +9,7 @@
 
 #include "core/Dynarray.h"
 #include "core/GlobalTimer.h"
+#include "world/SceneText.h"
 #include "world/math/MathTypes.h"
 
 class CBaseObject;
@@ -141,12 +142,9 @@ class CSceneLoader {
 
 extern CSceneLoader gSceneLoader;
 
-// The scene text's pieces that container files share. A number line that cannot be read is
-// skipped whole with an error, so nothing unset is used; an item block is skipped up to its
-// "end-variables"; an object block is written with its template, its parent line (for an object
-// with a parent) and its fields.
-void SkipRestOfLine(CTextReader& reader);
-bool ReadNumbers(CTextReader& reader, const char* keyword, int* values, int count);
+// The scene text's pieces that container files share (with SkipRestOfLine and ReadNumbers of
+// the scene text's reader). An item block is skipped up to its "end-variables"; an object block
+// is written with its template, its parent line (for an object with a parent) and its fields.
 void SkipFields(CTextReader& reader);
 void AppendObjectBlock(std::string& text, const CBaseObject* o, int parentID);
 
