@@ -18,6 +18,7 @@
 #include "properties/GameDebugFeel.h"
 #include "properties/PropertySchema.h"
 #include "script/LuaSystem.h"
+#include "script/packages/ScriptHostHooks.h"
 #include "world/ObjectManager.h"
 #include "world/Scene.h"
 #include "world/TemplateManager.h"
@@ -204,6 +205,7 @@ constexpr int kScriptEntries = 10000;
 class CScriptStateScope {
  public:
   CScriptStateScope() : Base(ScratchPath("state")) {
+    InstallScriptHostHooks();
     if (!gLua.State) gLua.Start(1);
     gLua.Enabled = 1;
     gLua.DoString(("gBench = {} for i = 1, " + std::to_string(kScriptEntries) +

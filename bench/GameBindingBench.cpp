@@ -13,6 +13,7 @@
 #include "script/BindingRuntime.h"
 #include "script/LuaSystem.h"
 #include "script/game/GamePackage.h"
+#include "script/packages/ScriptHostHooks.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ struct sGameBed {
   explicit sGameBed(const char* body) {
     gGamePackageHooks.Game = &gGame;
     gGamePackageHooks.OpenApplicationBindings = OpenApplicationBindings;
+    InstallScriptHostHooks();
     gLua.Start(1);
     lua_register(gLua.State, "rawpaused", RawIsGamePaused);
     const std::string code = "return function() local g = gGame for i = 1, " +

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "script/LuaSystem.h"
+#include "script/packages/ScriptHostHooks.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ int RawAdd3(lua_State* L) {
 struct sMathBed {
   int loop = -1;
   explicit sMathBed(const char* body) {
+    InstallScriptHostHooks();
     gLua.Start(1);
     lua_register(gLua.State, "rawadd3", RawAdd3);
     const std::string code =

@@ -8,6 +8,7 @@
 
 #include "script/BindingRuntime.h"
 #include "script/LuaSystem.h"
+#include "script/packages/ScriptHostHooks.h"
 #include "world/BaseObject.h"
 #include "world/ObjectManager.h"
 #include "world/Scene.h"
@@ -44,6 +45,7 @@ struct sObjectBed {
     gObjectManager = &manager;
     gBenchObject = new CBenchObject;
     manager.GetScene()->AddChild(gBenchObject);
+    InstallScriptHostHooks();
     gLua.Start(1);
     lua_register(gLua.State, "rawposition", RawGetPosition);
     lua_register(gLua.State, "rawteleport", RawTeleport);

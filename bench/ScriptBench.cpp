@@ -10,6 +10,7 @@
 
 #include "core/GlobalTimer.h"
 #include "script/LuaSystem.h"
+#include "script/packages/ScriptHostHooks.h"
 #include "world/BaseObject.h"
 
 namespace {
@@ -27,6 +28,7 @@ struct sScriptBed {
 
   sScriptBed() {
     object.LUA_class = "Ferry";
+    InstallScriptHostHooks();
     gLua.Start(1);
     gLua.DoString("Ferry = {}");
     gLua.PushObject(&object, "Ferry", false);
@@ -97,6 +99,7 @@ int RawNewValue(lua_State* L) {
 struct sTimeBed {
   int loop = -1;
   sTimeBed(const char* prologue, const char* body) {
+    InstallScriptHostHooks();
     gLua.Start(1);
     lua_register(gLua.State, "rawtonumber", RawToNumber);
     lua_register(gLua.State, "rawnew", RawNewValue);

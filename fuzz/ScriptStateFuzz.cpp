@@ -7,6 +7,7 @@
 #include "FuzzFileSupport.h"
 #include "properties/PropertySchema.h"
 #include "script/LuaSystem.h"
+#include "script/packages/ScriptHostHooks.h"
 #include "world/ObjectManager.h"
 #include "world/TemplateManager.h"
 
@@ -17,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     gTemplateManager = new CTemplateManager;
     gTemplateManager->RegisterBuiltinTemplates();
     (new CObjectManager)->Init();
+    InstallScriptHostHooks();
     gLua.Start(1);
     return true;
   }();

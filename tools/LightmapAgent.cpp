@@ -21,6 +21,7 @@
 #include "properties/FeelManager.h"
 #include "properties/MainFeel.h"
 #include "render/TextureManager.h"
+#include "script/packages/ScriptHostHooks.h"
 #include "terrain/NetComputeThread.h"
 #include "terrain/NetComputing.h"
 #include "world/TemplateManager.h"
@@ -81,6 +82,7 @@ int main(int argc, char** argv) {
 
   SetUpDataTool(argv[1]);
   CConsole::SetStartMode(1);
+  InstallScriptHostHooks();
   {
     CTemplateManager templates;
     gTemplateManager = &templates;

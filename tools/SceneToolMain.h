@@ -10,6 +10,7 @@
 #include "properties/FeelManager.h"
 #include "properties/MainFeel.h"
 #include "render/TextureManager.h"
+#include "script/packages/ScriptHostHooks.h"
 #include "world/TemplateManager.h"
 #include "DataToolSetup.h"
 
@@ -21,6 +22,7 @@ int RunSceneTool(int argc, char** argv, Step step) {
   }
   SetUpDataTool(argv[1]);
   CConsole::SetStartMode(1);
+  InstallScriptHostHooks();
 
   int faults = 0;
   {

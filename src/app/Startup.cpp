@@ -27,6 +27,7 @@
 #include "render/TextureManager.h"
 #include "script/game/GamePackage.h"
 #include "script/packages/EditorBindings.h"
+#include "script/packages/ScriptHostHooks.h"
 #include "sound/SoundEngine.h"
 #include "terrain/NetComputing.h"
 #include "ui/FontManager.h"
@@ -111,6 +112,7 @@ void Stage0(int startMode, HINSTANCE instance) {
   gEditorHooks.LoadScene = [](const char* path, int kind) {
     return gSceneLoader.LoadScene(path, kind);
   };
+  InstallScriptHostHooks();
   CObjectManager::StartGameRecorder = StartGameRecorder;
   gStandardSettingsPath =
       gProgramFolder + (startMode == 2 ? "standard_game.feel" : "standard.feel");

@@ -10,7 +10,7 @@
 #include <unordered_map>
 
 #include "script/CloneRegistry.h"
-#include "world/ObjectManager.h"
+#include "script/ScriptWorld.h"
 
 namespace {
 
@@ -126,13 +126,10 @@ std::unordered_map<sTypeTest, bool, sTypeTestHash> gTypeTests;
 bool IsAliveGameObject(const sScriptValue* value) {
   const CBaseObject* object =
       value->Owner ? value->Owner : static_cast<const CBaseObject*>(value->Pointer);
-  return gObjectManager && gObjectManager->Registry.IsAlive(object, value->Stamp);
+  return IScriptWorld::Get()->IsAlive(object, value->Stamp);
 }
 
-uint64_t CurrentStamp(const void* object) {
-  return gObjectManager ? gObjectManager->Registry.GetStamp(static_cast<const CBaseObject*>(object))
-                        : 0;
-}
+uint64_t CurrentStamp(const void* object) { return IScriptWorld::Get()->GetStamp(object); }
 
 // Whether values of the tag carry game objects: the type is, or derives from, CBaseObject.
 bool IsGameObjectTag(lua_State* L, int tag) {
@@ -910,7 +907,7 @@ void ScriptPushUserType(lua_State* L, void* value, const char* type) {
     int tag = FindScriptTag(L, type);
     if (tag && IsGameObjectTag(L, tag)) {
       auto* object = static_cast<CBaseObject*>(value);
-      PushGameObject(L, object, object->GetScriptClassName());
+      PushGameObject(L, object, IScriptWorld::Get()->GetScriptClassName(object));
       return;
     }
   }

@@ -14,21 +14,14 @@
 #include "core/Stopwatch.h"
 #include "platform/Ascii.h"
 #include "platform/Platform.h"
-#include "properties/MainFeel.h"
 #include "script/BindingRuntime.h"
 #include "script/CloneRegistry.h"
-#include "script/game/GamePackage.h"
-#include "script/packages/BitLibrary.h"
-#include "script/packages/EditorBindings.h"
-#include "script/packages/ObjectBindings.h"
-#include "script/packages/ScriptSystemExtras.h"
-#include "world/ObjectManager.h"
+#include "script/ScriptWorld.h"
 
 CLuaSystem gLua;
 
 namespace {
 
-const int kEditorStartMode = 0;          // gEngineMode of the editor
 const int kPathSize = 260;               // composed script paths hold at most 259 characters
 const long kMaxScriptSize = 16L << 20;   // a script file larger than this is refused
 
@@ -233,16 +226,9 @@ void CLuaSystem::Start(int mode) {
   SetGlobalFunction(L, "loadfile", LoadFileAsText);
   SetGlobalFunction(L, "dofile", DoFileAsText);
 
-  // The binding runtime, the bit library and the binding packages, each package finding the
-  // types of those before it.
+  // The binding runtime, then what the floors above open on it.
   OpenBindingRuntime(L);
-  OpenBitLibrary(L);
-  RegisterConsoleAndMathBindings(L);
-  RegisterObjectBindings(L);
-  RegisterGameAndUIBindings(L);
-  // The editor's table exists only in the editor's start mode, never in the game's.
-  if (gGamePackageHooks.EngineMode && *gGamePackageHooks.EngineMode == kEditorStartMode)
-    OpenEditorBindings(L);
+  if (Hooks.OpenPackages) Hooks.OpenPackages(L);
 
   // The helpers that keep every engine call protected.
   PushMethodCaller();
@@ -270,10 +256,10 @@ void CLuaSystem::Close() {
     return;
   }
   CConsole::print(5, "LUA system closing...");
-  if (gObjectManager) {
+  if (void* manager = IScriptWorld::Get()->GetManager()) {
     CBracket bracket(*this);
     lua_rawgeti(State, LUA_REGISTRYINDEX, MethodCallerRef);
-    PushScriptObject(State, gObjectManager, "CObjectManager");
+    PushScriptObject(State, manager, "CObjectManager");
     lua_pushliteral(State, "GameClose");
     const int code = lua_pcall(State, 2, 0, 0);
     if (code != 0) ReportFailure("GameClose", code);
@@ -344,10 +330,11 @@ void CLuaSystem::PlayFile(const char* name, int where) {
   // Places 0 and 1 name a file inside their folder: a name that leaves it is not found there.
   const bool plain = where == 2 || Sys_IsPlainName(name);
   if (where == 0) {
-    const char* scene = GetCurrentSceneFolder();
+    const char* scene = SceneFolder();
     if (scene[0]) length = std::snprintf(sourcePath, sizeof sourcePath, "%s\\%s.lua", scene, name);
   } else if (where == 1) {
-    const char* globals = gMainFeel ? gMainFeel->GetGlobalsDirectory() : ".";
+    const char* globals = GlobalsDirectory();
+    if (!globals) globals = ".";
     length = std::snprintf(sourcePath, sizeof sourcePath, "%s\\scripts\\%s.lua", globals, name);
   } else if (where == 2) {
     length = std::snprintf(sourcePath, sizeof sourcePath, "%s.lua", name);
@@ -436,6 +423,14 @@ void CLuaSystem::ReportMemory() {
 }
 
 void CLuaSystem::ListCompiledScripts() {
-  ListCompiledIn(GetCurrentSceneFolder(), "");
-  if (gMainFeel) ListCompiledIn(gMainFeel->GetGlobalsDirectory(), "\\scripts");
+  ListCompiledIn(SceneFolder(), "");
+  if (const char* globals = GlobalsDirectory()) ListCompiledIn(globals, "\\scripts");
+}
+
+const char* CLuaSystem::GlobalsDirectory() const {
+  return Hooks.GlobalsDirectory ? Hooks.GlobalsDirectory() : nullptr;
+}
+
+const char* CLuaSystem::SceneFolder() const {
+  return Hooks.SceneFolder ? Hooks.SceneFolder() : "";
 }

@@ -17,11 +17,27 @@ struct lua_State;
 class CBaseObject;
 class CLuaElement;
 
+// What the host needs from the floors above it, handed down before it starts: the binding
+// packages sit above every class they bind, the settings above the host. Unset entries open no
+// package and read as no settings: no globals folder, no scene folder, no validation report.
+struct sScriptHostHooks {
+  // Opens the bit library and the binding packages in a new state, each finding the types of
+  // those before it.
+  void (*OpenPackages)(lua_State* L) = nullptr;
+  const char* (*GlobalsDirectory)() = nullptr;  // null while no settings are loaded
+  const char* (*SceneFolder)() = nullptr;
+  bool (*ReportValidation)() = nullptr;  // the validation walk names each reference it clears
+};
+
 class CLuaSystem {
  public:
   CLuaSystem();
   // The state is closed by Close, never at program exit.
   virtual ~CLuaSystem() = default;
+
+  // Kept across Close and Start.
+  void SetHooks(const sScriptHostHooks& hooks) { Hooks = hooks; }
+  const sScriptHostHooks& GetHooks() const { return Hooks; }
 
   void Start(int mode);
   void Close();
@@ -153,6 +169,11 @@ class CLuaSystem {
   void ValidateTable(int depth, std::string& path, const Dynarray<CBaseObject*>& transferred,
                      std::vector<const void*>& visiting);
 
+  // The settings' answers through the hooks.
+  const char* GlobalsDirectory() const;
+  const char* SceneFolder() const;
+
+  sScriptHostHooks Hooks;
   CStopwatch* Watch = nullptr;
   uint64_t Allocations = 0;
   int MethodCallerRef = -1;  // registry references of the protected helpers

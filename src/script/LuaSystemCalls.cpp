@@ -13,7 +13,7 @@
 #include "script/CloneRegistry.h"
 #include "script/LuaElement.h"
 #include "script/LuaSystem.h"
-#include "world/BaseObject.h"
+#include "script/ScriptWorld.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ void CLuaSystem::PushMethodCaller() { lua_pushcfunction(State, CallLookedUpMetho
 // the object lives; an element under its tag.
 void CLuaSystem::PushTarget(const sCallTarget& target) {
   if (target.Object) {
-    PushGameObject(State, target.Object, target.Object->GetScriptClassName());
+    PushGameObject(State, target.Object, IScriptWorld::ClassOf(target.Object));
   } else {
     PushScriptObject(State, target.Element, target.Element->GetTag());
   }
@@ -89,7 +89,7 @@ void CLuaSystem::CallMethodBool(CBaseObject* object, const char* name, bool flag
 void CLuaSystem::CallMethodObject(CBaseObject* object, const char* name, CBaseObject* other) {
   if (!IsRunning() || !object || !name) return;
   CBracket bracket(*this);
-  PushGameObject(State, other, other ? other->GetScriptClassName() : nullptr);
+  PushGameObject(State, other, IScriptWorld::ClassOf(other));
   CallPushed({object, nullptr}, name, 1);
 }
 
@@ -131,7 +131,7 @@ void CLuaSystem::CallElementMethodObject(CLuaElement* element, const char* name,
                                          CBaseObject* object) {
   if (!IsRunning() || !element || !element->GetTag() || !name) return;
   CBracket bracket(*this);
-  PushGameObject(State, object, object ? object->GetScriptClassName() : nullptr);
+  PushGameObject(State, object, IScriptWorld::ClassOf(object));
   CallPushed({nullptr, element}, name, 1);
 }
 
@@ -167,12 +167,12 @@ bool CLuaSystem::CallApplyDamage(CBaseObject* object, uint32_t amount, float a, 
   CBracket bracket(*this);
   const int top = lua_gettop(State);
   lua_rawgeti(State, LUA_REGISTRYINDEX, MethodCallerRef);
-  PushGameObject(State, object, object->GetScriptClassName());
+  PushGameObject(State, object, IScriptWorld::ClassOf(object));
   lua_pushliteral(State, "ApplyDamageWrp");
   lua_pushnumber(State, amount);
   lua_pushnumber(State, a);
   lua_pushnumber(State, b);
-  PushGameObject(State, attacker, attacker ? attacker->GetScriptClassName() : nullptr);
+  PushGameObject(State, attacker, IScriptWorld::ClassOf(attacker));
   PushString(text);
   if (reference >= 0) {
     lua_rawgeti(State, LUA_REGISTRYINDEX, reference);
@@ -199,7 +199,7 @@ void CLuaSystem::DoStringWithSelf(CBaseObject* object, const char* text) {
   chunk += text;
   int code = luaL_loadbuffer(State, chunk.data(), chunk.size(), text);
   if (code == 0) {
-    PushScriptObject(State, object, object->GetScriptClassName());
+    PushScriptObject(State, object, IScriptWorld::ClassOf(object));
     code = lua_pcall(State, 1, 0, 0);
   }
   if (code != 0) ReportFailure(text, code);
@@ -234,7 +234,7 @@ bool CLuaSystem::PushField(CBaseObject* object, const char* field) {
   if (!State || !field) return false;
   lua_rawgeti(State, LUA_REGISTRYINDEX, FieldReaderRef);
   if (object) {
-    PushGameObject(State, object, object->GetScriptClassName());
+    PushGameObject(State, object, IScriptWorld::ClassOf(object));
   } else {
     lua_pushnil(State);
   }

@@ -16,15 +16,12 @@
 #include "core/Console.h"
 #include "core/GlobalTimer.h"
 #include "core/LittleEndian.h"
-#include "properties/GameDebugFeel.h"
 #include "script/BindingRuntime.h"
 #include "script/LuaSystem.h"
-#include "world/BaseObject.h"
+#include "script/ScriptWorld.h"
 #include "world/math/BoundingBox.h"
 #include "world/math/MathTypes.h"
-#include "world/ObjectManager.h"
 #include "world/math/OctBox.h"
-#include "world/SceneIterator.h"
 
 namespace {
 
@@ -116,12 +113,16 @@ CBaseObject* GameObjectOf(lua_State* L, int index) {
   // A script class of the game's own (a table the scripts made) carries a game object's life
   // stamp where the bound classes carry their mark.
   if (!value->Stamp && !IsScriptGameObjectTag(L, value->Tag)) return nullptr;
-  if (!gObjectManager || !gObjectManager->IsObjectPointerValid(value->Pointer)) return nullptr;
+  if (!IScriptWorld::Get()->IsObjectPointerValid(value->Pointer)) return nullptr;
   return static_cast<CBaseObject*>(value->Pointer);
 }
 
+std::string NameOf(const CBaseObject* object) {
+  return std::string(IScriptWorld::Get()->GetObjectName(object));
+}
+
 bool PushMate(lua_State* L, const CBaseObject* object) {
-  const int tag = FindScriptTag(L, object->GetScriptClassName());
+  const int tag = FindScriptTag(L, IScriptWorld::ClassOf(object));
   return tag && PushMateTable(L, object, tag);
 }
 
@@ -249,7 +250,8 @@ class CStateWriter {
       Byte(LB_NONE);
       return;
     }
-    Text(LB_OBJECT, object->Name, strnlen(object->Name, sizeof object->Name));
+    const std::string_view name = IScriptWorld::Get()->GetObjectName(object);
+    Text(LB_OBJECT, name.data(), name.size());
     if (!inObjects || !PushMate(L, object)) return;
     const void* self = lua_topointer(L, -1);
     if (std::find(Path.begin(), Path.end(), self) != Path.end()) {
@@ -332,20 +334,20 @@ class CStateReader {
       if (!object) {
         CConsole::print(3, "info: omitting mate for unknown transferable (%s)", LastName.c_str());
       } else {
-        CConsole::print(3, "info: omitting mate for transferable %s", object->Name);
+        CConsole::print(3, "info: omitting mate for transferable %s", NameOf(object).c_str());
       }
       lua_newtable(L);
       Entries(depth + 1);
       lua_pop(L, 1);
       return;
     }
-    const int tag = FindScriptTag(L, object->GetScriptClassName());
+    const int tag = FindScriptTag(L, IScriptWorld::ClassOf(object));
     if (tag && PushMate(L, object)) {
       lua_pop(L, 1);
-      CConsole::print(1, "warning: found mate in non-transferable %s", object->Name);
+      CConsole::print(1, "warning: found mate in non-transferable %s", NameOf(object).c_str());
       DropMateTable(L, object, tag);
     }
-    PushGameObject(L, object, object->GetScriptClassName());
+    PushGameObject(L, object, IScriptWorld::ClassOf(object));
     Entries(depth + 1);
     lua_pop(L, 1);
   }
@@ -362,9 +364,9 @@ class CStateReader {
       const uint32_t n = LoadU32(Take(4));
       const char* text = reinterpret_cast<const char*>(Take(n));
       LastName.assign(text, n ? strnlen(text, n) : 0);
-      LastObject = gObjectManager ? gObjectManager->FindObjectByName(LastName.c_str()) : nullptr;
+      LastObject = IScriptWorld::Get()->FindObjectByName(LastName.c_str());
       if (LastObject) {
-        PushGameObject(L, LastObject, LastObject->GetScriptClassName());
+        PushGameObject(L, LastObject, IScriptWorld::ClassOf(LastObject));
       } else {
         lua_pushnil(L);
       }
@@ -414,9 +416,7 @@ bool Contains(const Dynarray<CBaseObject*>& list, const CBaseObject* object) {
 // The scene loader's transfer list with every descendant.
 Dynarray<CBaseObject*> CollectTransferred() {
   Dynarray<CBaseObject*> all;
-  if (!gObjectManager || !gObjectManager->TransferList) return all;
-  for (CBaseObject* o : *gObjectManager->TransferList)
-    if (o) o->ListMeAndChildren(all, true);
+  IScriptWorld::Get()->ListTransferred(all);
   return all;
 }
 
@@ -520,10 +520,11 @@ bool CLuaSystem::HasMate(const CBaseObject* object) {
 void CLuaSystem::CheckNontransferableMates(const Dynarray<CBaseObject*>& transferred) {
   if (!IsRunning()) return;
   CConsole::print(3, "----=====Checking mates=====----");
-  CSceneIterator walk(gObjectManager, GS_ALLNODES);
-  while (CBaseObject* object = walk.Next()) {
+  Dynarray<CBaseObject*> objects;
+  IScriptWorld::Get()->ListSceneObjects(objects);
+  for (CBaseObject* object : objects) {
     if (Contains(transferred, object) || !HasMate(object)) continue;
-    CConsole::print(1, "Nontransferable %s (%08x) has mate", object->Name,
+    CConsole::print(1, "Nontransferable %s (%08x) has mate", NameOf(object).c_str(),
                     unsigned(reinterpret_cast<uintptr_t>(object)));
     DumpMate(object);
   }
@@ -558,7 +559,7 @@ void CLuaSystem::ValidateTable(int depth, std::string& path,
       ValidateTable(depth + 1, path, transferred, visiting);
     } else if (CBaseObject* object = GameObjectOf(L, -1)) {
       if (!Contains(transferred, object)) {
-        if (gGameDebugFeel && gGameDebugFeel->Report_LUA_validation)
+        if (Hooks.ReportValidation && Hooks.ReportValidation())
           CConsole::print("validate: %s", path.c_str());
         // Clearing an existing field while walking is allowed; the key is data, never code.
         lua_pushvalue(L, -2);
@@ -579,7 +580,7 @@ void CLuaSystem::ValidateScriptReferences() {
   std::vector<const void*> visiting;
   for (CBaseObject* object : transferred) {
     if (!PushMate(State, object)) continue;
-    std::string path = std::string("_obj('") + object->Name + "')";
+    std::string path = "_obj('" + NameOf(object) + "')";
     ValidateTable(1, path, transferred, visiting);
     lua_settop(State, top);
   }

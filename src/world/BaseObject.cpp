@@ -17,8 +17,16 @@
 #include "world/Sector.h"
 #include "world/TemplateManager.h"
 #include "world/TimedEventManager.h"
+#include "world/WorldForScripts.h"
 
 namespace {
+
+// The script host knows game objects only through the world's answers: they are installed with
+// the objects' own code, before any object can exist.
+[[maybe_unused]] const bool kScriptWorldInstalled = [] {
+  IScriptWorld::Install(&CWorldForScripts::Instance());
+  return true;
+}();
 
 const char* const kRenderedNames[] = {"Template default", "Before terrain", "Under water",
                                       "Above water", nullptr};

@@ -14,6 +14,7 @@
 #include "app/Startup.h"
 #include "script/LuaSystem.h"
 #include "script/game/GamePackage.h"
+#include "script/packages/ScriptHostHooks.h"
 
 #include <lua.hpp>
 #include "properties/GameFeel.h"
@@ -276,6 +277,7 @@ namespace {
 TEST_F(GameDisplayTest, ScriptsReachTheApplicationObjectsMembersAndMethods) {
   gGamePackageHooks.Game = &gGame;
   gGamePackageHooks.OpenApplicationBindings = tolua_ApplicationPackage_open;
+  InstallScriptHostHooks();
   gLua.Start(0);
   ASSERT_NE(gLua.State, nullptr);
   gGame.CurrentFrame = 41;

@@ -169,6 +169,33 @@ TEST_F(LuaHostTest, FindsEachPlaceAndReportsWhatIsMissing) {
   EXPECT_NE(lines[0].second.find("scripts\\absent.lua"), std::string::npos) << lines[0].second;
 }
 
+// The host sits below the packages and the settings: what a new state opens and where scripts
+// are found come only through the hooks handed down, which outlast a close.
+TEST_F(LuaHostTest, OpensThePackagesAndFindsTheFoldersOnlyThroughItsHooks) {
+  Write(Data() / "scenes/town/_local.lua", "place = 'scene'");
+  Write(Data() / "globals/scripts/global.lua", "place = 'globals'");
+  const sScriptHostHooks installed = gLua.GetHooks();
+  gLua.Close();
+  gLua.SetHooks(sScriptHostHooks());
+  gLua.Start(0);
+  EXPECT_EQ(Eval("type(CObjectManager)"), "nil");
+  EXPECT_EQ(Eval("type(band)"), "nil");
+  TakeLines();
+  gLua.PlayFile("_local", 0);
+  gLua.PlayFile("global", 1);
+  EXPECT_EQ(Global("place"), "nil");
+  EXPECT_EQ(TakeLines(), (ConsoleLines{{5, "lua playfile: cannot find file "},
+                                       {5, "lua playfile: cannot find file .\\scripts\\global.lua"}}));
+  gLua.Close();
+  gLua.SetHooks(installed);
+  gLua.Start(0);
+  EXPECT_EQ(Eval("type(CObjectManager)"), "table");
+  gLua.PlayFile("_local", 0);
+  EXPECT_EQ(Global("place"), "scene");
+  gLua.PlayFile("global", 1);
+  EXPECT_EQ(Global("place"), "globals");
+}
+
 TEST_F(LuaHostTest, OnlyModeZeroNamesTheFilesItLoads) {
   gLua.Close();
   gLua.Start(1);

@@ -19,6 +19,7 @@
 #include "properties/MainFeel.h"
 #include "script/BindingRuntime.h"
 #include "script/LuaSystem.h"
+#include "script/packages/ScriptHostHooks.h"
 #include "support/FeelSandbox.h"
 
 namespace test_support {
@@ -63,6 +64,7 @@ class ScriptFixture : public FeelSandbox {
     std::filesystem::create_directories(Console->LogFolder);
     Console->Start(nullptr);
     gConsole = Console;
+    InstallScriptHostHooks();
     gLua.Start(0);
     TakeLines();
   }
