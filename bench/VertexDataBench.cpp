@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "mesh/VertexData.h"
+#include "render/VertexData.h"
 #include "render/VertexMemory.h"
 
 namespace {

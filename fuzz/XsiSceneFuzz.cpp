@@ -14,9 +14,9 @@
 #include "mesh/AnimationSet.h"
 #include "mesh/HierarchyNode.h"
 #include "mesh/MeshMaterial.h"
-#include "mesh/MeshVertex.h"
 #include "mesh/XsiNode.h"
 #include "mesh/XsiScene.h"
+#include "render/MeshVertex.h"
 
 namespace {
 

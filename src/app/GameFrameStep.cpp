@@ -8,12 +8,11 @@
 #include <cstring>
 
 #include "app/KeyBindings.h"
-#include "core/ProgressScheme.h"
 #include "app/SceneLoader.h"
 #include "app/UserInterfaceLayer.h"
 #include "characters/BaseCharacterObject.h"
 #include "core/Console.h"
-#include "mesh/FrameArena.h"
+#include "core/ProgressScheme.h"
 #include "mesh/Skinning.h"
 #include "navigation/FreeSpaceMap.h"
 #include "platform/Platform.h"
@@ -22,12 +21,14 @@
 #include "properties/MainFeel.h"
 #include "properties/RenderingFeel.h"
 #include "render/Camera.h"
+#include "render/FrameArena.h"
 #include "render/GLContext.h"
 #include "render/GameControl.h"
-#include "render/LensFlare.h"
 #include "render/Gizmos.h"
 #include "render/InGameConsole.h"
+#include "render/LensFlare.h"
 #include "render/NRAEffects.h"
+#include "render/RenderPass.h"
 #include "render/RenderState.h"
 #include "render/RenderStatistics.h"
 #include "sound/SoundEngine.h"
@@ -339,10 +340,10 @@ void CGame::DrawWorld() {
   if (gObjectManager) {
     if (RenderDebugMode == 0) {
       GLPolygonMode(gRenderingFeel && gRenderingFeel->Force_wireframe ? GL_LINE : GL_FILL);
-      gObjectManager->RenderPass(gMainCamera ? gMainCamera->renderMode : 10, 3);
+      gObjectManager->RenderPass(gMainCamera ? gMainCamera->renderMode : RENDER_PASS_GAME, 3);
       GLPolygonMode(GL_FILL);
     } else if (RenderDebugMode == 1) {
-      gObjectManager->RenderPass(11, 35);
+      gObjectManager->RenderPass(RENDER_PASS_TILES, 35);
     }
   }
   if (gGameDebugFeel && gGameDebugFeel->Display_LOS_boxes) {

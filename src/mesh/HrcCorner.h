@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+struct sMeshVertex;
+
 struct sHrcCorner {
   float uv[2] = {0, 0};
   float normal[3] = {0, 0, 0};
@@ -14,3 +16,7 @@ struct sHrcCorner {
 };
 
 static_assert(sizeof(sHrcCorner) == 32, "the corner is 32 bytes");
+
+// The corner's texture coordinates, normal and vertex index (as the vector index) into a vertex
+// record; its position and light-map coordinates stay.
+void FromHrcCorner(sMeshVertex& vertex, const sHrcCorner& corner);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "mesh/HierarchyNode.h"
-#include "mesh/MeshVertex.h"
+#include "render/MeshVertex.h"
 #include "world/math/BoundingBox.h"
 #include "world/math/MathTypes.h"
 

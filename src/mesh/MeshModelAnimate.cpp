@@ -8,7 +8,7 @@
 #include "mesh/MeshModel.h"
 #include "mesh/ProceduralBone.h"
 #include "mesh/Skinning.h"
-#include "mesh/VertexData.h"
+#include "render/VertexData.h"
 #include "world/MeshTemplate.h"
 #include "world/ObjectManager.h"
 

@@ -363,7 +363,7 @@ int32_t BuildHrcVertices(const sHrcNode& root, CMeshModel& model) {
     model.vertices.resize(size_t(node.firstVertex));
     for (const sHrcCorner& corner : node.corners) {
       sMeshVertex v;
-      v.FromHrcCorner(corner);
+      FromHrcCorner(v, corner);
       v.vectorIndex += node.firstVector;
       model.vertices.push_back(v);
     }

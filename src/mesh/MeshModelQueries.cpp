@@ -4,8 +4,8 @@
 #include "mesh/MeshMaterial.h"
 #include "mesh/MeshModel.h"
 #include "mesh/TransformFunctions.h"
-#include "mesh/VertexData.h"
 #include "render/TextureManager.h"
+#include "render/VertexData.h"
 
 const sMeshVertex* CMeshModel::GetCorner(int32_t t, int corner) const {
   if (t < 0 || t >= TriangleCount()) return nullptr;

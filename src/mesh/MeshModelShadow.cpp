@@ -8,14 +8,14 @@
 #include <cmath>
 
 #include "mesh/MeshModel.h"
-#include "mesh/VertexData.h"
 #include "properties/GlobalFeel.h"
 #include "render/IndexList.h"
 #include "render/NRAEffects.h"
 #include "render/RenderShader.h"
 #include "render/RenderState.h"
+#include "render/StencilState.h"
 #include "render/TextureManager.h"
-#include "world/StencilState.h"
+#include "render/VertexData.h"
 
 namespace {
 

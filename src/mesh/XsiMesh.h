@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "mesh/MeshVertex.h"
 #include "mesh/NamedValue.h"
 #include "mesh/XsiFCurve.h"
+#include "render/MeshVertex.h"
 
 class CTextReader;
 class CXsiNode;

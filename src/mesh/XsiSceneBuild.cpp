@@ -8,12 +8,12 @@
 #include "core/TextReader.h"
 #include "mesh/HierarchyNode.h"
 #include "mesh/MeshMaterial.h"
-#include "mesh/MeshVertex.h"
 #include "mesh/TransformFunctions.h"
 #include "mesh/XsiMesh.h"
 #include "mesh/XsiNode.h"
 #include "mesh/XsiScene.h"
 #include "mesh/XsiTokens.h"
+#include "render/MeshVertex.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "render/GLContext.h"
 #include "render/GLProjection.h"
 #include "render/Gizmos.h"
+#include "render/RenderPass.h"
 #include "render/RenderState.h"
 #include "render/SchematicCamera.h"
 #include "world/math/BoundingBox.h"
@@ -207,14 +208,14 @@ void CCamera::BeginFrame() {
     GLClearColorV(clearColor);
   } else if (IsTexturedMode(renderMode) && gRenderingFeel) {
     GLClearColorV(&gRenderingFeel->Textured_view_background_color.x);
-  } else if (IsTexturedMode(renderMode) || renderMode == 10) {
+  } else if (IsTexturedMode(renderMode) || renderMode == RENDER_PASS_GAME) {
     // The scene root's background colour comes with the scene root; black stands in for it.
     GLClearColor(0.0f, 0.0f, 0.0f, 1.0f);
   } else {
     GLClearColor(0.7f, 0.7f, 0.7f, 1.0f);
   }
   static const float kBlack[4] = {0, 0, 0, 1};
-  if (renderMode == 10 && gSceneMainFeel) {
+  if (renderMode == RENDER_PASS_GAME && gSceneMainFeel) {
     const CSceneMainFeel& scene = *gSceneMainFeel;
     GLSetFog(scene.Fog_mode, &scene.Fog_color.x, scene.Linear_fog_start, scene.Linear_fog_end,
              scene.Exponential_fog_density);

@@ -8,8 +8,8 @@
 #include "render/GLContext.h"
 #include "render/IndexList.h"
 #include "render/RenderShader.h"
+#include "render/TextureTransform.h"
 #include "render/WaveFunction.h"
-#include "terrain/TextureTransform.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include "core/Console.h"
 #include "core/StatsTable.h"
-#include "mesh/VertexData.h"
 #include "render/RenderQueue.h"
 #include "render/RenderShader.h"
+#include "render/VertexData.h"
 #include "world/math/BoundingBox.h"
 
 CNRAEffects gNRAEffects;

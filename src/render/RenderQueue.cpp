@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "core/StatsTable.h"
-#include "mesh/VertexData.h"
 #include "render/Camera.h"
 #include "render/DynamicLight.h"
 #include "render/GLContext.h"
@@ -13,6 +12,7 @@
 #include "render/RenderShader.h"
 #include "render/RenderState.h"
 #include "render/RenderStatistics.h"
+#include "render/VertexData.h"
 #include "render/VertexMemory.h"
 
 CRenderQueue gRenderQueue;

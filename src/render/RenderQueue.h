@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "render/StencilState.h"
 #include "world/math/MathTypes.h"
-#include "world/StencilState.h"
 
 class CRenderShader;
 class CRenderShaderStages;

@@ -7,16 +7,15 @@
 
 #include "core/Console.h"
 #include "core/LinkedChain.h"
-#include "mesh/MeshMaterial.h"
-#include "mesh/VertexData.h"
 #include "render/GLContext.h"
 #include "render/GLTable.h"
 #include "render/IndexList.h"
 #include "render/RenderState.h"
+#include "render/StencilState.h"
 #include "render/TextureManager.h"
+#include "render/TextureTransform.h"
 #include "render/TextureUpload.h"
-#include "terrain/TextureTransform.h"
-#include "world/StencilState.h"
+#include "render/VertexData.h"
 
 int32_t gRenderDrawFilter = 0;
 sGlobalFogColor gGlobalFogColor;
@@ -428,10 +427,6 @@ void CRenderShader::SetFromMaterial(bool twoSidedFlag, bool alphaTestFlag, int k
     case 5: SetBlendKind(0); break;
     default: break;
   }
-}
-
-void CRenderShader::SetFromMaterial(const CMeshMaterial& material) {
-  SetFromMaterial(material.twoSided, material.alphaTest, material.shaderKind);
 }
 
 void CRenderShader::SetExtraData(const sStencilState& stencil) {

@@ -15,7 +15,6 @@
 #include "world/math/MathTypes.h"
 
 class CIndexList;
-class CMeshMaterial;
 class CVertexData;
 struct sStencilState;
 
@@ -169,7 +168,12 @@ class CRenderShader {
   void SetFog(const float* color);
   // By a mesh material's two flags and kind (1 and 4 additive, 2 blended, 0, 3 and 5 opaque).
   void SetFromMaterial(bool twoSidedFlag, bool alphaTestFlag, int kind);
-  void SetFromMaterial(const CMeshMaterial& material);
+  // By any material record with those three fields (a mesh material above all): the renderer
+  // sees no material type of its own.
+  template <typename Material>
+  void SetFromMaterial(const Material& material) {
+    SetFromMaterial(material.twoSided, material.alphaTest, material.shaderKind);
+  }
   void SetExtraData(const sStencilState& stencil);
   void SetConstantColor(const float* color);
   void AppendNext(CRenderShader* shader);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "render/AlignedCamera.h"
+#include "render/RenderPass.h"
 
 class SchematicCamera : public AlignedCamera {
   ITEM_CLASS(SchematicCamera)
@@ -10,7 +11,7 @@ class SchematicCamera : public AlignedCamera {
     cameraType = 3;
     camPosition[0] = camPosition[1] = camPosition[2] = 0.0f;
     camPosition[3] = 1.0f;
-    renderMode = 9;
+    renderMode = RENDER_PASS_SCHEMATIC;
   }
 
   CCamera* Clone() const override;

@@ -16,10 +16,11 @@
 #include "render/Camera.h"
 #include "render/DynamicLight.h"
 #include "render/Frame.h"
+#include "render/RenderPass.h"
 #include "render/RenderState.h"
+#include "render/TextureTransform.h"
 #include "render/WaveFunction.h"
 #include "terrain/TerrainLightmap.h"
-#include "terrain/TextureTransform.h"
 #include "world/BaseObject.h"
 #include "world/LightObject.h"
 #include "world/LightmapUpdateList.h"
@@ -540,7 +541,7 @@ void CTerrain::CollectSlot(sTerrainBlockSlot& slot, int kind, int flags, bool dr
 }
 
 void CTerrain::CollectVisibleObjects(int kind, int flags) {
-  if (kind != 10 && kind != 11) {
+  if (kind != RENDER_PASS_GAME && kind != RENDER_PASS_TILES) {
     for (sTerrainBlockSlot& slot : Slots) {
       if (IsSlotInView(slot)) CollectSlot(slot, kind, flags, false);
     }
@@ -552,7 +553,7 @@ void CTerrain::CollectVisibleObjects(int kind, int flags) {
   for (int x = x0; x <= x1; ++x) {
     for (int z = z0; z <= z1; ++z) {
       sTerrainBlockSlot& slot = Slots[x * kGrid + z];
-      if (IsSlotInView(slot)) CollectSlot(slot, kind, flags, kind == 10);
+      if (IsSlotInView(slot)) CollectSlot(slot, kind, flags, kind == RENDER_PASS_GAME);
     }
   }
 }
@@ -580,21 +581,21 @@ void CTerrain::DrawNearBlocks(bool arrays) {
   for (int x = x0; x <= x1; ++x) {
     for (int z = z0; z <= z1; ++z) {
       CTerrainBlock* block = Blocks[x * kGrid + z];
-      if (block && arrays) block->DrawPassArrays(10);
-      if (block && !arrays) block->DrawPass(10);
+      if (block && arrays) block->DrawPassArrays(RENDER_PASS_GAME);
+      if (block && !arrays) block->DrawPass(RENDER_PASS_GAME);
     }
   }
 }
 
 void CTerrain::DrawBlocks(int kind) {
-  if (kind == 10) {
+  if (kind == RENDER_PASS_GAME) {
     DrawNearBlocks(false);
     return;
   }
   for (int z = 0; z < kGrid; ++z) {
     for (int x = 0; x < kGrid; ++x) {
       if (Slots[x * kGrid + z].Mark) DrawMarkOutline(x, z);
-      if (kind == 8) continue;
+      if (kind == RENDER_PASS_FREE_SPACE_MAP) continue;
       if (CTerrainBlock* block = Blocks[x * kGrid + z]) block->DrawPass(kind);
     }
   }
@@ -625,7 +626,7 @@ void CTerrain::UpdateWaveTable(float seconds) {
 }
 
 void CTerrain::DrawBlocksArrays(int kind) {
-  if (kind == 10) {
+  if (kind == RENDER_PASS_GAME) {
     DrawNearBlocks(true);
     return;
   }

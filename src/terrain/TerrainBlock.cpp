@@ -4,7 +4,7 @@
 #include "render/Camera.h"
 #include "render/RenderShader.h"
 #include "render/RenderState.h"
-#include "mesh/VertexData.h"
+#include "render/VertexData.h"
 #include "terrain/Terrain.h"
 #include "terrain/TerrainLightmap.h"
 

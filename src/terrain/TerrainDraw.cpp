@@ -16,6 +16,7 @@
 #include "render/GLProjection.h"
 #include "render/Gizmos.h"
 #include "render/NRAEffects.h"
+#include "render/RenderPass.h"
 #include "render/RenderQueue.h"
 #include "render/RenderShader.h"
 #include "render/RenderState.h"
@@ -29,10 +30,11 @@ namespace {
 
 constexpr int kCells = CTerrainBlock::kCells;
 constexpr int kCorners = CTerrainBlock::kCorners;
-constexpr int kGameKind = 10;
 constexpr int32_t kTerrainFilterBit = 8;
 
-bool FilteredOut(int kind) { return kind == kGameKind && (gRenderDrawFilter & kTerrainFilterBit); }
+bool FilteredOut(int kind) {
+  return kind == RENDER_PASS_GAME && (gRenderDrawFilter & kTerrainFilterBit);
+}
 
 // A Rendering setting, or its default without the settings (a section made here would join
 // the settings manager).
@@ -523,7 +525,7 @@ bool CTerrainBlock::DrawPass(int kind) {
       CountGameFrame(*this);
       DrawMultiTexturePreview(*this);
       break;
-    case kGameKind: {
+    case RENDER_PASS_GAME: {
       CountGameFrame(*this);
       if (Debug(&CGameDebugFeel::Display_marks_map)) DrawMarksOverlay(*this);
       if (RenderVertexData) {
@@ -534,7 +536,7 @@ bool CTerrainBlock::DrawPass(int kind) {
       }
       break;
     }
-    case 13:
+    case RENDER_PASS_TERRAIN_OVERLAY:
       DrawEditableVertices(*this);
       break;
     default:
@@ -548,9 +550,9 @@ void CTerrainBlock::DrawPassArrays(int kind) {
   if (FilteredOut(kind)) return;
   const uint32_t lightmap = GetLightmapTexture();
   if (!Lightmap) return;
-  if (kind == kGameKind && !HasWater) return;
+  if (kind == RENDER_PASS_GAME && !HasWater) return;
   if (!IsTerrainBlockInView(*this)) return;
-  if (kind != kGameKind) {
+  if (kind != RENDER_PASS_GAME) {
     DrawTerrainWaterArrays(*this, lightmap);
     return;
   }

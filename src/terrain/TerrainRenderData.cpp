@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "core/Console.h"
-#include "mesh/VertexData.h"
 #include "properties/GameDebugFeel.h"
 #include "properties/RenderingFeel.h"
 #include "properties/SceneMainFeel.h"
@@ -23,10 +22,11 @@
 #include "render/RenderState.h"
 #include "render/ShaderLibrary.h"
 #include "render/TextureManager.h"
+#include "render/TextureTransform.h"
 #include "render/TextureUpload.h"
+#include "render/VertexData.h"
 #include "terrain/Terrain.h"
 #include "terrain/TerrainDraw.h"
-#include "terrain/TextureTransform.h"
 #include "world/ObjectManager.h"
 #include "world/Scene.h"
 

@@ -10,6 +10,7 @@
 #include "render/Camera.h"
 #include "render/GLProjection.h"
 #include "render/Gizmos.h"
+#include "render/RenderPass.h"
 #include "render/RenderState.h"
 #include "script/LuaSystem.h"
 #include "sound/SoundEngine.h"
@@ -279,11 +280,12 @@ void StoreCameraDistance(CBaseObject& o, const CBoundingBox& box) {
 }  // namespace
 
 bool CBaseObject::IsVisible(int pass, int options) {
-  if (pass == 11 || Optimized == 1 || Hidden || LayerHidden(*this) || fade.mode) return false;
+  if (pass == RENDER_PASS_TILES || Optimized == 1 || Hidden || LayerHidden(*this) || fade.mode)
+    return false;
   CBoundingBox box;
   GetMyBoundingBox(box);
   if (!Always_visible && !box.IsVisible(renderMatrix)) return false;
-  if (pass == 10) StoreCameraDistance(*this, box);
+  if (pass == RENDER_PASS_GAME) StoreCameraDistance(*this, box);
   return true;
 }
 
@@ -299,7 +301,7 @@ bool CBaseObject::IsVisibleIn(const Matrix& view) {
 
 void CBaseObject::Render(int pass, int prepared) {
   if (!prepared) DrawTransformed(pass);
-  if (pass == 10 || pass == 11) DrawShadow();
+  if (pass == RENDER_PASS_GAME || pass == RENDER_PASS_TILES) DrawShadow();
 }
 
 void CBaseObject::DrawTransformed(int pass) {

@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include "render/Gizmos.h"
+#include "render/RenderPass.h"
 #include "render/RenderState.h"
 #include "render/SpriteDrawing.h"
 #include "world/BillboardSystemTemplate.h"
@@ -44,7 +45,7 @@ CVector3 CBillboardSystemObject::CopyScale() const {
 }
 
 bool CBillboardSystemObject::IsVisible(int pass, int options) {
-  if (pass == 10 && billboardSystem.Rnd_pos_around_camera && !Hidden) return true;
+  if (pass == RENDER_PASS_GAME && billboardSystem.Rnd_pos_around_camera && !Hidden) return true;
   return CBaseObject::IsVisible(pass, options);
 }
 
@@ -66,7 +67,7 @@ void CBillboardSystemObject::Animate(int64_t now, float step, int flags) {
 }
 
 void CBillboardSystemObject::Render(int pass, int prepared) {
-  if (pass == 10) {
+  if (pass == RENDER_PASS_GAME) {
     billboardSystem.DrawMesh(1.0f);
     return;
   }
@@ -81,7 +82,7 @@ void CBillboardSystemObject::Render(int pass, int prepared) {
 }
 
 void CBillboardSystemObject::Draw(int pass) {
-  if (pass == 10) return;
+  if (pass == RENDER_PASS_GAME) return;
   if (isSelected) DrawCrossGizmo(&displayColor.x);
   const Vector colour = GetOutlineColor();
   GLColor4(colour.x, colour.y, colour.z, colour.w);

@@ -4,6 +4,7 @@
 
 #include "properties/GlobalFeel.h"
 #include "render/Gizmos.h"
+#include "render/RenderPass.h"
 #include "render/RenderState.h"
 #include "world/math/BoundingBox.h"
 #include "world/ObjectManager.h"
@@ -24,7 +25,7 @@ CBaseObject* CCameraObject::Duplicate(CBaseObject* parent) {
 }
 
 bool CCameraObject::IsVisible(int pass, int options) {
-  if (pass == 10 || (options & kHideCamerasOption)) return false;
+  if (pass == RENDER_PASS_GAME || (options & kHideCamerasOption)) return false;
   return CGroupObject::IsVisible(pass, options);
 }
 
@@ -70,7 +71,7 @@ void CCameraObject::UpdateLocation() {
 CPathObject* CCameraObject::GetMyPath() const { return dynamic_cast<CPathObject*>(belongsTo); }
 
 void CCameraObject::Draw(int pass) {
-  if (pass == 10 || pass == 11) return;
+  if (pass == RENDER_PASS_GAME || pass == RENDER_PASS_TILES) return;
   const Vector colour = GetOutlineColor();
   GLColor4(colour.x, colour.y, colour.z, colour.w);
   const float d = ViewDistance(Camera_zoom);

@@ -4,6 +4,7 @@
 #include "core/GlobalTimer.h"
 #include "render/DynamicLight.h"
 #include "render/Gizmos.h"
+#include "render/RenderPass.h"
 #include "render/RenderState.h"
 #include "render/SpriteDrawing.h"
 #include "world/ClothTemplate.h"
@@ -37,7 +38,7 @@ void CClothObject::RefreshTexture() {
 
 void CClothObject::Draw(int pass) {
   GLLoadName(id);
-  if (pass == 10) {
+  if (pass == RENDER_PASS_GAME) {
     CLightList lights;
     lights.CollectForTemplate(this);
     grid.Draw();

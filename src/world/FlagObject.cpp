@@ -1,6 +1,7 @@
 #include "world/FlagObject.h"
 
 #include "render/Gizmos.h"
+#include "render/RenderPass.h"
 #include "world/ObjectManager.h"
 #include "world/PathObject.h"
 
@@ -44,7 +45,7 @@ void CFlagObject::UpdateLocation() {
 }
 
 void CFlagObject::Draw(int pass) {
-  if (pass == 10) return;
+  if (pass == RENDER_PASS_GAME) return;
   const Vector colour = GetOutlineColor();
   const float rgb[3] = {colour.x, colour.y, colour.z};
   DrawFlagGizmo(rgb);

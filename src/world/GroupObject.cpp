@@ -1,6 +1,7 @@
 #include "world/GroupObject.h"
 
 #include "render/Gizmos.h"
+#include "render/RenderPass.h"
 #include "render/RenderState.h"
 
 namespace {
@@ -14,12 +15,12 @@ bool CGroupObject::ShowsText() const { return gRenderTextDisplay && !Render_text
 bool CGroupObject::IsCullable() const { return ShowsText(); }
 
 bool CGroupObject::IsVisible(int pass, int options) {
-  if (pass == 10) return ShowsText();
+  if (pass == RENDER_PASS_GAME) return ShowsText();
   return CBaseObject::IsVisible(pass, options);
 }
 
 void CGroupObject::Draw(int pass) {
-  if (pass != 10) {
+  if (pass != RENDER_PASS_GAME) {
     const Vector colour = GetOutlineColor();
     const float rgba[4] = {colour.x, colour.y, colour.z, colour.w};
     DrawCrossGizmo(rgba);

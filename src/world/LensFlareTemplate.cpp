@@ -1,7 +1,7 @@
 #include "world/LensFlareTemplate.h"
 
-#include "render/LensFlareObject.h"
 #include "world/BaseObject.h"
+#include "world/LensFlareObject.h"
 #include "world/ObjectManager.h"
 #include "world/SceneIterator.h"
 

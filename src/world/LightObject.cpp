@@ -7,6 +7,7 @@
 
 #include "core/Random.h"
 #include "render/Gizmos.h"
+#include "render/RenderPass.h"
 #include "terrain/Terrain.h"
 #include "world/MeshObject.h"
 #include "world/ObjectManager.h"
@@ -547,7 +548,7 @@ void CDirectionalLightObject::GetMyBoundingBox(CBoundingBox& box) const {
 }
 
 bool CLightObject::IsVisible(int pass, int options) {
-  if (pass == 10 && !gShowLights) return false;
+  if (pass == RENDER_PASS_GAME && !gShowLights) return false;
   return CBaseObject::IsVisible(pass, options);
 }
 
@@ -571,18 +572,18 @@ void CLightObject::DrawRanges() const {
 }
 
 void CPointLightObject::Draw(int pass) {
-  if (pass != 10) DrawRanges();
+  if (pass != RENDER_PASS_GAME) DrawRanges();
 }
 
 void CSpotLightObject::Draw(int pass) {
-  if (pass == 10) return;
+  if (pass == RENDER_PASS_GAME) return;
   float rgb[3];
   OutlineRGB(*this, rgb);
   DrawSpotGizmo(Start_falloff, End_falloff, Spread_angle, rgb);
 }
 
 void CDirectionalLightObject::Draw(int pass) {
-  if (pass == 10) return;
+  if (pass == RENDER_PASS_GAME) return;
   DrawRanges();
   const Vector& p = renderMatrix[3];
   DrawLine3D(Vector(0, 0, 0, 1), Vector(kDirectionalCentre - p.x, -p.y, kDirectionalCentre - p.z, 1));

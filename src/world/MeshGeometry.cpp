@@ -1,7 +1,7 @@
 #include "world/MeshGeometry.h"
 
-#include "mesh/VertexData.h"
 #include "render/RenderShader.h"
+#include "render/VertexData.h"
 
 sMeshGeometry::sMeshGeometry() : projection{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1} {}
 

@@ -20,9 +20,9 @@
 #include "core/GlobalTimer.h"
 #include "mesh/AnimPose.h"
 #include "mesh/MeshLightmap.h"
-#include "render/MeshShadow.h"
 #include "world/BaseObject.h"
 #include "world/MeshGeometry.h"
+#include "world/MeshShadow.h"
 
 class CAnimationDefinition;
 class CAnimationSet;

@@ -6,10 +6,10 @@
 
 #include "characters/BaseCharacterObject.h"
 #include "mesh/MeshModel.h"
-#include "mesh/VertexData.h"
 #include "navigation/FreeSpaceMap.h"
 #include "navigation/RayShootTriangleInfo.h"
 #include "render/IndexList.h"
+#include "render/VertexData.h"
 #include "script/LuaSystem.h"
 #include "world/MeshObject.h"
 #include "world/MeshTemplate.h"

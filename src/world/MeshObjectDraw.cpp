@@ -13,7 +13,6 @@
 #include "mesh/MeshLightmap.h"
 #include "mesh/MeshMaterial.h"
 #include "mesh/MeshModel.h"
-#include "mesh/VertexData.h"
 #include "navigation/FreeSpaceMap.h"
 #include "properties/GameDebugFeel.h"
 #include "properties/GlobalFeel.h"
@@ -25,11 +24,13 @@
 #include "render/Gizmos.h"
 #include "render/Image.h"
 #include "render/NRAEffects.h"
+#include "render/RenderPass.h"
 #include "render/RenderQueue.h"
 #include "render/RenderShader.h"
 #include "render/RenderShaderList.h"
 #include "render/RenderState.h"
 #include "render/TextureManager.h"
+#include "render/VertexData.h"
 #include "world/BaseCharacterTemplate.h"
 #include "world/ItemObject.h"
 #include "world/MeshObject.h"
@@ -132,18 +133,18 @@ CMeshModel* CMeshObject::GetCurrentMesh() const {
 // ---- visibility and direct drawing ----
 
 bool CMeshObject::IsVisible(int drawKind, int options) {
-  if (drawKind == 11) {
+  if (drawKind == RENDER_PASS_TILES) {
     const CMeshTemplate* t = GetMeshTemplate();
     if (!(t && t->Has_dynamic_collisions) && !(kind & OBJ_CHARACTER)) return false;
     drawKind = 10;
   }
   if (!CBaseObject::IsVisible(drawKind, options)) return false;
-  if (drawKind == 10) ChooseLod();
+  if (drawKind == RENDER_PASS_GAME) ChooseLod();
   return true;
 }
 
 void CMeshObject::DrawTransformed(int drawKind) {
-  if (drawKind == 10 || drawKind == 11) ChooseLod();
+  if (drawKind == RENDER_PASS_GAME || drawKind == RENDER_PASS_TILES) ChooseLod();
   ComputePose(true);
   CBaseObject::DrawTransformed(drawKind);
 }
@@ -177,11 +178,11 @@ bool CMeshObject::BuildProjectedShadowMatrix(const Vector& plane, const Vector& 
 }
 
 void CMeshObject::Render(int drawKind, int pass) {
-  if (drawKind == 10 && pass == 0) {
+  if (drawKind == RENDER_PASS_GAME && pass == 0) {
     RenderGameView();
     return;
   }
-  if (drawKind == 11 && pass == 0) {
+  if (drawKind == RENDER_PASS_TILES && pass == 0) {
     GLPolygonMode(GL_LINE);
     ComputePose(true);
     if (geometry.mainChain) gRenderQueue.AddList(geometry.mainChain, false);
@@ -446,12 +447,12 @@ void CMeshObject::DrawGeometry(int drawKind) {
   const CMeshLightmap* lightmap = lodIndex == 0 ? geometry.lightmap : nullptr;
   const bool characterOrItem = (kind & (OBJ_CHARACTER | OBJ_ITEM)) != 0;
   sModelDrawArgs plain;
-  if (Rendering(&CRenderingFeel::Draw_object_center, 0) && drawKind != 10)
+  if (Rendering(&CRenderingFeel::Draw_object_center, 0) && drawKind != RENDER_PASS_GAME)
     DrawModel(*model, MODEL_DRAW_CENTER, plain);
-  const bool gameView = drawKind == 10;
+  const bool gameView = drawKind == RENDER_PASS_GAME;
   if (gameView && Rendering(&CRenderingFeel::Force_wireframe, 0)) drawKind = 0;
 
-  if (drawKind == 10) {
+  if (drawKind == RENDER_PASS_GAME) {
     if (!blend.IsActive()) {
       if (!characterOrItem) {
         GatherObjectLights();
@@ -481,7 +482,7 @@ void CMeshObject::DrawGeometry(int drawKind) {
     return;
   }
   switch (drawKind) {
-    case 11:
+    case RENDER_PASS_TILES:
       // The tile box is in world space; the drawing stands under the object's matrix.
       GLPushMatrix();
       GLMultMatrix(renderMatrix.InverseMatrix());

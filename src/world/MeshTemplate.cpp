@@ -7,10 +7,10 @@
 
 #include "core/CriticalError.h"
 #include "mesh/AnimationManager.h"
-#include "mesh/VertexData.h"
 #include "platform/Ascii.h"
 #include "platform/Platform.h"
 #include "render/TextureManager.h"
+#include "render/VertexData.h"
 #include "sound/SoundKeyBlock.h"
 #include "world/MeshObject.h"
 

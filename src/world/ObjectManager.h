@@ -206,8 +206,8 @@ class CObjectManager {
   // The world drawing pass and the manager's smaller services (ObjectManagerDraw.cpp,
   // ObjectManagerServices.cpp).
   //
-  // Passes: 8 the free-space map's debug view, 9 picking, 10 the game view, 11 a second
-  // game-camera pass (objects, no water, no attacks); any other is an editor viewport's.
+  // Passes (eRenderPass): 8 the free-space map's debug view, 9 picking, 10 the game view, 11 a
+  // second game-camera pass (objects, no water, no attacks); any other is an editor viewport's.
   enum : int {
     DRAW_TERRAIN = 0x1,
     DRAW_OBJECTS = 0x2,            // editor passes

@@ -15,6 +15,7 @@
 #include "render/GLProjection.h"
 #include "render/Gizmos.h"
 #include "render/NRAEffects.h"
+#include "render/RenderPass.h"
 #include "render/RenderQueue.h"
 #include "render/RenderShader.h"
 #include "render/RenderState.h"
@@ -47,7 +48,7 @@ int32_t Rendering(int32_t CRenderingFeel::*field, int32_t fallback) {
 
 int DisplayDescription() { return gGameDebugFeel ? gGameDebugFeel->Display_description : 0; }
 
-bool IsGamePass(int pass) { return pass == 10 || pass == 11; }
+bool IsGamePass(int pass) { return pass == RENDER_PASS_GAME || pass == RENDER_PASS_TILES; }
 
 CGameTime Now() { return gGlobalTimer.GetTime(); }
 
@@ -86,7 +87,7 @@ float Distance(const Vector& a, const Vector& b) {
 }  // namespace
 
 void CObjectManager::RenderPass(int pass, int flags) {
-  if (!Rendering(&CRenderingFeel::Gameview_glasses_support, 0) || pass != 10) {
+  if (!Rendering(&CRenderingFeel::Gameview_glasses_support, 0) || pass != RENDER_PASS_GAME) {
     DrawWorld(pass, flags);
     return;
   }
@@ -101,26 +102,26 @@ void CObjectManager::DrawWorld(int pass, int flags) {
   if (!DrawingEnabled) return;
   bool drawScene = true;
   switch (pass) {
-    case 8:
-      if (FreeSpaceMap) FreeSpaceMap->DebugDraw(8);
+    case RENDER_PASS_FREE_SPACE_MAP:
+      if (FreeSpaceMap) FreeSpaceMap->DebugDraw(RENDER_PASS_FREE_SPACE_MAP);
       drawScene = false;
       break;
-    case 9:
+    case RENDER_PASS_SCHEMATIC:
       if (Scene) Scene->DrawSchematic();
       drawScene = false;
       break;
-    case 10:
-      if (Scene) Scene->Draw(10);
+    case RENDER_PASS_GAME:
+      if (Scene) Scene->Draw(RENDER_PASS_GAME);
       UpdateTargetMarker();
       break;
-    case 11:
-      if (FreeSpaceMap) FreeSpaceMap->DebugDraw(11);
+    case RENDER_PASS_TILES:
+      if (FreeSpaceMap) FreeSpaceMap->DebugDraw(RENDER_PASS_TILES);
       break;
     default:
       break;
   }
   if (drawScene) {
-    if (pass == 10) DrawAimMarker();
+    if (pass == RENDER_PASS_GAME) DrawAimMarker();
     Vector ambient(0.2f, 0.2f, 0.2f, 1);
     if (gSceneMainFeel)
       ambient = IsGamePass(pass) ? gSceneMainFeel->Game_ambient_color
@@ -138,19 +139,19 @@ void CObjectManager::DrawWorld(int pass, int flags) {
       sectorBoxes = !IsGamePass(pass);  // the unsectored game passes end with the shadows
     }
     if (sectorBoxes) {
-      if (pass != 8 && (flags & DRAW_TERRAIN_OVERLAY) && Terrain) {
+      if (pass != RENDER_PASS_FREE_SPACE_MAP && (flags & DRAW_TERRAIN_OVERLAY) && Terrain) {
         GLLoadName(0);
-        Terrain->DrawBlocks(13);
+        Terrain->DrawBlocks(RENDER_PASS_TERRAIN_OVERLAY);
       }
-      const bool boxes = pass == 10
+      const bool boxes = pass == RENDER_PASS_GAME
                              ? Rendering(&CRenderingFeel::Draw_compiled_sector_box, 0) != 0
                              : (flags & DRAW_SECTOR_BOXES) && !GameRunning;
       if (boxes && Sectors) Sectors->DrawPortals();
     }
   }
-  if (pass == 10 && Rendering(&CRenderingFeel::Dynamic_shadows, 1) == kShadowVolumes)
+  if (pass == RENDER_PASS_GAME && Rendering(&CRenderingFeel::Dynamic_shadows, 1) == kShadowVolumes)
     DrawShadowVolumeQuad();
-  if (Labels.count && pass == 10) DrawLabels();
+  if (Labels.count && pass == RENDER_PASS_GAME) DrawLabels();
   Labels.count = 0;  // the room stays for the next frame
 }
 
@@ -179,13 +180,13 @@ void CObjectManager::DrawUnsectoredPass(int pass, int flags) {
       o = following;
     }
   }
-  if (pass == 10) {
+  if (pass == RENDER_PASS_GAME) {
     const CGameTime now = Now();
     AnimateAll(now.Value, FrameStep());
     if (Terrain) Terrain->UpdateWaveTable(float(Seconds(now)));
-    DrawGamePass(10, flags);
-  } else if (pass == 11) {
-    DrawVisible(0, 11, flags);
+    DrawGamePass(RENDER_PASS_GAME, flags);
+  } else if (pass == RENDER_PASS_TILES) {
+    DrawVisible(0, RENDER_PASS_TILES, flags);
     gRenderQueue.Flush(float(Seconds(Now())));
   } else {
     if ((flags & DRAW_TERRAIN) && Terrain) {
@@ -197,7 +198,7 @@ void CObjectManager::DrawUnsectoredPass(int pass, int flags) {
       DrawVisible(2, pass, flags);
       DrawVisible(1, pass, flags);
     }
-    if ((flags & DRAW_TERRAIN) && pass != 8 && Terrain) {
+    if ((flags & DRAW_TERRAIN) && pass != RENDER_PASS_FREE_SPACE_MAP && Terrain) {
       GLLoadName(0);
       Terrain->DrawBlocksArrays(pass);
     }
@@ -305,19 +306,19 @@ void CObjectManager::DrawDynamicParts() {
 }
 
 void CObjectManager::DrawGamePass(int pass, int flags) {
-  if (pass == 10 && Terrain) {
-    Terrain->DrawBlocks(10);
+  if (pass == RENDER_PASS_GAME && Terrain) {
+    Terrain->DrawBlocks(RENDER_PASS_GAME);
     if (Rendering(&CRenderingFeel::Render_water, 1)) Terrain->DrawBlocksArrays(10);
   }
   DrawVisible(0, pass, flags);
-  if (pass == 10) DrawDynamicParts();
+  if (pass == RENDER_PASS_GAME) DrawDynamicParts();
   FlushTimed();
 }
 
 void CObjectManager::DrawObjectsPass(int pass, int flags) {
   if (!(flags & DRAW_OBJECTS)) return;
   DrawVisible(0, pass, flags);
-  if (pass == 10) {
+  if (pass == RENDER_PASS_GAME) {
     DrawDynamicParts();
     FlushTimed();
   } else {

@@ -14,6 +14,7 @@
 #include "properties/SceneMainFeel.h"
 #include "render/Camera.h"
 #include "render/GameControl.h"
+#include "render/RenderPass.h"
 #include "script/LuaSystem.h"
 #include "world/BaseCharacterTemplate.h"
 #include "world/BaseTemplate.h"
@@ -152,11 +153,12 @@ struct sSelectionTests {
     return !map || map->IsLineOfSight(&player, o, flags, nullptr);
   }
   bool Targetable(CBaseObject* o, float limit, float* angle) const {
-    return o->IsVisible(10, 2) && InFront(o, angle) && *angle < limit && Sees(o, kSightFlags);
+    return o->IsVisible(RENDER_PASS_GAME, 2) && InFront(o, angle) && *angle < limit &&
+           Sees(o, kSightFlags);
   }
   bool Usable(CBaseObject* o) const {
     float angle = 0;
-    return o->IsVisible(10, 2) && InFront(o, &angle) && Sees(o, 0);
+    return o->IsVisible(RENDER_PASS_GAME, 2) && InFront(o, &angle) && Sees(o, 0);
   }
 };
 
@@ -318,7 +320,7 @@ void CObjectManager::UpdateAutoSelection(const CGameTime& time) {
     const float d = usableMesh ? BoxDistance(player, kept) : CellDistance(player, kept);
     float angle = 0;
     if (d <= close && tests.InFront(kept, &angle) && angle <= g.Max_targetter_angle_for_player &&
-        kept->IsVisible(10, 2) && tests.Sees(kept, kSightFlags))
+        kept->IsVisible(RENDER_PASS_GAME, 2) && tests.Sees(kept, kSightFlags))
       return;
   }
   SelectedObject = SelectedItem = nullptr;

@@ -4,6 +4,7 @@
 #include "core/StatsTable.h"
 #include "render/GLProjection.h"
 #include "render/Gizmos.h"
+#include "render/RenderPass.h"
 #include "render/RenderShader.h"
 #include "render/RenderState.h"
 #include "render/SpriteDrawing.h"
@@ -77,7 +78,7 @@ bool CParticleSystemObject::IsVisibleIn(const Matrix& view) {
 }
 
 void CParticleSystemObject::Render(int pass, int prepared) {
-  if (pass == 10) {
+  if (pass == RENDER_PASS_GAME) {
     particleSystem.Update(renderMatrix);
     particleSystem.Draw(Fog_enabled != 0);
     return;

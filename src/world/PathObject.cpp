@@ -7,6 +7,7 @@
 #include "properties/RenderingFeel.h"
 #include "render/GLProjection.h"
 #include "render/Gizmos.h"
+#include "render/RenderPass.h"
 #include "render/RenderState.h"
 #include "render/SpriteDrawing.h"
 #include "world/math/BoundingBox.h"
@@ -104,11 +105,13 @@ void CPathObject::ResetForActivation() {
 }
 
 bool CPathObject::IsVisible(int pass, int options) {
-  return pass != 10 && (options & kShowPathsOption) && CGroupObject::IsVisible(pass, options);
+  return pass != RENDER_PASS_GAME && (options & kShowPathsOption) &&
+         CGroupObject::IsVisible(pass, options);
 }
 
 bool CFlagObject::IsVisible(int pass, int options) {
-  return pass != 10 && (options & kShowPathsOption) && CGroupObject::IsVisible(pass, options);
+  return pass != RENDER_PASS_GAME && (options & kShowPathsOption) &&
+         CGroupObject::IsVisible(pass, options);
 }
 
 void CPathObject::SetRotation(const Vector& angles) { CGroupObject::SetRotation(HeadingOnly(angles)); }
@@ -193,7 +196,7 @@ CBaseObject* PlaceCopiedPoint(CBaseObject* source, CBaseObject* copy, CBaseObjec
 }
 
 void CPathObject::DrawTransformed(int pass) {
-  if (pass == 10) return;
+  if (pass == RENDER_PASS_GAME) return;
   GLLoadName(id);
   const Vector colour = GetOutlineColor();
   const float rgba[4] = {colour.x, colour.y, colour.z, colour.w};

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "mesh/VertexData.h"
 #include "properties/SceneMainFeel.h"
 #include "render/GLContext.h"
 #include "render/IndexList.h"
@@ -12,8 +11,9 @@
 #include "render/RenderShader.h"
 #include "render/ShaderLibrary.h"
 #include "render/TextureManager.h"
+#include "render/TextureTransform.h"
+#include "render/VertexData.h"
 #include "render/WaveFunction.h"
-#include "terrain/TextureTransform.h"
 #include "world/Scene.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 
 #include "render/GLProjection.h"
+#include "render/RenderPass.h"
 #include "render/RenderQueue.h"
 #include "render/RenderShader.h"
 #include "render/RenderState.h"
@@ -105,8 +106,8 @@ void DrawTerrainBlocks(CSector& sector) {
   const int32_t frame = gRenderStatistics.FrameNumber;
   for (CTerrainBlock* block : sector.TerrainBlocks) {
     if (!block || block->SectorDrawnFrame >= frame) continue;
-    if (!block->DrawPass(10)) continue;
-    block->DrawPassArrays(10);
+    if (!block->DrawPass(RENDER_PASS_GAME)) continue;
+    block->DrawPassArrays(RENDER_PASS_GAME);
     block->SectorDrawnFrame = frame;
   }
 }
@@ -115,7 +116,7 @@ void DrawObjects(CSector& sector, const Matrix& view) {
   const int level = CSector::NestingLevel;
   for (CBaseObject* object : sector.Objects) {
     if (!NestingAllows(*object) || !object->IsCullable() || !object->IsVisibleIn(view)) continue;
-    object->Render(10, false);
+    object->Render(RENDER_PASS_GAME, false);
     if (CSector::LabelArray && CObjectManager::TakesLabel(*object))
       CSector::LabelArray->Add(object, true);
     object->nestingVisit[level] = gRenderStatistics.FrameNumber;

@@ -8,6 +8,7 @@
 #include "render/Frame.h"
 #include "render/GLProjection.h"
 #include "render/Gizmos.h"
+#include "render/RenderPass.h"
 #include "render/RenderState.h"
 #include "script/LuaSystem.h"
 #include "terrain/Terrain.h"
@@ -455,7 +456,7 @@ void CTestBoxObject::EnableSector(bool enable) {
 // Editor drawing
 
 bool CTestBoxObject::IsVisible(int pass, int options) {
-  return pass != 10 && CBaseObject::IsVisible(pass, options);
+  return pass != RENDER_PASS_GAME && CBaseObject::IsVisible(pass, options);
 }
 
 void CTestBoxObject::Render(int pass, int prepared) {
@@ -463,7 +464,7 @@ void CTestBoxObject::Render(int pass, int prepared) {
 }
 
 void CTestBoxObject::Draw(int pass) {
-  if (pass == 10) return;
+  if (pass == RENDER_PASS_GAME) return;
   Vector colour = GetOutlineColor();
   if (Sector_box && !isSelected) {
     colour = overlapMark ? Vector(1, 0, 0, 1)
@@ -495,7 +496,7 @@ void CTestBoxObject::Draw(int pass) {
 }
 
 void CTestSphereObject::Draw(int pass) {
-  if (pass == 10) return;
+  if (pass == RENDER_PASS_GAME) return;
   const Vector colour = GetOutlineColor();
   const float rgb[3] = {colour.x, colour.y, colour.z};
   DrawSphereGizmo(rgb, Size.x);

@@ -10,10 +10,10 @@
 
 #include "mesh/AnimPose.h"
 #include "mesh/AnimationSet.h"
-#include "mesh/FrameArena.h"
 #include "mesh/MeshModel.h"
 #include "mesh/ProceduralBone.h"
-#include "mesh/VertexData.h"
+#include "render/FrameArena.h"
+#include "render/VertexData.h"
 #include "support/AllocationCounter.h"
 #include "support/ModelNodes.h"
 #include "world/ObjectManager.h"

@@ -5,9 +5,9 @@
 
 #include "mesh/MeshMaterial.h"
 #include "mesh/MeshModel.h"
-#include "mesh/VertexData.h"
 #include "render/Image.h"
 #include "render/TextureManager.h"
+#include "render/VertexData.h"
 
 namespace {
 

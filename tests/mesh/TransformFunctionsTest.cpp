@@ -1,15 +1,15 @@
 // The shared transform functions: procedural bone controllers, the matrix-to-pose decomposition
 // with its mirrored, degenerate and gimbal cases, the Euler motion record and the vertex record
-// helpers.
+// taken from a model-tree corner.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
 #include "mesh/HrcCorner.h"
-#include "mesh/MeshVertex.h"
 #include "mesh/ProceduralBone.h"
 #include "mesh/TransformFunctions.h"
+#include "render/MeshVertex.h"
 
 namespace {
 
@@ -159,51 +159,20 @@ TEST(EulerTransformTest, StepMovesByTheVelocityAndLowersTheTime) {
   EXPECT_EQ(t.position[2], 3);
 }
 
-TEST(MeshVertexTest, HelpersCopyCornersAndPositions) {
+TEST(MeshVertexTest, FromHrcCornerTakesCoordinatesNormalAndIndex) {
   sMeshVertex v;
   v.position[0] = 4;
   v.lightmapUV[0] = 0.5f;
-  v.uv[0] = 3;
-  v.normal[0] = 1;
-  v.vectorIndex = 7;
-  v.Init();
-  EXPECT_EQ(v.uv[0], 0);
-  EXPECT_EQ(v.normal[0], 0);
-  EXPECT_EQ(v.normal[2], 1);
-  EXPECT_EQ(v.vectorIndex, -1);
-  EXPECT_EQ(v.position[0], 4) << "Init leaves the position";
-  EXPECT_EQ(v.lightmapUV[0], 0.5f);
-
   sHrcCorner corner;
   corner.uv[1] = 0.25f;
   corner.normal[1] = -1;
   corner.vertexIndex = 1;
-  v.FromHrcCorner(corner);
+  FromHrcCorner(v, corner);
   EXPECT_EQ(v.uv[1], 0.25f);
   EXPECT_EQ(v.normal[1], -1);
   EXPECT_EQ(v.vectorIndex, 1);
-
-  const Vector vectors[2] = {Vector(1, 1, 1, 1), Vector(5, 6, 7, 1)};
-  v.FetchPosition(vectors, 2);
-  EXPECT_EQ(v.position[0], 5);
-  EXPECT_EQ(v.position[2], 7);
-  v.vectorIndex = 2;
-  v.FetchPosition(vectors, 2);
-  EXPECT_EQ(v.position[0], 5) << "an index past the vectors leaves the position";
-
-  sMeshVertex w = v;
-  EXPECT_TRUE(w.Equals(v));
-  w.lightmapUV[1] = 9;
-  w.vectorIndex = 0;
-  EXPECT_TRUE(w.Equals(v)) << "light-map coordinates and the vector index do not count";
-  auto differs = [&](auto change) {
-    sMeshVertex changed = v;
-    change(changed);
-    return !changed.Equals(v);
-  };
-  EXPECT_TRUE(differs([](sMeshVertex& c) { c.position[2] += 1; }));
-  EXPECT_TRUE(differs([](sMeshVertex& c) { c.normal[0] += 1; }));
-  EXPECT_TRUE(differs([](sMeshVertex& c) { c.uv[1] += 1; }));
+  EXPECT_EQ(v.position[0], 4) << "the position stays";
+  EXPECT_EQ(v.lightmapUV[0], 0.5f);
 }
 
 }  // namespace

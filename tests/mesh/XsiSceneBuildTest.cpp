@@ -9,10 +9,10 @@
 #include "XsiTestScenes.h"
 #include "mesh/HierarchyNode.h"
 #include "mesh/MeshMaterial.h"
-#include "mesh/MeshVertex.h"
 #include "mesh/XsiMesh.h"
 #include "mesh/XsiNode.h"
 #include "mesh/XsiScene.h"
+#include "render/MeshVertex.h"
 
 namespace {
 

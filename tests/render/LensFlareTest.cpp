@@ -4,9 +4,9 @@
 
 #include "render/CameraControlFixture.h"
 #include "render/LensFlare.h"
-#include "render/LensFlareObject.h"
 #include "support/GLCallRecorder.h"
 #include "support/GLReadBack.h"
+#include "world/LensFlareObject.h"
 #include "world/LensFlareTemplate.h"
 
 namespace {

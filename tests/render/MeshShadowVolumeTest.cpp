@@ -14,9 +14,9 @@
 #include "render/RenderQueue.h"
 #include "render/RenderShader.h"
 #include "render/RenderState.h"
+#include "render/StencilState.h"
 #include "support/GLWindowFixture.h"
 #include "support/MeshShapes.h"
-#include "world/StencilState.h"
 
 namespace {
 

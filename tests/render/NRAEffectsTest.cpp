@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "mesh/VertexData.h"
 #include "render/NRAEffects.h"
 #include "render/RenderQueue.h"
 #include "render/RenderShader.h"
+#include "render/VertexData.h"
 #include "support/GLReadBack.h"
 #include "support/GLWindowFixture.h"
 #include "world/math/BoundingBox.h"

@@ -2,8 +2,8 @@
 // index list without indices, for the render-shader and render-queue tests.
 #pragma once
 
-#include "mesh/VertexData.h"
 #include "render/IndexList.h"
+#include "render/VertexData.h"
 
 namespace test_support {
 

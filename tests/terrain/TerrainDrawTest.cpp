@@ -12,7 +12,6 @@
 #include <set>
 #include <vector>
 
-#include "mesh/VertexData.h"
 #include "navigation/FsmSector.h"
 #include "properties/GameDebugFeel.h"
 #include "properties/RenderingFeel.h"
@@ -24,6 +23,7 @@
 #include "render/NRAEffects.h"
 #include "render/RenderQueue.h"
 #include "render/RenderShader.h"
+#include "render/VertexData.h"
 #include "support/GLCallRecorder.h"
 #include "support/GLReadBack.h"
 #include "support/GLWindowFixture.h"

@@ -7,12 +7,12 @@
 #include <memory>
 #include <set>
 
-#include "mesh/VertexData.h"
 #include "properties/GameDebugFeel.h"
 #include "properties/RenderingFeel.h"
 #include "render/IndexList.h"
 #include "render/RenderShader.h"
 #include "render/TextureManager.h"
+#include "render/VertexData.h"
 #include "support/CapturedStderr.h"
 #include "terrain/Terrain.h"
 #include "terrain/TerrainDraw.h"

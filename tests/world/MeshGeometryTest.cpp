@@ -1,8 +1,8 @@
 // A mesh object's geometry set: its fresh values and the release of what it owns.
 #include <gtest/gtest.h>
 
-#include "mesh/VertexData.h"
 #include "render/RenderShader.h"
+#include "render/VertexData.h"
 #include "world/MeshGeometry.h"
 
 namespace {

@@ -8,8 +8,8 @@
 
 #include "navigation/FreeSpaceMap.h"
 #include "navigation/RayShootTriangleInfo.h"
-#include "mesh/VertexData.h"
 #include "render/IndexList.h"
+#include "render/VertexData.h"
 #include "world/MeshObjectFixture.h"
 
 namespace {

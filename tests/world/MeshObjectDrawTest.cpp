@@ -15,7 +15,6 @@
 #include "mesh/MeshLightmap.h"
 #include "mesh/MeshMaterial.h"
 #include "mesh/MeshModel.h"
-#include "mesh/VertexData.h"
 #include "properties/GameDebugFeel.h"
 #include "properties/GlobalFeel.h"
 #include "properties/RenderingFeel.h"
@@ -25,12 +24,13 @@
 #include "render/RenderQueue.h"
 #include "render/RenderShader.h"
 #include "render/TextureManager.h"
+#include "render/VertexData.h"
 #include "support/GLReadBack.h"
 #include "support/GLWindowFixture.h"
 #include "support/MeshShapes.h"
 #include "world/BaseCharacterTemplate.h"
-#include "world/TimedEventManager.h"
 #include "world/MeshObjectFixture.h"
+#include "world/TimedEventManager.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 
 #include "mesh/MeshMaterial.h"
 #include "mesh/MeshModel.h"
-#include "mesh/VertexData.h"
 #include "render/DynamicLight.h"
 #include "render/NRAEffects.h"
 #include "render/RenderQueue.h"
+#include "render/VertexData.h"
 #include "support/GLReadBack.h"
 #include "support/MeshShapes.h"
 #include "world/MeshObject.h"

@@ -1,7 +1,8 @@
-#include "render/LensFlareObject.h"
+#include "world/LensFlareObject.h"
 
 #include "navigation/FreeSpaceMap.h"
 #include "render/Camera.h"
+#include "render/RenderPass.h"
 #include "render/RenderState.h"
 #include "render/SpriteDrawing.h"
 #include "render/TextureManager.h"
@@ -28,7 +29,7 @@ void CLensFlareObject::BindTemplate(CBaseTemplate* t) {
 
 void CLensFlareObject::Draw(int pass) {
   const CLensFlareTemplate* flare = FlareTemplate(*this);
-  if (pass == 10) {
+  if (pass == RENDER_PASS_GAME) {
     if (flare) DrawLensFlare(flareTextures, renderMatrix[3], *flare);
     return;
   }
@@ -43,7 +44,7 @@ void CLensFlareObject::Draw(int pass) {
 
 void CLensFlareObject::Render(int pass, int prepared) {
   if (prepared) return;
-  if (pass == 10 && gMainCamera && gObjectManager && gObjectManager->FreeSpaceMap) {
+  if (pass == RENDER_PASS_GAME && gMainCamera && gObjectManager && gObjectManager->FreeSpaceMap) {
     float t = 1.0f;
     Vector plane(0, 0, 0, 0);
     const Vector eye = gMainCamera->GetPosition();

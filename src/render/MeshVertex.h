@@ -7,14 +7,11 @@
 #include <cstdint>
 
 class Vector;
-struct sHrcCorner;
 
 struct alignas(16) sMeshVertex {
   // Texture coordinates 0, normal (0, 0, 1), no vector; the position and the light-map
   // coordinates are left as they are.
   void Init();
-  // The corner's texture coordinates, normal and vertex index (as the vector index).
-  void FromHrcCorner(const sHrcCorner& corner);
   // The position becomes the vector at vectorIndex; an index outside the vectors leaves it.
   void FetchPosition(const Vector* vectors, size_t vectorCount);
   // Position x, y, z, normal and texture coordinates all exactly equal.

@@ -1,4 +1,4 @@
-#include "terrain/TextureTransform.h"
+#include "render/TextureTransform.h"
 
 #include <cmath>
 

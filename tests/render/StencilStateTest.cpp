@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "render/RenderShader.h"
+#include "render/StencilState.h"
 #include "support/GLCallRecorder.h"
 #include "support/GLWindowFixture.h"
-#include "world/StencilState.h"
 
 namespace {
 

@@ -1,7 +1,6 @@
-#include "mesh/MeshVertex.h"
+#include "render/MeshVertex.h"
 
-#include "mesh/HrcCorner.h"
-#include "mesh/TransformFunctions.h"
+#include "world/math/MathTypes.h"
 
 void sMeshVertex::Init() {
   uv[0] = uv[1] = 0;
@@ -10,16 +9,13 @@ void sMeshVertex::Init() {
   vectorIndex = -1;
 }
 
-void sMeshVertex::FromHrcCorner(const sHrcCorner& corner) {
-  uv[0] = corner.uv[0];
-  uv[1] = corner.uv[1];
-  for (int i = 0; i < 3; ++i) normal[i] = corner.normal[i];
-  vectorIndex = corner.vertexIndex;
-}
-
 void sMeshVertex::FetchPosition(const Vector* vectors, size_t vectorCount) {
   if (!vectors || vectorIndex < 0 || size_t(vectorIndex) >= vectorCount) return;
-  CopyVector4(position, &vectors[vectorIndex].x);
+  const Vector& from = vectors[vectorIndex];
+  position[0] = from.x;
+  position[1] = from.y;
+  position[2] = from.z;
+  position[3] = from.w;
 }
 
 bool sMeshVertex::Equals(const sMeshVertex& other) const {

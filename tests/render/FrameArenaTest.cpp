@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "mesh/FrameArena.h"
-#include "mesh/VertexData.h"
+#include "render/FrameArena.h"
+#include "render/VertexData.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "world/StencilState.h"
+#include "render/StencilState.h"
 
 #include "render/GLTable.h"
 #include "render/RenderShader.h"

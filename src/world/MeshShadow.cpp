@@ -1,4 +1,4 @@
-#include "render/MeshShadow.h"
+#include "world/MeshShadow.h"
 
 #include <string>
 

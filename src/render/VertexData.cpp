@@ -1,4 +1,4 @@
-#include "mesh/VertexData.h"
+#include "render/VertexData.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -8,9 +8,9 @@
 #include <new>
 
 #include "core/Console.h"
-#include "mesh/FrameArena.h"
-#include "mesh/MeshVertex.h"
+#include "render/FrameArena.h"
 #include "render/IndexList.h"
+#include "render/MeshVertex.h"
 #include "render/VertexMemory.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "mesh/AnimPose.h"
-#include "world/math/MathTypes.h"
 #include "world/MeshGeometry.h"
+#include "world/math/MathTypes.h"
 
 class CBaseObject;
 class CBaseTemplate;

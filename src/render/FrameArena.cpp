@@ -1,4 +1,4 @@
-#include "mesh/FrameArena.h"
+#include "render/FrameArena.h"
 
 #include <cstdint>
 #include <new>

@@ -1,6 +1,6 @@
 // The texture transforms: the matrix operation each sends, computed from its value functions at
 // the time given, and their chains.
-#include "terrain/TextureTransform.h"
+#include "render/TextureTransform.h"
 
 #include <gtest/gtest.h>
 

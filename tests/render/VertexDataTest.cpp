@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "mesh/MeshVertex.h"
-#include "mesh/VertexData.h"
 #include "render/IndexList.h"
+#include "render/MeshVertex.h"
+#include "render/VertexData.h"
 #include "render/VertexMemory.h"
 
 namespace {
