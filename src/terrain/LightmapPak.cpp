@@ -337,7 +337,8 @@ int CLightmapPak::ReadData(bool upload) {
 
 int CLightmapPak::Load(const char* path, bool compressed, bool upload) {
   if (!path) return 0;
-  const std::string shown = compressed ? WithExtension(path, ".pkz") : std::string(path);
+  const std::string shown =
+      compressed ? WithExtension(path, ".pkz") : gFileSystem.GetStoredPath(&gLightmapsPak, path);
   file.Compressed = compressed;
   file.Pak = &gLightmapsPak;
   if (!file.Open(CChunkFile::MODE_READ, shown.c_str())) return 0;
