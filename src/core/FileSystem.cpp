@@ -84,6 +84,7 @@ void CDataFile::Close() {
   Stream = nullptr;
   Archive = nullptr;
   Start = Size = 0;
+  GzipMember = false;
 }
 
 void CFileSystem::SetDataRoot(const char* folder) {

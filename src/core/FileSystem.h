@@ -81,7 +81,8 @@ class CFileSystem {
   eDataRead Read(CPakFile* archive, const char* path, long maxSize, std::string& bytes,
                  unsigned flags = 0);
   // The whole file as text. False, with `text` empty: silently when it cannot be found; with an
-  // error line naming the path when it is larger than maxSize bytes or cannot be read whole.
+  // error line naming the path when it is larger than maxSize bytes or cannot be read whole (for
+  // a packed form, naming the archive's entry that cannot be expanded).
   bool ReadWhole(CPakFile* archive, const char* path, long maxSize, std::string& text,
                  unsigned flags = 0);
   // Whether the bytes of a path come out of an archive (as Open finds them) rather than the data
