@@ -8,7 +8,6 @@
 #include <string>
 
 #include "FuzzFileSupport.h"
-#include "core/GzStream.h"
 #include "render/Image.h"
 
 namespace {
@@ -33,18 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (image.ReadCompressedFile(file)) Check(image);
     std::fclose(file);
   }
-  // The same bytes as the content of an archive member.
-  const std::string member = path + ".gz";
-  if (GzStream* writer = GzOpen(member.c_str(), "wb")) {
-    GzWrite(writer, data, unsigned(size));
-    GzClose(writer);
-    if (GzStream* reader = GzOpen(member.c_str(), "rb")) {
-      CImage image;
-      if (image.ReadCompressedStream(reader)) Check(image);
-      GzClose(reader);
-    }
+  // The same bytes as the file system hands over an archive member's content.
+  {
+    CImage image;
+    if (image.ReadCompressedBytes(data, size)) Check(image);
   }
-  std::remove(member.c_str());
   std::remove(path.c_str());
   return 0;
 }

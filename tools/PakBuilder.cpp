@@ -5,11 +5,10 @@
 // reads every ".luc" through the globals archive, a scene's own included; of a scene's Lightmaps
 // folder only the ".pkz" lightmap paks are packed; of the models and animations only their
 // binary caches (".xbn", ".xsi.bin", ".meshbin", in the templates archive), never the dotXSI
-// or model text sources; a scene's template folders go to the templates archive. The scenes archive also receives each
-// scene text "scene.sce" as the compressed entry "scene.scb", and terrain data compressed, which
-// is how the game reads them (expanded from the archive); compressed textures ".texture" are
-// stored as gzip members too. Archives lying in the data folder's
-// top level are not packed again.
+// or model text sources; a scene's template folders go to the templates archive. The packed forms
+// the game reads (a scene's text as "scene.scb", its terrain data and free-space map, the
+// compressed textures, all as gzip members) are written as the table of core/PackedVariants.h
+// says. Archives lying in the data folder's top level are not packed again.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -17,15 +16,23 @@
 
 #include "core/DistReport.h"
 #include "core/FileSystem.h"
+#include "core/PackedVariants.h"
 #include "core/PakFile.h"
 #include "platform/Ascii.h"
 #include "platform/Platform.h"
 
 namespace {
 
-enum eArchive { TEMPLATES, LIGHTMAPS, FREESPACEMAPS, TEXTURES, SOUNDS, SCENES, GLOBALS, COUNT };
-const char* const kArchiveNames[COUNT] = {"templates", "lightmaps", "freespacemaps", "textures",
-                                          "sounds",    "scenes",    "globals"};
+enum eArchive {
+  TEMPLATES = PAK_TEMPLATES,
+  LIGHTMAPS = PAK_LIGHTMAPS,
+  FREESPACEMAPS = PAK_FREESPACEMAPS,
+  TEXTURES = PAK_TEXTURES,
+  SOUNDS = PAK_SOUNDS,
+  SCENES = PAK_SCENES,
+  GLOBALS = PAK_GLOBALS,
+  COUNT = PAK_ARCHIVE_COUNT
+};
 
 std::string Lower(std::string text) {
   for (char& c : text) c = AsciiLower(c);
@@ -95,16 +102,16 @@ void Collect(const std::string& folder, const std::string& relative,
         components.pop_back();
         continue;
       }
-      files->push_back({path, relative + "\\" + name, false, archive});
-      if (archive == SCENES && components.back() == "scene.sce")
-        files->push_back({path, relative + "\\scene.scb", true, SCENES});
-      if (archive == SCENES && components.back() == "terrain.data") files->back().compress = true;
-      // The game reads a scene's free-space map from its own archive, as a gzip member.
-      if (archive == SCENES && components.back() == "freespacemap.data")
-        files->push_back({path, relative + "\\freespacemap.dataz", true, FREESPACEMAPS});
-      // The game reads every texture as a gzip member of the textures archive.
-      if (archive == TEXTURES && EndsWith(components.back(), ".texture"))
-        files->back().compress = true;
+      const std::string entry = relative + "\\" + name;
+      const sPackedVariant* variant = FindPackedVariant(entry);
+      if (!variant || variant->builtFrom != archive) {
+        files->push_back({path, entry, false, archive});
+      } else {
+        // The packed form follows the plain file, or takes its place.
+        if (variant->plainKept) files->push_back({path, entry, false, archive});
+        files->push_back({path, PackedVariantPath(*variant, entry),
+                          variant->form == PACKED_GZIP_MEMBER, eArchive(variant->archive)});
+      }
     }
     components.pop_back();
   }
@@ -136,7 +143,7 @@ int main(int argc, char** argv) {
   int failures = 0;
   for (int archive = 0; archive < COUNT; archive++) {
     CPakFile pak;
-    std::string path = output + "/" + kArchiveNames[archive] + ".pak";
+    std::string path = output + "/" + kPakArchiveNames[archive] + ".pak";
     if (!pak.CreateEmpty(path.c_str())) {
       std::fprintf(stderr, "cannot create %s\n", path.c_str());
       failures++;

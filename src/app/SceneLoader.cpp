@@ -336,7 +336,7 @@ bool CSceneLoader::ReadSceneText(CTextReader& reader) {
         // Row and column are checked one by one: row x 5 + column alone may land in the table.
         const bool inTable = read.Row >= 0 && read.Row < kSceneCameraRows && read.Column >= 0 &&
                              read.Column < kSceneCameraColumns;
-        const bool kept = inTable && Mode == 0 && !gFileSystem.IsGameMode();
+        const bool kept = inTable && Mode == 0 && KeepsSceneCameras;
         if (kept) {
           CCamera*& entry = gSceneCameras[read.Row * kSceneCameraColumns + read.Column];
           delete entry;
@@ -389,22 +389,12 @@ bool CSceneLoader::ReadSceneFile(const char* path, int kind) {
   ClearSceneCameras();
   InstallEmptyObjectManager(&TransferList);
 
-  // In the game's start mode the scene text is the scenes archive's entry.
-  const bool gameStart = gFileSystem.IsGameMode();
-  const std::string file = std::string(path) + (gameStart ? "\\scene.scb" : "\\scene.sce");
+  // In the game's start mode the front reads the scenes archive's compressed form of the text.
+  const std::string sceneText = std::string(path) + "\\scene.sce";
+  const std::string file = gFileSystem.GetStoredPath(nullptr, sceneText.c_str());
   std::string text;
   bool ok = false;
-  bool found = false;
-  if (gameStart) {
-    // The archive keeps the text compressed: it is expanded into a temporary of the user
-    // folder, read whole and removed.
-    const std::string temporary = Sys_MakeTempFile("scenezip");
-    found = !temporary.empty() && gScenesPak.ExtractEntry(file.c_str(), temporary.c_str()) &&
-            gFileSystem.ReadWhole(nullptr, temporary.c_str(), kMaxSceneText, text);
-    if (!temporary.empty()) std::remove(temporary.c_str());
-  } else {
-    found = gFileSystem.ReadWhole(nullptr, file.c_str(), kMaxSceneText, text);
-  }
+  const bool found = gFileSystem.ReadWhole(nullptr, sceneText.c_str(), kMaxSceneText, text);
   if (!found) {
     CConsole::print(1, "Error: scene %s not found.", path);
   } else {
@@ -865,7 +855,7 @@ bool CSceneLoader::LoadScene(const char* path, int kind) {
   t = Now();
   UnloadUnusedTemplates();
   TimingLine("unload unused tpls", t);
-  if (gFileSystem.IsGameMode()) {
+  if (ReportsTemplateStatistics) {
     CConsole::print("----- Scene loaded. Current template information: -----");
     if (gTemplateManager) gTemplateManager->ReportStatistics();
     CConsole::print("%s", std::string(55, '-').c_str());

@@ -60,6 +60,11 @@ class CSceneLoader {
   // The folder of a named save; empty for a name that is not plain.
   static std::string SaveFolder(const char* name);
 
+  // Handed down by start-up: the editor keeps the cameras a scene names for its views; the game
+  // reports the template statistics after each scene it loads.
+  bool KeepsSceneCameras = true;
+  bool ReportsTemplateStatistics = false;
+
   // Reads the scene folder's text into a new object manager, which becomes the global one (an
   // empty one when the read fails). True when the header was "scene" and the text was read to
   // its end.

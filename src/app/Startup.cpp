@@ -94,6 +94,8 @@ void Stage0(int startMode, HINSTANCE instance) {
   // What the foundation needs of the start mode: the console's silence and the archives.
   CConsole::SetStartMode(startMode);
   gFileSystem.SetGameMode(startMode == 2);
+  gSceneLoader.KeepsSceneCameras = startMode != 2;
+  gSceneLoader.ReportsTemplateStatistics = startMode == 2;
   EngineInstance = instance;
   DetectSSELevel();
   for (int stream = 0; stream < RANDOM_STREAM_COUNT; ++stream) RandomSetSeed(stream, 1);

@@ -120,12 +120,13 @@ bool CChunkFile::Open(int mode, const char* path) {
   if (!gFileSystem.Open(Data, Pak, path)) return false;
   File = Data.GetStream();
   Mode = MODE_READ;
-  if (Compressed) {
+  if (Compressed || Data.IsGzipMember()) {
     // Reads seek about in the uncompressed bytes and may never reach the member's end, where its
     // trailer is checked: the whole member is expanded once (into nothing) and checked first.
     Gz = GzOpenMember(File, Data.GetSize());
     if (!Gz || !GunzipStreamToFile(Gz, nullptr) || GzRewind(Gz) != 0) {
-      CConsole::print(1, "Cannot read the compressed chunk file \"%s\"", path);
+      CConsole::print(1, "Cannot read the compressed chunk file \"%s\"",
+                      gFileSystem.GetStoredPath(Pak, path).c_str());
       if (Gz) GzClose(Gz);
       Gz = nullptr;
       CloseStream();

@@ -1,6 +1,11 @@
 #include "core/FileSystem.h"
 
+#include <algorithm>
+
+#include "core/Console.h"
 #include "core/FileUtilities.h"
+#include "core/GzStream.h"
+#include "core/PackedVariants.h"
 #include "core/PakFile.h"
 #include "platform/Platform.h"
 
@@ -44,6 +49,31 @@ bool ReadData(const CDataFile& file, long maxSize, const char* shownPath, std::s
   return ReadStreamText(file.GetStream(), file.GetSize(), maxSize, shownPath, text);
 }
 
+CPakFile* PakArchive(ePakArchive archive) {
+  CPakFile* const archives[PAK_ARCHIVE_COUNT] = {&gTemplatesPak, &gLightmapsPak,
+                                                 &gFreeSpaceMapsPak, &gTexturesPak,
+                                                 &gSoundsPak, &gScenesPak, &gGlobalsPak};
+  return archives[archive];
+}
+
+// A gzip member's bytes whole; false when it is not sound or holds more than maxSize bytes.
+bool ReadGzipMember(const CDataFile& file, long maxSize, std::string& bytes) {
+  GzStream* stream = GzOpenMember(file.GetStream(), file.GetSize());
+  bool ok = stream && GzGetStoredLength(stream) <= uint64_t(maxSize);
+  if (ok) bytes.resize(GzGetStoredLength(stream));
+  for (size_t done = 0; ok && done < bytes.size();) {
+    const int got = GzRead(stream, &bytes[done], unsigned(std::min<size_t>(bytes.size() - done, 1u << 20)));
+    ok = got > 0;
+    done += ok ? size_t(got) : 0;
+  }
+  // The trailer is checked once the stored length has been read.
+  uint8_t after = 0;
+  ok = ok && GzRead(stream, &after, 1) == 0;
+  if (stream && GzClose(stream) != 0) ok = false;
+  if (!ok) bytes.clear();
+  return ok;
+}
+
 }  // namespace
 
 void CDataFile::Close() {
@@ -54,6 +84,7 @@ void CDataFile::Close() {
   Stream = nullptr;
   Archive = nullptr;
   Start = Size = 0;
+  GzipMember = false;
 }
 
 void CFileSystem::SetDataRoot(const char* folder) {
@@ -113,9 +144,35 @@ bool CFileSystem::OpenFrom(CDataFile& file, CPakFile* archive, const char* path,
   return true;
 }
 
+const sPackedVariant* CFileSystem::PackedVariantFor(CPakFile* archive, const char* path) const {
+  if (!IsGameMode() || !path || !*path) return nullptr;
+  const sPackedVariant* variant = FindPackedVariant(path);
+  return variant && (!archive || archive == PakArchive(variant->archive)) ? variant : nullptr;
+}
+
+bool CFileSystem::OpenPacked(CDataFile& file, const sPackedVariant& variant, const char* path,
+                             unsigned flags) {
+  const std::string packed = PackedVariantPath(variant, path);
+  if (!OpenFrom(file, PakArchive(variant.archive), packed.c_str(), std::string(), flags))
+    return false;
+  file.GzipMember = variant.form == PACKED_GZIP_MEMBER;
+  return true;
+}
+
+bool CFileSystem::ReadsFromArchive(CPakFile* archive, const char* path) const {
+  return IsGameMode() && (archive || PackedVariantFor(nullptr, path));
+}
+
+std::string CFileSystem::GetStoredPath(CPakFile* archive, const char* path) const {
+  const sPackedVariant* variant = PackedVariantFor(archive, path);
+  return variant ? PackedVariantPath(*variant, path) : std::string(path ? path : "");
+}
+
 bool CFileSystem::Open(CDataFile& file, CPakFile* archive, const char* path, unsigned flags) {
   file.Close();
   if (!path || !*path) return false;
+  if (const sPackedVariant* variant = PackedVariantFor(archive, path))
+    return OpenPacked(file, *variant, path, flags);
   const std::string real = ResolveFor(archive, path, flags);
   if (flags & DATA_USER_COPY_FIRST) {
     const std::string copy = UserCopyOf(real);
@@ -124,10 +181,39 @@ bool CFileSystem::Open(CDataFile& file, CPakFile* archive, const char* path, uns
   return OpenFrom(file, archive, path, real, flags);
 }
 
+eDataRead CFileSystem::ReadOpen(CDataFile& file, long maxSize, std::string& bytes) const {
+  if (file.IsGzipMember()) return ReadGzipMember(file, maxSize, bytes) ? DATA_READ : DATA_UNREADABLE;
+  bytes.clear();
+  const long size = file.GetSize();
+  if (size < 0 || size > maxSize) return DATA_UNREADABLE;
+  bytes.resize(size_t(size));
+  if (size > 0 && std::fread(&bytes[0], 1, size_t(size), file.GetStream()) != size_t(size)) {
+    bytes.clear();
+    return DATA_UNREADABLE;
+  }
+  return DATA_READ;
+}
+
+eDataRead CFileSystem::Read(CPakFile* archive, const char* path, long maxSize, std::string& bytes,
+                            unsigned flags) {
+  bytes.clear();
+  CDataFile file;
+  if (!Open(file, archive, path, flags)) return DATA_MISSING;
+  return ReadOpen(file, maxSize, bytes);
+}
+
 bool CFileSystem::ReadWhole(CPakFile* archive, const char* path, long maxSize, std::string& text,
                             unsigned flags) {
   text.clear();
   if (!path || !*path) return false;
+  if (const sPackedVariant* variant = PackedVariantFor(archive, path)) {
+    CDataFile file;
+    if (!OpenPacked(file, *variant, path, flags)) return false;
+    const std::string packed = PackedVariantPath(*variant, path);
+    if (ReadOpen(file, maxSize, text) == DATA_READ) return true;
+    CConsole::print(1, "Cannot expand the pakfile entry \"%s\"", packed.c_str());
+    return false;
+  }
   const std::string real = ResolveFor(archive, path, flags);
   CDataFile file;
   if (flags & DATA_USER_COPY_FIRST) {

@@ -5,8 +5,10 @@
 //   1. for a settings file, at the copy the program saved into the user folder;
 //   2. in the game's start mode, into the archive;
 //   3. otherwise into the data folder tree.
-// It resolves a path once per open, reads whole files only up to a size the caller names, and
-// writes files atomically. What it needs from above is handed down: the start mode and whether
+// In the game's start mode a file the archives keep in a packed form (core/PackedVariants.h) is
+// read from that form, in the archive the table names when the loader names none, and handed
+// over as the file's own bytes. It resolves a path once per open, reads whole files only up to a
+// size the caller names, and writes files atomically. What it needs from above is handed down: the start mode and whether
 // the game is playing by the application, the data root and the backup folder by the
 // Directories section.
 #pragma once
@@ -19,6 +21,10 @@
 
 class CPakFile;
 struct SysAtomicFile;
+struct sPackedVariant;
+
+// What Read found.
+enum eDataRead { DATA_READ, DATA_MISSING, DATA_UNREADABLE };
 
 enum eDataFileFlags : unsigned {
   DATA_USER_COPY_FIRST = 1,  // a settings file: the user folder's saved copy wins
@@ -39,6 +45,8 @@ class CDataFile {
   long GetStart() const { return Start; }  // the file position of the data's first byte
   long GetSize() const { return Size; }
   bool IsArchiveEntry() const { return Archive != nullptr; }
+  // A packed form kept as a gzip member: the stream is at the member's prefix.
+  bool IsGzipMember() const { return GzipMember; }
   void Close();
 
  private:
@@ -47,6 +55,7 @@ class CDataFile {
   CPakFile* Archive = nullptr;  // the archive whose slot the stream holds
   long Start = 0;
   long Size = 0;
+  bool GzipMember = false;
 };
 
 class CFileSystem {
@@ -63,12 +72,28 @@ class CFileSystem {
   std::string GetBackupFolder() const;
 
   // Opens a data file for reading (binary). `archive` is where the game's start mode keeps this
-  // kind of file; null for files that never lie in an archive. False when it is nowhere.
+  // kind of file; null for files that never lie in an archive or whose packed form the table
+  // places. False when it is nowhere. A packed form opens as it is kept (see IsGzipMember).
   bool Open(CDataFile& file, CPakFile* archive, const char* path, unsigned flags = 0);
+  // The file's own bytes whole, from wherever Open finds it, a packed form expanded in memory.
+  // Nothing on the console but an archive's warning of a missing entry (unless DATA_QUIET);
+  // more than maxSize bytes, or a damaged packed form, is DATA_UNREADABLE.
+  eDataRead Read(CPakFile* archive, const char* path, long maxSize, std::string& bytes,
+                 unsigned flags = 0);
   // The whole file as text. False, with `text` empty: silently when it cannot be found; with an
-  // error line naming the path when it is larger than maxSize bytes or cannot be read whole.
+  // error line naming the path when it is larger than maxSize bytes or cannot be read whole (for
+  // a packed form, naming the archive's entry that cannot be expanded).
   bool ReadWhole(CPakFile* archive, const char* path, long maxSize, std::string& text,
                  unsigned flags = 0);
+  // Whether the bytes of a path come out of an archive (as Open finds them) rather than the data
+  // folder tree.
+  bool ReadsFromArchive(CPakFile* archive, const char* path) const;
+  // The name under which Open finds a path: its packed form's in an archive, else the path.
+  std::string GetStoredPath(CPakFile* archive, const char* path) const;
+  // The caches made from sources (animation and model caches, compressed textures) are shipped
+  // data, read as they are: the game's archives keep them and not their sources. Elsewhere a
+  // cache older than its source is made again from it.
+  bool AreCachesShipped() const { return IsGameMode(); }
   // Where the user folder keeps its copy of a settings file: the path itself when it already
   // lies there, the same place below the user folder for a file of the program's folder or a
   // relative one, else empty (such a file is never written).
@@ -82,6 +107,12 @@ class CFileSystem {
   static bool OpenPlain(CDataFile& file, const std::string& real);
   bool OpenFrom(CDataFile& file, CPakFile* archive, const char* path, const std::string& real,
                 unsigned flags);
+  // The packed form the archives keep of a path asked for through an archive (or none), when the
+  // front reads it; null otherwise.
+  const sPackedVariant* PackedVariantFor(CPakFile* archive, const char* path) const;
+  bool OpenPacked(CDataFile& file, const sPackedVariant& variant, const char* path,
+                  unsigned flags);
+  eDataRead ReadOpen(CDataFile& file, long maxSize, std::string& bytes) const;
 
   std::atomic<bool> GameMode{true};
   std::atomic<bool> GamePlaying{false};

@@ -70,7 +70,7 @@ bool sAnimationStub::Load() {
   bool cacheUsed = false;
   if (!xsi) {
     ok = loaded->LoadHrc(name.c_str());
-  } else if (gFileSystem.IsGameMode()) {
+  } else if (gFileSystem.AreCachesShipped()) {
     ok = ReadCache(binName, *loaded);
     cacheUsed = true;
   } else {

@@ -13,9 +13,7 @@
 #include "core/DistReport.h"
 #include "core/FileSystem.h"
 #include "core/FileUtilities.h"
-#include "core/GzStream.h"
 #include "core/LittleEndian.h"
-#include "core/PakFile.h"
 #include "core/ProgressScheme.h"
 #include "navigation/FreeSpaceMap.h"
 #include "properties/MainFeel.h"
@@ -49,41 +47,6 @@ bool CellFits(const sFsmCell& cell, int32_t leaves) {
   return cell.count <= 0 || RunInside(cell.first, cell.count, leaves);
 }
 
-bool ReadFileBytes(const char* path, std::vector<uint8_t>& bytes, bool* found) {
-  *found = false;
-  CDataFile file;
-  if (gFileSystem.IsGameMode()) {
-    // The archive keeps the map as a gzip member under the extension ".dataz".
-    std::string packed = path;
-    const size_t dot = packed.rfind('.');
-    const size_t separator = packed.find_last_of("\\/");
-    if (dot != std::string::npos && (separator == std::string::npos || dot > separator))
-      packed.erase(dot);
-    packed += ".dataz";
-    if (!gFileSystem.Open(file, &gFreeSpaceMapsPak, packed.c_str(), DATA_QUIET)) return false;
-    *found = true;
-    GzStream* stream = GzOpenMember(file.GetStream(), file.GetSize());
-    if (!stream) return false;
-    uint8_t chunk[65536];
-    bool ok = true;
-    for (;;) {
-      const int got = GzRead(stream, chunk, sizeof chunk);
-      if (got < 0 || bytes.size() + size_t(got) > kMaxFileBytes) {
-        ok = false;
-        break;
-      }
-      if (got == 0) break;
-      bytes.insert(bytes.end(), chunk, chunk + got);
-    }
-    if (GzClose(stream) != 0) ok = false;
-    return ok;
-  }
-  if (!gFileSystem.Open(file, nullptr, path)) return false;
-  *found = true;
-  if (file.GetSize() < 0 || size_t(file.GetSize()) > kMaxFileBytes) return false;
-  bytes.resize(size_t(file.GetSize()));
-  return bytes.empty() || std::fread(bytes.data(), 1, bytes.size(), file.GetStream()) == bytes.size();
-}
 
 }  // namespace
 
@@ -91,18 +54,20 @@ bool CFreeSpaceMap::Load(const char* path) {
   gProgress.StartBlock(PB_FSMAP, 9);
   Clear(-1, -1);
   FilePath = path ? path : "";
-  std::vector<uint8_t> bytes;
-  bool found = false;
-  const bool read = path && ReadFileBytes(path, bytes, &found);
-  if (!found) {
+  // In the game's start mode the front reads the map's packed form out of its own archive.
+  std::string bytes;
+  const eDataRead read =
+      path ? gFileSystem.Read(nullptr, path, long(kMaxFileBytes), bytes, DATA_QUIET) : DATA_MISSING;
+  if (read == DATA_MISSING) {
     CConsole::print("Freespace map loader: File %s does not exist.", path ? path : "");
     return false;
   }
-  if (!read) {
+  if (read != DATA_READ) {
     CConsole::print(1, "Freespace map %s cannot be read whole.", path);
     return false;
   }
-  const bool loaded = LoadFromBytes(bytes.data(), bytes.size(), path);
+  const bool loaded =
+      LoadFromBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), path);
   DistReportAddFile(path);
   gProgress.NextElement();
   return loaded;

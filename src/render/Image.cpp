@@ -9,7 +9,6 @@
 #include "core/Console.h"
 #include "core/FileSystem.h"
 #include "core/FileUtilities.h"
-#include "core/GzStream.h"
 #include "core/LittleEndian.h"
 #include "platform/Platform.h"
 #include "properties/RenderingFeel.h"
@@ -47,19 +46,6 @@ std::string JpegFallbackPath(const char* path) {
     jpeg.erase(dot);
   }
   return jpeg + ".jpg";
-}
-
-// Reads exactly size bytes from one of the two sources.
-bool ReadExactly(std::FILE* file, GzStream* stream, uint8_t* buffer, size_t size) {
-  if (file) return std::fread(buffer, 1, size, file) == size;
-  size_t done = 0;
-  while (done < size) {
-    const unsigned chunk = unsigned(std::min<size_t>(size - done, 1u << 20));
-    const int got = GzRead(stream, buffer + done, chunk);
-    if (got <= 0) return false;
-    done += size_t(got);
-  }
-  return true;
 }
 
 // One axis of a rescale: for each target index the source indices and their weights. Shrinking
@@ -346,8 +332,8 @@ bool CImage::ParseCompressedHeader(const uint8_t* header, bool plainAllowed,
   return true;
 }
 
-bool CImage::ReadData(std::FILE* file, GzStream* stream) {
-  if (!Allocate(DataSize) || !ReadExactly(file, stream, Pixels, size_t(DataSize))) {
+bool CImage::ReadData(std::FILE* file) {
+  if (!Allocate(DataSize) || std::fread(Pixels, 1, size_t(DataSize), file) != size_t(DataSize)) {
     FreePixels();
     return false;
   }
@@ -359,31 +345,30 @@ bool CImage::ReadCompressedFile(std::FILE* file) {
   uint8_t header[TEXTURE_FILE_HEADER_SIZE];
   if (!file || std::fread(header, 1, sizeof header, file) != sizeof header) return false;
   if (!ParseCompressedHeader(header, false, "(cache)")) return false;
-  if (!ReadData(file, nullptr)) {
+  if (!ReadData(file)) {
     CConsole::print(1, "A texture cache file ends before its data");
     return false;
   }
   return true;
 }
 
-bool CImage::ReadCompressedStream(GzStream* stream) {
+bool CImage::ReadCompressedBytes(const uint8_t* data, size_t size) {
   FreePixels();
-  uint8_t header[TEXTURE_FILE_HEADER_SIZE];
-  if (!stream || !ReadExactly(nullptr, stream, header, sizeof header)) return false;
-  if (!ParseCompressedHeader(header, true, "(archive)")) return false;
-  uint8_t probe = 0;
-  // A member whose trailer does not match its bytes reports it on the read after its end.
-  if (!ReadData(nullptr, stream) || GzRead(stream, &probe, 1) < 0) {
+  if (!data || size < TEXTURE_FILE_HEADER_SIZE) return false;
+  if (!ParseCompressedHeader(data, true, "(archive)")) return false;
+  const size_t left = size - TEXTURE_FILE_HEADER_SIZE;
+  if (left < size_t(DataSize) || !Allocate(DataSize)) {
     FreePixels();
     CConsole::print(1, "A texture of the archive is damaged or ends before its data");
     return false;
   }
+  if (DataSize > 0) std::memcpy(Pixels, data + TEXTURE_FILE_HEADER_SIZE, size_t(DataSize));
   return true;
 }
 
 bool CImage::LoadCompressedFile(const char* sourcePath) {
   const std::string cache = GetCompressedTexturePath(sourcePath);
-  if (!gFileSystem.IsGameMode() && IsFileOlder(cache.c_str(), sourcePath)) return false;
+  if (!gFileSystem.AreCachesShipped() && IsFileOlder(cache.c_str(), sourcePath)) return false;
   std::FILE* file = OpenDataFile(cache.c_str(), "rb");
   if (!file) return false;
   const bool ok = ReadCompressedFile(file);

@@ -8,7 +8,6 @@
 #include <memory>
 #include <vector>
 
-struct GzStream;
 
 enum : int {
   IMAGE_MAX_SIDE = 16384,  // the longest side any reader accepts
@@ -43,11 +42,11 @@ class CImage {
   bool LoadJPEG(const char* path);
 
   // The ".texture" cache of a source picture (a data path); fails when the cache is missing, or
-  // older than the source outside the game.
+  // older than its source where caches are not shipped (FileSystem.h).
   bool LoadCompressedFile(const char* sourcePath);
   bool ReadCompressedFile(std::FILE* file);
-  // The same from a gzip member, which may also hold the plain form.
-  bool ReadCompressedStream(GzStream* stream);
+  // The same from the bytes of the archive's form, which may also hold the plain form.
+  bool ReadCompressedBytes(const uint8_t* data, size_t size);
   // Compresses the image and writes its cache file.
   bool CompressAndSave(const char* sourcePath);
   // Writes the image's pixels in the plain ".texture" form to a data path.
@@ -87,7 +86,7 @@ class CImage {
 
  private:
   bool ReadTGARows(std::FILE* file, int type, bool topFirst, bool keepBGR);
-  bool ReadData(std::FILE* file, GzStream* stream);
+  bool ReadData(std::FILE* file);
 };
 
 // The bytes of a DXT mip chain of that kind (1 DXT1, 2 DXT3, 3 DXT5) from width x height down to

@@ -14,7 +14,6 @@
 #include "core/DistReport.h"
 #include "core/FileSystem.h"
 #include "core/FileUtilities.h"
-#include "core/GzStream.h"
 #include "core/PakFile.h"
 #include "core/TextReader.h"
 #include <cctype>
@@ -43,6 +42,10 @@ namespace {
 constexpr const char* kSystemTextures[10] = {
     "dummy.tga",          "kropka.tga",   "dziubek.tga",    "cel_out.tga", "cel_out_black.tga",
     "cel_out_critical.tga", "cel_out_sk.tga", "shadow.tga", "kolko_klik.tga", "fonts.tga"};
+
+// Far above the largest picture's compressed form with all its levels: an archive entry that
+// claims more is refused rather than read into memory.
+constexpr long kMaxTextureBytes = 256L << 20;
 
 // No GL in the network lightmap agent's start mode.
 bool Rendering() { return CConsole::GetStartMode() != 1; }
@@ -147,15 +150,17 @@ bool CTextureSlot::ReadImage(bool pixelsNeeded, bool quiet) {
   ++CTextureManager::ImageReads;
   Image = std::make_unique<CImage>();
   std::string path = GetPath();
+  const std::string shipped = Category < 11 ? GetCompressedTexturePath(path.c_str()) : path;
   bool ok = false;
-  if (gFileSystem.IsGameMode() && Category != TEXTURE_LOCAL) {
-    if (Category < 11) path = GetCompressedTexturePath(path.c_str());
-    CDataFile file;
-    if (gFileSystem.Open(file, &gTexturesPak, path.c_str(), quiet ? unsigned(DATA_QUIET) : 0u)) {
-      GzStream* stream = GzOpenMember(file.GetStream(), file.GetSize());
-      ok = stream && Image->ReadCompressedStream(stream);
-      if (stream) GzClose(stream);
-    }
+  // The textures archive keeps the compressed forms alone.
+  if (Category != TEXTURE_LOCAL && gFileSystem.ReadsFromArchive(&gTexturesPak, shipped.c_str())) {
+    std::string bytes;
+    const eDataRead read = gFileSystem.Read(&gTexturesPak, shipped.c_str(), kMaxTextureBytes,
+                                            bytes, quiet ? unsigned(DATA_QUIET) : 0u);
+    if (read == DATA_UNREADABLE)
+      CConsole::print(1, "A texture of the archive is damaged or ends before its data");
+    ok = read == DATA_READ &&
+         Image->ReadCompressedBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   } else {
     const bool useCache = !pixelsNeeded && gRenderingFeel &&
                           gRenderingFeel->Use_texture_compression_extension_if_available &&
@@ -729,7 +734,7 @@ void CTextureManager::LoadMaterialOnTextures() {
   // shared or read-only.
   std::string text;
   if (!gFileSystem.ReadWhole(&gGlobalsPak, path.c_str(), 16 << 20, text)) {
-    if (gFileSystem.IsGameMode())
+    if (gFileSystem.ReadsFromArchive(&gGlobalsPak, path.c_str()))
       CConsole::print(1, "Error: globals/materialontextures.txt not found.");
     else
       CConsole::print(1, "serious problem: cannot load globals/materialontextures.txt file. ");
@@ -737,7 +742,9 @@ void CTextureManager::LoadMaterialOnTextures() {
   }
   ReadMaterialOnTextures(text);
   int64_t time = 0;
-  if (!gFileSystem.IsGameMode() && FileTime(Sys_ResolvePath(path), &time))
+  // Only the data folder's file can be changed by someone else before the table is saved.
+  if (!gFileSystem.ReadsFromArchive(&gGlobalsPak, path.c_str()) &&
+      FileTime(Sys_ResolvePath(path), &time))
     MaterialFileTime = time;
 }
 

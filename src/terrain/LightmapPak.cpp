@@ -337,10 +337,12 @@ int CLightmapPak::ReadData(bool upload) {
 
 int CLightmapPak::Load(const char* path, bool compressed, bool upload) {
   if (!path) return 0;
-  const std::string shown = compressed ? WithExtension(path, ".pkz") : std::string(path);
+  const std::string opened = compressed ? WithExtension(path, ".pkz") : std::string(path);
+  // Named as it is kept: in the game's start mode, the archive's packed form.
+  const std::string shown = gFileSystem.GetStoredPath(&gLightmapsPak, opened.c_str());
   file.Compressed = compressed;
   file.Pak = &gLightmapsPak;
-  if (!file.Open(CChunkFile::MODE_READ, shown.c_str())) return 0;
+  if (!file.Open(CChunkFile::MODE_READ, opened.c_str())) return 0;
   Clear();
   int32_t version = 0;
   int32_t count = 0;

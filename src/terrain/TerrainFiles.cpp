@@ -14,7 +14,6 @@
 #include "core/FileSystem.h"
 #include "core/FileUtilities.h"
 #include "core/LittleEndian.h"
-#include "core/PakFile.h"
 #include "core/TextReader.h"
 #include "platform/Platform.h"
 #include "properties/MainFeel.h"
@@ -382,16 +381,12 @@ int CTerrain::ReadDataFromMemory(const uint8_t* data, size_t size, const std::ve
 }
 
 int CTerrain::ReadDataFile(const char* path, const std::vector<int>& table) {
-  if (!gFileSystem.IsGameMode()) return ReadData(path, table);
-  // The archive keeps the data compressed: it is expanded into a temporary of the user folder,
-  // read whole and removed.
+  if (!gFileSystem.ReadsFromArchive(nullptr, path)) return ReadData(path, table);
+  // The builder packs every scene's data: out of the archive a missing one is an error, and
+  // what it holds is taken as read.
   DeleteAllBlocks();
-  const std::string temporary = Sys_MakeTempFile("scenezip");
   std::string data;
-  const bool found = !temporary.empty() && gScenesPak.ExtractEntry(path, temporary.c_str()) &&
-                     gFileSystem.ReadWhole(nullptr, temporary.c_str(), kMaxDataSize, data);
-  if (!temporary.empty()) std::remove(temporary.c_str());
-  if (!found) {
+  if (!gFileSystem.ReadWhole(nullptr, path, kMaxDataSize, data)) {
     CConsole::print(1, "Error: terrain \"%s\" not found.", path);
     return 0;
   }

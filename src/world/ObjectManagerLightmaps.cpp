@@ -158,8 +158,8 @@ void CObjectManager::LoadLightmapPaks() {
 
   gProgress.NextElement();
   CLightmapPak pak;
-  // In the game's start mode the paks come gzipped from the lightmaps archive.
-  const int size = path.empty() ? 0 : pak.Load(path.c_str(), gFileSystem.IsGameMode(), false);
+  // In the game's start mode the front finds the pak's gzipped form in the lightmaps archive.
+  const int size = path.empty() ? 0 : pak.Load(path.c_str(), false, false);
   LightmapDataSize = size > 0 ? size : 0;
 
   gProgress.NextElement();

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "core/FileSystem.h"
-#include "core/GzStream.h"
 #include "core/LittleEndian.h"
 #include "render/Image.h"
 #include "support/SoftimagePicBytes.h"
@@ -351,13 +350,9 @@ TEST_F(ImageTest, TextureHeadersAreCheckedBeforeTheData) {
     EXPECT_EQ(fromFile.ReadCompressedFile(stream), c.fileAccepts);
     std::fclose(stream);
 
-    GzStream* writer = GzOpen(Path("t.gz").c_str(), "wb");
-    GzWrite(writer, file.data(), unsigned(file.size()));
-    ASSERT_EQ(GzClose(writer), 0);
-    GzStream* reader = GzOpen(Path("t.gz").c_str(), "rb");
+    // The same bytes as the file system hands over the archive's gzip member.
     CImage fromStream;
-    EXPECT_EQ(fromStream.ReadCompressedStream(reader), c.streamAccepts);
-    GzClose(reader);
+    EXPECT_EQ(fromStream.ReadCompressedBytes(file.data(), file.size()), c.streamAccepts);
     testing::internal::GetCapturedStderr();
     if (c.streamAccepts) EXPECT_EQ(fromStream.DataSize, int(c.dataBytes));
     if (!c.streamAccepts) EXPECT_EQ(fromStream.Pixels, nullptr);
