@@ -23,7 +23,7 @@
 #include "properties/RenderingFeel.h"
 #include "render/Camera.h"
 #include "render/GLContext.h"
-#include "render/GameControl.h"
+#include "render/control/GameControl.h"
 #include "render/LensFlare.h"
 #include "render/Gizmos.h"
 #include "render/InGameConsole.h"

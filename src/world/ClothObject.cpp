@@ -7,6 +7,7 @@
 #include "render/RenderState.h"
 #include "render/SpriteDrawing.h"
 #include "world/ClothTemplate.h"
+#include "world/LitObject.h"
 #include "world/ObjectManager.h"
 
 CClothObject::CClothObject() : lastUpdateTime(CGlobalTimer::GetFrequencyTicks()) {
@@ -39,7 +40,7 @@ void CClothObject::Draw(int pass) {
   GLLoadName(id);
   if (pass == 10) {
     CLightList lights;
-    lights.CollectForTemplate(this);
+    lights.CollectForTemplate(LitObject(this));
     grid.Draw();
     return;
   }

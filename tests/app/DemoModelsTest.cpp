@@ -23,7 +23,7 @@
 #include "mesh/AnimationDefinition.h"
 #include "mesh/MeshModel.h"
 #include "mesh/Skinning.h"
-#include "render/GameControl.h"
+#include "render/control/GameControl.h"
 #include "sound/SoundEngine.h"
 #include "support/AllocationCounter.h"
 #include "DemoGameFixture.h"

@@ -13,7 +13,7 @@
 #include "properties/GameDebugFeel.h"
 #include "properties/GameFeel.h"
 #include "render/Camera.h"
-#include "render/GameControl.h"
+#include "render/control/GameControl.h"
 #include "sound/SoundEngine.h"
 #include "ui/LEUserInterfaceScreen.h"
 #include "support/FakeCounter.h"
