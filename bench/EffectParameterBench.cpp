@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "render/Efx3dParameter.h"
+#include "visuals/Efx3dParameter.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "app/KeyBindings.h"
 #include "properties/FeelManager.h"
 #include "properties/PropertySchema.h"
-#include "render/GameControl.h"
+#include "render/control/GameControl.h"
 
 namespace {
 

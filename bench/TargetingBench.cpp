@@ -7,7 +7,7 @@
 
 #include "AllocationCounter.h"
 #include "properties/GlobalFeel.h"
-#include "render/GameControl.h"
+#include "render/control/GameControl.h"
 #include "world/ObjectManager.h"
 #include "world/Scene.h"
 #include "world/TargetingSupport.h"

@@ -6,7 +6,7 @@
 
 #include "FuzzFileSupport.h"
 #include "core/ChunkFile.h"
-#include "render/Efx3dParameter.h"
+#include "visuals/Efx3dParameter.h"
 
 namespace {
 

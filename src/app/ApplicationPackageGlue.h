@@ -6,13 +6,30 @@
 #include "app/Debug.h"
 #include "app/Game.h"
 #include "app/SceneLoader.h"
-#include "render/GameControl.h"
+#include "render/control/GameControl.h"
 #include "script/GeneratedBinding.h"
 #include "ui/LEUserInterfaceScreen.h"
 
 inline bool ScriptIsGamePaused(CGame* game) { return game->Paused; }
 inline void ScriptBlockInput(CGame* game, bool block) { game->InputBlocked = block; }
 inline bool ScriptIsInputBlocked(CGame* game) { return game->InputBlocked; }
+
+// The camera's pose as scripts read it: views of the camera's own values, which it updates every
+// frame (three floats, laid out as a CVector3).
+inline const CVector3* ScriptCameraPosition(CGameControl* control) {
+  return reinterpret_cast<const CVector3*>(control->GetCameraPosition());
+}
+inline const CVector3* ScriptCameraRotation(CGameControl* control) {
+  return reinterpret_cast<const CVector3*>(control->GetCameraRotation());
+}
+inline const CVector3* ScriptRotatedCameraPosition(CGameControl* control) {
+  return reinterpret_cast<const CVector3*>(control->GetRotatedCameraPosition());
+}
+// A camera name a script left out (nil) names no camera.
+inline void ScriptUseAssociatedCamera(CGameControl* control, CMeshObject* object,
+                                      const char* name) {
+  if (name) control->UseAssociatedCamera(object, name);
+}
 
 // The scene loader's requests as scripts make them: a name left out (nil) is the empty name, a
 // save from a script is never a quick save, and a level switch without a scene does nothing.

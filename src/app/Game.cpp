@@ -18,7 +18,7 @@
 #include "properties/GameFeel.h"
 #include "properties/GlobalFeel.h"
 #include "render/Camera.h"
-#include "render/GameControl.h"
+#include "render/control/GameControl.h"
 #include "render/NRAEffects.h"
 #include "render/RenderQueue.h"
 #include "render/RenderShader.h"

@@ -23,7 +23,7 @@
 #include "render/Camera.h"
 #include "render/FrameArena.h"
 #include "render/GLContext.h"
-#include "render/GameControl.h"
+#include "render/control/GameControl.h"
 #include "render/Gizmos.h"
 #include "render/InGameConsole.h"
 #include "render/LensFlare.h"

@@ -13,7 +13,7 @@
 #include "properties/GameDebugFeel.h"
 #include "properties/GameFeel.h"
 #include "properties/GlobalFeel.h"
-#include "render/GameControl.h"
+#include "render/control/GameControl.h"
 #include "render/InGameConsole.h"
 #include "script/LuaSystem.h"
 #include "ui/LEUserInterfaceScreen.h"

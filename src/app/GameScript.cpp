@@ -15,7 +15,7 @@
 #include "platform/Ascii.h"
 #include "properties/MainFeel.h"
 #include "render/Camera.h"
-#include "render/GameControl.h"
+#include "render/control/GameControl.h"
 #include "sound/SoundEngine.h"
 #include "ui/DialogManager.h"
 #include "ui/LEUserInterfaceScreen.h"

@@ -13,7 +13,6 @@
 #include "navigation/PathCalculator.h"
 #include "properties/GameDebugFeel.h"
 #include "properties/GlobalFeel.h"
-#include "render/GameControl.h"
 #include "script/LuaSystem.h"
 #include "world/BaseCharacterTemplate.h"
 #include "world/ObjectManager.h"

@@ -1,5 +1,6 @@
 #include "properties/GlobalFeel.h"
 
+#include "properties/FeelManager.h"
 #include "render/TextureManager.h"
 
 namespace {
@@ -173,4 +174,18 @@ void DescribeGlobalFeel(CSchemaBuilder<CGlobalFeel>& fields) {
       "Force_DXT5_compression_for_some_textures");
   fields.Bool<&G::Projected_shadow_on_XZ>("Projected_shadow_on_XZ");
   fields.Float<&G::Projected_shadow_y>("Projected_shadow_y");
+}
+
+const CGlobalFeel& CurrentGlobalFeel() {
+  if (gGlobalFeel) return *gGlobalFeel;
+  // The section's own defaults, from a section that no feel manager takes in: the manager deletes
+  // the sections it holds. Made once and kept for the program's life.
+  static const CGlobalFeel* const defaults = [] {
+    CFeelManager* manager = gFeelManager;
+    gFeelManager = nullptr;
+    const CGlobalFeel* section = new CGlobalFeel;
+    gFeelManager = manager;
+    return section;
+  }();
+  return *defaults;
 }

@@ -162,3 +162,6 @@ class CGlobalFeel : public CFeel {
 void DescribeGlobalFeel(CSchemaBuilder<CGlobalFeel>& fields);
 
 extern CGlobalFeel* gGlobalFeel;
+
+// The Globals settings section; its own defaults while none is loaded.
+const CGlobalFeel& CurrentGlobalFeel();

@@ -12,11 +12,8 @@
 #include "render/GLContext.h"
 #include "render/GLProjection.h"
 #include "render/GLTable.h"
+#include "render/LightBlocks.h"
 #include "render/RenderState.h"
-#include "terrain/Terrain.h"
-#include "world/BaseObject.h"
-#include "world/math/BoundingBox.h"
-#include "world/ObjectManager.h"
 
 sDrawLights gCurrentDrawLights;
 
@@ -25,24 +22,16 @@ namespace {
 constexpr float kFarFactor = 0.027777778f;  // 1/36: below it the GL model's factor rises again
 const float kNoSpecular[4] = {0, 0, 0, 0};
 
-CTerrain* LightTerrain() { return gObjectManager ? gObjectManager->Terrain : nullptr; }
+CLightBlocks* (*gLightBlocksSource)() = nullptr;
+
+CLightBlocks* LightTerrain() { return gLightBlocksSource ? gLightBlocksSource() : nullptr; }
 
 bool LightingOff() {
   return gRenderingFeel &&
          (gRenderingFeel->Use_default_light != 0 || gRenderingFeel->Dynamic_lighting == 0);
 }
 
-int ClampBlock(int index) { return std::clamp(index, 0, CTerrain::kGridSize - 1); }
-
-// The centre of the object's own box in the world (the scene root's box is already there).
-Vector ReferencePoint(CBaseObject* object) {
-  CBoundingBox box;
-  object->GetMyBoundingBox(box);
-  Vector centre((box.min.x + box.max.x) * 0.5f, (box.min.y + box.max.y) * 0.5f,
-                (box.min.z + box.max.z) * 0.5f, 1.0f);
-  if (object->GetType() & OBJ_SCENE) return centre;
-  return object->locationMatrix * centre;
-}
+int ClampBlock(int index) { return std::clamp(index, 0, CLightBlocks::kGridSize - 1); }
 
 bool Accepts(const CDynamicLight* light, bool dynamicOnly) {
   if (!light->isEnabled) return false;
@@ -51,6 +40,8 @@ bool Accepts(const CDynamicLight* light, bool dynamicOnly) {
 }
 
 }  // namespace
+
+void SetLightBlocksSource(CLightBlocks* (*source)()) { gLightBlocksSource = source; }
 
 // ---------------------------------------------------------------------------------------------
 // CDynamicLight
@@ -98,11 +89,11 @@ void CDynamicLight::SetTransform(const Matrix& matrix) {
 }
 
 void CDynamicLight::UpdateBlocks() {
-  if (CTerrain* terrain = LightTerrain()) terrain->UpdateLightBlocks(this);
+  if (CLightBlocks* terrain = LightTerrain()) terrain->UpdateLightBlocks(this);
 }
 
 void CDynamicLight::RemoveFromBlocks() {
-  if (CTerrain* terrain = LightTerrain()) terrain->RemoveLightFromBlocks(this);
+  if (CLightBlocks* terrain = LightTerrain()) terrain->RemoveLightFromBlocks(this);
 }
 
 float CDynamicLight::GetStrengthAt(float q) const {
@@ -233,7 +224,7 @@ void CLightList::Insert(CDynamicLight* light, const Vector& point) {
 void CLightList::CollectBlocks(const Vector& point, int firstRow, int lastRow, int firstColumn,
                                int lastColumn, bool dynamicOnly) {
   if (LightingOff()) return;
-  CTerrain* terrain = LightTerrain();
+  CLightBlocks* terrain = LightTerrain();
   // An unset range (-1) covers no block; any other is clamped to the grid.
   if (terrain && firstRow >= 0 && firstColumn >= 0) {
     lastRow = ClampBlock(lastRow);
@@ -265,14 +256,14 @@ void CLightList::CollectForCells(const Vector& point, int firstRow, int lastRow,
   CollectBlocks(point, firstRow, lastRow, firstColumn, lastColumn, true);
 }
 
-void CLightList::CollectForTemplate(CBaseObject* object) {
-  const int32_t* r = object->BlockRange;
-  CollectForBox(ReferencePoint(object), r[0], r[1], r[2], r[3]);
+void CLightList::CollectForTemplate(const sLitObject& object) {
+  const int32_t* r = object.blockRange;
+  CollectForBox(object.centre, r[0], r[1], r[2], r[3]);
 }
 
-void CLightList::CollectForEffect(CBaseObject* object) {
-  const int32_t* r = object->BlockRange;
-  CollectForCells(ReferencePoint(object), r[0], r[1], r[2], r[3]);
+void CLightList::CollectForEffect(const sLitObject& object) {
+  const int32_t* r = object.blockRange;
+  CollectForCells(object.centre, r[0], r[1], r[2], r[3]);
 }
 
 void CLightList::CollectForTerrainA(const Vector& boxMin, const Vector& boxMax,
@@ -289,14 +280,14 @@ void CLightList::CollectForTerrainB(const Vector& boxMin, const Vector& boxMax,
   Apply();
 }
 
-Vector CLightList::CollectForObject(CBaseObject* object, float heightOffset) {
+Vector CLightList::CollectForObject(const sLitObject& object, float heightOffset) {
   const Vector up(0, 1, 0, 0);
   if (LightingOff()) return up;
-  const Vector point = ReferencePoint(object);
-  const float floor = object->locationMatrix.m[13] + heightOffset;
+  const Vector point = object.centre;
+  const float floor = object.floor + heightOffset;
   const CDynamicLight* directional = nullptr;
-  const int32_t* r = object->BlockRange;
-  CTerrain* terrain = LightTerrain();
+  const int32_t* r = object.blockRange;
+  CLightBlocks* terrain = LightTerrain();
   if (terrain && r[0] >= 0 && r[2] >= 0) {
     for (int row = ClampBlock(r[0]); row <= ClampBlock(r[1]); ++row) {
       for (int column = ClampBlock(r[2]); column <= ClampBlock(r[3]); ++column) {
@@ -320,7 +311,7 @@ Vector CLightList::CollectForObject(CBaseObject* object, float heightOffset) {
   }
   if (s1 >= 0.6f) return source;
   if (d.x * d.x + d.y * d.y + d.z * d.z < 20.0f) d = d * 400.0f;
-  const Vector q = ReferencePoint(object) + d;
+  const Vector q = point + d;
   const float k = (s1 - 0.1f) * 1.9999999f;
   return source * k + q * (1.0f - k);
 }

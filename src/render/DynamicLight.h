@@ -10,7 +10,6 @@
 
 #include "world/math/MathTypes.h"
 
-class CBaseObject;
 class CChunkFile;
 
 class CDynamicLight {
@@ -75,6 +74,14 @@ class CDynamicLight {
   int32_t blockRange[4] = {-1, -1, -1, -1};
 };
 
+// What picking lights reads of a drawn object; the world fills it from its objects.
+struct sLitObject {
+  Vector centre{0, 0, 0, 1};  // the centre of the object's own box in the world
+  float floor = 0;            // the height of the object's location
+  // First and last block row, first and last block column; -1 while not registered.
+  int32_t blockRange[4] = {-1, -1, -1, -1};
+};
+
 struct sLightEntry {
   CDynamicLight* light;  // not owned
   float strength;
@@ -96,15 +103,15 @@ class CLightList {
                      int lastColumn);
   void CollectForCells(const Vector& point, int firstRow, int lastRow, int firstColumn,
                        int lastColumn);
-  void CollectForTemplate(CBaseObject* object);
-  void CollectForEffect(CBaseObject* object);
+  void CollectForTemplate(const sLitObject& object);
+  void CollectForEffect(const sLitObject& object);
   // A terrain piece's own lights: every enabled one, or the dynamic ones only; then Apply.
   void CollectForTerrainA(const Vector& boxMin, const Vector& boxMax, CDynamicLight* const* lights,
                           int count);
   void CollectForTerrainB(const Vector& boxMin, const Vector& boxMax, CDynamicLight* const* lights,
                           int count);
   // The point (w 1) or direction (w 0) the object's shadow is cast from; does not apply.
-  Vector CollectForObject(CBaseObject* object, float heightOffset);
+  Vector CollectForObject(const sLitObject& object, float heightOffset);
   void Apply();
 
   int Count() const;

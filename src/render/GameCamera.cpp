@@ -12,9 +12,6 @@
 #include "render/GLProjection.h"
 #include "render/RenderShader.h"
 #include "render/RenderState.h"
-#include "sound/SoundEngine.h"
-#include "world/ObjectManager.h"
-#include "world/Scene.h"
 
 namespace {
 
@@ -130,11 +127,11 @@ void GameCamera::BeginFrame() {
   GLGetProjection(lastProjection);
   useRoll = 1;
   gCurrentViewMatrix = &viewMatrix;
-  const CScene* scene = gObjectManager ? gObjectManager->GetScene() : nullptr;
-  if (FullScreenInterface || !scene) {
+  const float* background = SceneBackground ? SceneBackground() : nullptr;
+  if (FullScreenInterface || !background) {
     GLClearColor(0.0f, 0.0f, 0.0f, 0.0f);
   } else {
-    GLClearColorV(&scene->BackgroundColor.x);
+    GLClearColorV(background);
   }
   if (renderMode == 10) {
     if (underwater && gSceneMainFeel) GLClearColorV(&gSceneMainFeel->Water_fog_color.x);
@@ -253,7 +250,7 @@ void TPPGameCamera::Dolly(float amount) {
 void TPPGameCamera::UpdateListener() {
   const Matrix m = RotationX(-camRotation[0]) * RotationY(-camRotation[1]) *
                    RotationZ(-camRotation[2]);
-  gSoundEngine.SetListener(m.m, camPosition);
+  if (MoveListener) MoveListener(m.m, camPosition);
 }
 
 void TPPGameCamera::Transfer(CChunkFile& file) {

@@ -8,10 +8,10 @@
 
 #include "platform/Ascii.h"
 #include "platform/Platform.h"
+#include "render/Font.h"
 #include "render/RenderState.h"
 #include "render/TextureManager.h"
 #include "render/TextureUpload.h"
-#include "ui/Font.h"
 
 CInGameConsole* gInGameConsole = nullptr;
 

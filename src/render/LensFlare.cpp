@@ -7,23 +7,8 @@
 #include "render/ScreenRect.h"
 #include "render/TextureManager.h"
 #include "render/TextureUpload.h"
-#include "world/LensFlareTemplate.h"
 
 sFlareQueue gFlareQuads;
-
-void GetFlareList(const CLensFlareTemplate& f, sFlareElement (&e)[kFlareElements]) {
-  const std::string* names[kFlareElements] = {&f.Texture_0_file, &f.Texture_1_file,
-                                              &f.Texture_2_file, &f.Texture_3_file,
-                                              &f.Texture_4_file, &f.Texture_5_file,
-                                              &f.Texture_6_file, &f.Texture_7_file};
-  const float scales[kFlareElements] = {f.Scale_0, f.Scale_1, f.Scale_2, f.Scale_3,
-                                        f.Scale_4, f.Scale_5, f.Scale_6, f.Scale_7};
-  const float distances[kFlareElements] = {f.Distance_0, f.Distance_1, f.Distance_2,
-                                           f.Distance_3, f.Distance_4, f.Distance_5,
-                                           f.Distance_6, f.Distance_7};
-  for (int i = 0; i < kFlareElements; i++)
-    e[i] = {names[i]->empty() ? nullptr : names[i]->c_str(), scales[i], distances[i]};
-}
 
 void ClearFlare(int32_t (&textures)[kFlareElements]) {
   std::fill(textures, textures + kFlareElements, 0);
@@ -47,9 +32,8 @@ void ReleaseFlareTextures(int32_t (&textures)[kFlareElements]) {
   for (int32_t& slot : textures) ReleaseFlareTexture(slot);
 }
 
-void LoadFlareTextures(int32_t (&textures)[kFlareElements], const CLensFlareTemplate& flare) {
-  sFlareElement elements[kFlareElements];
-  GetFlareList(flare, elements);
+void LoadFlareTextures(int32_t (&textures)[kFlareElements],
+                       const sFlareElement (&elements)[kFlareElements]) {
   for (int i = 0; i < kFlareElements; i++) {
     ReleaseFlareTexture(textures[i]);
     if (!elements[i].texture || !gTextureManager) continue;
@@ -63,7 +47,7 @@ void LoadFlareTextures(int32_t (&textures)[kFlareElements], const CLensFlareTemp
 }
 
 void DrawLensFlare(const int32_t (&textures)[kFlareElements], const Vector& source,
-                   const CLensFlareTemplate& flare) {
+                   const sFlareElement (&elements)[kFlareElements]) {
   const auto* camera = dynamic_cast<const GameCamera*>(gMainCamera);
   if (!camera) return;
   const Vector eye = camera->lastModelview * Vector(source.x, source.y, source.z, 1.0f);
@@ -75,8 +59,6 @@ void DrawLensFlare(const int32_t (&textures)[kFlareElements], const Vector& sour
   if (!(u >= 0.0f && u <= 1.0f && v >= 0.0f && v <= 1.0f)) return;
   // Fully visible up to a depth of 200, gone at 600.
   const float fade = clip.z < 200.0f ? 0.0f : std::min((clip.z - 200.0f) * 0.0025f, 1.0f);
-  sFlareElement elements[kFlareElements];
-  GetFlareList(flare, elements);
   for (int i = 0; i < kFlareElements; i++) {
     if (textures[i] == 0) continue;
     const float s = elements[i].scale, d = elements[i].distance;

@@ -7,8 +7,6 @@
 
 #include "world/math/MathTypes.h"
 
-class CLensFlareTemplate;
-
 constexpr int kFlareElements = 8;
 
 // One queued glow: a rectangle in fractions of the screen (0 the left or top edge, 1 the right
@@ -32,21 +30,22 @@ struct sFlareQueue {
 extern sFlareQueue gFlareQuads;
 
 // An element of a flare's look: its texture file (null for none), scale and distance along the
-// line (0 the source, 0.5 the screen centre, 1 the source mirrored through the centre).
+// line (0 the source, 0.5 the screen centre, 1 the source mirrored through the centre). The
+// lens-flare template above the renderer lists its look as these (world/LensFlareTemplate.h).
 struct sFlareElement {
   const char* texture;
   float scale;
   float distance;
 };
-void GetFlareList(const CLensFlareTemplate& flare, sFlareElement (&elements)[kFlareElements]);
 
 // The eight texture slots of a flare, 0 for none.
 void ClearFlare(int32_t (&textures)[kFlareElements]);
 void ReleaseFlareTextures(int32_t (&textures)[kFlareElements]);
 // Each element's texture registered, loaded and uploaded at once; none for an element without.
-void LoadFlareTextures(int32_t (&textures)[kFlareElements], const CLensFlareTemplate& flare);
+void LoadFlareTextures(int32_t (&textures)[kFlareElements],
+                       const sFlareElement (&elements)[kFlareElements]);
 // Queues the flare of a world point: nothing behind the camera or off the screen.
 void DrawLensFlare(const int32_t (&textures)[kFlareElements], const Vector& source,
-                   const CLensFlareTemplate& flare);
+                   const sFlareElement (&elements)[kFlareElements]);
 // Draws the queued glows over the whole screen, each in white of alpha 1 - fade.
 void DrawFlareQueue();

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "render/Font.h"
 #include "render/RenderState.h"
 #include "render/RenderStatistics.h"
-#include "ui/Font.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "core/ChunkFile.h"
 #include "platform/Ascii.h"
-#include "ui/Font.h"
+#include "render/Font.h"
 
 namespace {
 

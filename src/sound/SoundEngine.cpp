@@ -11,11 +11,22 @@
 #include "properties/GameFeel.h"
 #include "properties/GlobalFeel.h"
 #include "properties/MainFeel.h"
+#include "render/GameCamera.h"
 #include "sound/SoundSource.h"
 #include "sound/SoundStub.h"
 
 std::atomic<bool> gSoundEngineReady{false};
 CSoundEngine gSoundEngine;
+
+// The third-person game camera, below the sound, moves the listener through this, handed down
+// from the start.
+namespace {
+const bool kListenerInstalled =
+    (GameCamera::MoveListener = [](const float matrix[16], const float position[4]) {
+       gSoundEngine.SetListener(matrix, position);
+     },
+     true);
+}  // namespace
 
 namespace {
 

@@ -11,6 +11,7 @@
 
 #include "core/Dynarray.h"
 #include "core/Random.h"
+#include "render/LightBlocks.h"
 #include "world/math/BoundingBox.h"
 #include "world/math/MathTypes.h"
 
@@ -250,15 +251,15 @@ class CTerrainBlock {
   bool HasWater = false;
 };
 
-class CTerrain {
+class CTerrain : public CLightBlocks {
  public:
-  static constexpr int kGridSize = 64;
+  static constexpr int kGridSize = CLightBlocks::kGridSize;
   static constexpr float kBlockSize = float(kTerrainBlockSize);
 
   CTerrain();
   // Prints the two timing lines; lights still listed forget their range, so a later terrain
   // files them afresh.
-  virtual ~CTerrain();
+  ~CTerrain() override;
   CTerrain(const CTerrain&) = delete;
   CTerrain& operator=(const CTerrain&) = delete;
 
@@ -286,9 +287,9 @@ class CTerrain {
   void UpdateObjectBlocks(CBaseObject* object, const CBoundingBox& newWorldBox);
   virtual void RemoveObjectFromBlocks(CBaseObject* object);
   void AddLightToBlocks(CDynamicLight* light);
-  void UpdateLightBlocks(CDynamicLight* light);
-  void RemoveLightFromBlocks(CDynamicLight* light);
-  const Dynarray<CDynamicLight*>& GetBlockLights(int x, int z) const {
+  void UpdateLightBlocks(CDynamicLight* light) override;
+  void RemoveLightFromBlocks(CDynamicLight* light) override;
+  const Dynarray<CDynamicLight*>& GetBlockLights(int x, int z) const override {
     return Slots[x * kGridSize + z].Lights;
   }
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/Font.h"
+#include "render/Font.h"
 
 // How a font lays out its glyphs: kerning pairs, a backing behind the text, the per-glyph x
 // offset and rounding to whole pixels.

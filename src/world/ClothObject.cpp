@@ -8,6 +8,7 @@
 #include "render/RenderState.h"
 #include "render/SpriteDrawing.h"
 #include "world/ClothTemplate.h"
+#include "world/LitObject.h"
 #include "world/ObjectManager.h"
 
 CClothObject::CClothObject() : lastUpdateTime(CGlobalTimer::GetFrequencyTicks()) {
@@ -40,7 +41,7 @@ void CClothObject::Draw(int pass) {
   GLLoadName(id);
   if (pass == RENDER_PASS_GAME) {
     CLightList lights;
-    lights.CollectForTemplate(this);
+    lights.CollectForTemplate(LitObject(this));
     grid.Draw();
     return;
   }

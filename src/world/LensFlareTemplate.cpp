@@ -50,3 +50,30 @@ void DescribeLensFlareTemplate(CSchemaBuilder<CLensFlareTemplate>& fields) {
   fields.Float<&L::Scale_7>("Scale_7");
   fields.Float<&L::Distance_7>("Distance_7");
 }
+
+void GetFlareList(const CLensFlareTemplate& f, sFlareElement (&e)[kFlareElements]) {
+  const std::string* names[kFlareElements] = {&f.Texture_0_file, &f.Texture_1_file,
+                                              &f.Texture_2_file, &f.Texture_3_file,
+                                              &f.Texture_4_file, &f.Texture_5_file,
+                                              &f.Texture_6_file, &f.Texture_7_file};
+  const float scales[kFlareElements] = {f.Scale_0, f.Scale_1, f.Scale_2, f.Scale_3,
+                                        f.Scale_4, f.Scale_5, f.Scale_6, f.Scale_7};
+  const float distances[kFlareElements] = {f.Distance_0, f.Distance_1, f.Distance_2,
+                                           f.Distance_3, f.Distance_4, f.Distance_5,
+                                           f.Distance_6, f.Distance_7};
+  for (int i = 0; i < kFlareElements; i++)
+    e[i] = {names[i]->empty() ? nullptr : names[i]->c_str(), scales[i], distances[i]};
+}
+
+void LoadFlareTextures(int32_t (&textures)[kFlareElements], const CLensFlareTemplate& flare) {
+  sFlareElement elements[kFlareElements];
+  GetFlareList(flare, elements);
+  LoadFlareTextures(textures, elements);
+}
+
+void DrawLensFlare(const int32_t (&textures)[kFlareElements], const Vector& source,
+                   const CLensFlareTemplate& flare) {
+  sFlareElement elements[kFlareElements];
+  GetFlareList(flare, elements);
+  DrawLensFlare(textures, source, elements);
+}

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "render/LensFlare.h"
 #include "world/GroupTemplate.h"
 
 class CLensFlareTemplate : public CGroupTemplate {
@@ -47,3 +48,11 @@ class CLensFlareTemplate : public CGroupTemplate {
 };
 
 void DescribeLensFlareTemplate(CSchemaBuilder<CLensFlareTemplate>& fields);
+
+// The template's look as the renderer's flare elements; the texture names point into the
+// template.
+void GetFlareList(const CLensFlareTemplate& flare, sFlareElement (&elements)[kFlareElements]);
+// The renderer's flare operations (render/LensFlare.h) with the template's look.
+void LoadFlareTextures(int32_t (&textures)[kFlareElements], const CLensFlareTemplate& flare);
+void DrawLensFlare(const int32_t (&textures)[kFlareElements], const Vector& source,
+                   const CLensFlareTemplate& flare);

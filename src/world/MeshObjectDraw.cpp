@@ -33,6 +33,7 @@
 #include "render/VertexData.h"
 #include "world/BaseCharacterTemplate.h"
 #include "world/ItemObject.h"
+#include "world/LitObject.h"
 #include "world/MeshObject.h"
 #include "world/MeshTemplate.h"
 #include "world/ObjectManager.h"
@@ -281,7 +282,7 @@ void CMeshObject::QueueProjectedShadow(float f) {
     plane = Vector(0, 1, 0, (plane.x * at.x + plane.z * at.z + plane.w) / plane.y);
   }
   CLightList lights;
-  const Vector light = lights.CollectForObject(owner, kShadowLightHeight);
+  const Vector light = lights.CollectForObject(LitObject(owner), kShadowLightHeight);
   const float raise = gGlobalFeel ? gGlobalFeel->Projected_shadow_y : 0.01f;
   if (!BuildProjectedShadowMatrix(plane, light, raise, geometry.projection)) return;
 
@@ -323,8 +324,8 @@ void CMeshObject::QueueShadowVolume() {
   }
   if (!model || !data->transform) return;
   CLightList lights;
-  const Vector light =
-      data->transform->InverseMatrix() * lights.CollectForObject(this, kShadowLightHeight);
+  const Vector light = data->transform->InverseMatrix() *
+                       lights.CollectForObject(LitObject(this), kShadowLightHeight);
   const float l[4] = {light.x, light.y, light.z, light.w};
   model->BuildShadowVolume(l, data);
 }
@@ -376,14 +377,14 @@ bool CMeshObject::DrawVertexFlare(const CGameTime& now) {
 void CMeshObject::GatherCharacterLights() {
   CLightList lights;
   if (gSceneMainFeel) lights.SetAmbient(&gSceneMainFeel->Scene_ambient_color.x);
-  lights.CollectForTemplate(this);
+  lights.CollectForTemplate(LitObject(this));
 }
 
 void CMeshObject::GatherObjectLights() {
   CLightList lights;
   const float black[4] = {0, 0, 0, 1};
   lights.SetAmbient(black);
-  lights.CollectForTemplate(this);
+  lights.CollectForTemplate(LitObject(this));
 }
 
 void CMeshObject::ApplyLights() {
@@ -494,7 +495,7 @@ void CMeshObject::DrawGeometry(int drawKind) {
     case 18: DrawModel(*model, MODEL_DRAW_TRIANGLES, plain); return;
     case 17: {
       CLightList lights;
-      Vector light = lights.CollectForObject(this, -10000.0f);
+      Vector light = lights.CollectForObject(LitObject(this), -10000.0f);
       if (!(kind & OBJ_SCENE)) light = renderMatrix.InverseMatrix() * light;
       const float l[4] = {light.x, light.y, light.z, light.w};
       sModelDrawArgs args;

@@ -8,6 +8,8 @@
 #include "core/Console.h"
 #include "navigation/FreeSpaceMap.h"
 #include "properties/SceneMainFeel.h"
+#include "render/GameCamera.h"
+#include "render/LightBlocks.h"
 #include "script/LuaSystem.h"
 #include "terrain/Terrain.h"
 #include "world/BaseTemplate.h"
@@ -18,6 +20,20 @@
 #include "world/TimedEventManager.h"
 
 CObjectManager* gObjectManager = nullptr;
+
+// The renderer sits below the world: its lights file themselves in the current terrain's blocks
+// and its game cameras clear to the current scene's background through these, handed down from
+// the start.
+namespace {
+CLightBlocks* CurrentLightBlocks() { return gObjectManager ? gObjectManager->Terrain : nullptr; }
+const float* CurrentSceneBackground() {
+  const CScene* scene = gObjectManager ? gObjectManager->GetScene() : nullptr;
+  return scene ? &scene->BackgroundColor.x : nullptr;
+}
+const bool kRendererSourcesInstalled = (SetLightBlocksSource(CurrentLightBlocks),
+                                        GameCamera::SceneBackground = CurrentSceneBackground,
+                                        true);
+}  // namespace
 
 CLightObject::~CLightObject() {
   if (gObjectManager) gObjectManager->RemoveObjectFromLightsList(this);

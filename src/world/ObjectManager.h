@@ -30,7 +30,7 @@
 
 class CChunkFile;
 class CFreeSpaceMap;
-class CGameControl;
+class CCameraController;
 class CLuaSystem;
 class CScene;
 class CSector;
@@ -448,7 +448,7 @@ class CObjectManager {
   static inline const int32_t* CursorY = nullptr;
   // The camera controller that turns the camera behind the player at the game start; the
   // application hands it down.
-  static inline CGameControl* GameControl = nullptr;
+  static inline CCameraController* GameControl = nullptr;
   // The folder of the current save, where the level saves lie; the application hands it down.
   static inline std::string CurrentSaveFolder;
   // The game's start stamp: the game time and the counter frequency when BeginGame began.

@@ -18,7 +18,7 @@
 #include "properties/GameFeel.h"
 #include "properties/GameDebugFeel.h"
 #include "properties/MainFeel.h"
-#include "render/GameControl.h"
+#include "render/CameraController.h"
 #include "render/VertexMemory.h"
 #include "script/LuaSystem.h"
 #include "sound/SoundEngine.h"

@@ -14,7 +14,7 @@
 #include "mesh/MeshModel.h"
 #include "properties/GlobalFeel.h"
 #include "properties/RenderingFeel.h"
-#include "render/GameControl.h"
+#include "render/CameraController.h"
 #include "terrain/Terrain.h"
 #include "world/BaseTemplate.h"
 #include "world/KeyedTextList.h"
@@ -32,7 +32,7 @@ constexpr size_t kClassTextLength = 119;
 // Whether the player may have the selected object marked: automatic targeting, a weapon with
 // ammunition in hand, and a living character or a template that makes the object targetable.
 bool IsMarkable(const CBaseCharacterObject& player, CBaseObject& candidate) {
-  const CGameControl* control = CObjectManager::GameControl;
+  const CCameraController* control = CObjectManager::GameControl;
   if (!control || control->Settings.TargettingSystem != kAutomaticTargeting) return false;
   const auto* weapon = dynamic_cast<const CWeaponObject*>(player.CurrentWeapon);
   if (!weapon || !weapon->HasAmmo(&player)) return false;

@@ -13,7 +13,7 @@
 #include "properties/GlobalFeel.h"
 #include "properties/SceneMainFeel.h"
 #include "render/Camera.h"
-#include "render/GameControl.h"
+#include "render/CameraController.h"
 #include "render/RenderPass.h"
 #include "script/LuaSystem.h"
 #include "world/BaseCharacterTemplate.h"
@@ -44,7 +44,7 @@ constexpr int kPickupOnTouchC = 5;
 
 // The camera controller keeps its own copy of the targeting system, which scripts may change.
 int TargettingSystem() {
-  if (const CGameControl* control = CObjectManager::GameControl)
+  if (const CCameraController* control = CObjectManager::GameControl)
     return control->Settings.TargettingSystem;
   return CurrentGlobalFeel().Targetting_system;
 }

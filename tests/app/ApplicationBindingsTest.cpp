@@ -10,7 +10,7 @@
 #include "app/Game.h"
 #include "app/SceneLoader.h"
 #include "core/ProgressScheme.h"
-#include "render/GameControl.h"
+#include "render/control/GameControl.h"
 #include "script/ScriptFixture.h"
 #include "script/game/GamePackage.h"
 #include "ui/LEUserInterfaceScreen.h"

@@ -15,7 +15,7 @@
 #include "navigation/FreeSpaceMap.h"
 #include "properties/GlobalFeel.h"
 #include "render/Camera.h"
-#include "render/GameControl.h"
+#include "render/control/GameControl.h"
 #include "terrain/Terrain.h"
 #include "world/ItemObject.h"
 #include "world/math/BoundingBox.h"

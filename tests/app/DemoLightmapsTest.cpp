@@ -10,11 +10,11 @@
 
 #include "app/DemoGameFixture.h"
 #include "app/Game.h"
-#include "render/GameControl.h"
 #include "app/MainWindow.h"
 #include "app/SceneLoader.h"
 #include "core/Console.h"
 #include "render/Camera.h"
+#include "render/control/GameControl.h"
 #include "render/RenderQueue.h"
 #include "render/RenderState.h"
 #include "support/GLReadBack.h"

@@ -26,7 +26,7 @@
 #include "properties/FeelManager.h"
 #include "properties/RenderingFeel.h"
 #include "render/Camera.h"
-#include "render/GameControl.h"
+#include "render/control/GameControl.h"
 #include "render/VertexData.h"
 #include "sound/SoundEngine.h"
 #include "support/AllocationCounter.h"

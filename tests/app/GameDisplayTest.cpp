@@ -20,7 +20,7 @@
 #include "properties/GameFeel.h"
 #include "properties/MainFeel.h"
 #include "render/Camera.h"
-#include "render/GameControl.h"
+#include "render/control/GameControl.h"
 #include "support/FeelSandbox.h"
 #include "ui/DialogManager.h"
 #include "ui/LEUserInterfaceScreen.h"

@@ -13,7 +13,7 @@
 #include "properties/GameFeel.h"
 #include "render/Camera.h"
 #include "render/FrameArena.h"
-#include "render/GameControl.h"
+#include "render/control/GameControl.h"
 #include "sound/SoundEngine.h"
 #include "support/FakeCounter.h"
 #include "support/FeelSandbox.h"

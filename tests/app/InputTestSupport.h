@@ -15,7 +15,7 @@
 #include "app/MainWindow.h"
 #include "characters/BaseCharacterObject.h"
 #include "platform/Platform.h"
-#include "render/GameControl.h"
+#include "render/control/GameControl.h"
 
 namespace test_support {
 

@@ -23,7 +23,7 @@
 #include "properties/GlobalFeel.h"
 #include "properties/SceneMainFeel.h"
 #include "render/Camera.h"
-#include "render/GameControl.h"
+#include "render/control/GameControl.h"
 #include "script/LuaSystem.h"
 #include "sound/SoundEngine.h"
 #include "support/SingleInstanceClient.h"

@@ -24,6 +24,7 @@
 #include "terrain/Terrain.h"
 #include "world/ObjectManager.h"
 #include "world/BaseObject.h"
+#include "world/LitObject.h"
 
 namespace {
 
@@ -252,7 +253,7 @@ TEST_F(LightBlocks, CollectForObjectWithoutACasterPointsUp) {
   auto light = PointLight(10);
   light->UpdateBlocks();  // lights but casts no shadow
   CLightList list;
-  const Vector d = list.CollectForObject(&object, 0);
+  const Vector d = list.CollectForObject(LitObject(&object), 0);
   EXPECT_EQ(d.x, 0);
   EXPECT_EQ(d.y, 1);
   EXPECT_EQ(d.z, 0);

@@ -13,7 +13,7 @@
 #include "properties/PropertySchema.h"
 #include "properties/SceneMainFeel.h"
 #include "render/GameCamera.h"
-#include "render/GameControl.h"
+#include "render/control/GameControl.h"
 #include "render/RenderShader.h"
 #include "sound/SoundEngine.h"
 #include "world/ObjectManager.h"

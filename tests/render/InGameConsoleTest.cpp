@@ -13,6 +13,7 @@
 #include "platform/Platform.h"
 #include "properties/MainFeel.h"
 #include "properties/RenderingFeel.h"
+#include "render/Font.h"
 #include "render/GLContext.h"
 #include "render/InGameConsole.h"
 #include "render/RenderState.h"
@@ -23,7 +24,6 @@
 #include "support/GLTestWindow.h"
 #include "support/SolidTga.h"
 #include "support/TextureManagerFixture.h"
-#include "ui/Font.h"
 
 namespace {
 

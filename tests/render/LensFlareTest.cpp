@@ -2,7 +2,7 @@
 // queue's bound, the flare object's occlusion test and the glow's pixels.
 #include <gtest/gtest.h>
 
-#include "render/CameraControlFixture.h"
+#include "render/control/CameraControlFixture.h"
 #include "render/LensFlare.h"
 #include "support/GLCallRecorder.h"
 #include "support/GLReadBack.h"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/ChunkFile.h"
+#include "render/Font.h"
 #include "render/HotRect.h"
 #include "render/RenderState.h"
 #include "render/RenderStatistics.h"
@@ -17,7 +18,6 @@
 #include "support/GLReadBack.h"
 #include "support/GLWindowFixture.h"
 #include "support/TestFolder.h"
-#include "ui/Font.h"
 
 namespace {
 

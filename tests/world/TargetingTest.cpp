@@ -11,6 +11,7 @@
 #include "WorldScriptFixture.h"
 #include "properties/GlobalFeel.h"
 #include "render/Camera.h"
+#include "render/CameraController.h"
 #include "render/CameraSettings.h"
 #include "world/GroupObject.h"
 #include "world/WeaponTemplate.h"
@@ -131,7 +132,7 @@ class TargetingTest : public test_support::WorldScriptFixture {
 
  private:
   uint32_t SavedFrame = 0;
-  CGameControl* SavedControl = nullptr;
+  CCameraController* SavedControl = nullptr;
   CCamera* SavedCamera = nullptr;
 };
 

@@ -9,7 +9,7 @@
 
 #include "characters/WeaponObject.h"
 #include "core/ChunkFile.h"
-#include "render/GameControl.h"
+#include "render/control/GameControl.h"
 #include "support/CapturedStderr.h"
 #include "support/FakeCounter.h"
 #include "support/TestFolder.h"
@@ -70,7 +70,7 @@ class TargetMarkerTest : public test_support::WorldDrawFixture {
   test_support::CFakeTemplate& Targetable = Keep(new test_support::CFakeTemplate("Targetable"));
 
  private:
-  CGameControl* SavedControl = nullptr;
+  CCameraController* SavedControl = nullptr;
 };
 
 TEST_F(TargetMarkerTest, ADeadCharacterIsMarkedOnlyWhenItsTemplateMakesItTargetable) {

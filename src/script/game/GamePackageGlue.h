@@ -6,7 +6,7 @@
 
 #include "core/GlobalTimer.h"
 #include "properties/EnvironmentMaterialManager.h"
-#include "render/GameControl.h"
+#include "render/CameraSettings.h"
 #include "render/TextureManager.h"
 #include "script/GeneratedBinding.h"
 #include "script/LuaSystem.h"
@@ -30,23 +30,6 @@ float ScriptGetGamma();
 void ScriptSetGamma(float gamma);
 // The host's collection for scripts: the amount freed is not theirs to see.
 void ScriptCallGC(CLuaSystem* host);
-
-// The camera's pose as scripts read it: views of the camera's own values, which it updates every
-// frame (three floats, laid out as a CVector3).
-inline const CVector3* ScriptCameraPosition(CGameControl* control) {
-  return reinterpret_cast<const CVector3*>(control->GetCameraPosition());
-}
-inline const CVector3* ScriptCameraRotation(CGameControl* control) {
-  return reinterpret_cast<const CVector3*>(control->GetCameraRotation());
-}
-inline const CVector3* ScriptRotatedCameraPosition(CGameControl* control) {
-  return reinterpret_cast<const CVector3*>(control->GetRotatedCameraPosition());
-}
-// A camera name a script left out (nil) names no camera.
-inline void ScriptUseAssociatedCamera(CGameControl* control, CMeshObject* object,
-                                      const char* name) {
-  if (name) control->UseAssociatedCamera(object, name);
-}
 
 // The material's name, or nil outside the list.
 inline const char* ScriptMaterialName(CEnvironmentMaterialManager* manager, int index) {

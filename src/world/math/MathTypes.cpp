@@ -52,6 +52,37 @@ float WrapDegrees(float angle) {
 
 namespace {
 
+// Into 0..360 as adding or subtracting 360 while outside would: 360 itself and its positive
+// multiples end at 360, a whole negative multiple at 0. A remainder gets there at once, so a huge
+// angle cannot loop; an infinite or NaN one becomes 0.
+float WrapClosed(float angle) {
+  if (!std::isfinite(angle)) return 0.0f;
+  if (angle < 0.0f) {
+    angle = std::fmod(angle, 360.0f);
+    if (angle < 0.0f) angle += 360.0f;
+  } else if (angle > 360.0f) {
+    angle = std::fmod(angle, 360.0f);
+    if (angle == 0.0f) angle = 360.0f;
+  }
+  return angle + 0.0f;  // no negative zero
+}
+
+}  // namespace
+
+float AngleLerp(float a, float b, float t) {
+  a = WrapClosed(a);
+  b = WrapClosed(b);
+  float d = b - a;
+  if (d < -180.0f) {
+    d += 360.0f;
+  } else if (d > 180.0f) {
+    d -= 360.0f;
+  }
+  return WrapClosed(a + d * t);
+}
+
+namespace {
+
 void CorrectRotationTriple(float& x, float& y, float& z) {
   // A half turn about z is the same rotation as its mirror image about x and y.
   if (std::floor(z + 0.5f) == 180.0f) {

@@ -303,6 +303,8 @@ class Matrix {
 // An angle in degrees brought into [0, 360) by its remainder, so huge values end at once; an
 // infinite or NaN angle becomes 0.
 float WrapDegrees(float angle);
+// a to b by t on the shorter arc; the angles come into 0..360, 360 itself staying 360.
+float AngleLerp(float a, float b, float t);
 
 // 3 by 3 determinants by the rule of Sarrus: of nine values row by row, and of three rows.
 float Determinant3Values(float a0, float a1, float a2, float a3, float a4, float a5, float a6,

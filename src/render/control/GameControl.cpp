@@ -1,11 +1,10 @@
-#include "render/GameControl.h"
+#include "render/control/GameControl.h"
 
 #include <cfloat>
 #include <cmath>
 
 #include "characters/BaseCharacterObject.h"
 #include "properties/GameDebugFeel.h"
-#include "properties/FeelManager.h"
 #include "properties/GlobalFeel.h"
 #include "render/GameCamera.h"
 #include "world/ObjectBlend.h"
@@ -14,24 +13,6 @@
 namespace {
 
 const float kPi = 3.14159265358979f;
-
-// The controller whose settings the game cameras read: the one made last and still alive.
-CGameControl* gSettingsOwner = nullptr;
-
-// Into 0..360 as adding or subtracting 360 while outside would: 360 itself and its positive
-// multiples end at 360, a whole negative multiple at 0. A remainder gets there at once, so a huge
-// angle cannot loop; an infinite or NaN one becomes 0.
-float WrapClosed(float angle) {
-  if (!std::isfinite(angle)) return 0.0f;
-  if (angle < 0.0f) {
-    angle = std::fmod(angle, 360.0f);
-    if (angle < 0.0f) angle += 360.0f;
-  } else if (angle > 360.0f) {
-    angle = std::fmod(angle, 360.0f);
-    if (angle == 0.0f) angle = 360.0f;
-  }
-  return angle + 0.0f;  // no negative zero
-}
 
 float Lerp(float a, float b, float t) { return a + (b - a) * t; }
 
@@ -64,18 +45,6 @@ float CameraInterpolation(int kind, float t) {
   }
 }
 
-float AngleLerp(float a, float b, float t) {
-  a = WrapClosed(a);
-  b = WrapClosed(b);
-  float d = b - a;
-  if (d < -180.0f) {
-    d += 360.0f;
-  } else if (d > 180.0f) {
-    d -= 360.0f;
-  }
-  return WrapClosed(a + d * t);
-}
-
 void CanonicaliseCameraAngles(float rotation[4]) {
   float& pitch = rotation[0];
   float& yaw = rotation[1];
@@ -96,19 +65,10 @@ CGameControl::CGameControl() {
   TargetPosition = Vector(4000.0f, 18.0f, 4000.0f, 1.0f);
   TargetRotation = Vector(0.0f, 180.0f, 0.0f, 1.0f);
   TargetZoom = Settings.IsometricCameraDistance;
-  gSettingsOwner = this;
+  TakeOverCameraSettings();
 }
 
-CGameControl::~CGameControl() {
-  if (gSettingsOwner == this) gSettingsOwner = nullptr;
-}
-
-const CCameraSettings& CurrentCameraSettings() {
-  if (gSettingsOwner) return gSettingsOwner->Settings;
-  static CCameraSettings fallback;
-  fallback.ResetFromGlobals();
-  return fallback;
-}
+CGameControl::~CGameControl() = default;
 
 CBaseCharacterObject* CGameControl::Player() {
   return gObjectManager ? gObjectManager->PlayerCharacters.first : nullptr;
@@ -448,54 +408,4 @@ void CGameControl::SetInputValue(int32_t value) { Input.Value = value; }
 void CGameControl::SetMouseLookMode(bool on) { MouseLook = Mode == 0 && on; }
 bool CGameControl::GetMouseLookMode() const { return Mode == 0 && MouseLook; }
 
-const CGlobalFeel& CurrentGlobalFeel() {
-  if (gGlobalFeel) return *gGlobalFeel;
-  // The section's own defaults, from a section that no feel manager takes in: the manager deletes
-  // the sections it holds. Made once and kept for the program's life.
-  static const CGlobalFeel* const defaults = [] {
-    CFeelManager* manager = gFeelManager;
-    gFeelManager = nullptr;
-    const CGlobalFeel* section = new CGlobalFeel;
-    gFeelManager = manager;
-    return section;
-  }();
-  return *defaults;
-}
 
-void CCameraSettings::ResetFromGlobals() { ResetFrom(CurrentGlobalFeel()); }
-
-void CCameraSettings::ResetFrom(const CGlobalFeel& g) {
-  AllowYRotation = g.Allow_y_rotation != 0;
-  AllowXRotation = g.Allow_x_rotation != 0;
-  IsometricCameraXRotation = g.Isometric_camera_x_rotation;
-  IsometricCameraMinXRotation = g.Isometric_camera_min_x_rotation;
-  IsometricCameraYRotation = 360;
-  IsometricCameraMinYRotation = 0;
-  IsometricCameraDistance = g.Isometric_camera_distance;
-  IsometricCameraMinDistance = g.Isometric_camera_min_distance;
-  MouseWheelZoomSensitivity = g.Mouse_wheel_zoom_sensitivity;
-  ZoomControlsXRotation = g.Zoom_controls_x_rotation != 0;
-  XRotationControlsZoom = g.X_rotation_controls_zoom != 0;
-  CurrentFOV = g.TPP_FOV;
-  NearClipPlane = g.TPP_near_clip_plane;
-  TPPHeight = g.TPP_height;
-  DisableCharactersCollidingWithCamera = g.Disable_characters_colliding_with_camera != 0;
-  BlendPC = false;
-  CameraCollisionsDistance = g.Camera_collisions_distance;
-  MaxBlendDistance = g.Max_blend_distance;
-  CameraFwTranslation = g.Camera_fw_translation;
-  CameraLeftTranslation = 0;
-  CameraZRotation = 0;
-  CameraCrouchYTranslation = g.Camera_crouch_y_translation;
-  EnableCameraCollisions = g.Enable_camera_collisions != 0;
-  MinCollisionDistance = 0;
-  BlendObjectsCollidingWithCamera = g.Blend_objects_colliding_with_camera != 0;
-  BlendingTime = g.Blending_time;
-  BlendingValue = g.Blending_value;
-  TargettingSystem = g.Targetting_system;
-  MouseControlsFOV = false;
-  MinFOV = 0;
-  XRotationTranslation = CVector3(0, 0, 0);
-}
-
-CCameraSettings CCameraSettings::instance() { return CCameraSettings{}; }

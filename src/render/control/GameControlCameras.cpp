@@ -5,8 +5,8 @@
 
 #include "characters/BaseCharacterObject.h"
 #include "core/GlobalTimer.h"
+#include "render/control/GameControl.h"
 #include "render/GameCamera.h"
-#include "render/GameControl.h"
 #include "world/CameraObject.h"
 #include "world/MeshObject.h"
 #include "world/MeshTemplate.h"

@@ -1,7 +1,7 @@
 // Keyframed effect parameters: interpolation between keys, the loop range, the constant mode,
 // the event check, copying, and the parameter's part of the chunk file read back, including a
 // key count the chunk cannot hold.
-#include "render/Efx3dParameter.h"
+#include "visuals/Efx3dParameter.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include "characters/BaseCharacterObject.h"
 #include "properties/GameFeel.h"
 #include "properties/GlobalFeel.h"
+#include "render/control/GameControl.h"
 #include "render/GameCamera.h"
-#include "render/GameControl.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "render/CameraControlFixture.h"
+#include "render/control/CameraControlFixture.h"
 #include "world/GroupObject.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include "characters/BaseCharacterObject.h"
 #include "properties/GameDebugFeel.h"
 #include "properties/GlobalFeel.h"
+#include "render/control/GameControl.h"
 #include "render/GameCamera.h"
-#include "render/GameControl.h"
 #include "world/BaseCharacterTemplate.h"
 #include "world/ObjectManager.h"
 

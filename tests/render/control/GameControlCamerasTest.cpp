@@ -5,7 +5,7 @@
 #include <cmath>
 #include <memory>
 
-#include "render/CameraControlFixture.h"
+#include "render/control/CameraControlFixture.h"
 #include "support/GLReadBack.h"
 #include "world/BaseCharacterTemplate.h"
 #include "world/CameraObject.h"

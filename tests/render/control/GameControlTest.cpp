@@ -9,9 +9,9 @@
 #include "properties/GlobalFeel.h"
 #include "properties/PropertySchema.h"
 #include "properties/SceneMainFeel.h"
+#include "render/control/CameraControlFixture.h"
+#include "render/control/GameControl.h"
 #include "render/GameCamera.h"
-#include "render/GameControl.h"
-#include "render/CameraControlFixture.h"
 
 namespace {
 
@@ -31,26 +31,6 @@ TEST(CameraInterpolation, KindsAtHalfTime) {
   } cases[] = {{0, 0.5f}, {1, 0.5f}, {2, 0.70710678f}, {3, 0.29289322f}, {4, 0.5f}, {9, 0.5f}};
   for (const auto& c : cases) EXPECT_NEAR(CameraInterpolation(c.kind, 0.5f), c.expected, 1e-6);
   EXPECT_NEAR(CameraInterpolation(4, 0.25f), (std::sin(-0.25f * 3.14159265f) + 1) / 2, 1e-6);
-}
-
-TEST(AngleLerp, TakesTheShorterArcAndKeepsItsInterval) {
-  const float inf = std::numeric_limits<float>::infinity();
-  const struct {
-    float a, b, t, expected;
-  } cases[] = {
-      {350, 10, 0.5f, 360},  // 360 stays 360
-      {10, 350, 0.5f, 0},     {0, 90, 0.5f, 45},   {-30, 30, 0.5f, 360},
-      {720, 0, 0, 360},       {-360, 0, 0, 0},     {370, 0, 0, 10},
-      {1e30f, 0, 0, -1},      {-1e30f, 0, 0, -1},  {inf, 90, 0.5f, 45},
-      {-inf, 0, 0, 0},        {std::nanf(""), 0, 1, 0},
-  };
-  for (const auto& c : cases) {
-    const float r = AngleLerp(c.a, c.b, c.t);
-    EXPECT_TRUE(r >= 0 && r <= 360) << c.a;
-    if (c.expected >= 0) {
-      EXPECT_NEAR(r, c.expected, 1e-3) << c.a << " " << c.b;
-    }
-  }
 }
 
 TEST(CanonicaliseCameraAngles, FoldsARollOfAboutHalfATurn) {

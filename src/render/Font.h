@@ -1,5 +1,6 @@
 // A font of the user interface, as the overlay's text panels, the in-game console and the
-// statistics graphs print with it. Glyphs from font files are not made yet: every character is a
+// statistics graphs print with it. It draws through the renderer alone, so it sits there, under
+// the interface's font manager. Glyphs from font files are not made yet: every character is a
 // cell of fixed size, measured exactly as a glyph would be (the cursor moves past the text and
 // one line down) and drawn as a solid block, so panels lay out and show their text meanwhile.
 #pragma once

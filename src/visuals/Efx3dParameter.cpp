@@ -1,4 +1,4 @@
-#include "render/Efx3dParameter.h"
+#include "visuals/Efx3dParameter.h"
 
 #include <cmath>
 #include <cstring>

@@ -7,11 +7,10 @@
 #include <cstdint>
 
 #include "core/GlobalTimer.h"
-#include "render/CameraSettings.h"
+#include "render/CameraController.h"
 #include "world/math/MathTypes.h"
 
 class CBaseCharacterObject;
-class CGlobalFeel;
 class CBaseObject;
 class CCameraObject;
 class CMeshObject;
@@ -26,23 +25,18 @@ enum {
   CAMERA_INTERPOLATION_SINE = 4,
 };
 
-// The Globals settings section; its own defaults while none is loaded.
-const CGlobalFeel& CurrentGlobalFeel();
-
 // The progress of a transition of the kind at the fraction t.
 float CameraInterpolation(int kind, float t);
-// a to b by t on the shorter arc; the angles come into 0..360, 360 itself staying 360.
-float AngleLerp(float a, float b, float t);
 // A roll of about 180 is folded into pitch and yaw; then each angle comes into [0, 360).
 void CanonicaliseCameraAngles(float rotation[4]);
 // A world matrix as a camera pose: its translation and (pitch, yaw, roll, 1) in degrees,
 // canonicalised.
 void MatrixToCameraAngles(const Matrix& m, Vector& position, Vector& rotation);
 
-class CGameControl {
+class CGameControl : public CCameraController {
  public:
   CGameControl();
-  virtual ~CGameControl();
+  ~CGameControl() override;
 
   void Reset();
   void ClearDeltas();   // once per frame step: zeroes the input record
@@ -72,7 +66,7 @@ class CGameControl {
   void UseFreeCameraDelta(const CVector3& position, const CVector3& rotation, float zoom);
   void UseFreeCameraPlayer();
   void ApplyCamera(float time = 0, int kind = CAMERA_INTERPOLATION_LINEAR);
-  void ResetCameraToPlayer();
+  void ResetCameraToPlayer() override;
   void UseNewSettings(const CCameraSettings& settings, float time = 0);
   void UpdateSettingsTransition();
   bool IsPropertyTransitionActive() const { return SettingsTransition; }
@@ -163,7 +157,6 @@ class CGameControl {
   CGameTime SettingsStart;
   float SettingsDuration = 0;
   bool ForceObjectBlending = false;
-  CCameraSettings Settings{};
   // Where the camera stood when a cutscene dialog took it over.
   float StoredPosition[3] = {};
   float StoredRotation[3] = {};

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "render/CameraControlFixture.h"
+#include "render/control/CameraControlFixture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/Font.h"
+#include "render/Font.h"
 
 #include <algorithm>
 #include <cstring>
