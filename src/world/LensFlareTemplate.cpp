@@ -1,9 +1,11 @@
 #include "world/LensFlareTemplate.h"
 
+#include "properties/DescribedClassRow.h"
 #include "render/LensFlareObject.h"
 #include "world/BaseObject.h"
 #include "world/ObjectManager.h"
 #include "world/SceneIterator.h"
+#include "world/TemplateClassRow.h"
 
 void CLensFlareTemplate::SetDefaults() {
   CGroupTemplate::SetDefaults();
@@ -50,3 +52,12 @@ void DescribeLensFlareTemplate(CSchemaBuilder<CLensFlareTemplate>& fields) {
   fields.Float<&L::Scale_7>("Scale_7");
   fields.Float<&L::Distance_7>("Distance_7");
 }
+
+namespace {
+
+// The rows of this file's classes in the table of described classes and in the template factory.
+const CDescribedClassRow<CLensFlareTemplate, CGroupTemplate, DescribeLensFlareTemplate>
+    kLensFlareTemplateRow("CLensFlareTemplate", 56);
+const CTemplateClassRow<CLensFlareTemplate> kLensFlareTemplateKind(OBJ_GROUP | OBJ_LENS_FLARE);
+
+}  // namespace
