@@ -9,6 +9,7 @@
 #include "mesh/MeshModel.h"
 #include "navigation/PathCalculator.h"
 #include "navigation/Pathfinder.h"
+#include "properties/DescribedClassRow.h"
 #include "script/LuaSystem.h"
 #include "ui/DialogManager.h"
 #include "world/BaseCharacterTemplate.h"
@@ -536,3 +537,11 @@ void CBaseCharacterObject::OverrideAttackAnimation(const char* name, int value) 
 void CBaseCharacterObject::OverrideDeathAnimation(const char* name) {
   DeathAnimationOverride = name ? name : "";
 }
+
+namespace {
+
+// This class's row in the table of described classes.
+const CDescribedClassRow<CBaseCharacterObject, CMeshObject> kBaseCharacterObjectRow(
+    "CBaseCharacterObject", 27);
+
+}  // namespace

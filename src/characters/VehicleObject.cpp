@@ -1,6 +1,7 @@
 #include "characters/VehicleObject.h"
 
 #include "core/ChunkFile.h"
+#include "properties/DescribedClassRow.h"
 #include "terrain/Terrain.h"
 #include "world/ObjectManager.h"
 #include "world/VehicleTemplate.h"
@@ -51,3 +52,11 @@ void CVehicleObject::Serialize(CChunkFile& file) {
   file.ItemFloat("curS", &currentSkew);
   file.ItemFloat("curY", &currentYaw);
 }
+
+namespace {
+
+// This class's row in the table of described classes.
+const CDescribedClassRow<CVehicleObject, CBaseCharacterObject> kVehicleObjectRow("CVehicleObject",
+                                                                                 59);
+
+}  // namespace

@@ -8,6 +8,7 @@
 #include "characters/BaseCharacterObject.h"
 #include "core/Console.h"
 #include "effects/CombatEffect.h"
+#include "properties/DescribedClassRow.h"
 #include "world/ObjectManager.h"
 #include "world/Scene.h"
 #include "world/WeaponModuleObject.h"
@@ -259,3 +260,10 @@ void CWeaponObject::StartAttackEffect() {
   if (!belongsTo || (belongsTo->kind & OBJ_SCENE)) return;
   CreateAttack(belongsTo, nullptr, this, 1);
 }
+
+namespace {
+
+// This class's row in the table of described classes.
+const CDescribedClassRow<CWeaponObject, CItemObject> kWeaponObjectRow("CWeaponObject", 61);
+
+}  // namespace

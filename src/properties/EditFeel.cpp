@@ -1,5 +1,7 @@
 #include "properties/EditFeel.h"
 
+#include "properties/DescribedClassRow.h"
+
 namespace {
 
 const char* const kSelectionBehaviours[] = {"Toggle", "Add to selection", "Remove from selection",
@@ -70,3 +72,10 @@ void DescribeEditFeel(CSchemaBuilder<CEditFeel>& fields) {
   fields.Chars<&E::Template_shortcut_8>("Template_shortcut_8", FIELD_EDITOR);
   fields.Chars<&E::Template_shortcut_9>("Template_shortcut_9", FIELD_EDITOR);
 }
+
+namespace {
+
+// This class's row in the table of described classes.
+const CDescribedClassRow<CEditFeel, CFeel, DescribeEditFeel> kEditFeelRow("CEditFeel", 16);
+
+}  // namespace

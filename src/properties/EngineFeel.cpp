@@ -1,6 +1,7 @@
 #include "properties/EngineFeel.h"
 
 #include "core/Console.h"
+#include "properties/DescribedClassRow.h"
 #include "world/math/BoundingBox.h"
 
 CEngineFeel::~CEngineFeel() {
@@ -41,3 +42,10 @@ void DescribeEngineFeel(CSchemaBuilder<CEngineFeel>& fields) {
   fields.Float<&E::Console_width>("Console_width", FIELD_EDITOR);
   fields.Float<&E::Console_height>("Console_height", FIELD_EDITOR);
 }
+
+namespace {
+
+// This class's row in the table of described classes.
+const CDescribedClassRow<CEngineFeel, CFeel, DescribeEngineFeel> kEngineFeelRow("CEngineFeel", 14);
+
+}  // namespace

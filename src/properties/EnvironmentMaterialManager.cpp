@@ -12,7 +12,7 @@
 #include "platform/Platform.h"
 #include "properties/GlobalsFile.h"
 #include "properties/MainFeel.h"
-#include "render/TextureManager.h"
+#include "properties/TextureSlotHooks.h"
 
 CEnvironmentMaterialManager gMaterialManager;
 
@@ -148,8 +148,6 @@ void CEnvironmentMaterialManager::UnassignMaterial(const char* name) {
       break;
     }
   }
-  if (!found || found->Id == -1 || !gTextureManager) return;
-  for (CTextureSlot& slot : gTextureManager->Slots)
-    if (slot.Material == found->Id) slot.Material = -1;
-  gTextureManager->MaterialsChanged = true;
+  if (!found || found->Id == -1 || !gTextureSlotHooks.UnassignMaterial) return;
+  gTextureSlotHooks.UnassignMaterial(found->Id);
 }

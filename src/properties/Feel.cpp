@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "properties/DescribedClassRow.h"
 #include "properties/FeelManager.h"
 
 CFeel::CFeel(eFeelFileKind kind, const char* name) : FileKind(kind) {
@@ -14,3 +15,10 @@ CFeel::~CFeel() {
 }
 
 void DescribeFeel(CSchemaBuilder<CFeel>& fields) { fields.Chars<&CFeel::Name>("Name", FIELD_EDITOR); }
+
+namespace {
+
+// This class's row in the table of described classes.
+const CDescribedClassRow<CFeel, CItem, DescribeFeel> kFeelRow("CFeel", 12);
+
+}  // namespace

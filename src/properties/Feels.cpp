@@ -1,4 +1,4 @@
-// The section pointers, set by the staged start-up, and the sections' schemas.
+// The section pointers, set by the staged start-up.
 #include "properties/EditFeel.h"
 #include "properties/EngineFeel.h"
 #include "properties/FeelManager.h"
@@ -18,15 +18,6 @@ CGlobalFeel* gGlobalFeel = nullptr;
 CRenderingFeel* gRenderingFeel = nullptr;
 CUserInterfaceFeel* gUserInterfaceFeel = nullptr;
 CSceneMainFeel* gSceneMainFeel = nullptr;
-
-void DescribeUserInterfaceFeel(CSchemaBuilder<CUserInterfaceFeel>& fields) {
-  using U = CUserInterfaceFeel;
-  fields.Section("Commercial_screens");
-  fields.String<&U::Commercial_screen_params>("Commercial_screen_params");
-  fields.String<&U::Commercial_screen_music>("Commercial_screen_music");
-  fields.String<&U::Commercial_screen_loop_music>("Commercial_screen_loop_music");
-  fields.Float<&U::Min_display_time>("Min_display_time");
-}
 
 void CreateFeelSections() {
   gFeelManager = new CFeelManager;

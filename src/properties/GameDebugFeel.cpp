@@ -8,6 +8,7 @@
 #include "core/Console.h"
 #include "platform/Ascii.h"
 #include "platform/Platform.h"
+#include "properties/DescribedClassRow.h"
 
 std::FILE* gMissingTexturesList = nullptr;
 std::FILE* gMissingTemplatesList = nullptr;
@@ -140,3 +141,11 @@ std::FILE* OpenMissingFilesList(const char* fileKey) {
   if (!list) CConsole::print(2, "Cannot create the missing-file list %s", path.c_str());
   return list;
 }
+
+namespace {
+
+// This class's row in the table of described classes.
+const CDescribedClassRow<CGameDebugFeel, CFeel, DescribeGameDebugFeel> kGameDebugFeelRow(
+    "CGameDebugFeel", 25);
+
+}  // namespace

@@ -6,6 +6,7 @@
 
 #include "core/Console.h"
 #include "platform/Platform.h"
+#include "properties/DescribedClassRow.h"
 
 const char* const kVirtualKeyNames[] = {
     "(none)",
@@ -203,3 +204,10 @@ void DescribeGameFeel(CSchemaBuilder<CGameFeel>& fields) {
   fields.Float<&F::Speech_volume>("Speech_volume");
   fields.Bool<&F::Subtitle>("Subtitle");
 }
+
+namespace {
+
+// This class's row in the table of described classes.
+const CDescribedClassRow<CGameFeel, CFeel, DescribeGameFeel> kGameFeelRow("CGameFeel", 24);
+
+}  // namespace

@@ -1,7 +1,8 @@
 #include "properties/GlobalFeel.h"
 
+#include "properties/DescribedClassRow.h"
 #include "properties/FeelManager.h"
-#include "render/TextureManager.h"
+#include "properties/TextureSlotHooks.h"
 
 namespace {
 
@@ -18,11 +19,12 @@ const char* const kBlendFunctions[] = {"R_NONE",           "R_ADD",       "R_ADD
 }  // namespace
 
 void CGlobalFeel::UpdateProperties() {
-  if (!gTextureManager) return;
-  gTextureManager->ReplaceTexture(Frozen_effect_texture, TEXTURE_SLOT_FROZEN_EFFECT);
-  gTextureManager->ReplaceTexture(Frozen_effect_ice_texture, TEXTURE_SLOT_FROZEN_EFFECT_ICE);
-  gTextureManager->ReplaceTexture(Set_on_fire_effect_texture, TEXTURE_SLOT_SET_ON_FIRE_EFFECT);
-  gTextureManager->ReplaceTexture(Glow_texture, TEXTURE_SLOT_GLOW);
+  const auto replace = gTextureSlotHooks.ReplaceTexture;
+  if (!replace) return;
+  replace(Frozen_effect_texture, TEXTURE_SLOT_FROZEN_EFFECT);
+  replace(Frozen_effect_ice_texture, TEXTURE_SLOT_FROZEN_EFFECT_ICE);
+  replace(Set_on_fire_effect_texture, TEXTURE_SLOT_SET_ON_FIRE_EFFECT);
+  replace(Glow_texture, TEXTURE_SLOT_GLOW);
 }
 
 void DescribeGlobalFeel(CSchemaBuilder<CGlobalFeel>& fields) {
@@ -189,3 +191,10 @@ const CGlobalFeel& CurrentGlobalFeel() {
   }();
   return *defaults;
 }
+
+namespace {
+
+// This class's row in the table of described classes.
+const CDescribedClassRow<CGlobalFeel, CFeel, DescribeGlobalFeel> kGlobalFeelRow("CGlobalFeel", 44);
+
+}  // namespace

@@ -1,5 +1,7 @@
 #include "properties/Item.h"
 
+#include "properties/DescribedClassRow.h"
+
 namespace {
 
 // Copies the fields of one schema (its own list only), entering sub-records depth first.
@@ -48,3 +50,15 @@ std::string IncrementNameNumber(std::string_view name) {
   }
   return result + next;
 }
+
+namespace {
+
+// CItem is the root of the table of described classes: its schema has no parent and no field.
+void BuildItem() {
+  CItem::Schema.Parent = nullptr;
+  CItem::Schema.Built = true;
+}
+
+const CDescribedClassRegistration kItemRow({"CItem", &CItem::Schema, &BuildItem}, 0);
+
+}  // namespace

@@ -6,6 +6,7 @@
 #include "core/Console.h"
 #include "core/FileSystem.h"
 #include "platform/Ascii.h"
+#include "properties/DescribedClassRow.h"
 
 CMainFeel* gMainFeel = nullptr;
 
@@ -177,3 +178,9 @@ std::string PathToFlatName(const std::string& path) {
   return flat;
 }
 
+namespace {
+
+// This class's row in the table of described classes.
+const CDescribedClassRow<CMainFeel, CFeel, DescribeMainFeel> kMainFeelRow("CMainFeel", 13);
+
+}  // namespace

@@ -12,8 +12,9 @@
 //     fields.Float<&CCamera::camZoom>("camZoom");
 //   }
 //
-// and the row Row<CCamera, CItem, DescribeCamera>("CCamera") of the table of described classes
-// (SchemaTable.cpp) has BuildAllPropertySchemas link it in, in the table's order.
+// and the row CDescribedClassRow<CCamera, CItem, DescribeCamera> kRow("CCamera", 1) that the
+// class's own file registers (DescribedClassRow.h) has BuildAllPropertySchemas link it in, in the
+// table's order.
 #pragma once
 
 #include <cassert>
@@ -221,7 +222,8 @@ void BuildItemSchema(void (*describe)(CSchemaBuilder<C>&) = nullptr) {
 void BuildAllPropertySchemas();
 
 // One row of the table of described classes that BuildAllPropertySchemas runs through, in its
-// order: the class's name, its schema and what links and fills that schema.
+// order: the class's name, its schema and what links and fills that schema. Each class registers
+// its own row (DescribedClassRow.h).
 struct sDescribedClass {
   const char* ClassName;
   CPropertySchema* Schema;

@@ -1,5 +1,7 @@
 #include "properties/RenderingFeel.h"
 
+#include "properties/DescribedClassRow.h"
+
 #include <cstdio>
 
 namespace {
@@ -109,3 +111,11 @@ void DescribeRenderingFeel(CSchemaBuilder<CRenderingFeel>& fields) {
   fields.Bool<&R::Draw_walls_for_wallpaths>("Draw_walls_for_wallpaths", FIELD_EDITOR);
   fields.Bool<&R::Normalize_normals>("Normalize_normals");
 }
+
+namespace {
+
+// This class's row in the table of described classes.
+const CDescribedClassRow<CRenderingFeel, CFeel, DescribeRenderingFeel> kRenderingFeelRow(
+    "CRenderingFeel", 15);
+
+}  // namespace

@@ -4,6 +4,7 @@
 
 #include "core/ChunkFile.h"
 #include "core/LittleEndian.h"
+#include "properties/DescribedClassRow.h"
 
 namespace {
 
@@ -168,3 +169,11 @@ void DescribeSceneMainFeel(CSchemaBuilder<CSceneMainFeel>& fields) {
   fields.Bool<&S::Lightmap_terrain_shadowing>("Lightmap_terrain_shadowing", FIELD_EDITOR);
   fields.String<&S::Identyfikator_nazwy_levelu>("Identyfikator_nazwy_levelu");
 }
+
+namespace {
+
+// This class's row in the table of described classes.
+const CDescribedClassRow<CSceneMainFeel, CFeel, DescribeSceneMainFeel> kSceneMainFeelRow(
+    "CSceneMainFeel", 17);
+
+}  // namespace

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/TextReader.h"
+#include "properties/DescribedClassRow.h"
 #include "properties/EditFeel.h"
 #include "properties/PropertySchema.h"
 #include "properties/RenderingFeel.h"
@@ -365,3 +366,15 @@ void DescribeCamera(CSchemaBuilder<CCamera>& fields) {
 void DescribePerspectiveCamera(CSchemaBuilder<PerspectiveCamera>& fields) {
   fields.Float<&PerspectiveCamera::camFOV>("camFOV");
 }
+
+namespace {
+
+// The rows of this file's classes in the table of described classes.
+const CDescribedClassRow<CCamera, CItem, DescribeCamera> kCameraRow("CCamera", 1);
+const CDescribedClassRow<OrthoCamera, CCamera> kOrthoCameraRow("OrthoCamera", 18);
+const CDescribedClassRow<AlignedCamera, OrthoCamera> kAlignedCameraRow("AlignedCamera", 19);
+const CDescribedClassRow<PerspectiveCamera, CCamera, DescribePerspectiveCamera>
+    kPerspectiveCameraRow("PerspectiveCamera", 20);
+const CDescribedClassRow<SchematicCamera, AlignedCamera> kSchematicCameraRow("SchematicCamera", 21);
+
+}  // namespace

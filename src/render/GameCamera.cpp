@@ -4,6 +4,7 @@
 
 #include "core/ChunkFile.h"
 #include "core/LittleEndian.h"
+#include "properties/DescribedClassRow.h"
 #include "properties/GlobalFeel.h"
 #include "properties/SceneMainFeel.h"
 #include "render/CameraSettings.h"
@@ -266,3 +267,11 @@ void TPPGameCamera::ResetRelative() {
   relativeOffset = Vector(0, 0, 0, 1);
   gotoFlag = continueFlag = simpleFlag = 0;
 }
+
+namespace {
+
+// The rows of this file's classes in the table of described classes.
+const CDescribedClassRow<GameCamera, PerspectiveCamera> kGameCameraRow("GameCamera", 22);
+const CDescribedClassRow<TPPGameCamera, GameCamera> kTPPGameCameraRow("TPPGameCamera", 23);
+
+}  // namespace

@@ -25,6 +25,7 @@
 #include "properties/GlobalFeel.h"
 #include "properties/MainFeel.h"
 #include "properties/RenderingFeel.h"
+#include "properties/TextureSlotHooks.h"
 #include "render/Gizmos.h"
 #include "render/GLContext.h"
 #include "render/Image.h"
@@ -278,7 +279,26 @@ void CTextureSlot::Reupload(const void* pixels) {
 // ---------------------------------------------------------------------------------------------
 // The manager
 
-CTextureManager::CTextureManager() = default;
+namespace {
+
+// The settings' hooks (TextureSlotHooks.h) act on the current texture manager, if there is one.
+void ReplaceCurrentTexture(const char* fileName, int slot) {
+  if (gTextureManager) gTextureManager->ReplaceTexture(fileName, slot);
+}
+
+void UnassignCurrentMaterial(int32_t material) {
+  if (!gTextureManager) return;
+  for (CTextureSlot& slot : gTextureManager->Slots)
+    if (slot.Material == material) slot.Material = -1;
+  gTextureManager->MaterialsChanged = true;
+}
+
+}  // namespace
+
+CTextureManager::CTextureManager() {
+  gTextureSlotHooks.ReplaceTexture = &ReplaceCurrentTexture;
+  gTextureSlotHooks.UnassignMaterial = &UnassignCurrentMaterial;
+}
 
 CTextureManager::~CTextureManager() {
   for (CTextureSlot& slot : Slots) {

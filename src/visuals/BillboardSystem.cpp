@@ -6,6 +6,7 @@
 #include "core/ChunkFile.h"
 #include "core/GlobalTimer.h"
 #include "core/LittleEndian.h"
+#include "properties/DescribedClassRow.h"
 #include "properties/ValueNames.h"
 #include "render/SpriteDrawing.h"
 #include "render/TextureManager.h"
@@ -240,3 +241,11 @@ void CBillboardSystem::Save(CChunkFile& file) {
   if (file.ItemFound() || name) Texture_file = name ? name : "";
   delete[] name;
 }
+
+namespace {
+
+// This class's row in the table of described classes.
+const CDescribedClassRow<CBillboardSystem, CItem, DescribeBillboardSystem> kBillboardSystemRow(
+    "CBillboardSystem", 51);
+
+}  // namespace

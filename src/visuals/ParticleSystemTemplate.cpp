@@ -1,9 +1,11 @@
 #include "visuals/ParticleSystemTemplate.h"
 
+#include "properties/DescribedClassRow.h"
 #include "properties/ValueNames.h"
 #include "render/SpriteDrawing.h"
 #include "world/BaseObject.h"
 #include "world/ParticleSystemObject.h"
+#include "world/TemplateClassRow.h"
 
 namespace {
 
@@ -92,3 +94,12 @@ void DescribeParticleSystemTemplate(CSchemaBuilder<CParticleSystemTemplate>& fie
 void CParticleSystemTemplate::AcquireTexture(int& slot) const {
   AcquireTextureId(Texture.c_str(), slot);
 }
+
+namespace {
+
+// The rows of this file's classes in the table of described classes and in the template factory.
+const CDescribedClassRow<CParticleSystemTemplate, CBaseTemplate, DescribeParticleSystemTemplate>
+    kParticleSystemTemplateRow("CParticleSystemTemplate", 42);
+const CTemplateClassRow<CParticleSystemTemplate> kParticleSystemTemplateKind(OBJ_PARTICLE_SYSTEM);
+
+}  // namespace

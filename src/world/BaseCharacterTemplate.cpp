@@ -9,7 +9,9 @@
 #include "core/Random.h"
 #include "platform/Platform.h"
 #include "properties/CategoryTable.h"
+#include "properties/DescribedClassRow.h"
 #include "world/BaseObject.h"
+#include "world/TemplateClassRow.h"
 
 namespace {
 
@@ -198,3 +200,13 @@ void DescribeBaseCharacterTemplate(CSchemaBuilder<CBaseCharacterTemplate>& field
   fields.Bool<&T::Allow_pickup>("Allow_pickup");
   fields.GridLists<&T::AnimationTypes>("AnimationTypes", FIELD_EDITOR);
 }
+
+namespace {
+
+// The rows of this file's classes in the table of described classes and in the template factory.
+const CDescribedClassRow<CBaseCharacterTemplate, CMeshTemplate, DescribeBaseCharacterTemplate>
+    kBaseCharacterTemplateRow("CBaseCharacterTemplate", 26);
+const CTemplateClassRow<CBaseCharacterTemplate> kBaseCharacterTemplateKind(OBJ_MESH |
+                                                                           OBJ_CHARACTER);
+
+}  // namespace

@@ -8,6 +8,7 @@
 #include "core/Random.h"
 #include "core/TextReader.h"
 #include "platform/Ascii.h"
+#include "properties/DescribedClassRow.h"
 #include "script/LuaSystem.h"
 #include "sound/SoundEngine.h"
 #include "terrain/Terrain.h"
@@ -276,3 +277,10 @@ const Vector& CBaseObject::GetVectorObjectAttribute(const char* name) {
   if (!field || field->GetType() != PT_VECTOR4) return zero;
   return *static_cast<const Vector*>(field->GetAddress(record));
 }
+
+namespace {
+
+// This class's row in the table of described classes.
+const CDescribedClassRow<CBaseObject, CItem, DescribeBaseObject> kBaseObjectRow("CBaseObject", 4);
+
+}  // namespace

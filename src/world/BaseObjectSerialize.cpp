@@ -11,6 +11,7 @@
 #include "world/CameraObject.h"
 #include "world/FlagObject.h"
 #include "world/FlightController.h"
+#include "world/ObjectBlock.h"
 #include "world/PathObject.h"
 #include "world/TestBoxObject.h"
 
@@ -260,4 +261,33 @@ void CTestSphereObject::Serialize(CChunkFile& file) {
   if (file.GetMode() != CChunkFile::MODE_READ || !file.ItemFound()) return;
   std::memcpy(reserved, bytes, 3);
   squaredRadius = LoadF32(bytes + 3);
+}
+
+namespace {
+
+// Object is CBaseObject or const CBaseObject, and so on: the reader fills, the writer only reads.
+template <typename Object, typename Transfer>
+void TransferBaseObjectBlock1(Object& o, Transfer& t) {
+  t.Int(o.s_baseobject_blk1_begin);
+  t.Int(o.Rendered);
+  t.Text(o.Name);
+  t.Vector4(o.Position);
+  t.Vector4(o.Rotation);
+  t.Vector4(o.Scale);
+  t.Int(o.Hidden);
+  t.Int(o.Fog_enabled);
+  t.Int(o.Object_movable);
+  t.Int(o.Object_usable);
+  t.Int(o.Always_visible);
+  t.Text(o.Difficulty_levels);
+}
+
+}  // namespace
+
+void CBaseObject::WriteBlock1(uint8_t (&bytes)[kBlock1Size]) const {
+  WriteObjectBlock(bytes, [this](auto& t) { TransferBaseObjectBlock1(*this, t); });
+}
+
+bool CBaseObject::ReadBlock1(const uint8_t* bytes, size_t size) {
+  return ReadObjectBlock<kBlock1Size>(bytes, size, [this](auto& t) { TransferBaseObjectBlock1(*this, t); });
 }

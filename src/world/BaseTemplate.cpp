@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/Platform.h"
+#include "properties/DescribedClassRow.h"
 #include "world/BaseObject.h"
 
 namespace {
@@ -106,3 +107,11 @@ void DescribeBaseTemplate(CSchemaBuilder<CBaseTemplate>& fields) {
   fields.Bool<&T::Never_blend_automatically>("Never_blend_automatically");
   fields.Float<&T::Pickup_distance>("Pickup_distance");
 }
+
+namespace {
+
+// This class's row in the table of described classes.
+const CDescribedClassRow<CBaseTemplate, CTemplatePlug, DescribeBaseTemplate> kBaseTemplateRow(
+    "CBaseTemplate", 3);
+
+}  // namespace

@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include "properties/DescribedClassRow.h"
 #include "render/Gizmos.h"
 #include "render/RenderPass.h"
 #include "render/RenderState.h"
@@ -118,3 +119,11 @@ void CBillboardSystemObject::Serialize(CChunkFile& file) {
   CBaseObject::Serialize(file);
   billboardSystem.Save(file);
 }
+
+namespace {
+
+// This class's row in the table of described classes.
+const CDescribedClassRow<CBillboardSystemObject, CBaseObject> kBillboardSystemObjectRow(
+    "CBillboardSystemObject", 55);
+
+}  // namespace

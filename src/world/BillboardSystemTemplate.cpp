@@ -1,9 +1,11 @@
 #include "world/BillboardSystemTemplate.h"
 
+#include "properties/DescribedClassRow.h"
 #include "world/BaseObject.h"
 #include "world/BillboardSystemObject.h"
 #include "world/ObjectManager.h"
 #include "world/SceneIterator.h"
+#include "world/TemplateClassRow.h"
 
 void CBillboardSystemTemplate::SetDefaults() {
   CGroupTemplate::SetDefaults();
@@ -29,3 +31,13 @@ void CBillboardSystemTemplate::UpdateProperties() {
 void DescribeBillboardSystemTemplate(CSchemaBuilder<CBillboardSystemTemplate>& fields) {
   fields.SubRecord<&CBillboardSystemTemplate::billboardSystem>("billboardSystem");
 }
+
+namespace {
+
+// The rows of this file's classes in the table of described classes and in the template factory.
+const CDescribedClassRow<CBillboardSystemTemplate, CGroupTemplate, DescribeBillboardSystemTemplate>
+    kBillboardSystemTemplateRow("CBillboardSystemTemplate", 54);
+const CTemplateClassRow<CBillboardSystemTemplate> kBillboardSystemTemplateKind(
+    OBJ_GROUP | OBJ_BILLBOARD_SYSTEM);
+
+}  // namespace

@@ -1,6 +1,8 @@
 #include "world/BillboardTemplate.h"
 
+#include "properties/DescribedClassRow.h"
 #include "visuals/BillboardObject.h"
+#include "world/TemplateClassRow.h"
 
 void CBillboardTemplate::SetDefaults() {
   CBaseTemplate::SetDefaults();
@@ -10,3 +12,12 @@ void CBillboardTemplate::SetDefaults() {
 }
 
 CBaseObject* CBillboardTemplate::CreateObject() { return Adopt(new CBillboardObject); }
+
+namespace {
+
+// The rows of this file's classes in the table of described classes and in the template factory.
+const CDescribedClassRow<CBillboardTemplate, CBaseTemplate> kBillboardTemplateRow(
+    "CBillboardTemplate", 52);
+const CTemplateClassRow<CBillboardTemplate> kBillboardTemplateKind(OBJ_BILLBOARD);
+
+}  // namespace

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "properties/DescribedClassRow.h"
 #include "properties/GlobalFeel.h"
 #include "render/Gizmos.h"
 #include "render/RenderPass.h"
@@ -87,3 +88,16 @@ void CCameraObject::Draw(int pass) {
   const Vector corners[4] = {{-w, -h, d, 1}, {w, -h, d, 1}, {w, h, d, 1}, {-w, h, d, 1}};
   for (const Vector& corner : corners) DrawLine3D(tip, corner);
 }
+
+void DescribeCameraObject(CSchemaBuilder<CCameraObject>& fields) {
+  fields.Section("Camera_properties");
+  fields.Float<&CCameraObject::Camera_zoom>("Camera_zoom");
+}
+
+namespace {
+
+// This class's row in the table of described classes.
+const CDescribedClassRow<CCameraObject, CGroupObject, DescribeCameraObject> kCameraObjectRow(
+    "CCameraObject", 48);
+
+}  // namespace

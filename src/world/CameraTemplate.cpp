@@ -1,6 +1,8 @@
 #include "world/CameraTemplate.h"
 
+#include "properties/DescribedClassRow.h"
 #include "world/CameraObject.h"
+#include "world/TemplateClassRow.h"
 
 void CCameraTemplate::SetDefaults() {
   CGroupTemplate::SetDefaults();
@@ -9,3 +11,11 @@ void CCameraTemplate::SetDefaults() {
 }
 
 CBaseObject* CCameraTemplate::CreateObject() { return Adopt(new CCameraObject); }
+
+namespace {
+
+// The rows of this file's classes in the table of described classes and in the template factory.
+const CDescribedClassRow<CCameraTemplate, CGroupTemplate> kCameraTemplateRow("CCameraTemplate", 47);
+const CTemplateClassRow<CCameraTemplate> kCameraTemplateKind(OBJ_GROUP | OBJ_CAMERA);
+
+}  // namespace

@@ -2,6 +2,7 @@
 
 #include "core/ChunkFile.h"
 #include "core/GlobalTimer.h"
+#include "properties/DescribedClassRow.h"
 #include "render/DynamicLight.h"
 #include "render/Gizmos.h"
 #include "render/RenderPass.h"
@@ -75,3 +76,10 @@ void CClothObject::Serialize(CChunkFile& file) {
   if (file.GetMode() != CChunkFile::MODE_READ || !file.IsMissing()) grid.Serialize(file);
   file.EndChunk("CLTH");
 }
+
+namespace {
+
+// This class's row in the table of described classes.
+const CDescribedClassRow<CClothObject, CBaseObject> kClothObjectRow("CClothObject", 50);
+
+}  // namespace

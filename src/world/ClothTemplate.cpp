@@ -1,9 +1,11 @@
 #include "world/ClothTemplate.h"
 
+#include "properties/DescribedClassRow.h"
 #include "world/BaseObject.h"
 #include "world/ClothObject.h"
 #include "world/ObjectManager.h"
 #include "world/SceneIterator.h"
+#include "world/TemplateClassRow.h"
 
 void CClothTemplate::SetDefaults() {
   CBaseTemplate::SetDefaults();
@@ -37,3 +39,12 @@ void DescribeClothTemplate(CSchemaBuilder<CClothTemplate>& fields) {
   fields.Float<&C::Dumping>("Dumping");
   fields.Float<&C::Stiffness>("Stiffness");
 }
+
+namespace {
+
+// The rows of this file's classes in the table of described classes and in the template factory.
+const CDescribedClassRow<CClothTemplate, CBaseTemplate, DescribeClothTemplate> kClothTemplateRow(
+    "CClothTemplate", 49);
+const CTemplateClassRow<CClothTemplate> kClothTemplateKind(OBJ_CLOTH);
+
+}  // namespace

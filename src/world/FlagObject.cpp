@@ -1,5 +1,6 @@
 #include "world/FlagObject.h"
 
+#include "properties/DescribedClassRow.h"
 #include "render/Gizmos.h"
 #include "render/RenderPass.h"
 #include "world/ObjectManager.h"
@@ -50,3 +51,17 @@ void CFlagObject::Draw(int pass) {
   const float rgb[3] = {colour.x, colour.y, colour.z};
   DrawFlagGizmo(rgb);
 }
+
+void DescribeFlagObject(CSchemaBuilder<CFlagObject>& fields) {
+  fields.Section("Flag_properties");
+  fields.String<&CFlagObject::Play_script>("Play_script");
+  fields.Bool<&CFlagObject::Play_script_for_flag>("Play_script_for_flag");
+}
+
+namespace {
+
+// This class's row in the table of described classes.
+const CDescribedClassRow<CFlagObject, CGroupObject, DescribeFlagObject> kFlagObjectRow(
+    "CFlagObject", 39);
+
+}  // namespace

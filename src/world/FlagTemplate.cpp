@@ -1,6 +1,8 @@
 #include "world/FlagTemplate.h"
 
+#include "properties/DescribedClassRow.h"
 #include "world/FlagObject.h"
+#include "world/TemplateClassRow.h"
 
 void CFlagTemplate::SetDefaults() {
   CGroupTemplate::SetDefaults();
@@ -9,3 +11,11 @@ void CFlagTemplate::SetDefaults() {
 }
 
 CBaseObject* CFlagTemplate::CreateObject() { return Adopt(new CFlagObject); }
+
+namespace {
+
+// The rows of this file's classes in the table of described classes and in the template factory.
+const CDescribedClassRow<CFlagTemplate, CGroupTemplate> kFlagTemplateRow("CFlagTemplate", 38);
+const CTemplateClassRow<CFlagTemplate> kFlagTemplateKind(OBJ_GROUP | OBJ_FLAG);
+
+}  // namespace

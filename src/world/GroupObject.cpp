@@ -1,5 +1,6 @@
 #include "world/GroupObject.h"
 
+#include "properties/DescribedClassRow.h"
 #include "render/Gizmos.h"
 #include "render/RenderPass.h"
 #include "render/RenderState.h"
@@ -31,3 +32,15 @@ void CGroupObject::Draw(int pass) {
   // The text leaves texturing on; the markers drawn after it are plain lines.
   GLDisable(GL_TEXTURE_2D);
 }
+
+void DescribeGroupObject(CSchemaBuilder<CGroupObject>& fields) {
+  fields.String<&CGroupObject::Render_text>("Render_text");
+}
+
+namespace {
+
+// This class's row in the table of described classes.
+const CDescribedClassRow<CGroupObject, CBaseObject, DescribeGroupObject> kGroupObjectRow(
+    "CGroupObject", 8);
+
+}  // namespace

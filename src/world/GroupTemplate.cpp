@@ -1,6 +1,8 @@
 #include "world/GroupTemplate.h"
 
+#include "properties/DescribedClassRow.h"
 #include "world/GroupObject.h"
+#include "world/TemplateClassRow.h"
 
 void CGroupTemplate::SetDefaults() {
   CBaseTemplate::SetDefaults();
@@ -10,3 +12,11 @@ void CGroupTemplate::SetDefaults() {
 }
 
 CBaseObject* CGroupTemplate::CreateObject() { return Adopt(new CGroupObject); }
+
+namespace {
+
+// The rows of this file's classes in the table of described classes and in the template factory.
+const CDescribedClassRow<CGroupTemplate, CBaseTemplate> kGroupTemplateRow("CGroupTemplate", 7);
+const CTemplateClassRow<CGroupTemplate> kGroupTemplateKind(OBJ_GROUP);
+
+}  // namespace

@@ -9,6 +9,7 @@
 #include "core/GlobalTimer.h"
 #include "effects/NamedEffectPlayer.h"
 #include "navigation/FreeSpaceMap.h"
+#include "properties/DescribedClassRow.h"
 #include "properties/GlobalFeel.h"
 #include "script/LuaSystem.h"
 #include "world/ItemTemplate.h"
@@ -231,3 +232,18 @@ void CItemObject::Serialize(CChunkFile& file) {
   }
   if (reading) CreateEffectPlayers();
 }
+
+void DescribeItemObject(CSchemaBuilder<CItemObject>& fields) {
+  using I = CItemObject;
+  fields.String<&I::Forced_initializer>("Forced_initializer");
+  fields.Int<&I::s_itemobject_blk1_begin>("s_itemobject_blk1_begin", FIELD_BLOCK_MARKER);
+  fields.Float<&I::Item_count>("Item_count");
+}
+
+namespace {
+
+// This class's row in the table of described classes.
+const CDescribedClassRow<CItemObject, CMeshObject, DescribeItemObject> kItemObjectRow("CItemObject",
+                                                                                      46);
+
+}  // namespace

@@ -6,9 +6,11 @@
 #include "core/Random.h"
 #include "platform/Platform.h"
 #include "properties/CategoryTable.h"
+#include "properties/DescribedClassRow.h"
 #include "render/TextureManager.h"
 #include "world/BaseObject.h"
 #include "world/ItemObject.h"
+#include "world/TemplateClassRow.h"
 
 namespace {
 
@@ -121,3 +123,12 @@ void DescribeItemTemplate(CSchemaBuilder<CItemTemplate>& fields) {
   fields.FloatArray<&I::Armor_modifiers_value>("Armor_modifiers_value");
   fields.FloatArray<&I::Armor_multipliers_value>("Armor_multipliers_value");
 }
+
+namespace {
+
+// The rows of this file's classes in the table of described classes and in the template factory.
+const CDescribedClassRow<CItemTemplate, CMeshTemplate, DescribeItemTemplate> kItemTemplateRow(
+    "CItemTemplate", 45);
+const CTemplateClassRow<CItemTemplate> kItemTemplateKind(OBJ_MESH | OBJ_ITEM);
+
+}  // namespace

@@ -1,6 +1,7 @@
 #include "world/LensFlareObject.h"
 
 #include "navigation/FreeSpaceMap.h"
+#include "properties/DescribedClassRow.h"
 #include "render/Camera.h"
 #include "render/RenderPass.h"
 #include "render/RenderState.h"
@@ -54,3 +55,11 @@ void CLensFlareObject::Render(int pass, int prepared) {
   }
   DrawTransformed(pass);
 }
+
+namespace {
+
+// This class's row in the table of described classes.
+const CDescribedClassRow<CLensFlareObject, CGroupObject> kLensFlareObjectRow("CLensFlareObject",
+                                                                             57);
+
+}  // namespace

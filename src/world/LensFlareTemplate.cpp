@@ -1,9 +1,11 @@
 #include "world/LensFlareTemplate.h"
 
+#include "properties/DescribedClassRow.h"
 #include "world/BaseObject.h"
 #include "world/LensFlareObject.h"
 #include "world/ObjectManager.h"
 #include "world/SceneIterator.h"
+#include "world/TemplateClassRow.h"
 
 void CLensFlareTemplate::SetDefaults() {
   CGroupTemplate::SetDefaults();
@@ -77,3 +79,12 @@ void DrawLensFlare(const int32_t (&textures)[kFlareElements], const Vector& sour
   GetFlareList(flare, elements);
   DrawLensFlare(textures, source, elements);
 }
+
+namespace {
+
+// The rows of this file's classes in the table of described classes and in the template factory.
+const CDescribedClassRow<CLensFlareTemplate, CGroupTemplate, DescribeLensFlareTemplate>
+    kLensFlareTemplateRow("CLensFlareTemplate", 56);
+const CTemplateClassRow<CLensFlareTemplate> kLensFlareTemplateKind(OBJ_GROUP | OBJ_LENS_FLARE);
+
+}  // namespace

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "core/Random.h"
+#include "properties/DescribedClassRow.h"
+#include "properties/ValueNames.h"
 #include "render/Gizmos.h"
 #include "render/RenderPass.h"
 #include "terrain/Terrain.h"
@@ -594,3 +596,70 @@ void CDirectionalLightObject::Draw(int pass) {
 void CPointLightObject::UploadLight() { DynamicLight.UploadToGL(specularUpload != 0); }
 void CSpotLightObject::UploadLight() { DynamicLight.UploadToGL(specularUpload != 0); }
 void CDirectionalLightObject::UploadLight() { DynamicLight.UploadToGL(specularUpload != 0); }
+
+namespace {
+
+const char* const kLightModelNames[] = {"Softimage", "OpenGL", nullptr};
+
+}  // namespace
+
+void DescribeLightObject(CSchemaBuilder<CLightObject>& fields) {
+  using L = CLightObject;
+  fields.CheckChoiceRanges();
+  fields.Int<&L::s_lightobject_blk1_begin>("s_lightobject_blk1_begin", FIELD_BLOCK_MARKER);
+  fields.Section("Light_properties");
+  fields.Bool<&L::Dynamic_light>("Dynamic_light");
+  fields.Bool<&L::Prioritize_light>("Prioritize_light");
+  fields.Bool<&L::Affects_characters>("Affects_characters");
+  fields.Bool<&L::Casts_dynamic_shadows>("Casts_dynamic_shadows");
+  fields.Vector4<&L::Color>("Color");
+  fields.Int<&L::Lightmap_specular_color>("Lightmap_specular_color");
+  fields.Bool<&L::Specular_light_model>("Specular_light_model");
+  fields.Vector4<&L::Specular_color>("Specular_color");
+  fields.Bool<&L::Cast_shadows>("Cast_shadows");
+  fields.Enum<&L::Light_model_mode>("Light_model_mode", kLightModelNames);
+  fields.Float<&L::Start_falloff>("Start_falloff");
+  fields.Float<&L::End_falloff>("End_falloff");
+  fields.Section("Light_animation_properties");
+  fields.Enum<&L::Light_animation_mode>("Light_animation_mode", kAnimationModeNames);
+  fields.Float<&L::Light_animation_square_fill>("Light_animation_square_fill");
+  fields.Float<&L::Light_animation_cycle_time>("Light_animation_cycle_time");
+  fields.Float<&L::Light_delay_time_after_cycle>("Light_delay_time_after_cycle");
+  fields.Float<&L::Light_delay_time_after_cycle_rnd>("Light_delay_time_after_cycle_rnd");
+  fields.Float<&L::Light_animation_time_offset>("Light_animation_time_offset");
+  fields.Vector4<&L::Light_secondary_color>("Light_secondary_color");
+  fields.Section("Flare_properties");
+  fields.Vector4<&L::Flare_color>("Flare_color");
+  fields.Float<&L::Flare_size>("Flare_size");
+  fields.Float<&L::Flare_offset>("Flare_offset");
+  fields.Chars<&L::Flare_texture_file>("Flare_texture_file");
+  fields.Section("Flare_animation_properties");
+  fields.Enum<&L::Flare_animation_mode>("Flare_animation_mode", kAnimationModeNames);
+  fields.Float<&L::Flare_animation_square_fill>("Flare_animation_square_fill");
+  fields.Float<&L::Flare_animation_cycle_time>("Flare_animation_cycle_time");
+  fields.Float<&L::Flare_delay_time_after_cycle>("Flare_delay_time_after_cycle");
+  fields.Float<&L::Flare_delay_time_after_cycle_rnd>("Flare_delay_time_after_cycle_rnd");
+  fields.Float<&L::Flare_animation_time_offset>("Flare_animation_time_offset");
+  fields.Vector4<&L::Flare_secondary_color>("Flare_secondary_color");
+}
+
+void DescribeSpotLightObject(CSchemaBuilder<CSpotLightObject>& fields) {
+  using S = CSpotLightObject;
+  fields.Section("Spotlight_properties");
+  fields.Float<&S::Spread_angle>("Spread_angle");
+  fields.Float<&S::Spot_exponent>("Spot_exponent");
+}
+
+namespace {
+
+// The rows of this file's classes in the table of described classes.
+const CDescribedClassRow<CLightObject, CBaseObject, DescribeLightObject> kLightObjectRow(
+    "CLightObject", 6);
+const CDescribedClassRow<CPointLightObject, CLightObject> kPointLightObjectRow("CPointLightObject",
+                                                                               28);
+const CDescribedClassRow<CSpotLightObject, CLightObject, DescribeSpotLightObject>
+    kSpotLightObjectRow("CSpotLightObject", 29);
+const CDescribedClassRow<CDirectionalLightObject, CLightObject> kDirectionalLightObjectRow(
+    "CDirectionalLightObject", 30);
+
+}  // namespace

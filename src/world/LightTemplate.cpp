@@ -1,6 +1,8 @@
 #include "world/LightTemplate.h"
 
+#include "properties/DescribedClassRow.h"
 #include "world/LightObject.h"
+#include "world/TemplateClassRow.h"
 
 void CLightTemplate::SetDefaults() {
   CBaseTemplate::SetDefaults();
@@ -29,3 +31,20 @@ void CDirectionalLightTemplate::SetDefaults() {
 CBaseObject* CDirectionalLightTemplate::CreateObject() {
   return Adopt(new CDirectionalLightObject);
 }
+
+namespace {
+
+// The rows of this file's classes in the table of described classes and in the template factory.
+const CDescribedClassRow<CLightTemplate, CBaseTemplate> kLightTemplateRow("CLightTemplate", 5);
+const CDescribedClassRow<CPointLightTemplate, CLightTemplate> kPointLightTemplateRow(
+    "CPointLightTemplate", 31);
+const CDescribedClassRow<CSpotLightTemplate, CLightTemplate> kSpotLightTemplateRow(
+    "CSpotLightTemplate", 32);
+const CDescribedClassRow<CDirectionalLightTemplate, CLightTemplate> kDirectionalLightTemplateRow(
+    "CDirectionalLightTemplate", 33);
+const CTemplateClassRow<CPointLightTemplate> kPointLightTemplateKind(OBJ_LIGHT | OBJ_POINT_LIGHT);
+const CTemplateClassRow<CSpotLightTemplate> kSpotLightTemplateKind(OBJ_LIGHT | OBJ_SPOT_LIGHT);
+const CTemplateClassRow<CDirectionalLightTemplate> kDirectionalLightTemplateKind(
+    OBJ_LIGHT | OBJ_DIRECTIONAL_LIGHT);
+
+}  // namespace

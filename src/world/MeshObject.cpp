@@ -6,6 +6,7 @@
 #include "core/Random.h"
 #include "mesh/AnimationDefinition.h"
 #include "mesh/MeshModel.h"
+#include "properties/DescribedClassRow.h"
 #include "script/LuaSystem.h"
 #include "world/MeshTemplate.h"
 #include "world/ObjectManager.h"
@@ -294,3 +295,31 @@ bool CMeshObject::CallScriptString(const char* method, const char* text) {
   manager->ScriptHost->CallMethodString(this, method, text);
   return manager->Registry.IsAlive(this, stamp);
 }
+
+namespace {
+
+const char* const kObstacleNames[] = {"false", "true", "Use template default", nullptr};
+
+}  // namespace
+
+void DescribeMeshObject(CSchemaBuilder<CMeshObject>& fields) {
+  using M = CMeshObject;
+  fields.CheckChoiceRanges();
+  fields.Section("Mesh_properties");
+  fields.Bool<&M::Cast_shadow>("Cast_shadow");
+  fields.Bool<&M::Receive_shadow>("Receive_shadow");
+  fields.Enum<&M::Obstacle>("Obstacle", kObstacleNames);
+  fields.Bool<&M::collidesWithOtherObject>("collidesWithOtherObject", FIELD_EDITOR);
+  fields.Int<&M::s_meshobject_blk1_begin>("s_meshobject_blk1_begin", FIELD_BLOCK_MARKER);
+  fields.Int<&M::Pak_lightmap_offset>("Pak_lightmap_offset", FIELD_SYSTEM);
+  fields.Int<&M::Pak_texture_offset>("Pak_texture_offset", FIELD_SYSTEM);
+  fields.Int<&M::Pak_colors_offset>("Pak_colors_offset", FIELD_SYSTEM);
+}
+
+namespace {
+
+// This class's row in the table of described classes.
+const CDescribedClassRow<CMeshObject, CBaseObject, DescribeMeshObject> kMeshObjectRow("CMeshObject",
+                                                                                      11);
+
+}  // namespace

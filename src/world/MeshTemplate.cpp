@@ -9,10 +9,12 @@
 #include "mesh/AnimationManager.h"
 #include "platform/Ascii.h"
 #include "platform/Platform.h"
+#include "properties/DescribedClassRow.h"
 #include "render/TextureManager.h"
 #include "render/VertexData.h"
 #include "sound/SoundKeyBlock.h"
 #include "world/MeshObject.h"
+#include "world/TemplateClassRow.h"
 
 namespace {
 
@@ -259,3 +261,12 @@ const CMeshTemplate::sAssociatedCamera* CMeshTemplate::FindAssociatedCameraByTag
     if (camera.tag == tag) return &camera;
   return nullptr;
 }
+
+namespace {
+
+// The rows of this file's classes in the table of described classes and in the template factory.
+const CDescribedClassRow<CMeshTemplate, CBaseTemplate, DescribeMeshTemplate> kMeshTemplateRow(
+    "CMeshTemplate", 10);
+const CTemplateClassRow<CMeshTemplate> kMeshTemplateKind(OBJ_MESH);
+
+}  // namespace

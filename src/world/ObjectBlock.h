@@ -48,3 +48,18 @@ class CBlockReader {
   CFieldReader Fields;
 };
 
+// A described block of an object: `transfer(t)` visits its members with a writer or a reader. The
+// blocks are all-or-nothing: a block of another size is refused before any member changes.
+template <size_t Size, typename Transfer>
+void WriteObjectBlock(uint8_t (&bytes)[Size], Transfer transfer) {
+  CBlockWriter writer(bytes, Size);
+  transfer(writer);
+}
+
+template <size_t Size, typename Transfer>
+bool ReadObjectBlock(const uint8_t* bytes, size_t size, Transfer transfer) {
+  if (!bytes || size != Size) return false;
+  CBlockReader reader(bytes, size);
+  transfer(reader);
+  return true;
+}

@@ -2,6 +2,7 @@
 
 #include "core/GlobalTimer.h"
 #include "core/StatsTable.h"
+#include "properties/DescribedClassRow.h"
 #include "render/GLProjection.h"
 #include "render/Gizmos.h"
 #include "render/RenderPass.h"
@@ -152,3 +153,11 @@ void CParticleSystemObject::Serialize(CChunkFile& file) {
   CBaseObject::Serialize(file);
   particleSystem.Save(file);
 }
+
+namespace {
+
+// This class's row in the table of described classes.
+const CDescribedClassRow<CParticleSystemObject, CBaseObject> kParticleSystemObjectRow(
+    "CParticleSystemObject", 43);
+
+}  // namespace

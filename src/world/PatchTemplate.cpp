@@ -1,7 +1,9 @@
 #include "world/PatchTemplate.h"
 
+#include "properties/DescribedClassRow.h"
 #include "world/BaseObject.h"
 #include "world/PatchObject.h"
+#include "world/TemplateClassRow.h"
 
 void CPatchTemplate::SetDefaults() {
   CBaseTemplate::SetDefaults();
@@ -10,3 +12,11 @@ void CPatchTemplate::SetDefaults() {
 }
 
 CBaseObject* CPatchTemplate::CreateObject() { return Adopt(new CPatchObject); }
+
+namespace {
+
+// The rows of this file's classes in the table of described classes and in the template factory.
+const CDescribedClassRow<CPatchTemplate, CBaseTemplate> kPatchTemplateRow("CPatchTemplate", 62);
+const CTemplateClassRow<CPatchTemplate> kPatchTemplateKind(OBJ_PATCH);
+
+}  // namespace

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "properties/DescribedClassRow.h"
 #include "properties/GlobalFeel.h"
 #include "properties/RenderingFeel.h"
 #include "render/GLProjection.h"
@@ -10,6 +11,7 @@
 #include "render/RenderPass.h"
 #include "render/RenderState.h"
 #include "render/SpriteDrawing.h"
+#include "world/ObjectBlock.h"
 #include "world/math/BoundingBox.h"
 #include "world/CameraObject.h"
 #include "world/FlagObject.h"
@@ -239,3 +241,46 @@ void CPathObject::DrawTransformed(int pass) {
     DrawLine3D(tip, Vector(base.x - 3 * side.x, base.y, base.z - 3 * side.z, 1));
   }
 }
+
+namespace {
+
+const char* const kPathTypeNames[] = {"Linear", "Spline", nullptr};
+
+template <typename Object, typename Transfer>
+void TransferPathObjectBlock1(Object& o, Transfer& t) {
+  t.Int(o.s_pathobject_blk1_begin);
+  t.Int(o.Path_type);
+  t.Int(o.Path_looped);
+  t.Int(o.Wall_path);
+  t.Int(o.Camera_path);
+}
+
+}  // namespace
+
+void CPathObject::WriteBlock1(uint8_t (&bytes)[kBlock1Size]) const {
+  WriteObjectBlock(bytes, [this](auto& t) { TransferPathObjectBlock1(*this, t); });
+}
+
+bool CPathObject::ReadBlock1(const uint8_t* bytes, size_t size) {
+  return ReadObjectBlock<kBlock1Size>(bytes, size, [this](auto& t) { TransferPathObjectBlock1(*this, t); });
+}
+
+void DescribePathObject(CSchemaBuilder<CPathObject>& fields) {
+  using P = CPathObject;
+  fields.CheckChoiceRanges();
+  fields.Section("Path_properties");
+  fields.Int<&P::s_pathobject_blk1_begin>("s_pathobject_blk1_begin", FIELD_BLOCK_MARKER);
+  fields.Enum<&P::Path_type>("Path_type", kPathTypeNames);
+  fields.Bool<&P::Path_looped>("Path_looped");
+  fields.Bool<&P::Wall_path>("Wall_path", FIELD_EDITOR);
+  fields.Bool<&P::Camera_path>("Camera_path", FIELD_EDITOR);
+  fields.Int<&P::s_pathobject_blk1_end>("s_pathobject_blk1_end", FIELD_BLOCK_MARKER);
+}
+
+namespace {
+
+// This class's row in the table of described classes.
+const CDescribedClassRow<CPathObject, CGroupObject, DescribePathObject> kPathObjectRow(
+    "CPathObject", 41);
+
+}  // namespace

@@ -1,6 +1,8 @@
 #include "world/PathTemplate.h"
 
+#include "properties/DescribedClassRow.h"
 #include "world/PathObject.h"
+#include "world/TemplateClassRow.h"
 
 void CPathTemplate::SetDefaults() {
   CGroupTemplate::SetDefaults();
@@ -16,3 +18,12 @@ void DescribePathTemplate(CSchemaBuilder<CPathTemplate>& fields) {
   fields.Bool<&CPathTemplate::Camera_path>("Camera_path");
   fields.Bool<&CPathTemplate::Wall_path>("Wall_path");
 }
+
+namespace {
+
+// The rows of this file's classes in the table of described classes and in the template factory.
+const CDescribedClassRow<CPathTemplate, CGroupTemplate, DescribePathTemplate> kPathTemplateRow(
+    "CPathTemplate", 40);
+const CTemplateClassRow<CPathTemplate> kPathTemplateKind(OBJ_GROUP | OBJ_PATH);
+
+}  // namespace

@@ -4,6 +4,7 @@
 
 #include "core/Console.h"
 #include "core/GlobalTimer.h"
+#include "properties/DescribedClassRow.h"
 #include "properties/RenderingFeel.h"
 #include "properties/SceneMainFeel.h"
 #include "render/RenderQueue.h"
@@ -147,3 +148,10 @@ void CScene::ApplyLighting(const Vector& ambient) {
     GLDisableUnusedLights();
   }
 }
+
+namespace {
+
+// This class's row in the table of described classes.
+const CDescribedClassRow<CScene, CGroupObject> kSceneRow("CScene", 9);
+
+}  // namespace

@@ -1,68 +1,17 @@
-// The factory of template classes by kind, and the built-in templates it makes at start-up.
-// Kinds whose classes are not here yet make nothing: their files register, and asking for such
-// a template reports that it cannot be loaded.
+// The factory of template classes by kind, whose rows each template class registers
+// (TemplateClassRow.h), and the built-in templates it makes at start-up. Kinds that no class
+// registered make nothing: their files register, and asking for such a template reports that it
+// cannot be loaded.
 #include <cstring>
 
 #include "core/Console.h"
-#include "visuals/ParticleSystemTemplate.h"
-#include "world/BaseCharacterTemplate.h"
 #include "world/BaseObject.h"
-#include "world/BillboardSystemTemplate.h"
-#include "world/BillboardTemplate.h"
-#include "world/CameraTemplate.h"
-#include "world/ClothTemplate.h"
-#include "world/FlagTemplate.h"
-#include "world/GroupTemplate.h"
-#include "world/ItemTemplate.h"
-#include "world/LensFlareTemplate.h"
-#include "world/LightTemplate.h"
-#include "world/MeshTemplate.h"
-#include "world/PatchTemplate.h"
 #include "world/PathTemplate.h"
+#include "world/TemplateClassRow.h"
 #include "world/TemplateManager.h"
 #include "world/TestBoxTemplate.h"
-#include "world/VehicleTemplate.h"
-#include "world/WeaponModuleTemplate.h"
-#include "world/WeaponTemplate.h"
 
 namespace {
-
-using TemplateMaker = CBaseTemplate* (*)(int index, const char* internalName, const char* path);
-
-template <typename T>
-CBaseTemplate* Make(int index, const char* internalName, const char* path) {
-  return new T(index, internalName, path);
-}
-
-struct sTemplateClass {
-  uint32_t kind;
-  TemplateMaker make;
-};
-
-// The kind asked for must be one of these exactly.
-const sTemplateClass kTemplateClasses[] = {
-    {OBJ_GROUP, Make<CGroupTemplate>},
-    {OBJ_LIGHT | OBJ_POINT_LIGHT, Make<CPointLightTemplate>},
-    {OBJ_LIGHT | OBJ_SPOT_LIGHT, Make<CSpotLightTemplate>},
-    {OBJ_TEST_BOX, Make<CTestBoxTemplate>},
-    {OBJ_TEST_BOX | OBJ_SPHERE, Make<CTestSphereTemplate>},
-    {OBJ_GROUP | OBJ_FLAG, Make<CFlagTemplate>},
-    {OBJ_GROUP | OBJ_PATH, Make<CPathTemplate>},
-    {OBJ_GROUP | OBJ_CAMERA, Make<CCameraTemplate>},
-    {OBJ_BILLBOARD, Make<CBillboardTemplate>},
-    {OBJ_LIGHT | OBJ_DIRECTIONAL_LIGHT, Make<CDirectionalLightTemplate>},
-    {OBJ_GROUP | OBJ_LENS_FLARE, Make<CLensFlareTemplate>},
-    {OBJ_GROUP | OBJ_BILLBOARD_SYSTEM, Make<CBillboardSystemTemplate>},
-    {OBJ_PATCH, Make<CPatchTemplate>},
-    {OBJ_CLOTH, Make<CClothTemplate>},
-    {OBJ_MESH | OBJ_ITEM, Make<CItemTemplate>},
-    {OBJ_MESH | OBJ_ITEM | OBJ_WEAPON, Make<CWeaponTemplate>},
-    {OBJ_MESH | OBJ_ITEM | OBJ_WEAPON_MODULE, Make<CWeaponModuleTemplate>},
-    {OBJ_PARTICLE_SYSTEM, Make<CParticleSystemTemplate>},
-    {OBJ_MESH, Make<CMeshTemplate>},
-    {OBJ_MESH | OBJ_CHARACTER, Make<CBaseCharacterTemplate>},
-    {OBJ_MESH | OBJ_CHARACTER | OBJ_VEHICLE, Make<CVehicleTemplate>},
-};
 
 struct sBuiltinTemplate {
   const char* name;
@@ -97,25 +46,21 @@ CBaseTemplate* CTemplateManager::CreateTemplateByKind(int index, uint32_t kind,
                     internalName, CTemplatePlug::kNameLength);
     return nullptr;
   }
-  for (const sTemplateClass& c : kTemplateClasses) {
-    if (c.kind != kind) continue;
-    CBaseTemplate* t = c.make(index, internalName, filePath);
-    Slots[index] = t;
-    t->SetDefaults();
-    return t;
-  }
-  return nullptr;
+  const TemplateMaker make = CTemplateClassRegistration::Find(kind);
+  if (!make) return nullptr;
+  CBaseTemplate* t = make(index, internalName, filePath);
+  Slots[index] = t;
+  t->SetDefaults();
+  return t;
 }
 
 CBaseTemplate* CTemplateManager::CreateBlankTemplateByKind(uint32_t kind) {
   if (kind == OBJ_BILLBOARD || kind == OBJ_PATCH) return nullptr;
-  for (const sTemplateClass& c : kTemplateClasses) {
-    if (c.kind != kind) continue;
-    CBaseTemplate* t = c.make(0, "", nullptr);
-    t->SetDefaults();
-    return t;
-  }
-  return nullptr;
+  const TemplateMaker make = CTemplateClassRegistration::Find(kind);
+  if (!make) return nullptr;
+  CBaseTemplate* t = make(0, "", nullptr);
+  t->SetDefaults();
+  return t;
 }
 
 CBaseTemplate* CTemplateManager::AddTemplate(uint32_t kind, const char* internalName,

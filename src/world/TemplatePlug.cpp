@@ -1,5 +1,7 @@
 #include "world/TemplatePlug.h"
 
+#include "properties/DescribedClassRow.h"
+
 #include <cstdio>
 
 CTemplatePlug::CTemplatePlug(uint32_t kind, const char* internalName, int32_t version,
@@ -16,3 +18,11 @@ void DescribeTemplatePlug(CSchemaBuilder<CTemplatePlug>& fields) {
 }
 
 bool IsNullTemplatePath(const std::string& path) { return path == "(null)"; }
+
+namespace {
+
+// This class's row in the table of described classes.
+const CDescribedClassRow<CTemplatePlug, CItem, DescribeTemplatePlug> kTemplatePlugRow(
+    "CTemplatePlug", 2);
+
+}  // namespace

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "characters/BaseCharacterObject.h"
+#include "properties/DescribedClassRow.h"
 #include "properties/RenderingFeel.h"
 #include "render/Frame.h"
 #include "render/GLProjection.h"
@@ -13,6 +14,7 @@
 #include "script/LuaSystem.h"
 #include "terrain/Terrain.h"
 #include "ui/DialogManager.h"
+#include "world/ObjectBlock.h"
 #include "world/ObjectManager.h"
 #include "world/Sector.h"
 
@@ -519,3 +521,54 @@ void CTestBoxObject::DrawFaceHandles(uint32_t nameBase) {
   GLDepthTest(true);
   GLPopMatrix();
 }
+
+namespace {
+
+template <typename Object, typename Transfer>
+void TransferTestBoxObjectBlock1(Object& o, Transfer& t) {
+  t.Int(o.s_testboxobject_blk1_begin);
+  t.Float(o.Boundingbox_epsilon);
+  t.Int(o.Sector_box);
+  t.Vector4(o.Size);
+  t.Int(o.Moveable);
+  t.Int(o.Send_events_to_parent_object);
+  t.Int(o.Check_for_player_only);
+  t.Int(o.Integrate_with_parent);
+}
+
+}  // namespace
+
+void CTestBoxObject::WriteBlock1(uint8_t (&bytes)[kBlock1Size]) const {
+  WriteObjectBlock(bytes, [this](auto& t) { TransferTestBoxObjectBlock1(*this, t); });
+}
+
+bool CTestBoxObject::ReadBlock1(const uint8_t* bytes, size_t size) {
+  return ReadObjectBlock<kBlock1Size>(bytes, size, [this](auto& t) { TransferTestBoxObjectBlock1(*this, t); });
+}
+
+void DescribeTestBoxObject(CSchemaBuilder<CTestBoxObject>& fields) {
+  using T = CTestBoxObject;
+  fields.Int<&T::s_testboxobject_blk1_begin>("s_testboxobject_blk1_begin", FIELD_BLOCK_MARKER);
+  fields.Section("Sector_properties");
+  fields.Float<&T::Boundingbox_epsilon>("Boundingbox_epsilon");
+  fields.Section("Testbox_properties");
+  fields.Bool<&T::Sector_box>("Sector_box", FIELD_EDITOR);
+  fields.Vector4<&T::Size>("Size");
+  fields.Bool<&T::Moveable>("Moveable");
+  fields.Bool<&T::Send_events_to_parent_object>("Send_events_to_parent_object");
+  fields.Bool<&T::Check_for_player_only>("Check_for_player_only");
+  fields.Bool<&T::Integrate_with_parent>("Integrate_with_parent");
+  fields.Int<&T::s_testboxobject_blk1_end>("s_testboxobject_blk1_end", FIELD_BLOCK_MARKER);
+  fields.String<&T::Enter_event_handler>("Enter_event_handler");
+  fields.String<&T::Exit_event_handler>("Exit_event_handler");
+}
+
+namespace {
+
+// The rows of this file's classes in the table of described classes.
+const CDescribedClassRow<CTestBoxObject, CBaseObject, DescribeTestBoxObject> kTestBoxObjectRow(
+    "CTestBoxObject", 35);
+const CDescribedClassRow<CTestSphereObject, CTestBoxObject> kTestSphereObjectRow(
+    "CTestSphereObject", 37);
+
+}  // namespace

@@ -1,5 +1,7 @@
 #include "world/TestBoxTemplate.h"
 
+#include "properties/DescribedClassRow.h"
+#include "world/TemplateClassRow.h"
 #include "world/TestBoxObject.h"
 
 void CTestBoxTemplate::SetDefaults() {
@@ -26,3 +28,15 @@ CBaseObject* CTestSphereTemplate::CreateObject() { return Adopt(new CTestSphereO
 void DescribeTestBoxTemplate(CSchemaBuilder<CTestBoxTemplate>& fields) {
   fields.Bool<&CTestBoxTemplate::Sector_box>("Sector_box", FIELD_EDITOR);
 }
+
+namespace {
+
+// The rows of this file's classes in the table of described classes and in the template factory.
+const CDescribedClassRow<CTestBoxTemplate, CBaseTemplate, DescribeTestBoxTemplate>
+    kTestBoxTemplateRow("CTestBoxTemplate", 34);
+const CDescribedClassRow<CTestSphereTemplate, CTestBoxTemplate> kTestSphereTemplateRow(
+    "CTestSphereTemplate", 36);
+const CTemplateClassRow<CTestBoxTemplate> kTestBoxTemplateKind(OBJ_TEST_BOX);
+const CTemplateClassRow<CTestSphereTemplate> kTestSphereTemplateKind(OBJ_TEST_BOX | OBJ_SPHERE);
+
+}  // namespace

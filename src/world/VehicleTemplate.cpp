@@ -1,7 +1,9 @@
 #include "world/VehicleTemplate.h"
 
 #include "characters/VehicleObject.h"
+#include "properties/DescribedClassRow.h"
 #include "world/BaseObject.h"
+#include "world/TemplateClassRow.h"
 
 namespace {
 
@@ -30,3 +32,13 @@ void DescribeVehicleTemplate(CSchemaBuilder<CVehicleTemplate>& fields) {
   fields.Float<&V::Yaw_exponent>("Yaw_exponent");
   fields.Float<&V::Acceleration_distance>("Acceleration_distance");
 }
+
+namespace {
+
+// The rows of this file's classes in the table of described classes and in the template factory.
+const CDescribedClassRow<CVehicleTemplate, CBaseCharacterTemplate, DescribeVehicleTemplate>
+    kVehicleTemplateRow("CVehicleTemplate", 58);
+const CTemplateClassRow<CVehicleTemplate> kVehicleTemplateKind(OBJ_MESH | OBJ_CHARACTER |
+                                                               OBJ_VEHICLE);
+
+}  // namespace

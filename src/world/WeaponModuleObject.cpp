@@ -2,6 +2,7 @@
 
 #include "characters/WeaponObject.h"
 #include "core/ChunkFile.h"
+#include "properties/DescribedClassRow.h"
 #include "world/ObjectManager.h"
 #include "world/WeaponModuleTemplate.h"
 
@@ -39,3 +40,11 @@ void CWeaponModuleObject::Serialize(CChunkFile& file) {
   CItemObject::Serialize(file);
   file.ItemI32("CuBu", &CurrentBullets);
 }
+
+namespace {
+
+// This class's row in the table of described classes.
+const CDescribedClassRow<CWeaponModuleObject, CItemObject> kWeaponModuleObjectRow(
+    "CWeaponModuleObject", 65);
+
+}  // namespace

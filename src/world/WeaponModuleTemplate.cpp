@@ -1,5 +1,7 @@
 #include "world/WeaponModuleTemplate.h"
 
+#include "properties/DescribedClassRow.h"
+#include "world/TemplateClassRow.h"
 #include "world/WeaponModuleObject.h"
 #include "properties/ValueNames.h"
 #include "world/BaseObject.h"
@@ -40,3 +42,13 @@ void DescribeWeaponModuleTemplate(CSchemaBuilder<CWeaponModuleTemplate>& fields)
   fields.Float<&M::Bullet_length>("Bullet_length");
   fields.String<&M::Effect_params>("Effect_params", FIELD_PLAIN, 1);
 }
+
+namespace {
+
+// The rows of this file's classes in the table of described classes and in the template factory.
+const CDescribedClassRow<CWeaponModuleTemplate, CItemTemplate, DescribeWeaponModuleTemplate>
+    kWeaponModuleTemplateRow("CWeaponModuleTemplate", 64);
+const CTemplateClassRow<CWeaponModuleTemplate> kWeaponModuleTemplateKind(OBJ_MESH | OBJ_ITEM |
+                                                                         OBJ_WEAPON_MODULE);
+
+}  // namespace

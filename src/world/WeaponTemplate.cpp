@@ -1,8 +1,10 @@
 #include "world/WeaponTemplate.h"
 
 #include "characters/WeaponObject.h"
+#include "properties/DescribedClassRow.h"
 #include "properties/ValueNames.h"
 #include "world/BaseObject.h"
+#include "world/TemplateClassRow.h"
 
 namespace {
 
@@ -87,3 +89,12 @@ void DescribeWeaponTemplate(CSchemaBuilder<CWeaponTemplate>& fields) {
   fields.Float<&W::Bullet_movement_speed>("Bullet_movement_speed");
   fields.String<&W::Effect_params>("Effect_params", FIELD_PLAIN, 1);
 }
+
+namespace {
+
+// The rows of this file's classes in the table of described classes and in the template factory.
+const CDescribedClassRow<CWeaponTemplate, CItemTemplate, DescribeWeaponTemplate> kWeaponTemplateRow(
+    "CWeaponTemplate", 60);
+const CTemplateClassRow<CWeaponTemplate> kWeaponTemplateKind(OBJ_MESH | OBJ_ITEM | OBJ_WEAPON);
+
+}  // namespace

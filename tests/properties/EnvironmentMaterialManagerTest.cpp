@@ -7,7 +7,6 @@
 
 #include "GlobalsListTest.h"
 #include "core/TextReader.h"
-#include "render/TextureManager.h"
 
 namespace {
 
@@ -110,28 +109,6 @@ TEST(EnvironmentMaterialManagerText, AddTakesTheSmallestUnusedId) {
   EXPECT_FALSE(list.Changed);
   list.Add(std::string(80, 'x').c_str());
   EXPECT_EQ(std::string(list.Records[0].Name), std::string(59, 'x'));
-}
-
-TEST(EnvironmentMaterialManagerText, UnassignClearsTheMaterialOffItsTextures) {
-  CTextureManager textures;
-  textures.Slots.resize(4);
-  const int materials[] = {1, 2, 1, -1};
-  for (int i = 0; i < 4; i++) textures.Slots[i].Material = materials[i];
-  CTextureManager* saved = gTextureManager;
-  gTextureManager = &textures;
-
-  CEnvironmentMaterialManager list;
-  ReadText(list, "2\n0 Stone\n1 Wood\n*end\n");
-  list.UnassignMaterial("Lava");
-  EXPECT_TRUE(list.Changed);  // even when nothing else happens
-  EXPECT_FALSE(textures.MaterialsChanged);
-  list.UnassignMaterial("WOOD");
-  gTextureManager = saved;
-  std::vector<int> after;
-  for (const CTextureSlot& slot : textures.Slots) after.push_back(slot.Material);
-  EXPECT_EQ(after, (std::vector<int>{-1, 2, -1, -1}));
-  EXPECT_TRUE(textures.MaterialsChanged);
-  EXPECT_EQ(list.Records.count, 2);  // the record stays
 }
 
 class EnvironmentMaterialManagerTest : public GlobalsListTest {

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <iterator>
+
+#include "properties/Feel.h"
 #include "properties/Item.h"
 #include "support/TestItems.h"
 
@@ -140,6 +144,36 @@ TEST_F(PropertySchemaTest, DescriptorsCarryTypeFlagAndExtra) {
   EXPECT_EQ(&CTestRecord::Schema,
             static_cast<const CSubRecordField*>(Find("Record", record))->GetSchema());
   EXPECT_EQ(nullptr, Find("Test_properties", record)->GetAddress(record));
+}
+
+// This floor's own rows, registered from files nothing else in this program references: the item
+// root and the settings sections, in the table's order, each built and linked to its parent.
+TEST(DescribedClassesTest, TheSettingsSectionsRegisterThemselvesInTheTablesOrder) {
+  BuildAllPropertySchemas();
+  const struct {
+    const char* name;
+    const char* parent;
+  } expected[] = {{"CItem", nullptr},           {"CFeel", "CItem"},
+                  {"CMainFeel", "CFeel"},       {"CEngineFeel", "CFeel"},
+                  {"CRenderingFeel", "CFeel"},  {"CEditFeel", "CFeel"},
+                  {"CSceneMainFeel", "CFeel"},  {"CGameFeel", "CFeel"},
+                  {"CGameDebugFeel", "CFeel"},  {"CGlobalFeel", "CFeel"},
+                  {"CUserInterfaceFeel", "CFeel"}};
+  int count = 0;
+  const sDescribedClass* classes = GetDescribedClasses(&count);
+  ASSERT_EQ(count, int(std::size(expected)));
+  auto schemaOf = [&](const char* name) -> const CPropertySchema* {
+    for (int i = 0; i < count; ++i)
+      if (std::strcmp(classes[i].ClassName, name) == 0) return classes[i].Schema;
+    return nullptr;
+  };
+  for (int i = 0; i < count; ++i) {
+    SCOPED_TRACE(expected[i].name);
+    EXPECT_STREQ(classes[i].ClassName, expected[i].name);
+    EXPECT_TRUE(classes[i].Schema->Built);
+    EXPECT_EQ(classes[i].Schema->Parent, expected[i].parent ? schemaOf(expected[i].parent) : nullptr);
+  }
+  EXPECT_EQ(schemaOf("CFeel"), &CFeel::Schema);
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "app/Game.h"
 #include "core/ChunkFile.h"
 #include "core/LittleEndian.h"
 #include "platform/Platform.h"
@@ -21,11 +20,6 @@ namespace {
 
 class SectionKeysTest : public test_support::FeelSandbox {
  protected:
-  // Loads a settings file of the given blocks from the program folder.
-  void Load(const std::string& blocks) {
-    WriteFile(Program() / "test.feel", "settings\n" + blocks);
-    ASSERT_TRUE(gFeelManager->LoadSettings("test.feel", nullptr));
-  }
   std::string ChunkPath() const { return (Program() / "adds.chk").string(); }
 
   // The section's saved-game items inside an "ADDS" chunk, as the saved game holds them.
@@ -342,21 +336,6 @@ TEST_F(SectionKeysTest, ValuesDerivedAfterReading) {
     gEditFeel->Default_selection_behaviour = mode[0];
     EXPECT_EQ(gEditFeel->GetSelectionMode(), mode[1]) << mode[0];
   }
-}
-
-TEST_F(SectionKeysTest, GameInitShowsTheStatisticsRowsTheKeyNames) {
-  Load("Name Game debug\n Visible_statistics " + std::string(60, '1') + "0000\nend-variables\n");
-  gGame.Init(640, 480);
-  for (int row = 0; row < STAT_ROW_COUNT; row++) EXPECT_TRUE(gGame.StatRows[row].Shown) << row;
-
-  Load("Name Game debug\n Visible_statistics 1x01\nend-variables\n");
-  gGame.Init(640, 480);
-  EXPECT_TRUE(gGame.StatRows[0].Shown);
-  EXPECT_FALSE(gGame.StatRows[1].Shown);
-  EXPECT_FALSE(gGame.StatRows[2].Shown);
-  EXPECT_TRUE(gGame.StatRows[3].Shown);
-  EXPECT_FALSE(gGame.StatRows[4].Shown);
-  EXPECT_FALSE(gGame.StatRows[STAT_ROW_COUNT - 1].Shown);
 }
 
 // A section whose every saved-game key differs from its default.

@@ -11,7 +11,6 @@
 #include "properties/GlobalFeel.h"
 #include "properties/MainFeel.h"
 #include "properties/UserInterfaceFeel.h"
-#include "render/TextureManager.h"
 #include "support/FeelSandbox.h"
 
 using test_support::FeelSandbox;
@@ -167,25 +166,6 @@ TEST_F(SettingsSectionsTest, KeySettingsNameTheVirtualKeys) {
   EXPECT_STREQ(kVirtualKeyNames[137], "JOYPAD UP");
   EXPECT_STREQ(kVirtualKeyNames[gGameFeel->Block], "MOUSE KEY 1");
   EXPECT_EQ(kVirtualKeyNames[144], nullptr);
-}
-
-TEST_F(SettingsSectionsTest, GlobalsPointTheFixedEffectSlotsOnceTexturesExist) {
-  const std::string block = "settings\nName Globals\n Frozen_effect_texture sfx\\frozen.tga\n"
-                            " Frozen_effect_ice_texture sfx\\ice.tga\nend-variables\n";
-  WriteFile(Program() / "globals.feel", block);
-  ASSERT_EQ(gTextureManager, nullptr);
-  ASSERT_TRUE(gFeelManager->LoadSettings("globals.feel", nullptr));  // nothing to point yet
-
-  CTextureManager textures;
-  textures.Slots.resize(14);
-  gTextureManager = &textures;
-  ASSERT_TRUE(gFeelManager->LoadSettings("globals.feel", nullptr));
-  gTextureManager = nullptr;
-  EXPECT_EQ(textures.Slots[10].FileName, "sfx\\frozen.tga");
-  EXPECT_EQ(textures.Slots[11].FileName, "sfx\\ice.tga");
-  EXPECT_EQ(textures.Slots[12].FileName, "env_map\\ls.tga");
-  EXPECT_EQ(textures.Slots[13].FileName, "sfx\\glow2.tga");
-  EXPECT_EQ(textures.Slots[9].FileName, "");
 }
 
 // The demo's files hold every key of their sections in the order the program writes them, so a

@@ -51,6 +51,12 @@ class FeelSandbox : public testing::Test {
     CreateFeelSections();
   }
 
+  // Loads a settings file of the given blocks from the program folder.
+  void Load(const std::string& blocks) {
+    WriteFile(Program() / "test.feel", "settings\n" + blocks);
+    ASSERT_TRUE(gFeelManager->LoadSettings("test.feel", nullptr));
+  }
+
   static void WriteFile(const std::filesystem::path& path, const std::string& text) {
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << text;

@@ -60,6 +60,51 @@ TEST_F(TemplateKinds, EachKindMakesItsObjectWithItsColourAndClassName) {
   }
 }
 
+// Every kind the factory has a class for makes that class, whichever file registered it; a kind
+// that is a registered kind's part or sum makes nothing.
+TEST_F(TemplateKinds, TheFactoryMakesTheClassOfEachKindExactly) {
+  const struct {
+    uint32_t kind;
+    const char* templateClass;  // null: the kind makes nothing
+  } cases[] = {
+      {OBJ_GROUP, "CGroupTemplate"},
+      {OBJ_LIGHT | OBJ_POINT_LIGHT, "CPointLightTemplate"},
+      {OBJ_LIGHT | OBJ_SPOT_LIGHT, "CSpotLightTemplate"},
+      {OBJ_LIGHT | OBJ_DIRECTIONAL_LIGHT, "CDirectionalLightTemplate"},
+      {OBJ_TEST_BOX, "CTestBoxTemplate"},
+      {OBJ_TEST_BOX | OBJ_SPHERE, "CTestSphereTemplate"},
+      {OBJ_GROUP | OBJ_FLAG, "CFlagTemplate"},
+      {OBJ_GROUP | OBJ_PATH, "CPathTemplate"},
+      {OBJ_GROUP | OBJ_CAMERA, "CCameraTemplate"},
+      {OBJ_BILLBOARD, "CBillboardTemplate"},
+      {OBJ_GROUP | OBJ_LENS_FLARE, "CLensFlareTemplate"},
+      {OBJ_GROUP | OBJ_BILLBOARD_SYSTEM, "CBillboardSystemTemplate"},
+      {OBJ_PATCH, "CPatchTemplate"},
+      {OBJ_CLOTH, "CClothTemplate"},
+      {OBJ_MESH, "CMeshTemplate"},
+      {OBJ_MESH | OBJ_ITEM, "CItemTemplate"},
+      {OBJ_MESH | OBJ_ITEM | OBJ_WEAPON, "CWeaponTemplate"},
+      {OBJ_MESH | OBJ_ITEM | OBJ_WEAPON_MODULE, "CWeaponModuleTemplate"},
+      {OBJ_PARTICLE_SYSTEM, "CParticleSystemTemplate"},
+      {OBJ_MESH | OBJ_CHARACTER, "CBaseCharacterTemplate"},
+      {OBJ_MESH | OBJ_CHARACTER | OBJ_VEHICLE, "CVehicleTemplate"},
+      {0, nullptr},
+      {OBJ_LIGHT, nullptr},
+      {OBJ_MESH | OBJ_WEAPON, nullptr},
+      {OBJ_GROUP | OBJ_FLAG | OBJ_PATH, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    CBaseTemplate* t = Registry.AddTemplate(c.kind, "Kind", nullptr);
+    if (!c.templateClass) {
+      EXPECT_EQ(t, nullptr);
+      continue;
+    }
+    ASSERT_NE(t, nullptr) << c.templateClass;
+    EXPECT_STREQ(t->GetClassName(), c.templateClass);
+  }
+}
+
 TEST_F(TemplateKinds, WhatALoadedFlagAndAnUnloadMeanPerKind) {
   const struct {
     uint32_t kind;

@@ -1,0 +1,3 @@
+#include "properties/TextureSlotHooks.h"
+
+sTextureSlotHooks gTextureSlotHooks;

@@ -1,0 +1,28 @@
+// The Game debug section's statistics rows as the game's start shows them.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/Game.h"
+#include "support/FeelSandbox.h"
+
+namespace {
+
+using SectionKeysTest = test_support::FeelSandbox;
+
+TEST_F(SectionKeysTest, GameInitShowsTheStatisticsRowsTheKeyNames) {
+  Load("Name Game debug\n Visible_statistics " + std::string(60, '1') + "0000\nend-variables\n");
+  gGame.Init(640, 480);
+  for (int row = 0; row < STAT_ROW_COUNT; row++) EXPECT_TRUE(gGame.StatRows[row].Shown) << row;
+
+  Load("Name Game debug\n Visible_statistics 1x01\nend-variables\n");
+  gGame.Init(640, 480);
+  EXPECT_TRUE(gGame.StatRows[0].Shown);
+  EXPECT_FALSE(gGame.StatRows[1].Shown);
+  EXPECT_FALSE(gGame.StatRows[2].Shown);
+  EXPECT_TRUE(gGame.StatRows[3].Shown);
+  EXPECT_FALSE(gGame.StatRows[4].Shown);
+  EXPECT_FALSE(gGame.StatRows[STAT_ROW_COUNT - 1].Shown);
+}
+
+}  // namespace
