@@ -11,6 +11,7 @@
 #include "render/Frame.h"
 #include "render/GLContext.h"
 #include "render/GLProjection.h"
+#include "render/RenderPass.h"
 #include "render/RenderShader.h"
 #include "render/RenderState.h"
 
@@ -52,7 +53,7 @@ void ItemFloats(CChunkFile& file, const char* tag, float* values, int count) {
 }  // namespace
 
 GameCamera::GameCamera(int width, int height) : PerspectiveCamera(width, height) {
-  renderMode = 10;
+  renderMode = RENDER_PASS_GAME;
   cameraType = 5;
   camZoom = CurrentCameraSettings().IsometricCameraDistance;
   const float position[4] = {4000.0f, 18.0f, 4000.0f, 1.0f};
@@ -134,7 +135,7 @@ void GameCamera::BeginFrame() {
   } else {
     GLClearColorV(background);
   }
-  if (renderMode == 10) {
+  if (renderMode == RENDER_PASS_GAME) {
     if (underwater && gSceneMainFeel) GLClearColorV(&gSceneMainFeel->Water_fog_color.x);
     SetSceneFog(underwater != 0);
   }

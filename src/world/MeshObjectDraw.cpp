@@ -137,7 +137,7 @@ bool CMeshObject::IsVisible(int drawKind, int options) {
   if (drawKind == RENDER_PASS_TILES) {
     const CMeshTemplate* t = GetMeshTemplate();
     if (!(t && t->Has_dynamic_collisions) && !(kind & OBJ_CHARACTER)) return false;
-    drawKind = 10;
+    drawKind = RENDER_PASS_GAME;
   }
   if (!CBaseObject::IsVisible(drawKind, options)) return false;
   if (drawKind == RENDER_PASS_GAME) ChooseLod();
