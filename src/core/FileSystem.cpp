@@ -1,7 +1,5 @@
 #include "core/FileSystem.h"
 
-#include <algorithm>
-
 #include "core/Console.h"
 #include "core/FileUtilities.h"
 #include "core/GzStream.h"
@@ -59,16 +57,8 @@ CPakFile* PakArchive(ePakArchive archive) {
 // A gzip member's bytes whole; false when it is not sound or holds more than maxSize bytes.
 bool ReadGzipMember(const CDataFile& file, long maxSize, std::string& bytes) {
   GzStream* stream = GzOpenMember(file.GetStream(), file.GetSize());
-  bool ok = stream && GzGetStoredLength(stream) <= uint64_t(maxSize);
-  if (ok) bytes.resize(GzGetStoredLength(stream));
-  for (size_t done = 0; ok && done < bytes.size();) {
-    const int got = GzRead(stream, &bytes[done], unsigned(std::min<size_t>(bytes.size() - done, 1u << 20)));
-    ok = got > 0;
-    done += ok ? size_t(got) : 0;
-  }
-  // The trailer is checked once the stored length has been read.
-  uint8_t after = 0;
-  ok = ok && GzRead(stream, &after, 1) == 0;
+  bool ok = stream && GzGetStoredLength(stream) <= uint64_t(maxSize) &&
+            GunzipStreamToBytes(stream, bytes);
   if (stream && GzClose(stream) != 0) ok = false;
   if (!ok) bytes.clear();
   return ok;

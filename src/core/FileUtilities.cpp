@@ -322,19 +322,40 @@ bool GzipStreamToFile(std::FILE* source, long length, const char* target) {
   return Sys_EndAtomicWrite(out, ok);
 }
 
-bool GunzipStreamToFile(GzStream* stream, std::FILE* target) {
+namespace {
+
+// The member's stored length, block by block, to `take`; then whether the member ended soundly
+// there (its trailer agrees). False when it ends early or `take` refuses a block.
+template <typename Take>
+bool GunzipStream(GzStream* stream, Take take) {
   uint32_t left = GzGetStoredLength(stream);
   std::unique_ptr<char[]> block(new char[kGzipBlock]);
   while (left > 0) {
     unsigned want = left < kGzipBlock ? left : unsigned(kGzipBlock);
     int got = GzRead(stream, block.get(), want);
     if (got <= 0) return false;  // the member ended before its stored length
-    if (target && std::fwrite(block.get(), 1, size_t(got), target) != size_t(got)) return false;
+    if (!take(block.get(), size_t(got))) return false;
     left -= unsigned(got);
   }
-  // Whether the member ended soundly there (0) or its trailer disagrees (-1).
   uint8_t after;
   return GzRead(stream, &after, 1) == 0;
+}
+
+}  // namespace
+
+bool GunzipStreamToFile(GzStream* stream, std::FILE* target) {
+  return GunzipStream(stream, [target](const char* data, size_t size) {
+    return !target || std::fwrite(data, 1, size, target) == size;
+  });
+}
+
+bool GunzipStreamToBytes(GzStream* stream, std::string& bytes) {
+  bytes.clear();
+  bytes.reserve(GzGetStoredLength(stream));
+  return GunzipStream(stream, [&bytes](const char* data, size_t size) {
+    bytes.append(data, size);
+    return true;
+  });
 }
 
 bool GunzipMember(std::FILE* file, long available, std::FILE* target) {

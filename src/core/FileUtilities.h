@@ -77,6 +77,8 @@ bool GzipStreamToFile(std::FILE* source, long length, const char* target);
 // Copies the member's stored length from the stream into the target (a null target only checks
 // the member); false when the member is not sound or the target cannot be written.
 bool GunzipStreamToFile(GzStream* stream, std::FILE* target);
+// The same into memory: the bytes are the member's whole content when it is sound.
+bool GunzipStreamToBytes(GzStream* stream, std::string& bytes);
 // Expands the member at the file's position, which must lie within the next `available` bytes
 // (an archive entry's size), into the target stream; false as GunzipStreamToFile, or when the
 // member runs past what is available.

@@ -1,7 +1,8 @@
 // What the script host needs of the game's objects. The host sits below the world (its objects
 // are script elements), so it knows them only as pointers and asks the world through this
-// interface, which the world installs when it makes an object manager. Every answer is that of
-// the current object manager and reads as "no objects" while there is none.
+// interface, which the world installs from its objects' own file, so that every program with game
+// objects has it. Every answer is that of the current object manager and reads as "no objects"
+// while there is none.
 #pragma once
 
 #include <cstdint>
