@@ -3,9 +3,10 @@
 # and their order are those of src/floors.txt, which the build reads too: a file belongs to the
 # floor of the longest folder that holds it, an include to the floor of the longest folder its
 # path starts with.
-# Run by ctest; also usable alone: bash tools/check_layers.sh [source root]
+# Run by ctest; also usable alone: bash tools/check_layers.sh [source root [floors file]]
 set -euo pipefail
 root=${1:-"$(dirname "$0")/.."}
+floors=$(realpath "${2:-$root/src/floors.txt}")
 cd "$root/src"
 
 awk '
@@ -37,7 +38,7 @@ awk '
     }
   }
   END { exit failed }
-' floors.txt $(find . -name '*.h' -o -name '*.cpp' -o -name '*.pkg' | sed 's|^\./||' | sort) && {
+' "$floors" $(find . -name '*.h' -o -name '*.cpp' -o -name '*.pkg' | sed 's|^\./||' | sort) && {
   echo "floors: every include points down"
   exit 0
 }
