@@ -1,5 +1,5 @@
 // Makes Riverside's ground in a data folder:
-//   dunvarrow_terrain <data folder>
+//   dunvarrow_ground <data folder>
 // Four blocks around the village, shaped the way the editor shapes ground: brush strokes carve
 // a river running north to south and raise hills on the far sides, the bed is levelled vertex
 // by vertex, a smoothing brush softens the banks, and the bank corners are shifted at random
