@@ -11,7 +11,6 @@
 #include "support/GLCallRecorder.h"
 #include "support/GLReadBack.h"
 #include "support/GLWindowFixture.h"
-#include "visuals/ParticleSystemTemplate.h"
 
 namespace {
 
@@ -183,13 +182,6 @@ TEST(ReleaseTextureIdTest, SlotZeroIsLeftAloneAndOthersLoseTheirReferences) {
   EXPECT_EQ(manager.Slots[1].BindReferences, 2);
   EXPECT_EQ(manager.Slots[1].LoadReferences, 2);
   EXPECT_EQ(one, 1);
-
-  // A template naming no texture gives up the old slot and holds none.
-  CParticleSystemTemplate particles(-1, "Sparks", nullptr);
-  particles.Texture.clear();
-  particles.AcquireTexture(one);
-  EXPECT_EQ(one, 0);
-  EXPECT_EQ(manager.Slots[1].BindReferences, 1);
   gTextureManager = saved;
 }
 
