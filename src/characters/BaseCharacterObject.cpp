@@ -11,13 +11,13 @@
 #include "navigation/Pathfinder.h"
 #include "properties/DescribedClassRow.h"
 #include "script/LuaSystem.h"
-#include "ui/DialogManager.h"
 #include "world/BaseCharacterTemplate.h"
 #include "world/FlightController.h"
 #include "world/ObjectManager.h"
 #include "world/TestBoxObject.h"
 #include "world/WeaponModuleObject.h"
 #include "world/WeaponTemplate.h"
+#include "world/WorldDialogs.h"
 
 char gMovementDebugText[128] = "";
 
@@ -275,7 +275,7 @@ void CBaseCharacterObject::CreatePerceptionSpheres(int64_t time) {
 void CBaseCharacterObject::OnDelete() {
   ClearMark();
   CMeshObject::OnDelete();
-  gDialogManager.RemoveParticipant(this);
+  if (gWorldDialogs) gWorldDialogs->RemoveParticipant(this);
   if (CObjectManager* manager = gObjectManager) {
     for (CBaseCharacterObject* c = manager->Characters.first; c; c = c->CharactersNode.next) {
       if (c->CarriedCharacter == this) c->CarriedCharacter = nullptr;
@@ -401,7 +401,9 @@ void CBaseCharacterObject::StartDamageEffect(int kind, float value, float durati
   DamageModifiers[kind]->Start(value, duration);
 }
 
-bool CBaseCharacterObject::IsInDialog() const { return gDialogManager.IsParticipant(this); }
+bool CBaseCharacterObject::IsInDialog() const {
+  return gWorldDialogs && gWorldDialogs->IsParticipant(this);
+}
 
 void CBaseCharacterObject::GenerateNoise(int kind, const CVector3& point, float loudness) {
   CMeshObject::GenerateNoise(kind, point, loudness * NoiseRangeMultiplier);

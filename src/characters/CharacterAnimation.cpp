@@ -10,9 +10,9 @@
 #include "core/Random.h"
 #include "mesh/AnimationDefinition.h"
 #include "properties/GameDebugFeel.h"
-#include "ui/DialogManager.h"
 #include "world/BaseCharacterTemplate.h"
 #include "world/WeaponTemplate.h"
+#include "world/WorldDialogs.h"
 
 namespace {
 
@@ -134,5 +134,5 @@ int CBaseCharacterObject::ChooseIdleAnimation() {
     return (MovementFlags & kUltraCrouchFlag) ? CategA_UltraSquat_Idle : CategA_Squat_Idle;
   }
   if (targetting) return CategA_IdleTargetting;
-  return gDialogManager.DialogRunning ? CategA_Idle_Dialog : CategA_Idle;
+  return gWorldDialogs && gWorldDialogs->IsDialogRunning() ? CategA_Idle_Dialog : CategA_Idle;
 }

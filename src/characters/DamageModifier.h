@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "effects/CombatEffect.h"
+#include "world/CombatEffect.h"
 
 class CBaseCharacterObject;
 

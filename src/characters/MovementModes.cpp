@@ -9,12 +9,12 @@
 #include "characters/BaseCharacterObject.h"
 #include "characters/WeaponObject.h"
 #include "core/Console.h"
-#include "effects/CombatEffect.h"
 #include "navigation/PathCalculator.h"
 #include "properties/GameDebugFeel.h"
 #include "properties/GlobalFeel.h"
 #include "script/LuaSystem.h"
 #include "world/BaseCharacterTemplate.h"
+#include "world/CombatEffect.h"
 #include "world/ObjectManager.h"
 
 namespace {

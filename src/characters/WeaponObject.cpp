@@ -7,8 +7,8 @@
 
 #include "characters/BaseCharacterObject.h"
 #include "core/Console.h"
-#include "effects/CombatEffect.h"
 #include "properties/DescribedClassRow.h"
+#include "world/EffectHooks.h"
 #include "world/ObjectManager.h"
 #include "world/Scene.h"
 #include "world/WeaponModuleObject.h"
@@ -258,7 +258,7 @@ float CWeaponObject::GetAccuracy(float distance) const {
 
 void CWeaponObject::StartAttackEffect() {
   if (!belongsTo || (belongsTo->kind & OBJ_SCENE)) return;
-  CreateAttack(belongsTo, nullptr, this, 1);
+  if (gEffectHooks.CreateAttack) gEffectHooks.CreateAttack(belongsTo, nullptr, this, 1);
 }
 
 namespace {

@@ -1,29 +1,7 @@
 #include "effects/CombatEffect.h"
 
+#include "world/EffectHooks.h"
 #include "world/ObjectManager.h"
-
-CCombatEffect::~CCombatEffect() {
-  if (CObjectManager* manager = gObjectManager) {
-    manager->RemoveObjectFromAttacksList(this);
-    manager->RemoveObjectFromEffectsList(this);
-    manager->ForgetEffect(this);
-  }
-}
-
-void CCombatEffect::ForgetObject(const CBaseObject* object) {
-  if (Source == object) Source = nullptr;
-  if (Target == object) Target = nullptr;
-}
-
-void SendEventToObjectEffects(const CBaseObject* object, int32_t code) {
-  CObjectManager* manager = gObjectManager;
-  if (!manager || !object) return;
-  for (CCombatEffect* effect = manager->Effects.first; effect;) {
-    CCombatEffect* next = effect->EffectsNode.next;
-    if (effect->Source == object) effect->ReceiveEvent(code);
-    effect = next;
-  }
-}
 
 CCombatEffect* CreateAttack(CBaseObject*, CBaseObject*, CWeaponObject*, int) { return nullptr; }
 
@@ -38,3 +16,20 @@ void CSpecialEffect::Start(CBaseObject* object, const char* effect, double durat
   Running = 1;
   if (gObjectManager) gObjectManager->AddObjectToEffectsList(this);
 }
+
+namespace {
+
+CCombatEffect* StartSpecialEffect(CBaseObject* object, const char* effect, double seconds,
+                                  int number, bool preciseHit, const CGameTime& time) {
+  auto* record = new CSpecialEffect(time);
+  record->Start(object, effect, seconds, number, preciseHit);
+  return record;
+}
+
+const bool kHooksInstalled = [] {
+  gEffectHooks.StartSpecialEffect = &StartSpecialEffect;
+  gEffectHooks.CreateAttack = &CreateAttack;
+  return true;
+}();
+
+}  // namespace

@@ -1,5 +1,7 @@
 #include "effects/NamedEffectPlayer.h"
 
+#include "world/EffectHooks.h"
+
 namespace {
 
 const char* const kEffectNames[CNamedEffectPlayer::kNamedEffects] = {
@@ -35,3 +37,24 @@ void CNamedEffectPlayer::ForgetObject(const CBaseObject* object) {
 CNamedEffectPlayer* CNamedEffectPlayer::Create() {
   return Maker ? Maker() : new CNamedEffectPlayer;
 }
+
+namespace {
+
+void PlayItemEffect(CNamedEffectPlayer* player, CBaseObject* item, eItemEffect effect) {
+  const int named = effect == eItemEffect::Floating ? CNamedEffectPlayer::ITEM_FLOATER
+                    : effect == eItemEffect::Taken  ? CNamedEffectPlayer::ITEM_TAKEN
+                                                    : CNamedEffectPlayer::ITEM_DROP;
+  player->PlayNamedEffect(item, named, CNamedEffectPlayer::kEndless);
+}
+
+const bool kHooksInstalled = [] {
+  gEffectHooks.CreateNamedEffectPlayer = &CNamedEffectPlayer::Create;
+  gEffectHooks.PlayItemEffect = &PlayItemEffect;
+  gEffectHooks.StopNamedEffectPlayer = [](CNamedEffectPlayer* player) {
+    player->StopAllElements();
+  };
+  gEffectHooks.DeleteNamedEffectPlayer = [](CNamedEffectPlayer* player) { delete player; };
+  return true;
+}();
+
+}  // namespace

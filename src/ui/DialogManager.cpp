@@ -6,6 +6,13 @@
 
 CDialogManager gDialogManager;
 
+namespace {
+
+// The world reaches the dialogs through its interface.
+const bool kInstalled = (gWorldDialogs = &gDialogManager, true);
+
+}  // namespace
+
 void CDialogManager::Reset() {}
 void CDialogManager::Unload() {}
 

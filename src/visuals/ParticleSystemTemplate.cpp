@@ -3,8 +3,8 @@
 #include "properties/DescribedClassRow.h"
 #include "properties/ValueNames.h"
 #include "render/SpriteDrawing.h"
+#include "visuals/ParticleSystemObject.h"
 #include "world/BaseObject.h"
-#include "world/ParticleSystemObject.h"
 #include "world/TemplateClassRow.h"
 
 namespace {

@@ -6,19 +6,19 @@
 
 #include "characters/BaseCharacterObject.h"
 #include "core/Console.h"
-#include "effects/CombatEffect.h"
 #include "platform/Ascii.h"
 #include "properties/GameDebugFeel.h"
 #include "script/LuaSystem.h"
 #include "sound/SoundEngine.h"
 #include "world/BaseCharacterTemplate.h"
 #include "sound/SoundStub.h"
-#include "ui/DialogManager.h"
 #include "world/BaseCharacterTemplate.h"
 #include "world/BaseObject.h"
+#include "world/EffectHooks.h"
 #include "world/MeshTemplate.h"
 #include "world/ObjectManager.h"
 #include "world/TimedEventManager.h"
+#include "world/WorldDialogs.h"
 
 namespace {
 
@@ -92,10 +92,7 @@ bool CBaseObject::OnNotify(const eventtype& event, const sEValue& source, const 
     if (event.word != 0) std::snprintf(word, sizeof word, ":%d", event.word);
     CConsole::print(3, "[%s] << %s%s (%.2f)", Name, name, word, GameSeconds());
   }
-  if (gDialogManager.AwaitedObject == this && gDialogManager.AwaitedEvent == event) {
-    gDialogManager.AwaitedObject = nullptr;
-    gDialogManager.AwaitedEvent = eventtype{gEventNames.GetCode(""), 0};
-  }
+  if (gWorldDialogs) gWorldDialogs->ObjectNotified(this, event);
   if (gObjectManager && gObjectManager->ScriptHost)
     gObjectManager->ScriptHost->CallMethodString(this, "OnNotify", name);
   return false;
@@ -204,8 +201,9 @@ void CBaseObject::SetSoundRange(float range) {
 void CBaseObject::StartSpecialEffect(const char* effect, int number, bool preciseHit) {
   // The Effects list owns the record: without a manager there is none to run it.
   if (!gObjectManager) return;
-  auto* record = new CSpecialEffect(CGameTime(GetGameTicks()));
-  record->Start(this, effect, 2147483648.0, number, preciseHit);
+  if (gEffectHooks.StartSpecialEffect)
+    gEffectHooks.StartSpecialEffect(this, effect, 2147483648.0, number, preciseHit,
+                                    CGameTime(GetGameTicks()));
 }
 
 void CBaseObject::StopSpecialEffects() {
@@ -247,5 +245,6 @@ void CBaseObject::DeleteTimerCalls(const char* script) {
 
 void CBaseObject::PlayDialog(const char* dialogName, const char* ownerName) {
   const char* owner = ownerName && *ownerName ? ownerName : Name;
-  gDialogManager.StartDialog(owner, this, 4, dialogName, CGameTime(GetGameTicks()));
+  if (gWorldDialogs)
+    gWorldDialogs->StartDialog(owner, this, 4, dialogName, CGameTime(GetGameTicks()));
 }

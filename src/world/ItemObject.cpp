@@ -7,7 +7,6 @@
 #include "characters/BaseCharacterObject.h"
 #include "core/ChunkFile.h"
 #include "core/GlobalTimer.h"
-#include "effects/NamedEffectPlayer.h"
 #include "navigation/FreeSpaceMap.h"
 #include "properties/DescribedClassRow.h"
 #include "properties/GlobalFeel.h"
@@ -86,27 +85,26 @@ bool CItemObject::IsInHiddenBranch() const {
 // ---- effects ----
 
 void CItemObject::CreateEffectPlayers() {
-  FloatingEffect.reset(CNamedEffectPlayer::Create());
-  TakeDropEffect.reset(CNamedEffectPlayer::Create());
+  CNamedEffectPlayer* (*create)() = gEffectHooks.CreateNamedEffectPlayer;
+  FloatingEffect.reset(create ? create() : nullptr);
+  TakeDropEffect.reset(create ? create() : nullptr);
 }
 
 void CItemObject::PlayFloating() {
   if (FloatingEffect)
-    FloatingEffect->PlayNamedEffect(this, CNamedEffectPlayer::ITEM_FLOATER,
-                                    CNamedEffectPlayer::kEndless);
+    gEffectHooks.PlayItemEffect(FloatingEffect.get(), this, eItemEffect::Floating);
 }
 
 void CItemObject::StopFloating() {
-  if (FloatingEffect) FloatingEffect->StopAllElements();
+  if (FloatingEffect) gEffectHooks.StopNamedEffectPlayer(FloatingEffect.get());
 }
 
 void CItemObject::OnPickedUp(CBaseObject* character, bool quiet) {
   const bool taken = flags & FLAG_CARRIED;
   if (!quiet) {
     if (TakeDropEffect)
-      TakeDropEffect->PlayNamedEffect(
-          this, taken ? CNamedEffectPlayer::ITEM_TAKEN : CNamedEffectPlayer::ITEM_DROP,
-          CNamedEffectPlayer::kEndless);
+      gEffectHooks.PlayItemEffect(TakeDropEffect.get(), this,
+                                  taken ? eItemEffect::Taken : eItemEffect::Dropped);
     if (CObjectManager* manager = gObjectManager) {
       if (manager->ScriptHost) {
         // The script may delete the item: it is touched again only while it lives.

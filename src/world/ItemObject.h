@@ -12,10 +12,10 @@
 #include <string>
 
 #include "core/Dynarray.h"
+#include "world/EffectHooks.h"
 #include "world/MeshObject.h"
 
 class CItemTemplate;
-class CNamedEffectPlayer;
 
 class CItemObject : public CMeshObject {
  public:
@@ -85,8 +85,8 @@ class CItemObject : public CMeshObject {
   int32_t CarryPlace = 0;  // where its holder keeps it: 1 the backpack, 2 the hand, others
 
   // Created at status 1 or on loading; an item that never got there has none.
-  std::unique_ptr<CNamedEffectPlayer> FloatingEffect;
-  std::unique_ptr<CNamedEffectPlayer> TakeDropEffect;
+  std::unique_ptr<CNamedEffectPlayer, sNamedEffectPlayerDeleter> FloatingEffect;
+  std::unique_ptr<CNamedEffectPlayer, sNamedEffectPlayerDeleter> TakeDropEffect;
   std::string InitializerResult;  // the P result of the template's initializer; empty for none
   Dynarray<float> Armor_modifiers_time;
   Dynarray<float> Armor_multipliers_time;

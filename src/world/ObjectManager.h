@@ -15,7 +15,7 @@
 #include "core/GlobalTimer.h"
 #include "core/StatsTable.h"
 #include "core/ThreadMessage.h"
-#include "effects/CombatEffect.h"
+#include "world/CombatEffect.h"
 #include "world/BaseObject.h"
 #include "world/FlagObject.h"
 #include "world/ItemObject.h"
@@ -427,7 +427,7 @@ class CObjectManager {
   // HoveredObject's life stamp: a script may delete the object between two frames.
   uint64_t HoveredStamp = 0;
   CVector3 HoverPoint{0, 0, 0};
-  CSpecialEffect* HoverHighlight = nullptr;  // owned by the Effects list; cleared as it ends
+  CCombatEffect* HoverHighlight = nullptr;  // owned by the Effects list; cleared as it ends
   // The previous cursor pick's result, so its debug lines come once per change.
   int32_t LastPickCode = -1;
   const CBaseObject* LastPickObject = nullptr;

@@ -17,11 +17,11 @@
 #include "properties/Item.h"
 #include "properties/MainFeel.h"
 #include "properties/SceneMainFeel.h"
-#include "ui/DialogManager.h"
 #include "world/BaseTemplate.h"
 #include "world/ObjectManager.h"
 #include "world/Scene.h"
 #include "world/TemplateManager.h"
+#include "world/WorldDialogs.h"
 
 namespace {
 
@@ -248,7 +248,7 @@ void CObjectManager::ProcessChangeRequest(CBaseObject* replacement, sThreadMessa
   const uint32_t newID = replacement->id;
   for (CBaseObject* o = manager->Update.first; o; o = o->UpdateNode.next)
     o->ReplaceReference(oldID, newID);
-  gDialogManager.ReplaceParticipant(old, replacement);
+  if (gWorldDialogs) gWorldDialogs->ReplaceParticipant(old, replacement);
   for (CCombatEffect* a = manager->Attacks.first; a; a = a->AttacksNode.next)
     a->ReplaceObject(old, replacement);
   for (CCombatEffect* e = manager->Effects.first; e; e = e->EffectsNode.next)

@@ -18,6 +18,7 @@
 #include "script/LuaSystem.h"
 #include "world/BaseCharacterTemplate.h"
 #include "world/BaseTemplate.h"
+#include "world/EffectHooks.h"
 #include "world/ObjectManager.h"
 #include "world/Scene.h"
 #include "world/WeaponTemplate.h"
@@ -483,7 +484,7 @@ void CObjectManager::UpdateHoverPick() {
     HoverHighlight = nullptr;
   }
   if (!pick.object) return;
-  auto* highlight = new CSpecialEffect(gGlobalTimer.GetTime());
-  highlight->Start(pick.object, "selection", kEndlessSeconds, 0, false);
-  HoverHighlight = highlight;
+  if (gEffectHooks.StartSpecialEffect)
+    HoverHighlight = gEffectHooks.StartSpecialEffect(pick.object, "selection", kEndlessSeconds, 0,
+                                                     false, gGlobalTimer.GetTime());
 }

@@ -12,10 +12,10 @@
 #include "properties/GlobalFeel.h"
 #include "render/Camera.h"
 #include "script/LuaSystem.h"
-#include "ui/DialogManager.h"
 #include "world/FlightController.h"
 #include "world/ObjectManager.h"
 #include "world/TimedEventManager.h"
+#include "world/WorldDialogs.h"
 
 namespace {
 
@@ -97,7 +97,7 @@ void CObjectManager::GameUpdate(float stepSeconds, const CGameTime& time) {
   StartStatRow(STAT_ROW_CA_EFFECTS);
   UpdateAttacksAndEffects(time);
   StopStatRow(STAT_ROW_CA_EFFECTS);
-  gDialogManager.Update(time);
+  if (gWorldDialogs) gWorldDialogs->Update(time);
   StopStatRow(STAT_ROW_ACTIVITIES);
   // The path finder's thread reads characters and colliding meshes as the update left them.
   if (FreeSpaceMap) FreeSpaceMap->PublishSnapshot(*this);

@@ -13,10 +13,10 @@
 #include "render/RenderState.h"
 #include "script/LuaSystem.h"
 #include "terrain/Terrain.h"
-#include "ui/DialogManager.h"
 #include "world/ObjectBlock.h"
 #include "world/ObjectManager.h"
 #include "world/Sector.h"
+#include "world/WorldDialogs.h"
 
 namespace {
 
@@ -263,8 +263,9 @@ bool CTestBoxObject::RaiseCrossing(CBaseObject* object, bool was, bool now) {
   // A character's first action sphere opens its owner's dialogs to the arriving player before
   // the script hears of it.
   if ((kind & OBJ_SPHERE) && entering && IsActionSphereOf(0) && IsPlayer(object)) {
-    gDialogManager.StartDialog(target->Name, target, 1, nullptr,
-                               CGameTime(CBaseObject::GetGameTicks()));
+    if (gWorldDialogs)
+      gWorldDialogs->StartDialog(target->Name, target, 1, nullptr,
+                                 CGameTime(CBaseObject::GetGameTicks()));
     // The dialog's start may end the receiver's life.
     target = GetReceiver();
     if (!target) return true;

@@ -9,6 +9,7 @@
 
 #include "TargetingSupport.h"
 #include "WorldScriptFixture.h"
+#include "effects/CombatEffect.h"
 #include "properties/GlobalFeel.h"
 #include "render/Camera.h"
 #include "render/CameraController.h"
@@ -556,7 +557,7 @@ TEST_F(CursorPickTest, TheHoveredObjectGetsOneHighlightAndTheDebugLinesComeOnCha
   EXPECT_EQ(Manager->HoveredObject, a);
   EXPECT_EQ(PickLines().size(), 2u) << "the two lines once for a steady hover";
   ASSERT_NE(Manager->HoverHighlight, nullptr);
-  auto* first = Manager->HoverHighlight;
+  auto* first = static_cast<CSpecialEffect*>(Manager->HoverHighlight);
   EXPECT_EQ(first->Effect, "selection");
   EXPECT_EQ(first->Duration, 2147483648.0);
   EXPECT_EQ(first->Target, a);

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "characters/BaseCharacterObject.h"
-#include "effects/CombatEffect.h"
 #include "properties/GameDebugFeel.h"
 #include "properties/GlobalFeel.h"
 #include "properties/RenderingFeel.h"
 #include "render/Camera.h"
 #include "render/RenderShader.h"
 #include "support/GLWindowFixture.h"
+#include "world/CombatEffect.h"
 #include "world/WorldFixture.h"
 
 namespace test_support {

@@ -1,4 +1,4 @@
-#include "world/ParticleSystemObject.h"
+#include "visuals/ParticleSystemObject.h"
 
 #include "core/GlobalTimer.h"
 #include "core/StatsTable.h"

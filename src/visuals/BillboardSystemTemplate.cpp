@@ -1,8 +1,8 @@
-#include "world/BillboardSystemTemplate.h"
+#include "visuals/BillboardSystemTemplate.h"
 
 #include "properties/DescribedClassRow.h"
+#include "visuals/BillboardSystemObject.h"
 #include "world/BaseObject.h"
-#include "world/BillboardSystemObject.h"
 #include "world/ObjectManager.h"
 #include "world/SceneIterator.h"
 #include "world/TemplateClassRow.h"

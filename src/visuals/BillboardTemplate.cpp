@@ -1,4 +1,4 @@
-#include "world/BillboardTemplate.h"
+#include "visuals/BillboardTemplate.h"
 
 #include "properties/DescribedClassRow.h"
 #include "visuals/BillboardObject.h"

@@ -9,17 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "WorldFixture.h"
-#include "WorldScriptFixture.h"
 #include "core/GlobalTimer.h"
 #include "render/GLProjection.h"
 #include "render/RenderShader.h"
-#include "support/GLWindowFixture.h"
 #include "script/BindingRuntime.h"
+#include "support/GLWindowFixture.h"
+#include "visuals/BillboardSystemObject.h"
+#include "visuals/BillboardSystemTemplate.h"
+#include "visuals/ParticleSystemObject.h"
 #include "visuals/ParticleSystemTemplate.h"
-#include "world/BillboardSystemObject.h"
-#include "world/BillboardSystemTemplate.h"
-#include "world/ParticleSystemObject.h"
+#include "world/WorldFixture.h"
+#include "world/WorldScriptFixture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "world/BillboardSystemObject.h"
+#include "visuals/BillboardSystemObject.h"
 
 #include <GL/gl.h>
 
@@ -7,7 +7,7 @@
 #include "render/RenderPass.h"
 #include "render/RenderState.h"
 #include "render/SpriteDrawing.h"
-#include "world/BillboardSystemTemplate.h"
+#include "visuals/BillboardSystemTemplate.h"
 #include "world/ObjectManager.h"
 
 CBillboardSystemObject::CBillboardSystemObject() {

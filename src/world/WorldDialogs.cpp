@@ -1,0 +1,3 @@
+#include "world/WorldDialogs.h"
+
+CWorldDialogs* gWorldDialogs = nullptr;
