@@ -11,14 +11,14 @@
 #include <memory>
 #include <string>
 
+#include "../tools/DataToolSetup.h"
 #include "app/SceneLoader.h"
 #include "core/Console.h"
 #include "properties/FeelManager.h"
 #include "properties/MainFeel.h"
-#include "terrain/LightmapPak.h"
+#include "world/LightmapPak.h"
 #include "world/ObjectManager.h"
 #include "world/TemplateManager.h"
-#include "../tools/DataToolSetup.h"
 
 namespace {
 

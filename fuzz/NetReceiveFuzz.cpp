@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "FuzzFileSupport.h"
-#include "terrain/NetComputing.h"
-#include "terrain/NetConnection.h"
+#include "world/NetComputing.h"
+#include "world/NetConnection.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "FuzzFileSupport.h"
 #include "core/FileSystem.h"
 #include "core/LittleEndian.h"
-#include "terrain/VertexPackfile.h"
+#include "world/VertexPackfile.h"
 
 namespace {
 

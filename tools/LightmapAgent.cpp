@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "DataToolSetup.h"
 #include "app/SceneLoader.h"
 #include "core/Console.h"
 #include "core/GlobalTimer.h"
@@ -22,10 +23,9 @@
 #include "properties/MainFeel.h"
 #include "render/TextureManager.h"
 #include "script/packages/ScriptHostHooks.h"
-#include "terrain/NetComputeThread.h"
-#include "terrain/NetComputing.h"
+#include "world/NetComputeThread.h"
+#include "world/NetComputing.h"
 #include "world/TemplateManager.h"
-#include "DataToolSetup.h"
 
 namespace {
 

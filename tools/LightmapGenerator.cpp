@@ -11,15 +11,15 @@
 #include <cstdio>
 #include <string>
 
+#include "SceneToolMain.h"
 #include "app/SceneLoader.h"
 #include "core/Console.h"
 #include "properties/FeelManager.h"
 #include "properties/MainFeel.h"
 #include "render/TextureManager.h"
-#include "terrain/NetComputing.h"
+#include "world/NetComputing.h"
 #include "world/ObjectManager.h"
 #include "world/TemplateManager.h"
-#include "SceneToolMain.h"
 
 namespace {
 

@@ -29,9 +29,9 @@
 #include "script/packages/EditorBindings.h"
 #include "script/packages/ScriptHostHooks.h"
 #include "sound/SoundEngine.h"
-#include "terrain/NetComputing.h"
 #include "ui/FontManager.h"
 #include "visuals/Efx3dVisLibrary.h"
+#include "world/NetComputing.h"
 #include "world/ObjectManager.h"
 #include "world/TemplateManager.h"
 

@@ -17,7 +17,7 @@
 class CAnimationSet;
 class CBaseObject;
 class CChunkFile;
-class CMeshLightmap;
+class CMeshLightmapLayer;
 class CMeshMaterial;
 class CMeshTemplate;
 class CProceduralBone;
@@ -369,12 +369,12 @@ class CMeshModel {
   // Lit by the light map's vertex colours when they fit the model and it is near enough
   // ("Lightmapped_objects_threshold"), else by its texture over black (DrawLightmapped) or over
   // the GL lighting (DrawLitOrLightmapped).
-  void DrawLightmapped(const CMeshLightmap& lightmap);
-  void DrawLitOrLightmapped(const CMeshLightmap& lightmap);
+  void DrawLightmapped(const CMeshLightmapLayer& lightmap);
+  void DrawLitOrLightmapped(const CMeshLightmapLayer& lightmap);
   // The texture in white over the light-map coordinates.
   void DrawTextured(unsigned texture);
   // The light map's texture projected from above.
-  void DrawProjected(const CMeshLightmap& lightmap);
+  void DrawProjected(const CMeshLightmapLayer& lightmap);
   // The node tree under the owner's matrix: a line for each bone's child and a marker for each
   // tracked bone and named node.
   void DrawHierarchy(const sAnimPose* pose);

@@ -5,15 +5,15 @@
 #include <GL/gl.h>
 
 #include "mesh/AnimPose.h"
-#include "mesh/MeshLightmap.h"
+#include "mesh/MeshLightmapLayer.h"
 #include "mesh/MeshMaterial.h"
 #include "mesh/MeshModel.h"
 #include "mesh/MeshPasses.h"
 #include "properties/GlobalFeel.h"
 #include "properties/RenderingFeel.h"
-#include "render/Gizmos.h"
 #include "render/GLProjection.h"
 #include "render/GLTable.h"
+#include "render/Gizmos.h"
 #include "render/RenderState.h"
 #include "render/TextureManager.h"
 #include "render/TextureUpload.h"
@@ -37,7 +37,7 @@ void DrawExtraPasses(CMeshModel& model, const float colour[4]) {
 
 // The vertex-colour pass when the light map's colours fit the model and it is near enough;
 // false when they do not apply.
-bool DrawVertexLighting(CMeshModel& model, const CMeshLightmap& lightmap) {
+bool DrawVertexLighting(CMeshModel& model, const CMeshLightmapLayer& lightmap) {
   const float threshold = gRenderingFeel ? gRenderingFeel->Lightmapped_objects_threshold : 1;
   const uint8_t* colours = lightmap.Colours();
   if (lightmap.vertexCount != model.VertexCount() || !colours ||
@@ -101,16 +101,16 @@ void CMeshModel::DrawTriangles() {
   DrawLitTriangles(vertices.data(), triangles.data(), int(triangles.size()));
 }
 
-void CMeshModel::DrawLightmapped(const CMeshLightmap& lightmap) {
+void CMeshModel::DrawLightmapped(const CMeshLightmapLayer& lightmap) {
   if (TriangleCount() == 0 || DrawVertexLighting(*this, lightmap)) return;
   GLColor4(0, 0, 0, 1);
-  DrawLightmapTexturePass(*this, lightmap.GLTexture);
+  DrawLightmapTexturePass(*this, lightmap.GetLayerTexture());
 }
 
-void CMeshModel::DrawLitOrLightmapped(const CMeshLightmap& lightmap) {
+void CMeshModel::DrawLitOrLightmapped(const CMeshLightmapLayer& lightmap) {
   if (TriangleCount() == 0 || DrawVertexLighting(*this, lightmap)) return;
   GLEnable(GL_LIGHTING);
-  DrawLightmapTexturePass(*this, lightmap.GLTexture);
+  DrawLightmapTexturePass(*this, lightmap.GetLayerTexture());
   GLDisable(GL_LIGHTING);
 }
 
@@ -122,11 +122,11 @@ void CMeshModel::DrawTextured(GLuint texture) {
   GLDisable(GL_TEXTURE_2D);
 }
 
-void CMeshModel::DrawProjected(const CMeshLightmap& lightmap) {
+void CMeshModel::DrawProjected(const CMeshLightmapLayer& lightmap) {
   if (TriangleCount() == 0) return;
   GLEnable(GL_TEXTURE_2D);
-  GLBindTexture(lightmap.GLTexture);
-  DrawProjectedTexturePass(*this, lightmap.GLTexture);
+  GLBindTexture(lightmap.GetLayerTexture());
+  DrawProjectedTexturePass(*this, lightmap.GetLayerTexture());
   GLDisable(GL_TEXTURE_2D);
 }
 

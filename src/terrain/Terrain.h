@@ -116,12 +116,12 @@ struct sTerrainCell {
   // destroyed twice over by a reload) leaves the texture counts alone.
   void ReleaseTextures();
   void LoadTextures();
-  // Editor changes. The terrain whose block owns the cell is the object manager's unless given.
-  void SetBaseTexture(int slot, CTerrain* terrain = nullptr);
+  // Editor changes, given the terrain whose block owns the cell (none: no block is marked).
+  void SetBaseTexture(int slot, CTerrain* terrain);
   void SetSecondTexture(int slot);
-  void SetShape(int value, CTerrain* terrain = nullptr);
+  void SetShape(int value, CTerrain* terrain);
   // Makes the owning block compile its drawing again.
-  void MarkBlockStale(CTerrain* terrain = nullptr);
+  void MarkBlockStale(CTerrain* terrain);
 
   // The records of "terrain.data" and of container text. Writing takes the table from texture
   // slot to list number, reading the table from list number to slot; a number outside the

@@ -6,7 +6,6 @@
 #include "core/TextReader.h"
 #include "render/TextureManager.h"
 #include "terrain/Terrain.h"
-#include "world/ObjectManager.h"
 
 namespace {
 
@@ -95,7 +94,6 @@ void sTerrainCell::SetShape(int value, CTerrain* terrain) {
 }
 
 void sTerrainCell::MarkBlockStale(CTerrain* terrain) {
-  if (!terrain) terrain = gObjectManager ? gObjectManager->Terrain : nullptr;
   if (!terrain) return;
   if (CTerrainBlock* block = terrain->GetBlock(int(x) >> 6, int(z) >> 6)) block->DrawFlags = 0;
 }

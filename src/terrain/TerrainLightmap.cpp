@@ -13,41 +13,17 @@
 #include "core/Console.h"
 #include "properties/MainFeel.h"
 #include "properties/SceneMainFeel.h"
-#include "terrain/NetComputing.h"
 #include "terrain/Terrain.h"
-#include "world/LightObject.h"
-#include "world/ObjectManager.h"
 
-namespace {
+CTerrainLightmap::LightSampler CTerrainLightmap::AddLights = nullptr;
 
-// How far a light at infinity is placed for the shadow test: beyond any block's shadows.
-constexpr float kDirectionalReach = 1000.0f;
-
-Vector Normalised(const Vector& v) {
-  const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-  if (!(length > 0)) return Vector(1, 0, 0, 0);
-  return Vector(v.x / length, v.y / length, v.z / length, 0);
-}
-
-// The block's height box: the slot's, or (before the slot's heights were gathered) one made
-// from the block's own extent and heights.
-CBoundingBox HeightBoxOf(const CTerrainBlock& block) {
+CBoundingBox CTerrainLightmap::HeightBoxOf(const CTerrainBlock& block) {
   if (block.Slot && block.Slot->HeightBox.IsValid()) return block.Slot->HeightBox;
   const auto [low, high] = std::minmax_element(std::begin(block.Heights), std::end(block.Heights));
   const float x = float(kTerrainBlockSize) * block.bx, z = float(kTerrainBlockSize) * block.bz;
   CBoundingBox box;
   box.Set(CVector3(x, *low, z), CVector3(x + kTerrainBlockSize, *high, z + kTerrainBlockSize));
   return box;
-}
-
-void SetNetworkProgress(float done) {
-  if (gNetComputing) gNetComputing->SetLocalProgress(done);
-}
-
-}  // namespace
-
-std::vector<CLightObject*> CTerrainLightmap::SelectLights(const CTerrainBlock& block) {
-  return CollectLightmapLights(HeightBoxOf(block));
 }
 
 bool CTerrainLightmap::ComputePixels(CTerrainBlock& block, int size, std::vector<float>& pixels) {
@@ -97,41 +73,7 @@ bool CTerrainLightmap::ComputePixels(CTerrainBlock& block, int size, std::vector
     }
   }
 
-  const std::vector<CLightObject*> lights = SelectLights(block);
-  const int32_t lightCount = int32_t(lights.size());
-  for (int32_t li = 0; li < lightCount; ++li) {
-    CLightObject* light = lights[size_t(li)];
-    if (gConsole) gConsole->ShowProgress(li, lightCount);
-    SetNetworkProgress(float(li) / float(lightCount));
-    light->ClearOccluders();
-    light->CollectOccluders(bx, bz);
-    const Vector position = light->DynamicLight.position;
-    const Vector direction = light->DynamicLight.direction;
-    const bool atInfinity = position.w == 0;
-    const Vector towards = Normalised(position);
-    const float specular = float(light->Lightmap_specular_color) / 255.0f;
-    for (size_t s = 0; s < count; ++s) {
-      const Vector& point = points[s];
-      const float intensity = light->GetIntensityAt(point, normals[s], position, direction, false);
-      if (light->Cast_shadows && intensity > 0) {
-        // A light at infinity is looked for along its direction, far enough to pass every
-        // shadow caster of the block.
-        const Vector target =
-            atInfinity ? Vector(point.x + kDirectionalReach * towards.x,
-                                point.y + kDirectionalReach * towards.y,
-                                point.z + kDirectionalReach * towards.z, 1)
-                       : Vector(position.x, position.y, position.z, 1);
-        if (IsSegmentOccluded(point, target, light, nullptr, 0)) continue;
-      }
-      float* sample = &samples[4 * s];
-      sample[0] += intensity * light->Color.x;
-      sample[1] += intensity * light->Color.y;
-      sample[2] += intensity * light->Color.z;
-      sample[3] += intensity * specular;
-    }
-    light->ClearOccluders();
-  }
-  SetNetworkProgress(1.0f);
+  if (AddLights) AddLights(*this, HeightBoxOf(block), points, normals, samples);
 
   for (float& v : samples) v = std::clamp(v, 0.0f, 1.0f);
   for (int row = 0; row < size; ++row) {

@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "terrain/LightmapImage.h"
+#include "world/math/BoundingBox.h"
+#include "world/math/MathTypes.h"
 
-class CLightObject;
 class CTerrainBlock;
 
 // The one name of a block's lightmap file, with the extension given ("tga"): the computation,
@@ -34,8 +35,18 @@ class CTerrainLightmap : public CLightmapImage {
   // size, clamped and reduced two by two. False for a size out of range.
   bool ComputePixels(CTerrainBlock& block, int size, std::vector<float>& pixels);
 
-  // The scene's lights that reach the block (CollectLightmapLights of its height box).
-  static std::vector<CLightObject*> SelectLights(const CTerrainBlock& block);
+  // The box the block's lights are chosen by: the slot's height box, or (before the slot's
+  // heights were gathered) one made from the block's own extent and heights.
+  static CBoundingBox HeightBoxOf(const CTerrainBlock& block);
+
+  // Adds to the samples (red, green, blue and specular each) the light of every static light
+  // that reaches the box, at the points with the normals, with the shadows of the light's
+  // occluders and of the ground. The lights and their shadow casters are world objects: world
+  // installs it (world/LightmapLights.cpp); without it the samples keep the ambient light.
+  using LightSampler = void (*)(CTerrainLightmap& lightmap, const CBoundingBox& box,
+                                const std::vector<Vector>& points,
+                                const std::vector<Vector>& normals, std::vector<float>& samples);
+  static LightSampler AddLights;
 
   int32_t bx;
   int32_t bz;

@@ -19,9 +19,9 @@
 
 #include "core/GlobalTimer.h"
 #include "mesh/AnimPose.h"
-#include "mesh/MeshLightmap.h"
 #include "world/BaseObject.h"
 #include "world/MeshGeometry.h"
+#include "world/MeshLightmap.h"
 #include "world/MeshShadow.h"
 
 class CAnimationDefinition;

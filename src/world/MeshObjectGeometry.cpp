@@ -7,7 +7,6 @@
 
 #include "core/Console.h"
 #include "core/GlobalTimer.h"
-#include "mesh/MeshLightmap.h"
 #include "mesh/MeshMaterial.h"
 #include "mesh/MeshModel.h"
 #include "platform/Ascii.h"
@@ -20,6 +19,7 @@
 #include "render/ShaderLibrary.h"
 #include "render/VertexData.h"
 #include "render/VertexMemory.h"
+#include "world/MeshLightmap.h"
 #include "world/MeshObject.h"
 #include "world/MeshTemplate.h"
 

@@ -26,7 +26,7 @@
 #include "world/PathObject.h"
 #include "world/Targetter.h"
 #include "world/TestBoxObject.h"
-#include "terrain/VertexPackfile.h"
+#include "world/VertexPackfile.h"
 
 class CChunkFile;
 class CFreeSpaceMap;

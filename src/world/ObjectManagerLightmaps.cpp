@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "core/Console.h"
-#include "core/FileUtilities.h"
 #include "core/FileSystem.h"
+#include "core/FileUtilities.h"
 #include "core/GlobalTimer.h"
 #include "core/ProgressScheme.h"
 #include "mesh/MeshModel.h"
@@ -14,9 +14,9 @@
 #include "properties/RenderingFeel.h"
 #include "render/GLContext.h"
 #include "render/TextureManager.h"
-#include "terrain/LightmapPak.h"
 #include "terrain/Terrain.h"
 #include "terrain/TerrainLightmap.h"
+#include "world/LightmapPak.h"
 #include "world/MeshObject.h"
 #include "world/MeshTemplate.h"
 #include "world/ObjectManager.h"

@@ -21,7 +21,7 @@
 #include "render/TextureManager.h"
 #include "sound/SoundEngine.h"
 #include "support/TestFolder.h"
-#include "terrain/NetComputing.h"
+#include "world/NetComputing.h"
 #include "world/ObjectManager.h"
 #include "world/TemplateManager.h"
 

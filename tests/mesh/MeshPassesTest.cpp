@@ -6,7 +6,6 @@
 
 #include <vector>
 
-#include "mesh/MeshLightmap.h"
 #include "mesh/MeshMaterial.h"
 #include "mesh/MeshModel.h"
 #include "mesh/MeshPasses.h"
@@ -14,12 +13,13 @@
 #include "properties/RenderingFeel.h"
 #include "render/GLContext.h"
 #include "render/GLTable.h"
-#include "render/RenderStatistics.h"
 #include "render/MeshDrawingFixtures.h"
+#include "render/RenderStatistics.h"
 #include "support/GLCallRecorder.h"
 #include "support/GLReadBack.h"
 #include "support/GLWindowFixture.h"
 #include "support/RendererCapsOverride.h"
+#include "world/MeshLightmap.h"
 
 namespace {
 

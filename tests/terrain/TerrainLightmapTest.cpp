@@ -19,10 +19,11 @@
 #include "platform/Platform.h"
 #include "properties/MainFeel.h"
 #include "render/Image.h"
+#include "support/CapturedStderr.h"
 #include "terrain/Terrain.h"
 #include "terrain/TerrainLightmap.h"
 #include "world/LightObject.h"
-#include "support/CapturedStderr.h"
+#include "world/LightmapLights.h"
 #include "world/WorldFixture.h"
 
 namespace {
@@ -129,9 +130,9 @@ TEST_F(TerrainLightmapTest, ALightIsUsedFromOneThirtySixthOfItsStrengthAtTheBloc
   const float radius = box.GetBoundingSphereRadius();
   // Linear falloff from 1 to 101: strength (101 - d) / 100, so 0.02 at 99 and 0.03 at 98.
   CPointLightObject* faint = MakeLamp(Vector(centre.x, centre.y + radius + 99, centre.z, 1), 1, 101);
-  EXPECT_TRUE(CTerrainLightmap::SelectLights(block).empty());
+  EXPECT_TRUE(SelectLights(block).empty());
   faint->SetPosition(Vector(centre.x, centre.y + radius + 98, centre.z, 1));
-  const std::vector<CLightObject*> used = CTerrainLightmap::SelectLights(block);
+  const std::vector<CLightObject*> used = SelectLights(block);
   ASSERT_EQ(used.size(), 1u);
   EXPECT_EQ(used[0], faint);
 }

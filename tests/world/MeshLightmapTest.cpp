@@ -10,13 +10,13 @@
 #include <string>
 
 #include "core/Console.h"
-#include "mesh/MeshLightmap.h"
 #include "mesh/MeshMaterial.h"
 #include "mesh/MeshModel.h"
 #include "platform/Platform.h"
 #include "properties/MainFeel.h"
 #include "render/Image.h"
 #include "world/LightObject.h"
+#include "world/MeshLightmap.h"
 #include "world/MeshObject.h"
 #include "world/MeshTemplate.h"
 #include "world/WallTemplate.h"

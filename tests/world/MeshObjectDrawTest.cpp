@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "characters/BaseCharacterObject.h"
-#include "mesh/MeshLightmap.h"
 #include "mesh/MeshMaterial.h"
 #include "mesh/MeshModel.h"
 #include "properties/GameDebugFeel.h"
@@ -29,6 +28,7 @@
 #include "support/GLWindowFixture.h"
 #include "support/MeshShapes.h"
 #include "world/BaseCharacterTemplate.h"
+#include "world/MeshLightmap.h"
 #include "world/MeshObjectFixture.h"
 #include "world/TimedEventManager.h"
 

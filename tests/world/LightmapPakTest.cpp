@@ -19,8 +19,8 @@
 #include "support/FeelSandbox.h"
 #include "support/PakBuilderRun.h"
 #include "support/SolidTga.h"
-#include "terrain/LightmapPak.h"
 #include "terrain/TerrainLightmap.h"
+#include "world/LightmapPak.h"
 #include "world/MeshObject.h"
 
 namespace {

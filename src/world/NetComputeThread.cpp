@@ -1,16 +1,16 @@
-#include "terrain/NetComputeThread.h"
+#include "world/NetComputeThread.h"
 
 #include <cstdio>
 #include <string>
 
 #include "core/Console.h"
-#include "mesh/MeshLightmap.h"
 #include "mesh/MeshModel.h"
 #include "platform/Platform.h"
-#include "terrain/NetComputing.h"
 #include "terrain/Terrain.h"
 #include "terrain/TerrainLightmap.h"
+#include "world/MeshLightmap.h"
 #include "world/MeshObject.h"
+#include "world/NetComputing.h"
 #include "world/ObjectManager.h"
 
 namespace {

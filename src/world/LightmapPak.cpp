@@ -1,4 +1,4 @@
-#include "terrain/LightmapPak.h"
+#include "world/LightmapPak.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -12,9 +12,9 @@
 #include "core/FileUtilities.h"
 #include "core/LittleEndian.h"
 #include "core/PakFile.h"
+#include "platform/Platform.h"
 #include "properties/MainFeel.h"
 #include "properties/RenderingFeel.h"
-#include "platform/Platform.h"
 #include "render/Image.h"
 #include "render/TextureManager.h"
 #include "render/TextureUpload.h"

@@ -15,6 +15,7 @@
 #include "terrain/LightmapImage.h"
 #include "terrain/TerrainLightmap.h"
 #include "world/LightObject.h"
+#include "world/LightmapLights.h"
 #include "world/MeshObject.h"
 #include "world/WorldFixture.h"
 
@@ -108,14 +109,14 @@ TEST_F(LightmapShadowTest, WithBothSceneSwitchesOffNothingShadows) {
   Light.LightmapOccluders.Add(roof);
   const Vector under(20, 0, 20, 1), above(20, 100, 20, 1);
   const Vector valley(20, 1, 80, 1), beyond(140, 10, 80, 1);
-  EXPECT_TRUE(Image.IsSegmentOccluded(under, above, &Light, nullptr, 0)) << "the roof";
+  EXPECT_TRUE(IsSegmentOccluded(Image, under, above, &Light, nullptr, 0)) << "the roof";
   Image.DetachObject();
   Settings.Lightmap_terrain_shadowing = 1;
-  EXPECT_TRUE(Image.IsSegmentOccluded(valley, beyond, &Light, nullptr, 0)) << "the ridge";
+  EXPECT_TRUE(IsSegmentOccluded(Image, valley, beyond, &Light, nullptr, 0)) << "the ridge";
   Settings.Lightmap_shadowing = 0;
   Settings.Lightmap_terrain_shadowing = 0;
-  EXPECT_FALSE(Image.IsSegmentOccluded(under, above, &Light, nullptr, 0));
-  EXPECT_FALSE(Image.IsSegmentOccluded(valley, beyond, &Light, nullptr, 0));
+  EXPECT_FALSE(IsSegmentOccluded(Image, under, above, &Light, nullptr, 0));
+  EXPECT_FALSE(IsSegmentOccluded(Image, valley, beyond, &Light, nullptr, 0));
   EXPECT_EQ(roof->Asked, 2) << "not asked with mesh shadows off";
 }
 
@@ -124,13 +125,13 @@ TEST_F(LightmapShadowTest, TheGroundShadowsWhatLiesBehindAHill) {
   Settings.Lightmap_shadowing = 0;
   Settings.Lightmap_terrain_shadowing = 1;
   const Vector valley(20, 1, 80, 1);
-  EXPECT_TRUE(Image.IsSegmentOccluded(valley, Vector(140, 10, 80, 1), &Light, nullptr, 0));
-  EXPECT_FALSE(Image.IsSegmentOccluded(valley, Vector(140, 200, 80, 1), &Light, nullptr, 0))
+  EXPECT_TRUE(IsSegmentOccluded(Image, valley, Vector(140, 10, 80, 1), &Light, nullptr, 0));
+  EXPECT_FALSE(IsSegmentOccluded(Image, valley, Vector(140, 200, 80, 1), &Light, nullptr, 0))
       << "a light high enough to shine over the ridge";
   // A light lying exactly on the ground: the segment meets the ground at its end alone.
   const Vector raised(10, 20, 20, 1);
-  EXPECT_FALSE(Image.IsSegmentOccluded(raised, Vector(50, 0, 20, 1), &Light, nullptr, 0));
-  EXPECT_TRUE(Image.IsSegmentOccluded(raised, Vector(50, -1, 20, 1), &Light, nullptr, 0))
+  EXPECT_FALSE(IsSegmentOccluded(Image, raised, Vector(50, 0, 20, 1), &Light, nullptr, 0));
+  EXPECT_TRUE(IsSegmentOccluded(Image, raised, Vector(50, -1, 20, 1), &Light, nullptr, 0))
       << "one below it is shadowed";
 }
 
@@ -140,14 +141,14 @@ TEST_F(LightmapShadowTest, TheLastOccluderIsTriedBeforeTheLightsList) {
   Light.LightmapOccluders.Add(aside);
   Light.LightmapOccluders.Add(roof);
   const Vector above(20, 100, 20, 1);
-  EXPECT_TRUE(Image.IsSegmentOccluded(Vector(20, 0, 20, 1), above, &Light, nullptr, 0));
+  EXPECT_TRUE(IsSegmentOccluded(Image, Vector(20, 0, 20, 1), above, &Light, nullptr, 0));
   EXPECT_EQ(Image.LastOccluder, roof);
   EXPECT_EQ(aside->Asked, 1);
-  EXPECT_TRUE(Image.IsSegmentOccluded(Vector(25, 0, 22, 1), above, &Light, nullptr, 0));
+  EXPECT_TRUE(IsSegmentOccluded(Image, Vector(25, 0, 22, 1), above, &Light, nullptr, 0));
   EXPECT_EQ(aside->Asked, 1) << "the list was not scanned again";
   EXPECT_EQ(roof->Asked, 2);
   // A segment the last occluder misses goes on to the list.
-  EXPECT_FALSE(Image.IsSegmentOccluded(Vector(200, 0, 20, 1), Vector(200, 100, 20, 1), &Light,
+  EXPECT_FALSE(IsSegmentOccluded(Image, Vector(200, 0, 20, 1), Vector(200, 100, 20, 1), &Light,
                                        nullptr, 0));
   EXPECT_EQ(aside->Asked, 2);
   Image.DetachObject();
@@ -158,22 +159,22 @@ TEST_F(LightmapShadowTest, EachOccluderIsTestedInItsOwnSpace) {
   // The same square moved 100 to the side: a segment through its own-space position misses.
   CCountingMesh* moved = Occluder(Vector(120, 0, 20, 1));
   Light.LightmapOccluders.Add(moved);
-  EXPECT_FALSE(Image.IsSegmentOccluded(Vector(20, 0, 20, 1), Vector(20, 100, 20, 1), &Light,
+  EXPECT_FALSE(IsSegmentOccluded(Image, Vector(20, 0, 20, 1), Vector(20, 100, 20, 1), &Light,
                                        nullptr, 0));
-  EXPECT_TRUE(Image.IsSegmentOccluded(Vector(120, 0, 20, 1), Vector(120, 100, 20, 1), &Light,
+  EXPECT_TRUE(IsSegmentOccluded(Image, Vector(120, 0, 20, 1), Vector(120, 100, 20, 1), &Light,
                                       nullptr, 0));
 }
 
 TEST_F(LightmapShadowTest, ADeletedLastOccluderIsPassedOver) {
   CCountingMesh* roof = Occluder(Vector(20, 0, 20, 1));
   Light.LightmapOccluders.Add(roof);
-  ASSERT_TRUE(Image.IsSegmentOccluded(Vector(20, 0, 20, 1), Vector(20, 100, 20, 1), &Light,
+  ASSERT_TRUE(IsSegmentOccluded(Image, Vector(20, 0, 20, 1), Vector(20, 100, 20, 1), &Light,
                                       nullptr, 0));
   ASSERT_EQ(Image.LastOccluder, roof);
   Light.LightmapOccluders.Clear();
   Manager->DeleteObject(roof);
   // Reading the freed object would be caught by the address checker.
-  EXPECT_FALSE(Image.IsSegmentOccluded(Vector(20, 0, 20, 1), Vector(20, 100, 20, 1), &Light,
+  EXPECT_FALSE(IsSegmentOccluded(Image, Vector(20, 0, 20, 1), Vector(20, 100, 20, 1), &Light,
                                        nullptr, 0));
 }
 

@@ -9,14 +9,15 @@
 #include <vector>
 
 #include "core/Console.h"
-#include "mesh/MeshLightmap.h"
 #include "mesh/MeshMaterial.h"
 #include "mesh/MeshModel.h"
 #include "properties/SceneMainFeel.h"
-#include "terrain/NetComputing.h"
 #include "world/LightObject.h"
+#include "world/LightmapLights.h"
+#include "world/MeshLightmap.h"
 #include "world/MeshObject.h"
 #include "world/MeshTemplate.h"
+#include "world/NetComputing.h"
 #include "world/ObjectManager.h"
 
 namespace {
@@ -282,7 +283,7 @@ void CMeshLightmap::Compute(CMeshObject& object) {
               target = Vector(point.x + 1000 * d.x, point.y + 1000 * d.y, point.z + 1000 * d.z, 1);
             }
             target.w = 1;
-            if (IsSegmentOccluded(point, target, light, &object, t)) continue;
+            if (IsSegmentOccluded(*this, point, target, light, &object, t)) continue;
           }
           float* texel = &buffers.light[4 * i];
           texel[0] += intensity * light->Color.x;

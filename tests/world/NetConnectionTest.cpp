@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "platform/Platform.h"
+#include "properties/MainFeel.h"
 #include "support/CapturedStderr.h"
 #include "support/FeelSandbox.h"
-#include "properties/MainFeel.h"
-#include "terrain/NetComputeThread.h"
-#include "terrain/NetComputing.h"
-#include "terrain/NetConnection.h"
+#include "world/NetComputeThread.h"
+#include "world/NetComputing.h"
+#include "world/NetConnection.h"
 
 namespace {
 

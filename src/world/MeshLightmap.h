@@ -5,17 +5,16 @@
 // drawn. Split by concern: MeshLightmap.cpp (names and texel geometry), MeshLightmapCompute.cpp.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
+#include "mesh/MeshLightmapLayer.h"
 #include "terrain/LightmapImage.h"
 
 class CMeshModel;
 class CMeshObject;
 
-class CMeshLightmap : public CLightmapImage {
+class CMeshLightmap : public CLightmapImage, public CMeshLightmapLayer {
  public:
   explicit CMeshLightmap(CMeshObject* object = nullptr, int32_t level = 0);
 
@@ -23,6 +22,7 @@ class CMeshLightmap : public CLightmapImage {
   // the scene's "Lightmaps" folder; empty (with a kind-1 line) for a name that is not a plain
   // file name, and empty without a scene folder.
   std::string GetFileName() const override;
+  uint32_t GetLayerTexture() const override { return GLTexture; }
   // The light-map coordinates (u, v of each corner) of triangle t of the model last computed;
   // false when there is no such triangle.
   bool GetTriangleLightmapUVs(int32_t t, float out[6]) const;
@@ -37,16 +37,4 @@ class CMeshLightmap : public CLightmapImage {
   int32_t levelIndex = 0;
   CMeshObject* owner = nullptr;      // not owned
   const CMeshModel* model = nullptr;  // the model last computed; not owned
-
-  // Per-vertex colours that light a model drawn without the texture: meant for a model of
-  // vertexCount vertices, four bytes (R, G, B, A) each.
-  int32_t vertexCount = 0;
-  std::vector<uint8_t> vertexColours;
-
-  // The colour array, or null when there is none or it holds fewer than vertexCount colours
-  // (a short array would be read past its end).
-  const uint8_t* Colours() const {
-    const bool whole = vertexCount > 0 && vertexColours.size() >= 4 * size_t(vertexCount);
-    return whole ? vertexColours.data() : nullptr;
-  }
 };

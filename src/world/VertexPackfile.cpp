@@ -1,4 +1,4 @@
-#include "terrain/VertexPackfile.h"
+#include "world/VertexPackfile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,10 +9,10 @@
 #include "core/Console.h"
 #include "core/GlobalTimer.h"
 #include "core/LittleEndian.h"
-#include "mesh/MeshLightmap.h"
 #include "mesh/MeshModel.h"
 #include "render/Image.h"
 #include "terrain/UnnamedItems.h"
+#include "world/MeshLightmap.h"
 #include "world/MeshObject.h"
 
 namespace {

@@ -27,8 +27,8 @@
 #include "render/TextureManager.h"
 #include "support/CapturedStderr.h"
 #include "support/FeelSandbox.h"
-#include "terrain/NetComputing.h"
-#include "terrain/NetConnection.h"
+#include "world/NetComputing.h"
+#include "world/NetConnection.h"
 #include "world/ObjectManager.h"
 #include "world/TemplateManager.h"
 

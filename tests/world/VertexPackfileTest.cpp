@@ -14,15 +14,15 @@
 #include "core/ChunkFile.h"
 #include "core/Console.h"
 #include "core/LittleEndian.h"
-#include "mesh/MeshLightmap.h"
 #include "mesh/MeshModel.h"
 #include "platform/Platform.h"
 #include "properties/MainFeel.h"
 #include "render/Image.h"
-#include "terrain/VertexPackfile.h"
+#include "support/CapturedStderr.h"
+#include "world/MeshLightmap.h"
 #include "world/MeshObject.h"
 #include "world/MeshTemplate.h"
-#include "support/CapturedStderr.h"
+#include "world/VertexPackfile.h"
 #include "world/WorldFixture.h"
 
 namespace {

@@ -1,10 +1,10 @@
-#include "terrain/NetConnection.h"
+#include "world/NetConnection.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "core/Console.h"
-#include "terrain/NetComputing.h"
+#include "world/NetComputing.h"
 
 namespace {
 

@@ -13,18 +13,18 @@
 #include <vector>
 
 #include "core/FileSystem.h"
-#include "mesh/MeshLightmap.h"
 #include "platform/Platform.h"
 #include "properties/MainFeel.h"
 #include "support/CapturedStderr.h"
 #include "support/FakeCounter.h"
 #include "support/FeelSandbox.h"
-#include "terrain/NetComputeThread.h"
-#include "terrain/NetComputing.h"
-#include "terrain/NetConnection.h"
 #include "terrain/Terrain.h"
 #include "terrain/TerrainLightmap.h"
+#include "world/MeshLightmap.h"
 #include "world/MeshObject.h"
+#include "world/NetComputeThread.h"
+#include "world/NetComputing.h"
+#include "world/NetConnection.h"
 #include "world/ObjectManager.h"
 #include "world/Scene.h"
 

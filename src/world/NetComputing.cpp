@@ -1,4 +1,4 @@
-#include "terrain/NetComputing.h"
+#include "world/NetComputing.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -11,17 +11,17 @@
 #include "core/FileUtilities.h"
 #include "core/GlobalTimer.h"
 #include "core/TextReader.h"
-#include "mesh/MeshLightmap.h"
 #include "mesh/MeshModel.h"
 #include "platform/Ascii.h"
 #include "platform/Platform.h"
 #include "properties/MainFeel.h"
-#include "terrain/LightmapPak.h"
-#include "terrain/NetComputeThread.h"
-#include "terrain/NetConnection.h"
 #include "terrain/Terrain.h"
 #include "terrain/TerrainLightmap.h"
+#include "world/LightmapPak.h"
+#include "world/MeshLightmap.h"
 #include "world/MeshObject.h"
+#include "world/NetComputeThread.h"
+#include "world/NetConnection.h"
 #include "world/ObjectManager.h"
 #include "world/SceneIterator.h"
 

@@ -1,4 +1,4 @@
-#include "mesh/MeshLightmap.h"
+#include "world/MeshLightmap.h"
 
 #include <algorithm>
 #include <cstdio>
