@@ -187,7 +187,7 @@ TEST_F(MeshTemplateSlotsTest, AnimationPathsAndNames) {
   };
   for (const auto& c : names) {
     std::string out;
-    EXPECT_EQ(Template.MakeAnimationName(out, c.path.c_str()), c.made) << c.path;
+    EXPECT_EQ(MakeAnimationName(out, c.path.c_str()), c.made) << c.path;
     if (c.made) {
       EXPECT_EQ(out, c.name);
     }
