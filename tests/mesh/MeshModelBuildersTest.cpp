@@ -1,6 +1,6 @@
-// The model builders: the merge of placed objects' models (shared materials, mirrored objects,
-// welded seams), single objects of dotXSI and ".xs" scenes through the template manager's
-// one-scene caches, and the generated humanoid read as a whole skinned model.
+// The model builders: the merge of placed models (shared materials, mirrored models), single
+// objects of dotXSI and ".xs" scenes through the one-scene caches, and the generated humanoid
+// read as a whole skinned model.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -21,9 +21,6 @@
 #include "mesh/ProceduralBone.h"
 #include "mesh/XsFile.h"
 #include "render/TextureManager.h"
-#include "world/MeshObject.h"
-#include "world/MeshTemplate.h"
-#include "world/TemplateManager.h"
 
 namespace {
 
@@ -107,8 +104,6 @@ class SceneObjectTest : public filetest::ScratchTest {
  protected:
   void SetUp() override {
     ScratchTest::SetUp();
-    savedTemplates = gTemplateManager;
-    gTemplateManager = &templates;
     savedTextures = gTextureManager;
     gTextureManager = &textures;
     textures.Register("dummy.tga", 0);  // slot 0 stands for no texture
@@ -117,7 +112,6 @@ class SceneObjectTest : public filetest::ScratchTest {
   }
   void TearDown() override {
     gFileSystem.SetGameMode(savedMode);
-    gTemplateManager = savedTemplates;
     gTextureManager = savedTextures;
     ScratchTest::TearDown();
   }
@@ -134,8 +128,7 @@ class SceneObjectTest : public filetest::ScratchTest {
                : "";
   }
 
-  CTemplateManager templates;
-  CTemplateManager* savedTemplates = nullptr;
+  mesh_fixtures::CTestSceneCache scenes;
   CTextureManager textures;
   CTextureManager* savedTextures = nullptr;
   bool savedMode = true;
@@ -164,7 +157,7 @@ TEST_F(SceneObjectTest, XsiObjectsBuildFromOneCachedScene) {
   const size_t loading = printed.find("Loading XSI:");
   ASSERT_NE(loading, std::string::npos) << printed;
   EXPECT_EQ(printed.find("Loading XSI:", loading + 1), std::string::npos) << printed;
-  EXPECT_EQ(templates.GetXsiCacheName(), Data() + "\\scene.xsi");
+  EXPECT_EQ(scenes.cache.xsiName, Data() + "\\scene.xsi");
   // A material the library lacks draws untextured.
   EXPECT_EQ(lid.kind, uint32_t(MESH_XSI_IMPORT));
   ASSERT_EQ(lid.materialCount, 1);
