@@ -13,6 +13,7 @@
 #include "characters/BaseCharacterObject.h"
 #include "core/Console.h"
 #include "core/ProgressScheme.h"
+#include "mesh/MeshModel.h"
 #include "mesh/Skinning.h"
 #include "navigation/FreeSpaceMap.h"
 #include "platform/Platform.h"
@@ -172,6 +173,7 @@ void CGame::FrameStep() {
   CurrentFrameElapsedTime = stepSeconds;
   CurrentFrame++;
   CObjectManager::FrameCounter = CurrentFrame;
+  CMeshModel::FrameCounter = CurrentFrame;
   CObjectManager::NoiseMultiplier = NoiseMultiplier;
   CBaseCharacterObject::VisibilityMultiplier = VisibilityMultiplier;
 

@@ -6,8 +6,10 @@
 #include "core/NumberText.h"
 #include "core/TextReader.h"
 #include "mesh/AnimationSet.h"
+#include "mesh/AnimationSlotOwner.h"
+#include "platform/Ascii.h"
+#include "properties/MainFeel.h"
 #include "properties/RenderingFeel.h"
-#include "world/MeshTemplate.h"
 
 namespace {
 
@@ -68,11 +70,36 @@ bool IsFloatKey(const char* key, float*& field, CAnimationDefinition& d) {
 
 }  // namespace
 
+std::string AnimationsFolder() {
+  return gMainFeel ? gMainFeel->GetAnimationsDirectory() : "Animations";
+}
+
+bool HasXsiExtension(const std::string& name) {
+  return name.size() >= 4 && EqualsNoCase(name.substr(name.size() - 4), ".xsi");
+}
+
+bool MakeAnimationName(std::string& out, const char* path) {
+  if (!path) return false;
+  const std::string text = path;
+  if (!HasXsiExtension(text)) {
+    const size_t mark = text.rfind('!');
+    if (mark == std::string::npos) return false;
+    out = text.substr(mark + 1);
+    return true;
+  }
+  const std::string folder = AnimationsFolder();
+  if (text.size() <= folder.size() + 1 || !EqualsNoCase(text.substr(0, folder.size()), folder) ||
+      (text[folder.size()] != '\\' && text[folder.size()] != '/'))
+    return false;
+  out = text.substr(folder.size() + 1);
+  return true;
+}
+
 CAnimationDefinition::CAnimationDefinition(int slotIndex)
     : slot(slotIndex), interpTime(DefaultInterpTime()) {}
 
-void CAnimationDefinition::ReadKey(CMeshTemplate* owner, int slotIndex, CTextReader& file,
-                                   const char* key) {
+void CAnimationDefinition::ReadKey(CAnimationSlotOwner* owner, int slotIndex,
+                                   CTextReader& file, const char* key) {
   if (!key) return;
   float* field = nullptr;
   if (IsFloatKey(key, field, *this)) {
@@ -83,10 +110,9 @@ void CAnimationDefinition::ReadKey(CMeshTemplate* owner, int slotIndex, CTextRea
   } else if (std::strcmp(key, "Name") == 0) {
     ReadLimitedWord(file, key, kNameLimit, name);
   } else if (std::strcmp(key, "File") == 0) {
-    std::string fileName, path;
-    if (ReadLimitedWord(file, key, kFileLimit, fileName) && owner &&
-        owner->MakeAnimationPath(path, fileName.c_str()))
-      owner->LoadAnimation(path.c_str(), slotIndex, false);
+    std::string fileName;
+    if (ReadLimitedWord(file, key, kFileLimit, fileName) && owner)
+      owner->LoadNamedAnimation(fileName.c_str(), slotIndex);
     slot = slotIndex;
   }
 }
@@ -95,8 +121,7 @@ void CAnimationDefinition::Write(std::string& file) const {
   // The name the template text gives, which the reader turns back into this file.
   std::string fileName;
   if (set) {
-    AppendText(file, "File",
-               CMeshTemplate::MakeAnimationName(fileName, set->file) ? fileName.c_str() : set->file);
+    AppendText(file, "File", MakeAnimationName(fileName, set->file) ? fileName.c_str() : set->file);
   }
   // An empty name would make a reader take the next key for the name and lose that key's value.
   if (!name.empty()) AppendText(file, "Name", name);
@@ -126,8 +151,8 @@ CLegsAnimationDefinition::CLegsAnimationDefinition(int slotIndex)
   variant = 1;
 }
 
-void CLegsAnimationDefinition::ReadKey(CMeshTemplate* owner, int slotIndex, CTextReader& file,
-                                       const char* key) {
+void CLegsAnimationDefinition::ReadKey(CAnimationSlotOwner* owner, int slotIndex,
+                                       CTextReader& file, const char* key) {
   CAnimationDefinition::ReadKey(owner, slotIndex, file, key);
   if (!key) return;
   if (std::strcmp(key, "Interp-time-legs") == 0) {
@@ -171,11 +196,11 @@ void CLegsAnimationDefinition::GetLegsRange(float& rangeStart, float& rangeEnd) 
   rangeEnd = legsEnd * 0.01f;
 }
 
-void CLegsAnimationDefinition::ResolveSlots(CMeshTemplate& owner) {
+void CLegsAnimationDefinition::ResolveSlots(CAnimationSlotOwner& owner) {
   auto resolve = [&](std::string& slotName, CAnimationDefinition*& target) {
     if (!slotName.empty() && !target) {
-      const int found = owner.FindAnimationSlot(slotName.c_str());
-      if (found >= 0) target = owner.animationSlots[found].get();
+      if (CAnimationDefinition* found = owner.FindAnimationDefinition(slotName.c_str()))
+        target = found;
     }
     std::string().swap(slotName);
   };

@@ -14,7 +14,7 @@
 #include "world/math/BoundingBox.h"
 
 class CAnimationSet;
-class CMeshTemplate;
+class CAnimationSlotOwner;
 class CTextReader;
 
 class CAnimationDefinition {
@@ -32,7 +32,8 @@ class CAnimationDefinition {
 
   // One key of the slot block (compared exactly), its value the next word of the file; other
   // keys read nothing. "File" loads the animation through the template.
-  virtual void ReadKey(CMeshTemplate* owner, int slotIndex, CTextReader& file, const char* key);
+  virtual void ReadKey(CAnimationSlotOwner* owner, int slotIndex, CTextReader& file,
+                       const char* key);
   // The key lines, each "    key\tvalue\n", numbers with 16 significant digits.
   virtual void Write(std::string& file) const;
   virtual CAnimationSet*& GetAnimationRef() { return set; }
@@ -58,11 +59,20 @@ class CAnimationDefinition {
   CBoundingBox bounds;
 };
 
+// The names that tie a slot's set to its file in the template text: an ".xsi" file lies under the
+// animations folder (the main settings' "Animations" directory) and is named by its path there; a
+// set beside the template file is "<template>!<name>" and named by what follows the '!'.
+// MakeAnimationName gives the name of such a path; false for a path of neither form.
+std::string AnimationsFolder();
+bool HasXsiExtension(const std::string& name);
+bool MakeAnimationName(std::string& out, const char* path);
+
 class CLegsAnimationDefinition : public CAnimationDefinition {
  public:
   explicit CLegsAnimationDefinition(int slotIndex = -1);
 
-  void ReadKey(CMeshTemplate* owner, int slotIndex, CTextReader& file, const char* key) override;
+  void ReadKey(CAnimationSlotOwner* owner, int slotIndex, CTextReader& file,
+               const char* key) override;
   void Write(std::string& file) const override;
   CAnimationSet*& GetAnimationRef() override;
   CAnimationSet*& GetLegsAnimationRef() override;
@@ -73,7 +83,7 @@ class CLegsAnimationDefinition : public CAnimationDefinition {
 
   // After the template's whole animation block: the slots the two names name (ignoring case);
   // the names are dropped either way.
-  void ResolveSlots(CMeshTemplate& owner);
+  void ResolveSlots(CAnimationSlotOwner& owner);
 
   CAnimationDefinition* upperSlot = nullptr;  // not owned
   CAnimationDefinition* legsSlot = nullptr;   // not owned

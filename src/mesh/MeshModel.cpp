@@ -5,9 +5,9 @@
 
 #include "core/Console.h"
 #include "mesh/MeshMaterial.h"
+#include "mesh/ModelOwner.h"
 #include "mesh/ProceduralBone.h"
 #include "mesh/XsiTokens.h"
-#include "world/MeshTemplate.h"
 
 const char* const gMountNames[kMountCount] = {
     "jnt_dlon_l",     "weap_mount_r",    "jnt_stopa_l",    "jnt_stopa_r",    "weap_mount_b",
@@ -101,11 +101,11 @@ bool CMeshModel::Validate() const {
     if (index < 0 || index >= VertexCount()) sound = false;
   }
   if (!sound) {
-    const std::string displayName = owner ? owner->GetTemplateName() : std::string();
+    const std::string displayName = owner ? owner->GetOwnerFileName() : std::string();
     CConsole::print(1,
                     "Possible Error Warning: Template %s (internal name: %s, mesh name: %s) may "
                     "generate errors.",
-                    displayName.c_str(), owner ? owner->Name : "", name.c_str());
+                    displayName.c_str(), owner ? owner->GetOwnerInternalName() : "", name.c_str());
   }
   return sound;
 }

@@ -15,11 +15,10 @@
 #include "world/math/MathTypes.h"
 
 class CAnimationSet;
-class CBaseObject;
 class CChunkFile;
 class CMeshLightmapLayer;
 class CMeshMaterial;
-class CMeshTemplate;
+class CModelOwner;
 class CProceduralBone;
 class CTextReader;
 class CVertexData;
@@ -116,6 +115,16 @@ float EdgeLength(const float* a, const float* b);
 float TriangleArea(float a, float b, float c);
 bool NameHasPrefix(const char* a, const char* p);
 
+// A model placed for a merge: where it stands, whether its triangles keep their materials'
+// obstacle values, and whether its vertices are welded to earlier ones at the same place (its
+// template ignores its UV mapping).
+struct sPlacedModel {
+  const CMeshModel* model = nullptr;
+  Matrix matrix;
+  bool obstacle = true;
+  bool welded = false;
+};
+
 // What a model read from a file must hold before it may be used: the first fault of its counts,
 // indices and ranges, or null. Only text-form models address vectors through their vertices.
 const char* FindMeshModelFault(const CMeshModel& model, bool vertexVectors);
@@ -183,12 +192,15 @@ class CMeshModel {
   const Vector* nodeScales = nullptr;     // not owned
   CBoundingBox animationBounds;
   bool reportedVertexDataMismatch = false;
+  // The core's frame counter, which stamps the interleaved copy of posed vertex data so that it
+  // is refreshed once a frame: the application hands it down.
+  static inline uint32_t FrameCounter = 0;
   // ---- end of animation and posing ----
 
   // Frees every array, the materials, the nodes, the mount block and the skin tables; kind 0.
   // The procedural bones stay until the model is deleted.
   void Clear();
-  void SetOwner(CMeshTemplate* t) { owner = t; }
+  void SetOwner(CModelOwner* t) { owner = t; }
   // False, with a kind-1 line naming the template, when a count, coordinate or index is out of
   // the range a sound model keeps to.
   bool Validate() const;
@@ -311,11 +323,12 @@ class CMeshModel {
   void BuildFromXsiMesh(const CXsiMesh& mesh, const CXsiScene& scene, const char* drive,
                         const char* folder);
   void BuildFromXsMesh(const CXsMeshRecord& mesh, const char* drive, const char* folder);
-  // The merged model (kind 7) of the objects' main models, each placed by its object's world
-  // matrix; materials drawn alike share one range, and the vertices of objects whose template
-  // ignores its UV mapping are welded to earlier ones at the same place. With skipDisabled the
-  // disabled materials are left out.
-  void BuildOptimized(const std::vector<CBaseObject*>& objects, int skipDisabled);
+  // The merged model (kind 7), of the name, of the placed models: the plain ones in their order,
+  // then the welded ones, whose vertices are welded to earlier ones at the same place; materials
+  // drawn alike share one range. With skipDisabled the disabled materials are left out. (The
+  // world's BuildOptimized places the objects' models.)
+  void BuildOptimized(const std::string& mergedName, const std::vector<sPlacedModel>& models,
+                      int skipDisabled);
   // Appends the source model placed by the matrix (a mirroring one reverses the triangles),
   // each material joining the merged material it matches, its triangles first in its range.
   void AppendModel(const Matrix& matrix, const CMeshModel& source, bool notObstacle,
@@ -423,7 +436,7 @@ class CMeshModel {
   // The largest light-map side: the largest texture side the renderer is sure to take.
   static constexpr int32_t kMaxLightmapSide = 2048;
   bool uvMapBuilt = false;
-  CMeshTemplate* owner = nullptr;  // not owned
+  CModelOwner* owner = nullptr;  // the template; not owned
   uint32_t kind = MESH_NOT_LOADED;
   float lightmapDistance = 0;
   uint32_t shaderKindMask = 0;

@@ -6,11 +6,10 @@
 #include "mesh/AnimPose.h"
 #include "mesh/AnimationSet.h"
 #include "mesh/MeshModel.h"
+#include "mesh/ModelOwner.h"
 #include "mesh/ProceduralBone.h"
 #include "mesh/Skinning.h"
 #include "render/VertexData.h"
-#include "world/MeshTemplate.h"
-#include "world/ObjectManager.h"
 
 namespace {
 
@@ -38,11 +37,12 @@ bool NameHasPrefix(const char* a, const char* p) {
 Matrix CMeshModel::GetOwnerMatrix() const {
   Matrix m{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   if (!owner) return m;
-  const float s = owner->Scale;
+  const float s = owner->GetModelScale();
+  const Vector pivot = owner->GetModelPivot();
   m.m[0] = m.m[5] = m.m[10] = s;
-  m.m[12] = owner->PivotPosition.x * s;
-  m.m[13] = owner->PivotPosition.y * s;
-  m.m[14] = owner->PivotPosition.z * s;
+  m.m[12] = pivot.x * s;
+  m.m[13] = pivot.y * s;
+  m.m[14] = pivot.z * s;
   return m;
 }
 
@@ -186,7 +186,7 @@ int CMeshModel::Animate(CVertexData* vertexData, sAnimPose* pose, const Vector* 
     } else if (ownPositions) {
       SkinVertices(*this, 12, ownPositions, vertices[0].normal);
     }
-    if (data->interleaved) data->UpdateForFrame(int32_t(CObjectManager::FrameCounter));
+    if (data->interleaved) data->UpdateForFrame(int32_t(FrameCounter));
   } else if (ownPositions) {
     SkinVertices(*this, 12, ownPositions, vertices[0].normal);
   }

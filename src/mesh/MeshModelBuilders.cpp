@@ -12,15 +12,12 @@
 #include "core/TextReader.h"
 #include "mesh/MeshMaterial.h"
 #include "mesh/MeshModel.h"
+#include "mesh/SceneCache.h"
 #include "mesh/XsFile.h"
 #include "mesh/XsiMesh.h"
 #include "mesh/XsiScene.h"
 #include "platform/Ascii.h"
 #include "render/TextureManager.h"
-#include "world/BaseObject.h"
-#include "world/MeshObject.h"
-#include "world/MeshTemplate.h"
-#include "world/TemplateManager.h"
 
 namespace {
 
@@ -99,28 +96,27 @@ std::string ObjectName(const char* extension) {
   return extension && *extension == '.' ? extension + 1 : "";
 }
 
-// The scene of the path out of the template manager's one-scene cache, read into it when the
-// cache holds another (or into `own` without a template manager); null, with a kind-1 line,
-// when the file cannot be read.
+// The scene of the path out of the one-scene cache, read into it when the cache holds another
+// (or into `own` without a cache); null, with a kind-1 line, when the file cannot be read.
 template <class Scene>
 Scene* CachedScene(const std::string& path, std::unique_ptr<Scene>& own, const char* reader,
-                   const std::string& (CTemplateManager::*cachedName)() const,
-                   Scene* (CTemplateManager::*cachedScene)() const,
-                   void (CTemplateManager::*setCache)(const char*, std::unique_ptr<Scene>)) {
-  CTemplateManager* templates = gTemplateManager;
-  if (templates && (templates->*cachedName)() == path && (templates->*cachedScene)())
-    return (templates->*cachedScene)();
+                   std::string sSceneCache::*cachedName,
+                   std::unique_ptr<Scene> sSceneCache::*cachedScene) {
+  sSceneCache* cache = gCurrentSceneCache ? gCurrentSceneCache() : nullptr;
+  if (cache && cache->*cachedName == path && cache->*cachedScene)
+    return (cache->*cachedScene).get();
   auto loaded = std::make_unique<Scene>();
   if (!loaded->Load(path.c_str())) {
     CConsole::print(1, "%s reader: cannot load %s", reader, path.c_str());
     return nullptr;
   }
-  if (!templates) {
+  if (!cache) {
     own = std::move(loaded);
     return own.get();
   }
-  (templates->*setCache)(path.c_str(), std::move(loaded));
-  return (templates->*cachedScene)();
+  cache->*cachedName = path;
+  cache->*cachedScene = std::move(loaded);
+  return (cache->*cachedScene).get();
 }
 
 }  // namespace
@@ -163,8 +159,8 @@ void CMeshModel::LoadXsiSubObject(const char* drive, const char* folder, const c
                                   const char* extension) {
   std::unique_ptr<CXsiScene> own;
   CXsiScene* scene =
-      CachedScene(ScenePath(drive, folder, baseName), own, "xsi", &CTemplateManager::GetXsiCacheName,
-                  &CTemplateManager::GetXsiCacheModel, &CTemplateManager::SetXsiCache);
+      CachedScene(ScenePath(drive, folder, baseName), own, "xsi", &sSceneCache::xsiName,
+                  &sSceneCache::xsi);
   if (!scene) return;
   const std::string object = ObjectName(extension);
   const CXsiMesh* mesh = scene->FindMesh(object.c_str());
@@ -216,8 +212,8 @@ void CMeshModel::LoadXsSubObject(const char* drive, const char* folder, const ch
                                  const char* extension) {
   std::unique_ptr<CXsFile> own;
   CXsFile* file =
-      CachedScene(ScenePath(drive, folder, baseName), own, "xs", &CTemplateManager::GetXsCacheName,
-                  &CTemplateManager::GetXsCacheModel, &CTemplateManager::SetXsCache);
+      CachedScene(ScenePath(drive, folder, baseName), own, "xs", &sSceneCache::xsName,
+                  &sSceneCache::xs);
   if (!file) return;
   const std::string object = ObjectName(extension);
   const CXsMeshRecord* mesh = file->FindMesh(object.c_str());
@@ -283,38 +279,29 @@ void CMeshModel::BuildFromXsMesh(const CXsMeshRecord& mesh, const char* drive,
   FinishSceneObject(*this);
 }
 
-void CMeshModel::BuildOptimized(const std::vector<CBaseObject*>& objects, int skipDisabled) {
+void CMeshModel::BuildOptimized(const std::string& mergedName,
+                                const std::vector<sPlacedModel>& models, int skipDisabled) {
   Clear();
   mergeMap.clear();
   kind = MESH_OBJECT_LIST;
-  name = !objects.empty() && objects.front() ? objects.front()->Name : "";
+  name = mergedName;
 
-  struct sPlaced {
-    CMeshObject* object;
-    CMeshModel* model;
-  };
-  std::vector<sPlaced> plain, welded;
-  for (CBaseObject* object : objects) {
-    auto* meshObject = dynamic_cast<CMeshObject*>(object);
-    auto* source = meshObject ? dynamic_cast<CMeshTemplate*>(object->GetTemplate()) : nullptr;
-    if (!source || source->GetMainModel() == this) continue;
-    (source->Ignore_uv_mapping ? welded : plain).push_back({meshObject, source->GetMainModel()});
-  }
+  std::vector<const sPlacedModel*> plain, welded;
+  for (const sPlacedModel& placed : models)
+    if (placed.model) (placed.welded ? welded : plain).push_back(&placed);
 
   // Where each vertex ends: itself, or the first earlier vertex it was welded to.
   std::vector<int32_t> target;
   std::vector<bool> isWelded;
-  for (const sPlaced& placed : plain) {
-    AppendModel(placed.object->GetRenderMatrix(), *placed.model, !placed.object->IsObstacle(),
-                skipDisabled != 0);
+  for (const sPlacedModel* placed : plain) {
+    AppendModel(placed->matrix, *placed->model, !placed->obstacle, skipDisabled != 0);
     while (target.size() < vertices.size()) {
       target.push_back(int32_t(target.size()));
       isWelded.push_back(false);
     }
   }
-  for (const sPlaced& placed : welded) {
-    AppendModel(placed.object->GetRenderMatrix(), *placed.model, !placed.object->IsObstacle(),
-                skipDisabled != 0);
+  for (const sPlacedModel* placed : welded) {
+    AppendModel(placed->matrix, *placed->model, !placed->obstacle, skipDisabled != 0);
     for (size_t v = target.size(); v < vertices.size(); ++v) {
       const float* p = vertices[v].position;
       int32_t to = int32_t(v);

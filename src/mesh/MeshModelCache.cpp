@@ -14,8 +14,8 @@
 #include "core/PakFile.h"
 #include "mesh/MeshMaterial.h"
 #include "mesh/MeshModel.h"
+#include "mesh/ModelOwner.h"
 #include "render/TextureManager.h"
-#include "world/MeshTemplate.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ constexpr uint64_t kMinXbnMaterial = 4 + 4 + 1 + 1 + 4 + 1 + 4 + 1;
 constexpr uint64_t kWeightEntryBytes = 36;
 constexpr int kMaterialNameSize = 80;  // a ".meshbin" material name keeps 79 characters
 
-float OwnerScale(const CMeshTemplate* owner) { return owner ? owner->Scale : 1.0f; }
+float OwnerScale(const CModelOwner* owner) { return owner ? owner->GetModelScale() : 1.0f; }
 
 // Little-endian fields appended to a growing buffer.
 class CFieldAppender {

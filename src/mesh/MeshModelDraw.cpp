@@ -9,6 +9,7 @@
 #include "mesh/MeshMaterial.h"
 #include "mesh/MeshModel.h"
 #include "mesh/MeshPasses.h"
+#include "mesh/ModelOwner.h"
 #include "properties/GlobalFeel.h"
 #include "properties/RenderingFeel.h"
 #include "render/GLProjection.h"
@@ -17,7 +18,6 @@
 #include "render/RenderState.h"
 #include "render/TextureManager.h"
 #include "render/TextureUpload.h"
-#include "world/MeshTemplate.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ GLuint SystemTexture(int slot) { return gTextureManager ? gTextureManager->GetGL
 // The environment-map and emboss passes the model's materials ask for.
 void DrawExtraPasses(CMeshModel& model, const float colour[4]) {
   if (model.GetEnvMapShaderKinds()) {
-    DrawEnvironmentPass(model, model.owner ? model.owner->environmentTexture : 0, colour);
+    DrawEnvironmentPass(model, model.owner ? model.owner->GetEnvironmentTexture() : 0, colour);
   }
   if (model.HasShaderKind(5)) DrawEmbossPass(model);
 }

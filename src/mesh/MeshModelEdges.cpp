@@ -5,7 +5,7 @@
 
 #include "core/Console.h"
 #include "mesh/MeshModel.h"
-#include "world/MeshTemplate.h"
+#include "mesh/ModelOwner.h"
 
 namespace {
 
@@ -89,7 +89,7 @@ void CMeshModel::FixWeights() {
     for (int32_t i = 0; i < n; ++i) influencePositions[size_t(first + i)].w *= scale;
   }
   if (fixed > 0) {
-    const std::string displayName = owner ? owner->GetTemplateName() : std::string();
+    const std::string displayName = owner ? owner->GetOwnerFileName() : std::string();
     CConsole::print(2, "FiXXed: %d INVALID WEIGHTS in %s", fixed, displayName.c_str());
   }
 }

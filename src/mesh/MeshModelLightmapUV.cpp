@@ -13,8 +13,7 @@
 #include "core/Console.h"
 #include "mesh/MeshMaterial.h"
 #include "mesh/MeshModel.h"
-#include "world/BaseObject.h"
-#include "world/MeshTemplate.h"
+#include "mesh/ModelOwner.h"
 
 float EdgeLength(const float* a, const float* b) {
   const float dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
@@ -155,7 +154,7 @@ void CMeshModel::ComputeLightmapSize(const Matrix* matrix) {
 }
 
 void CMeshModel::BuildUVMap() {
-  if (owner && ((owner->GetFlags() & OBJ_CHARACTER) || owner->Disable_lightmaps)) return;
+  if (owner && !owner->LaysOutLightmaps()) return;
   if (uvMapBuilt) return;
   CConsole::print(0, "Building UV map for mesh: \n");
   uvMapBuilt = true;

@@ -14,10 +14,10 @@
 #include "mesh/MeshException.h"
 #include "mesh/MeshMaterial.h"
 #include "mesh/MeshModel.h"
+#include "mesh/ModelOwner.h"
 #include "platform/Platform.h"
 #include "properties/MainFeel.h"
 #include "render/TextureManager.h"
-#include "world/MeshTemplate.h"
 
 namespace {
 
@@ -103,7 +103,7 @@ int CMeshModel::LoadCached(const char* path) {
       ReadXsiText(reader);
       file.Close();
       SortTrianglesByHeight();
-      const float scale = owner ? owner->Scale : 1.0f;
+      const float scale = owner ? owner->GetModelScale() : 1.0f;
       if (scale != 0) {
         for (Vector& n : influenceNormals) {
           n.x /= scale;

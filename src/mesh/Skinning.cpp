@@ -8,8 +8,8 @@
 #include "mesh/AnimPose.h"
 #include "mesh/HierarchyNode.h"
 #include "mesh/MeshModel.h"
+#include "mesh/ModelOwner.h"
 #include "properties/EngineFeel.h"
-#include "world/MeshTemplate.h"
 
 sSkinningStats gSkinningStats;
 
@@ -204,7 +204,7 @@ void SkinVerticesSSE(CMeshModel& model, int stride, float* positions, float* nor
 
 void CMeshModel::ComputeBounds(const Vector* points, CBoundingBox& out) const {
   out.Reset();
-  const float scale = positionsInFileUnits && owner ? owner->Scale : 1.0f;
+  const float scale = positionsInFileUnits && owner ? owner->GetModelScale() : 1.0f;
   if (points && !vectors.empty()) {
     for (size_t i = 0; i < vectors.size(); ++i)
       out.Expand(points[i].x * scale, points[i].y * scale, points[i].z * scale);

@@ -9,18 +9,12 @@
 #include "core/GlobalTimer.h"
 #include "core/NumberText.h"
 #include "core/Random.h"
-#include "core/Stopwatch.h"
 #include "core/TextReader.h"
 #include "mesh/EventNames.h"
 #include "platform/Ascii.h"
 #include "properties/EnvironmentMaterialManager.h"
 #include "properties/MainFeel.h"
-#include "script/LuaSystem.h"
 #include "sound/SoundEngine.h"
-#include "world/BaseObject.h"
-#include "world/EValue.h"
-#include "world/ObjectManager.h"
-#include "world/TimedEventManager.h"
 
 namespace {
 
@@ -257,32 +251,15 @@ CSoundKey* CSoundKeyBlock::FindKey(const char* keyName) const {
   return FindNamed(keys, keyName);
 }
 
-bool CSoundKeyBlock::FireKeys(CBaseObject* object, int64_t from, int64_t to) const {
-  if (!object) return true;
+bool CSoundKeyBlock::FireKeys(CSoundKeyFiring& firing, int64_t from, int64_t to) const {
   const int64_t end = SecondsToTicks(kLongestSeconds);
-  CObjectManager* manager = gObjectManager;
-  const uint64_t stamp = manager ? manager->Registry.GetStamp(object) : 0;
-  const auto alive = [&] { return !stamp || manager->Registry.IsAlive(object, stamp); };
   // A handler may add or remove keys of this block (an editor script): the keys are walked by
   // index, each looked at once.
   for (size_t i = 0; i < keys.size(); ++i) {
     const CSoundKey& key = *keys[i];
     const bool due = to < from ? InRange(key.time, 0, to) || InRange(key.time, from, end)
                                : InRange(key.time, from, to);
-    if (!due) continue;
-    const std::string script = key.script;
-    if (key.event != gEventNone) {
-      const sEValue self = sEValue::FromObject(object, nullptr);
-      NotifyObject(eventtype{key.event, 0}, object, self, self);
-      if (!alive()) return false;
-    }
-    if (!script.empty()) {
-      CStopwatch* watch = gLua.GetStopwatch();
-      if (watch) watch->Start();
-      gLua.CallMethod(object, script.c_str());
-      if (watch) watch->Stop();
-      if (!alive()) return false;
-    }
+    if (due && !firing.FireKey(key)) return false;
   }
   return true;
 }
@@ -358,8 +335,8 @@ void CSoundKeyBlockList::RemoveKeyFromAllBlocks(const char* keyName) {
   for (const auto& block : blocks) block->RemoveKey(keyName);
 }
 
-bool CSoundKeyBlockList::FireKeys(CBaseObject* object, int64_t from, int64_t to) const {
-  return blocks.empty() || blocks.front()->FireKeys(object, from, to);
+bool CSoundKeyBlockList::FireKeys(CSoundKeyFiring& firing, int64_t from, int64_t to) const {
+  return blocks.empty() || blocks.front()->FireKeys(firing, from, to);
 }
 
 void CSoundKeyBlockList::UnmarkWaves() const {

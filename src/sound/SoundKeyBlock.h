@@ -20,7 +20,6 @@
 #include <string>
 #include <vector>
 
-class CBaseObject;
 class CTextReader;
 
 class CSoundKey {
@@ -53,6 +52,16 @@ class CSoundKey {
   sWaveSlot waves[kWaveSlots];
 };
 
+// What fires a due key's event and script method on the object its animation plays on (the
+// world's FireKeys): false when the object is gone afterwards.
+class CSoundKeyFiring {
+ public:
+  virtual bool FireKey(const CSoundKey& key) = 0;
+
+ protected:
+  ~CSoundKeyFiring() = default;
+};
+
 class CSoundKeyBlock {
  public:
   explicit CSoundKeyBlock(std::string blockName) : name(std::move(blockName)) {}
@@ -63,10 +72,10 @@ class CSoundKeyBlock {
   CSoundKey* AddKey(const char* keyName, double seconds);
   bool RemoveKey(const char* keyName);
   CSoundKey* FindKey(const char* keyName) const;
-  // Events and scripts of the keys whose time lies in [from, to), or, when the animation wrapped
-  // (to < from), in [0, to) and [from, the end of any animation). Main thread. False when the
+  // Fires the keys whose time lies in [from, to), or, when the animation wrapped (to < from), in
+  // [0, to) and [from, the end of any animation). Main thread. False, ending the walk, when the
   // object is gone after one of them.
-  bool FireKeys(CBaseObject* object, int64_t from, int64_t to) const;
+  bool FireKeys(CSoundKeyFiring& firing, int64_t from, int64_t to) const;
 
   int32_t material = -1;  // the material it serves; -1 for any
   std::vector<std::unique_ptr<CSoundKey>> keys;
@@ -96,7 +105,7 @@ class CSoundKeyBlockList {
   void AddKeyToAllBlocks(const char* keyName, double seconds);
   void RemoveKeyFromAllBlocks(const char* keyName);
   // The reference block's events and scripts over the range (see CSoundKeyBlock::FireKeys).
-  bool FireKeys(CBaseObject* object, int64_t from, int64_t to) const;
+  bool FireKeys(CSoundKeyFiring& firing, int64_t from, int64_t to) const;
   void UnmarkWaves() const;
   int BlockCount() const { return int(blocks.size()); }
 

@@ -16,6 +16,7 @@
 #include "world/MeshObject.h"
 #include "world/MeshTemplate.h"
 #include "world/ObjectManager.h"
+#include "world/SoundKeyEvents.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ bool FireSoundKeys(CMeshObject& o, int c, const CGameTime& previous, const CGame
   SoundKeySpan(previous.Value, now.Value, ch.start.Value, Ticks(ch.playTime).Value, ch.looped != 0,
                from, to);
   if (from == to || (!ch.looped && to < from)) return true;
-  return keys->FireKeys(&o, from, to);
+  return FireKeys(*keys, &o, from, to);
 }
 
 }  // namespace

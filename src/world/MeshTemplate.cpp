@@ -159,6 +159,10 @@ void CMeshTemplate::ApplyModelTransform() {
   if (mainModel.kind != MESH_NOT_LOADED) mainModel.Animate(nullptr, nullptr, nullptr);
 }
 
+bool CMeshTemplate::LaysOutLightmaps() const {
+  return !(GetFlags() & OBJ_CHARACTER) && !Disable_lightmaps;
+}
+
 void CMeshTemplate::AdjustScaleAndPivot(float scaleDelta, const Vector& pivotDelta) {
   Scale += scaleDelta;
   PivotPosition = PivotPosition + pivotDelta;

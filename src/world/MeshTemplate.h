@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "mesh/AnimationDefinition.h"
+#include "mesh/AnimationSlotOwner.h"
 #include "mesh/MeshModel.h"
+#include "mesh/ModelOwner.h"
 #include "world/BaseTemplate.h"
 
 class CAnimationSet;
@@ -23,7 +25,7 @@ class CXsiScene;
 
 class CSoundKeyBlockList;
 
-class CMeshTemplate : public CBaseTemplate {
+class CMeshTemplate : public CBaseTemplate, public CModelOwner, public CAnimationSlotOwner {
   ITEM_CLASS(CMeshTemplate)
 
   enum : int32_t { DC_STOPS = 0, DC_KILLS_CHARACTER = 1, DC_IGNORES = 2 };
@@ -81,8 +83,21 @@ class CMeshTemplate : public CBaseTemplate {
   virtual void ReadAnimations(CTextReader& file);
   virtual void WriteAnimations(std::string& file);
   virtual void UpdateEnvironmentMap();
-  virtual CMeshModel* GetMainModel() { return &mainModel; }
+  CMeshModel* GetMainModel() override { return &mainModel; }
   // ---- end of virtual operations ----
+
+  // ---- what its models and animation definitions read of it ----
+  std::string GetOwnerFileName() const override { return GetTemplateName(); }
+  const char* GetOwnerInternalName() const override { return Name; }
+  float GetModelScale() const override { return Scale; }
+  Vector GetModelPivot() const override { return PivotPosition; }
+  unsigned GetEnvironmentTexture() const override { return environmentTexture; }
+  // Neither character templates nor templates with "Disable_lightmaps" lay them out.
+  bool LaysOutLightmaps() const override;
+  // The name by MakeAnimationPath's rule, loaded into the slot (MeshTemplateAnimations.cpp).
+  void LoadNamedAnimation(const char* name, int slot) override;
+  CAnimationDefinition* FindAnimationDefinition(const char* name) override;
+  // ---- end of what its models and animation definitions read of it ----
 
   // ---- models and animations ----
   // The fatal data error of a template used before anything built its model: the "Exception"
@@ -102,9 +117,9 @@ class CMeshTemplate : public CBaseTemplate {
   int FindAnimationSlot(const char* name) const;
   // The file of an animation the template text names: an ".xsi" name under the animations
   // folder, any other beside the template as "<template>!<name>"; false for no name or one that
-  // would leave its folder. MakeAnimationName turns such a path back into the name.
+  // would leave its folder. MakeAnimationName (mesh/AnimationDefinition.h) turns such a path back
+  // into the name.
   bool MakeAnimationPath(std::string& out, const char* name) const;
-  static bool MakeAnimationName(std::string& out, const char* path);
   float GetScale() const { return Scale; }
   void UpdateModelShaderMasks();
   void AdjustScaleAndPivot(float scaleDelta, const Vector& pivotDelta);
@@ -214,6 +229,12 @@ void DescribeMeshTemplate(CSchemaBuilder<CMeshTemplate>& fields);
 // A model file read by the editor's importer (CMeshModel::Load): -1, with a kind-1 line, when it
 // cannot be read.
 int LoadImportedModel(CMeshModel& model, const char* path);
+// The merged model (CMeshModel::BuildOptimized) of the objects' main models, each placed by its
+// object's world matrix and named after the first object. Objects that are no mesh objects of a
+// mesh template, and those whose template's model is the merged one, are left out; an object
+// that is no obstacle gives its triangles no obstacle value, and the vertices of one whose
+// template ignores its UV mapping are welded.
+void BuildOptimized(CMeshModel& model, const std::vector<CBaseObject*>& objects, int skipDisabled);
 // A slot's box line in a template file: the keyword, then the minimum and maximum x, y, z with
 // eight decimals.
 void AppendSlotBox(std::string& file, const char* keyword, const CBoundingBox& box);

@@ -12,21 +12,18 @@
 #include "mesh/XsiScene.h"
 #include "platform/Ascii.h"
 #include "platform/Platform.h"
-#include "properties/MainFeel.h"
 #include "sound/SoundKeyBlock.h"
 #include "world/MeshTemplate.h"
 
-namespace {
-
-std::string AnimationsFolder() {
-  return gMainFeel ? gMainFeel->GetAnimationsDirectory() : "Animations";
+void CMeshTemplate::LoadNamedAnimation(const char* name, int slot) {
+  std::string path;
+  if (MakeAnimationPath(path, name)) LoadAnimation(path.c_str(), slot, false);
 }
 
-bool HasXsiExtension(const std::string& name) {
-  return name.size() >= 4 && EqualsNoCase(name.substr(name.size() - 4), ".xsi");
+CAnimationDefinition* CMeshTemplate::FindAnimationDefinition(const char* name) {
+  const int found = FindAnimationSlot(name);
+  return found >= 0 ? animationSlots[found].get() : nullptr;
 }
-
-}  // namespace
 
 int CMeshTemplate::FindAnimationSlot(const char* name) const {
   if (!name) return -1;
@@ -162,22 +159,5 @@ bool CMeshTemplate::MakeAnimationPath(std::string& out, const char* name) const 
   std::string drive, folder, base, extension;
   Sys_SplitPath(FilePath, &drive, &folder, &base, &extension);
   out = drive + folder + GetTemplateName() + "!" + text;
-  return true;
-}
-
-bool CMeshTemplate::MakeAnimationName(std::string& out, const char* path) {
-  if (!path) return false;
-  const std::string text = path;
-  if (!HasXsiExtension(text)) {
-    const size_t mark = text.rfind('!');
-    if (mark == std::string::npos) return false;
-    out = text.substr(mark + 1);
-    return true;
-  }
-  const std::string folder = AnimationsFolder();
-  if (text.size() <= folder.size() + 1 || !EqualsNoCase(text.substr(0, folder.size()), folder) ||
-      (text[folder.size()] != '\\' && text[folder.size()] != '/'))
-    return false;
-  out = text.substr(folder.size() + 1);
   return true;
 }

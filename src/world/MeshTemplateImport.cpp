@@ -16,6 +16,7 @@
 #include "platform/Platform.h"
 #include "properties/MainFeel.h"
 #include "world/BaseObject.h"
+#include "world/MeshObject.h"
 #include "world/MeshTemplate.h"
 #include "world/ObjectManager.h"
 #include "world/TemplateManager.h"
@@ -38,10 +39,6 @@ class CDrawingPause {
   CDrawingPause(const CDrawingPause&) = delete;
   CDrawingPause& operator=(const CDrawingPause&) = delete;
 };
-
-bool HasXsiExtension(const std::string& path) {
-  return path.size() >= 4 && EqualsNoCase(path.substr(path.size() - 4), ".xsi");
-}
 
 void SetInternalName(char (&name)[CTemplatePlug::kNameLength + 1], const std::string& text) {
   std::snprintf(name, sizeof name, "%s", text.c_str());
@@ -152,7 +149,7 @@ int CMeshTemplate::BuildFromObjectList(const std::vector<CBaseObject*>& list) {
   if (list.empty() || !list.front()) return -1;
   SetInternalName(Name, std::string("~") + list.front()->Name);
   ApplyModelTransform();
-  mainModel.BuildOptimized(list, 1);
+  BuildOptimized(mainModel, list, 1);
   initialised = true;
   Loaded = 1;
   ComputeAnimationBounds(true);
@@ -193,11 +190,25 @@ void CMeshTemplate::OptimizeMesh() {
   object->SetRotation(Vector(0, 0, 0, 1));
   CMeshModel merged;
   merged.SetOwner(this);
-  merged.BuildOptimized({object}, 0);
+  BuildOptimized(merged, {object}, 0);
   std::string drive, folder, base, extension;
   Sys_SplitPath(meshFile, &drive, &folder, &base, &extension);
   meshFile = drive + folder + base + ".mesh";
   merged.Save(meshFile.c_str());
   SaveText();
   delete object;
+}
+
+void BuildOptimized(CMeshModel& model, const std::vector<CBaseObject*>& objects,
+                    int skipDisabled) {
+  std::vector<sPlacedModel> placed;
+  for (CBaseObject* object : objects) {
+    auto* meshObject = dynamic_cast<CMeshObject*>(object);
+    auto* source = meshObject ? dynamic_cast<CMeshTemplate*>(object->GetTemplate()) : nullptr;
+    if (!source || source->GetMainModel() == &model) continue;
+    placed.push_back({source->GetMainModel(), meshObject->GetRenderMatrix(),
+                      meshObject->IsObstacle(), source->Ignore_uv_mapping != 0});
+  }
+  model.BuildOptimized(!objects.empty() && objects.front() ? objects.front()->Name : "", placed,
+                       skipDisabled);
 }

@@ -21,21 +21,17 @@ namespace {
 // At most this many characters of "Last_modified" are checked.
 constexpr int kCheckedAuthorLength = 40;
 
+// The sub-object readers keep their scenes in the template manager's cache while there is one.
+const bool kSceneCacheInstalled = (gCurrentSceneCache = [] {
+  return gTemplateManager ? &gTemplateManager->SceneCache : nullptr;
+}, true);
+
 }  // namespace
 
 CTemplateManager::~CTemplateManager() {
   for (int i = 0; i < Count; ++i) delete Slots[i];
 }
 
-void CTemplateManager::SetXsiCache(const char* name, std::unique_ptr<CXsiScene> model) {
-  XsiCacheName = name ? name : "";
-  XsiCache = std::move(model);
-}
-
-void CTemplateManager::SetXsCache(const char* name, std::unique_ptr<CXsFile> model) {
-  XsCacheName = name ? name : "";
-  XsCache = std::move(model);
-}
 
 int CTemplateManager::PutTemplate(CTemplatePlug* entry, int index) {
   if (!entry) return -1;

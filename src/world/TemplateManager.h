@@ -11,8 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "mesh/XsFile.h"
-#include "mesh/XsiScene.h"
+#include "mesh/SceneCache.h"
 
 class CBaseTemplate;
 class CChunkFile;
@@ -94,15 +93,13 @@ class CTemplateManager {
   void ReportLoadingDone();
   void ReportStatistics() const;
 
-  // The last dotXSI scene and the last ".xs" file whose objects templates were built from, each
-  // with its path: the objects of one scene are usually built one after another. Setting one
-  // deletes the scene it held.
-  const std::string& GetXsiCacheName() const { return XsiCacheName; }
-  CXsiScene* GetXsiCacheModel() const { return XsiCache.get(); }
-  void SetXsiCache(const char* name, std::unique_ptr<CXsiScene> model);
-  const std::string& GetXsCacheName() const { return XsCacheName; }
-  CXsFile* GetXsCacheModel() const { return XsCache.get(); }
-  void SetXsCache(const char* name, std::unique_ptr<CXsFile> model);
+  // The last dotXSI scene and the last ".xs" file whose objects templates were built from
+  // (mesh/SceneCache.h): the cache of the sub-object readers while this is the template manager.
+  const std::string& GetXsiCacheName() const { return SceneCache.xsiName; }
+  CXsiScene* GetXsiCacheModel() const { return SceneCache.xsi.get(); }
+  const std::string& GetXsCacheName() const { return SceneCache.xsName; }
+  CXsFile* GetXsCacheModel() const { return SceneCache.xs.get(); }
+  sSceneCache SceneCache;
 
  private:
   void RegisterFolderFromDisk(const std::string& folder, bool checkDuplicates);
@@ -110,10 +107,6 @@ class CTemplateManager {
 
   CTemplatePlug* Slots[kSlotCount] = {};
   int Count = 0;
-  std::string XsiCacheName;
-  std::unique_ptr<CXsiScene> XsiCache;
-  std::string XsCacheName;
-  std::unique_ptr<CXsFile> XsCache;
 };
 
 extern CTemplateManager* gTemplateManager;  // null before start-up stage 1 and after the release

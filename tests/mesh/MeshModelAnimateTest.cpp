@@ -16,7 +16,6 @@
 #include "render/VertexData.h"
 #include "support/AllocationCounter.h"
 #include "support/ModelNodes.h"
-#include "world/ObjectManager.h"
 
 namespace {
 
@@ -333,7 +332,7 @@ TEST_F(SkinnedPosingTest, FullArenaDeformsNothingButRefreshesTheCopy) {
   skinned.instance.stride = 6;
   skinned.instance.frameStamp = -2;
   ASSERT_NE(FrameArenaAlloc(kFrameArenaSize - 64), nullptr);
-  CObjectManager::FrameCounter = 41;
+  CMeshModel::FrameCounter = 41;
   testing::internal::CaptureStderr();
   skinned.Frame(nullptr);
   const std::string printed = testing::internal::GetCapturedStderr();
@@ -341,7 +340,7 @@ TEST_F(SkinnedPosingTest, FullArenaDeformsNothingButRefreshesTheCopy) {
   EXPECT_EQ(skinned.instance.positions, nullptr);
   for (const sMeshVertex& v : skinned.model.vertices) EXPECT_EQ(v.position[0], 0);
   EXPECT_EQ(skinned.instance.frameStamp, 41);
-  CObjectManager::FrameCounter = 0;
+  CMeshModel::FrameCounter = 0;
 }
 
 TEST_F(SkinnedPosingTest, SteadyFramesAllocateNothing) {

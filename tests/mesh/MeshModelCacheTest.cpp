@@ -18,7 +18,6 @@
 #include "mesh/MeshModel.h"
 #include "mesh/MeshModelFixtures.h"
 #include "support/TestFolder.h"
-#include "world/MeshTemplate.h"
 
 namespace {
 
@@ -246,8 +245,8 @@ TEST_F(ModelCacheTest, MeshbinCountsAreCheckedBeforeAllocation) {
 // ".xbn"
 
 TEST_F(ModelCacheTest, XbnReadsBackAtTheOwnersScale) {
-  CMeshTemplate owner(0, "guard_template", nullptr);
-  owner.Scale = 2;
+  mesh_fixtures::CTestModelOwner owner("guard_template");
+  owner.scale = 2;
   CMeshModel written;
   written.SetOwner(&owner);
   BuildSkinnedModel(written);

@@ -5,10 +5,53 @@
 #include <cstdint>
 #include <memory>
 
+#include <string>
+
 #include "mesh/MeshMaterial.h"
 #include "mesh/MeshModel.h"
+#include "mesh/ModelOwner.h"
+#include "mesh/SceneCache.h"
 
 namespace mesh_fixtures {
+
+// A template as its models see it, with settings a test sets directly.
+class CTestModelOwner : public CModelOwner {
+ public:
+  explicit CTestModelOwner(std::string internalName) : name(std::move(internalName)) {}
+  std::string GetOwnerFileName() const override { return name; }
+  const char* GetOwnerInternalName() const override { return name.c_str(); }
+  float GetModelScale() const override { return scale; }
+  Vector GetModelPivot() const override { return pivot; }
+  unsigned GetEnvironmentTexture() const override { return 0; }
+  CMeshModel* GetMainModel() override { return nullptr; }
+  bool LaysOutLightmaps() const override { return lightmaps; }
+
+  std::string name;
+  float scale = 1;
+  Vector pivot{0, 0, 0, 1};
+  bool lightmaps = true;
+};
+
+// A scene cache of the test's own, in place of the template manager's while it lives.
+class CTestSceneCache {
+ public:
+  CTestSceneCache() : saved(gCurrentSceneCache) {
+    current = &cache;
+    gCurrentSceneCache = [] { return current; };
+  }
+  ~CTestSceneCache() {
+    gCurrentSceneCache = saved;
+    current = nullptr;
+  }
+  CTestSceneCache(const CTestSceneCache&) = delete;
+  CTestSceneCache& operator=(const CTestSceneCache&) = delete;
+
+  sSceneCache cache;
+
+ private:
+  static inline sSceneCache* current = nullptr;
+  sSceneCache* (*saved)();
+};
 
 inline sMeshVertex Vertex(float x, float y, float z, int32_t vectorIndex = -1) {
   sMeshVertex v;

@@ -16,9 +16,6 @@
 #include "mesh/MeshModel.h"
 #include "mesh/MeshModelFixtures.h"
 #include "render/TextureManager.h"
-#include "world/BaseObject.h"
-#include "world/MeshTemplate.h"
-#include "world/TemplateManager.h"
 
 namespace {
 
@@ -177,7 +174,7 @@ TEST(BuildUVMapTest, ASingleTrianglesHypotenuseStaysThreeHalfTexelsFromTheFarEdg
 
 class UVMapTemplateTest : public testing::Test {
  protected:
-  CMeshTemplate Template{-1, "Wall", nullptr};
+  mesh_fixtures::CTestModelOwner Template{"Wall"};
 };
 
 TEST_F(UVMapTemplateTest, ASecondCallChangesNothingAndCharacterOrUnlitTemplatesAreSkipped) {
@@ -195,9 +192,9 @@ TEST_F(UVMapTemplateTest, ASecondCallChangesNothingAndCharacterOrUnlitTemplatesA
   EXPECT_EQ(model.vertices.size(), vertices.size());
 
   for (int which = 0; which < 2; ++which) {
-    CMeshTemplate skipped(-1, which == 0 ? "Guard" : "Lamp", nullptr);
-    if (which == 0) skipped.Type |= int32_t(OBJ_CHARACTER);
-    if (which == 1) skipped.Disable_lightmaps = 1;
+    // A character template, or one with "Disable_lightmaps" (MeshTemplateTest checks which).
+    mesh_fixtures::CTestModelOwner skipped(which == 0 ? "Guard" : "Lamp");
+    skipped.lightmaps = false;
     CMeshModel other;
     BuildSquare(other);
     other.SetOwner(&skipped);
@@ -283,8 +280,6 @@ class HumanoidStatisticsTest : public filetest::ScratchTest {
  protected:
   void SetUp() override {
     ScratchTest::SetUp();
-    savedTemplates = gTemplateManager;
-    gTemplateManager = &templates;
     savedTextures = gTextureManager;
     gTextureManager = &textures;
     textures.Register("dummy.tga", 0);
@@ -293,12 +288,10 @@ class HumanoidStatisticsTest : public filetest::ScratchTest {
   }
   void TearDown() override {
     gFileSystem.SetGameMode(savedMode);
-    gTemplateManager = savedTemplates;
     gTextureManager = savedTextures;
     ScratchTest::TearDown();
   }
-  CTemplateManager templates;
-  CTemplateManager* savedTemplates = nullptr;
+  mesh_fixtures::CTestSceneCache scenes;
   CTextureManager textures;
   CTextureManager* savedTextures = nullptr;
   bool savedMode = true;

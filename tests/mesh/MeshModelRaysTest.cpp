@@ -8,9 +8,9 @@
 
 #include "mesh/MeshMaterial.h"
 #include "mesh/MeshModel.h"
+#include "mesh/MeshModelFixtures.h"
 #include "render/Image.h"
 #include "render/TextureManager.h"
-#include "world/MeshTemplate.h"
 
 namespace {
 
@@ -257,7 +257,7 @@ TEST(MeshModelEdgesTest, TrianglesMeetingAlongASideShareOneEdge) {
 // Weights
 
 TEST(MeshModelWeightsTest, WeightsThatDoNotSumToOneAreRescaled) {
-  CMeshTemplate owner(0, "guard_template", nullptr);
+  mesh_fixtures::CTestModelOwner owner("guard_template");
   CMeshModel model;
   model.SetOwner(&owner);
   model.vertexFirstInfluence = {0, 2, 4, 5};
@@ -272,7 +272,7 @@ TEST(MeshModelWeightsTest, WeightsThatDoNotSumToOneAreRescaled) {
   EXPECT_EQ(printed.find("invalid weight @ 1"), std::string::npos) << "within 0.001 of 1";
   EXPECT_NE(printed.find("invalid weight @ 2: 0.000000"), std::string::npos) << printed;
   EXPECT_NE(printed.find("invalid weight @ 3: 0.000000"), std::string::npos) << "no influences";
-  EXPECT_NE(printed.find("FiXXed: 3 INVALID WEIGHTS in " + owner.GetTemplateName()),
+  EXPECT_NE(printed.find("FiXXed: 3 INVALID WEIGHTS in " + owner.GetOwnerFileName()),
             std::string::npos)
       << printed;
   EXPECT_FLOAT_EQ(model.influencePositions[0].w + model.influencePositions[1].w, 1);

@@ -7,8 +7,8 @@
 
 #include "mesh/MeshMaterial.h"
 #include "mesh/MeshModel.h"
+#include "mesh/MeshModelFixtures.h"
 #include "mesh/ProceduralBone.h"
-#include "world/MeshTemplate.h"
 
 namespace {
 
@@ -166,7 +166,7 @@ TEST(MeshModelTest, SkinTablesFollowTheBonesInPreOrder) {
 }
 
 TEST(MeshModelTest, ValidateNamesTheTemplateOfAnUnsoundModel) {
-  CMeshTemplate owner(0, "ferry_internal", nullptr);
+  mesh_fixtures::CTestModelOwner owner("ferry_internal");
   auto sound = [&]() {
     auto model = std::make_unique<CMeshModel>();
     model->SetOwner(&owner);

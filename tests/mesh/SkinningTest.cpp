@@ -11,10 +11,10 @@
 
 #include "mesh/AnimPose.h"
 #include "mesh/MeshModel.h"
+#include "mesh/MeshModelFixtures.h"
 #include "mesh/NamedValue.h"
 #include "mesh/Skinning.h"
 #include "properties/EngineFeel.h"
-#include "world/MeshTemplate.h"
 
 namespace {
 
@@ -243,8 +243,8 @@ TEST(SkinningTest, BoundsInFileUnitsAreScaledByTheOwner) {
   CEngineFeel engine;
   CEngineFeel* saved = gEngineFeel;
   gEngineFeel = &engine;
-  CMeshTemplate owner(0, "owner", nullptr);
-  owner.Scale = 2;
+  mesh_fixtures::CTestModelOwner owner("owner");
+  owner.scale = 2;
   for (int sse = 0; sse < 2; ++sse) {
     engine.Use_SSE_extension = sse;
     CMeshModel model;

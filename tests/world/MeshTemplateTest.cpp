@@ -64,6 +64,25 @@ TEST(MeshTemplateTest, ScaleAndPivotPlaceTheModel) {
   EXPECT_FLOAT_EQ(moved.y, 3);
 }
 
+// Its models ask the template whether they get a light-map layout (CMeshModel::BuildUVMap).
+TEST(MeshTemplateTest, CharacterOrUnlitTemplatesLayOutNoLightmaps) {
+  struct Case {
+    const char* what;
+    int32_t type;
+    int32_t disabled;
+    bool laysOut;
+  };
+  const Case cases[] = {{"plain", 0, 0, true},
+                        {"character", int32_t(OBJ_CHARACTER), 0, false},
+                        {"Disable_lightmaps", 0, 1, false}};
+  for (const Case& c : cases) {
+    CMeshTemplate t(-1, "Wall", nullptr);
+    t.Type |= c.type;
+    t.Disable_lightmaps = c.disabled;
+    EXPECT_EQ(t.LaysOutLightmaps(), c.laysOut) << c.what;
+  }
+}
+
 TEST(MeshTemplateTest, LevelOfDetailQueriesKeepToLevelsOneToFour) {
   CMeshTemplate t(0, "lod", nullptr);
   t.lodModels[0] = std::make_unique<CMeshModel>();
@@ -187,7 +206,7 @@ TEST_F(MeshTemplateSlotsTest, AnimationPathsAndNames) {
   };
   for (const auto& c : names) {
     std::string out;
-    EXPECT_EQ(Template.MakeAnimationName(out, c.path.c_str()), c.made) << c.path;
+    EXPECT_EQ(MakeAnimationName(out, c.path.c_str()), c.made) << c.path;
     if (c.made) {
       EXPECT_EQ(out, c.name);
     }

@@ -5,6 +5,7 @@
 
 #include "sound/SoundKeyBlock.h"
 #include "world/MeshObjectFixture.h"
+#include "world/SoundKeyEvents.h"
 
 namespace {
 
@@ -40,22 +41,22 @@ class SoundKeyEventsTest : public test_support::MeshObjectFixture {
 };
 
 TEST_F(SoundKeyEventsTest, EventsAndScriptsFireOverTheRangeAndBothSidesOfAWrap) {
-  EXPECT_TRUE(Keys->FireKeys(Mesh, Ticks(0.5), Ticks(1.5)));
+  EXPECT_TRUE(FireKeys(*Keys, Mesh, Ticks(0.5), Ticks(1.5)));
   EXPECT_EQ(gLife, Life{"Knock"}) << "a key without waves still runs its script";
   gLife.clear();
   // Wrapped: [0, 0.2) and [1.8, 1,000,000 s).
-  EXPECT_TRUE(Keys->FireKeys(Mesh, Ticks(1.8), Ticks(0.2)));
+  EXPECT_TRUE(FireKeys(*Keys, Mesh, Ticks(1.8), Ticks(0.2)));
   EXPECT_EQ(gLife, (Life{"event STEP", "OnNotify STEP", "event TOE", "OnNotify TOE", "Knock",
                          "event LATE", "OnNotify LATE"}));
   gLife.clear();
-  EXPECT_TRUE(Keys->FireKeys(Mesh, Ticks(1.0), Ticks(1.0)));
+  EXPECT_TRUE(FireKeys(*Keys, Mesh, Ticks(1.0), Ticks(1.0)));
   EXPECT_TRUE(gLife.empty()) << "an empty range";
 }
 
 TEST_F(SoundKeyEventsTest, AnObjectDeletedByAKeysScriptEndsTheWalk) {
   Keys->blocks[0]->keys[1]->script = "Vanish";
   const uint32_t id = Mesh->id;
-  EXPECT_FALSE(Keys->FireKeys(Mesh, 0, Ticks(3)));
+  EXPECT_FALSE(FireKeys(*Keys, Mesh, 0, Ticks(3)));
   EXPECT_EQ(Manager->Registry.FindByID(id), nullptr);
   EXPECT_EQ(gLife, (Life{"event STEP", "OnNotify STEP", "Vanish"}));
 }
