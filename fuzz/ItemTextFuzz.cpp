@@ -31,7 +31,7 @@
 #include "support/TestItems.h"
 #include "visuals/BillboardObject.h"
 #include "visuals/ParticleSystemTemplate.h"
-#include "world/BaseCharacterTemplate.h"
+#include "characters/BaseCharacterTemplate.h"
 #include "world/BillboardSystemObject.h"
 #include "world/BillboardSystemTemplate.h"
 #include "world/BillboardTemplate.h"
@@ -54,10 +54,10 @@
 #include "world/Scene.h"
 #include "world/TestBoxObject.h"
 #include "world/TestBoxTemplate.h"
-#include "world/VehicleTemplate.h"
-#include "world/WeaponModuleObject.h"
-#include "world/WeaponModuleTemplate.h"
-#include "world/WeaponTemplate.h"
+#include "characters/VehicleTemplate.h"
+#include "characters/WeaponModuleObject.h"
+#include "characters/WeaponModuleTemplate.h"
+#include "characters/WeaponTemplate.h"
 
 using namespace test_support;
 

@@ -11,8 +11,8 @@
 #include "mesh/AnimationDefinition.h"
 #include "properties/GameDebugFeel.h"
 #include "ui/DialogManager.h"
-#include "world/BaseCharacterTemplate.h"
-#include "world/WeaponTemplate.h"
+#include "characters/BaseCharacterTemplate.h"
+#include "characters/WeaponTemplate.h"
 
 namespace {
 

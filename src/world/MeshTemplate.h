@@ -83,6 +83,10 @@ class CMeshTemplate : public CBaseTemplate {
   virtual void UpdateEnvironmentMap();
   virtual CMeshModel* GetMainModel() { return &mainModel; }
   // ---- end of virtual operations ----
+  // Whether the template has a model of its own for dialogs (a character's dialog mesh), and
+  // that model; null while none is loaded.
+  virtual bool HasImportedDialogMesh() const { return false; }
+  virtual CMeshModel* GetDialogMesh() const { return nullptr; }
 
   // ---- models and animations ----
   // The fatal data error of a template used before anything built its model: the "Exception"

@@ -20,7 +20,7 @@
 #include "render/Camera.h"
 #include "render/SchematicCamera.h"
 #include "visuals/BillboardObject.h"
-#include "world/BaseCharacterTemplate.h"
+#include "characters/BaseCharacterTemplate.h"
 #include "world/BillboardSystemTemplate.h"
 #include "world/GroupObject.h"
 #include "world/GroupTemplate.h"
@@ -29,8 +29,8 @@
 #include "world/MeshObject.h"
 #include "world/PathTemplate.h"
 #include "world/TestBoxTemplate.h"
-#include "world/WeaponModuleTemplate.h"
-#include "world/WeaponTemplate.h"
+#include "characters/WeaponModuleTemplate.h"
+#include "characters/WeaponTemplate.h"
 
 namespace {
 
