@@ -10,7 +10,7 @@
 #include "AllocationCounter.h"
 #include "characters/BaseCharacterObject.h"
 #include "terrain/Terrain.h"
-#include "world/BaseCharacterTemplate.h"
+#include "characters/BaseCharacterTemplate.h"
 #include "world/ObjectManager.h"
 #include "world/Scene.h"
 #include "world/TestBoxObject.h"

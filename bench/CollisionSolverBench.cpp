@@ -10,7 +10,7 @@
 #include "mesh/MeshModel.h"
 #include "navigation/FreeSpaceMap.h"
 #include "support/FsmTestMaps.h"
-#include "world/BaseCharacterTemplate.h"
+#include "characters/BaseCharacterTemplate.h"
 #include "world/ObjectManager.h"
 #include "world/Scene.h"
 

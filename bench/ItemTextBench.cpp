@@ -12,7 +12,7 @@
 #include "properties/Item.h"
 #include "support/TestItems.h"
 #include "visuals/BillboardObject.h"
-#include "world/BaseCharacterTemplate.h"
+#include "characters/BaseCharacterTemplate.h"
 
 using namespace test_support;
 

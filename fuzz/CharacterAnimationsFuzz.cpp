@@ -14,7 +14,7 @@
 #include "core/FileSystem.h"
 #include "core/TextReader.h"
 #include "properties/PropertySchema.h"
-#include "world/BaseCharacterTemplate.h"
+#include "characters/BaseCharacterTemplate.h"
 
 namespace {
 

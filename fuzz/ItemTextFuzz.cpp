@@ -35,7 +35,7 @@
 #include "visuals/BillboardTemplate.h"
 #include "visuals/ParticleSystemObject.h"
 #include "visuals/ParticleSystemTemplate.h"
-#include "world/BaseCharacterTemplate.h"
+#include "characters/BaseCharacterTemplate.h"
 #include "world/CameraObject.h"
 #include "world/CameraTemplate.h"
 #include "world/ClothObject.h"
@@ -54,10 +54,10 @@
 #include "world/Scene.h"
 #include "world/TestBoxObject.h"
 #include "world/TestBoxTemplate.h"
-#include "world/VehicleTemplate.h"
-#include "world/WeaponModuleObject.h"
-#include "world/WeaponModuleTemplate.h"
-#include "world/WeaponTemplate.h"
+#include "characters/VehicleTemplate.h"
+#include "characters/WeaponModuleObject.h"
+#include "characters/WeaponModuleTemplate.h"
+#include "characters/WeaponTemplate.h"
 
 using namespace test_support;
 

@@ -31,7 +31,7 @@
 #include "ui/UIStringTable.h"
 #include "world/BaseTemplate.h"
 #include "world/ObjectManager.h"
-#include "world/WeaponModuleObject.h"
+#include "characters/WeaponModuleObject.h"
 
 CUserInterfaceLayer gUserInterfaceLayer;
 Dynarray<sDisplayModeRecord> gDisplayModes16;

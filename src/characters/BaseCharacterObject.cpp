@@ -11,12 +11,12 @@
 #include "navigation/Pathfinder.h"
 #include "properties/DescribedClassRow.h"
 #include "script/LuaSystem.h"
-#include "world/BaseCharacterTemplate.h"
+#include "characters/BaseCharacterTemplate.h"
+#include "characters/WeaponModuleObject.h"
+#include "characters/WeaponTemplate.h"
 #include "world/FlightController.h"
 #include "world/ObjectManager.h"
 #include "world/TestBoxObject.h"
-#include "world/WeaponModuleObject.h"
-#include "world/WeaponTemplate.h"
 #include "world/WorldDialogs.h"
 
 char gMovementDebugText[128] = "";
@@ -112,6 +112,20 @@ CBaseObject* CBaseCharacterObject::GetLiveObject(CBaseObject*& reference) {
 bool CBaseCharacterObject::IsPlayerCharacter() const {
   const CObjectManager* manager = gObjectManager;
   return PlayerCharacterFlag || (manager && manager->IsOnPlayerCharactersList(this));
+}
+
+CBaseObject* CBaseCharacterObject::GetShadowOwner() {
+  return Carrier ? static_cast<CBaseObject*>(Carrier) : this;
+}
+
+bool CBaseCharacterObject::IsOnPlayerCharactersList() const {
+  return gObjectManager && gObjectManager->IsOnPlayerCharactersList(this);
+}
+
+bool CBaseCharacterObject::HasActionSphere(const CBaseObject* box, int index) const {
+  for (int i = 0; i < kActionSpheres; ++i)
+    if ((index == -1 || index == i) && ActionSpheres[i] == box) return true;
+  return false;
 }
 
 const CBaseCharacterTemplate* CBaseCharacterObject::CharacterTemplate() const {

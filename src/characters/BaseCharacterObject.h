@@ -25,10 +25,6 @@ class CTestBoxObject;
 class CWeaponObject;
 struct sThreadMessage;
 
-// Completes a take of an item: called with the item the take produced and a message buffer (the
-// split request's own, or an empty one).
-typedef void (*ItemTakenCallback)(CBaseObject* item, sThreadMessage& message);
-
 // A player's action request, as the player control hands it to the character.
 enum ePlayerAction : int32_t {};
 
@@ -122,6 +118,7 @@ class CBaseCharacterObject : public CMeshObject {
   // the perception, applies the water and snaps it to the ground (CharacterPlacement.cpp).
   virtual void MoveToPosition(const Vector& position, int material, CBaseObject* platform,
                               int placementFlags = 0);
+  void PlaceInFlight(const Vector& point) override { MoveToPosition(point, 0, nullptr); }
 
   // The sphere of each action range above 0, a child test sphere named "SYS:TSHEAR:<i>:<name>".
   void CreatePerceptionSpheres(int64_t time);
@@ -259,7 +256,7 @@ class CBaseCharacterObject : public CMeshObject {
   virtual void StopAnimationMovementController() {}
   // Takes the item (count -1: all of it), merging it into a carried stack unless noMerge is set;
   // a part of an item someone else holds is split off. Whether the item (or stack) was taken.
-  virtual bool TakeItem(CItemObject* item, bool noMerge, float count, ItemTakenCallback callback);
+  bool TakeItem(CItemObject* item, bool noMerge, float count, ItemTakenCallback callback) override;
   // Puts a carried item down the distances in front and to the left of the character.
   virtual void DropItem(CItemObject* item, float unused, float forward, float left);
   // The carried weapon rated best against the target, or none.
@@ -295,6 +292,8 @@ class CBaseCharacterObject : public CMeshObject {
   // the character makes them.
   static constexpr int kActionSpheres = 2;
   CTestBoxObject* ActionSpheres[kActionSpheres] = {};
+  bool HasActionSphere(const CBaseObject* box, int index) const override;
+  bool IsOnPlayerCharactersList() const override;
   CBaseObject* Platform = nullptr;  // what the character stands on and rides
   CBaseObject* CurrentWeapon = nullptr;
   int32_t ChangeAnimationsOff = 0;  // the value a change request hands over
@@ -326,6 +325,12 @@ class CBaseCharacterObject : public CMeshObject {
   // vertex flare above its position.
   Vector ShadowPlane{0, 1, 0, 0};
   float FlareHeight = 0.0f;
+  CBaseObject* GetShadowOwner() override;
+  bool GetShadowPlane(Vector& plane) const override {
+    plane = ShadowPlane;
+    return true;
+  }
+  float GetFlareHeight() const override { return FlareHeight; }
 
   sListNode<CBaseCharacterObject> PlayerCharactersNode;
   sListNode<CBaseCharacterObject> CharactersNode;

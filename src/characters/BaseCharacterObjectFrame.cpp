@@ -2,7 +2,7 @@
 // move-stop event and the dialog eye motion.
 #include "characters/BaseCharacterObject.h"
 #include "properties/GlobalFeel.h"
-#include "world/BaseCharacterTemplate.h"
+#include "characters/BaseCharacterTemplate.h"
 #include "world/ObjectManager.h"
 
 namespace {

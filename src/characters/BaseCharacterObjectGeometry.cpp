@@ -4,8 +4,8 @@
 
 #include "characters/BaseCharacterObject.h"
 #include "characters/WeaponObject.h"
-#include "world/BaseCharacterTemplate.h"
-#include "world/WeaponTemplate.h"
+#include "characters/BaseCharacterTemplate.h"
+#include "characters/WeaponTemplate.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "core/Random.h"
 #include "mesh/AnimationDefinition.h"
 #include "properties/GameDebugFeel.h"
-#include "world/BaseCharacterTemplate.h"
-#include "world/WeaponTemplate.h"
+#include "characters/BaseCharacterTemplate.h"
+#include "characters/WeaponTemplate.h"
 #include "world/WorldDialogs.h"
 
 namespace {

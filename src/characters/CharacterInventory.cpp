@@ -14,9 +14,9 @@
 #include "script/LuaSystem.h"
 #include "world/ItemTemplate.h"
 #include "world/ObjectManager.h"
-#include "world/WeaponModuleObject.h"
-#include "world/WeaponModuleTemplate.h"
-#include "world/WeaponTemplate.h"
+#include "characters/WeaponModuleObject.h"
+#include "characters/WeaponModuleTemplate.h"
+#include "characters/WeaponTemplate.h"
 
 namespace {
 

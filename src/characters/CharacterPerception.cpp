@@ -11,7 +11,8 @@
 #include "navigation/FreeSpaceMap.h"
 #include "properties/GlobalFeel.h"
 #include "script/LuaSystem.h"
-#include "world/BaseCharacterTemplate.h"
+#include "characters/BaseCharacterTemplate.h"
+#include "world/CharacterHooks.h"
 #include "world/ObjectManager.h"
 #include "world/TestBoxObject.h"
 
@@ -82,6 +83,54 @@ bool GridReach(float coordinate, float reach, int& first, int& last) {
   last = int(hi);
   return true;
 }
+
+void ForgetDeletedObject(CObjectManager& manager, const CBaseObject* object) {
+  const CGameTime now = Now();
+  for (CBaseCharacterObject* c = manager.Characters.first; c; c = c->CharactersNode.next) {
+    c->ClearReferencesTo(object);
+    for (CBaseCharacterObject::sStimulusRecord& record : c->StimulusRecords) {
+      if (record.Source != object) continue;
+      record = CBaseCharacterObject::sStimulusRecord();
+      record.HeardTime = record.NotifiedTime = now;
+    }
+  }
+}
+
+float Distance(const CVector3& a, const Vector& b) {
+  const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+  return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+// The characters other than the source and the players hear a noise that reaches them; one
+// whose zone limits its senses for its current weapon mode hears none from outside the zone.
+void HearNoise(CObjectManager& manager, CBaseObject* source, int kind, const CVector3& point,
+               float loudness) {
+  for (CBaseCharacterObject* c = manager.Characters.first; c;) {
+    CBaseCharacterObject* next = c->CharactersNode.next;
+    if (c != source && !manager.IsOnPlayerCharactersList(c)) {
+      bool heard = true;
+      const auto* t = c->CharacterTemplate();
+      if (t && t->Zone_radius > 0) {
+        const int weapon = c->GetCurrentWeaponMode();
+        const bool limited = (weapon == 0 && !t->Allow_senses_outside_zone_for_CC) ||
+                             (weapon == 1 && !t->Allow_senses_outside_zone_for_Ranged);
+        if (limited && Distance(point, Vector(c->StartPosition)) > t->Zone_radius) heard = false;
+      }
+      const float reach = loudness * CObjectManager::NoiseMultiplier * c->GetHearingMultiplier();
+      if (heard && reach >= Distance(point, c->GetRenderMatrix()[3]))
+        c->RegisterStimulus(kind, point, source, loudness);
+    }
+    c = next;
+  }
+}
+
+// The world's object code reaches the characters through these as soon as their code is in the
+// program.
+const bool kCharacterHooksInstalled = [] {
+  gCharacterHooks.forgetObject = ForgetDeletedObject;
+  gCharacterHooks.hearNoise = HearNoise;
+  return true;
+}();
 
 }  // namespace
 

@@ -14,7 +14,7 @@
 #include "properties/GlobalFeel.h"
 #include "properties/SceneMainFeel.h"
 #include "terrain/Terrain.h"
-#include "world/BaseCharacterTemplate.h"
+#include "characters/BaseCharacterTemplate.h"
 #include "world/ObjectManager.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "properties/GameDebugFeel.h"
 #include "properties/GlobalFeel.h"
 #include "script/LuaSystem.h"
-#include "world/BaseCharacterTemplate.h"
+#include "characters/BaseCharacterTemplate.h"
 #include "world/CombatEffect.h"
 #include "world/ObjectManager.h"
 

@@ -4,7 +4,7 @@
 #include "properties/DescribedClassRow.h"
 #include "terrain/Terrain.h"
 #include "world/ObjectManager.h"
-#include "world/VehicleTemplate.h"
+#include "characters/VehicleTemplate.h"
 
 const CVehicleTemplate* CVehicleObject::GetVehicleTemplate() const {
   return dynamic_cast<const CVehicleTemplate*>(Template);
@@ -60,3 +60,8 @@ const CDescribedClassRow<CVehicleObject, CBaseCharacterObject> kVehicleObjectRow
                                                                                  59);
 
 }  // namespace
+
+void CVehicleObject::SetFlightRoll(float roll) {
+  const auto* t = dynamic_cast<const CVehicleTemplate*>(GetTemplate());
+  currentSkew = roll * (t ? t->Max_rotation_skew : 0.0f);
+}

@@ -26,6 +26,8 @@ class CVehicleObject : public CBaseCharacterObject {
   // The character's items, then "curH", "maxV", "curS", "curY".
   void Serialize(CChunkFile& file) override;
   const CVehicleTemplate* GetVehicleTemplate() const;
+  // The skew follows the roll as far as the template's Max_rotation_skew.
+  void SetFlightRoll(float roll) override;
 
   float currentHeight = 0;
   float maximumVelocity = 0;

@@ -11,9 +11,9 @@
 #include "world/EffectHooks.h"
 #include "world/ObjectManager.h"
 #include "world/Scene.h"
-#include "world/WeaponModuleObject.h"
-#include "world/WeaponModuleTemplate.h"
-#include "world/WeaponTemplate.h"
+#include "characters/WeaponModuleObject.h"
+#include "characters/WeaponModuleTemplate.h"
+#include "characters/WeaponTemplate.h"
 
 namespace {
 

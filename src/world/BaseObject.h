@@ -28,6 +28,8 @@ class CFlightController;
 class CObjectManager;
 class CPathObject;
 class CSoundStub;
+class CItemObject;
+struct sThreadMessage;
 
 // The kind bits that templates and objects share; a class's kind combines its bits.
 enum eObjectKind : uint32_t {
@@ -64,6 +66,10 @@ constexpr int kHideCamerasOption = 0x10;
 constexpr int kShowPathsOption = 0x20;
 
 // The camera fade state that the camera logic writes.
+// Completes a take of an item: called with the item the take produced and a message buffer (the
+// split request's own, or an empty one).
+typedef void (*ItemTakenCallback)(CBaseObject* item, sThreadMessage& message);
+
 struct sObjectFade {
   int32_t state = 1;  // 1 idle, 2 faded and hiding the player this frame, 0 faded, not yet seen
   CVector3 point{0, 0, 0};  // where the line of sight met the object
@@ -308,6 +314,21 @@ class CBaseObject : public CItem {
   // called on the object at the end. A running flight stops first.
   void FlyOverPath(CPathObject* path, float speed, bool orient, const char* scriptFunction);
   void StopFlying();
+  // Where a flight puts the object, a world point: the base places it there; a character moves
+  // there as it would walk.
+  virtual void PlaceInFlight(const Vector& point);
+  // The roll of a flight that turns along its way; only a vehicle leans with it.
+  virtual void SetFlightRoll(float roll) {}
+  // Takes the item (count -1: all of it), merging it into a carried stack unless noMerge is set.
+  // Only characters carry items: the base takes none.
+  virtual bool TakeItem(CItemObject* item, bool noMerge, float count, ItemTakenCallback callback) {
+    return false;
+  }
+  // Whether the object is on the manager's list of player characters; only characters can be.
+  virtual bool IsOnPlayerCharactersList() const { return false; }
+  // Whether the box is the object's action sphere of the index (-1: any of them); only
+  // characters have such spheres.
+  virtual bool HasActionSphere(const CBaseObject* box, int index) const { return false; }
   // --- end of tree moves, placement and flights ---
 
   const Vector& GetPosition() const { return Position; }

@@ -4,16 +4,14 @@
 #include <cstring>
 #include <string>
 
-#include "characters/BaseCharacterObject.h"
 #include "core/Console.h"
 #include "platform/Ascii.h"
 #include "properties/GameDebugFeel.h"
 #include "script/LuaSystem.h"
 #include "sound/SoundEngine.h"
-#include "world/BaseCharacterTemplate.h"
 #include "sound/SoundStub.h"
-#include "world/BaseCharacterTemplate.h"
 #include "world/BaseObject.h"
+#include "world/CharacterHooks.h"
 #include "world/EffectHooks.h"
 #include "world/MeshTemplate.h"
 #include "world/ObjectManager.h"
@@ -48,11 +46,6 @@ bool IsTraced(const CBaseObject& o, const char* name) {
   }
 }
 
-float Distance(const CVector3& a, const Vector& b) {
-  const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-  return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
-
 // Every reference of the world to a deleted object lets go of it. Pointers are only compared:
 // the object may already be gone when a script deleted it from its own "OnDelete".
 void ForgetDeletedObject(const CBaseObject* object) {
@@ -72,15 +65,7 @@ void ForgetDeletedObject(const CBaseObject* object) {
     if (o->followedObject == object) o->ClearFollowedObject();
   if (manager->TimedEvents)
     manager->TimedEvents->RemoveObjectTicks(object, eventtype{gEventNone, 0});
-  const CGameTime now(CBaseObject::GetGameTicks());
-  for (CBaseCharacterObject* c = manager->Characters.first; c; c = c->CharactersNode.next) {
-    c->ClearReferencesTo(object);
-    for (CBaseCharacterObject::sStimulusRecord& record : c->StimulusRecords) {
-      if (record.Source != object) continue;
-      record = CBaseCharacterObject::sStimulusRecord();
-      record.HeardTime = record.NotifiedTime = now;
-    }
-  }
+  if (gCharacterHooks.forgetObject) gCharacterHooks.forgetObject(*manager, object);
 }
 
 }  // namespace
@@ -116,23 +101,7 @@ void CBaseObject::GenerateNoise(int kind, const CVector3& point, float loudness)
   if (manager->ScriptHost) manager->ScriptHost->CallMethodNumber(this, "OnGenerateNoise", loudness);
   // A source its own event deleted makes no noise.
   if (!manager->Registry.IsAlive(this, stamp)) return;
-  for (CBaseCharacterObject* c = manager->Characters.first; c;) {
-    CBaseCharacterObject* next = c->CharactersNode.next;
-    if (c != this && !manager->IsOnPlayerCharactersList(c)) {
-      bool heard = true;
-      const auto* t = c->CharacterTemplate();
-      if (t && t->Zone_radius > 0) {
-        const int weapon = c->GetCurrentWeaponMode();
-        const bool limited = (weapon == 0 && !t->Allow_senses_outside_zone_for_CC) ||
-                             (weapon == 1 && !t->Allow_senses_outside_zone_for_Ranged);
-        if (limited && Distance(point, Vector(c->StartPosition)) > t->Zone_radius) heard = false;
-      }
-      const float reach = loudness * CObjectManager::NoiseMultiplier * c->GetHearingMultiplier();
-      if (heard && reach >= Distance(point, c->GetRenderMatrix()[3]))
-        c->RegisterStimulus(kind, point, this, loudness);
-    }
-    c = next;
-  }
+  if (gCharacterHooks.hearNoise) gCharacterHooks.hearNoise(*manager, this, kind, point, loudness);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -146,8 +115,7 @@ CSoundStub* CBaseObject::GetSoundStub() {
                   : new CSoundStub(-1.0f, -1.0f);
     soundStub->UpdatePosition(renderMatrix[3], 0);
     // A character's template says whether its speech is heard from where it stands.
-    if (auto* character = dynamic_cast<CBaseCharacterTemplate*>(t))
-      soundStub->SetSpeech3D(character->Speech_3D_positioning != 0);
+    if (t) t->ConfigureSoundStub(*soundStub);
     // Its animations' sound keys play where it stands.
     if (auto* mesh = dynamic_cast<CMeshTemplate*>(t))
       soundStub->SetKeyBlockLists(mesh->soundBlocks, CMeshTemplate::kAnimationSlots);

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <utility>
 
-#include "characters/VehicleObject.h"
 #include "core/Console.h"
 #include "properties/GlobalFeel.h"
 #include "script/LuaSystem.h"
@@ -12,7 +11,6 @@
 #include "world/FlightController.h"
 #include "world/ObjectManager.h"
 #include "world/PathObject.h"
-#include "world/VehicleTemplate.h"
 
 namespace {
 
@@ -180,16 +178,9 @@ void CFlightController::Update(CBaseObject* flier, const CGameTime& time) {
 
 void CFlightController::Place(CBaseObject* flier, const CVector3& position, const CVector3& along,
                               float roll) const {
-  if (auto* character = dynamic_cast<CBaseCharacterObject*>(flier)) {
-    character->MoveToPosition(Vector(position), 0, nullptr);
-  } else {
-    flier->SetPosition(flier->WorldToParentSpace(Vector(position)));
-  }
+  flier->PlaceInFlight(Vector(position));
   if (!orient) return;
-  if (auto* vehicle = dynamic_cast<CVehicleObject*>(flier)) {
-    const auto* t = dynamic_cast<const CVehicleTemplate*>(vehicle->GetTemplate());
-    vehicle->currentSkew = roll * (t ? t->Max_rotation_skew : 0.0f);
-  }
+  flier->SetFlightRoll(roll);
   flier->SetRotation(Vector(0, HeadingOf(along), 0));
 }
 
@@ -246,3 +237,5 @@ void CBaseObject::StopFlying() {
   delete flight;
   flight = nullptr;
 }
+
+void CBaseObject::PlaceInFlight(const Vector& point) { SetPosition(WorldToParentSpace(point)); }

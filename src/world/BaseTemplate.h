@@ -15,6 +15,7 @@
 #include "world/TemplatePlug.h"
 
 class CBaseObject;
+class CSoundStub;
 class CTextReader;
 
 class CBaseTemplate : public CTemplatePlug {
@@ -60,6 +61,12 @@ class CBaseTemplate : public CTemplatePlug {
   // Takes the waves of the template's sound keys off the sound engine's deletion marks; sound
   // keys come with the mesh templates' animations.
   virtual void UnmarkSounds() {}
+  // Loads, along with this template, the templates its objects will make (a character's carried
+  // items), so that none is read in the middle of play.
+  virtual void LoadCompanionTemplates() {}
+  // Sets what the template says of the sounds of its objects on their stub (a character's
+  // speech positioning).
+  virtual void ConfigureSoundStub(CSoundStub& stub) const {}
 
   // The display name: the internal name for a template without a file, else the file's base
   // name.

@@ -4,7 +4,6 @@
 #include <cfloat>
 #include <cstring>
 
-#include "characters/BaseCharacterObject.h"
 #include "core/ChunkFile.h"
 #include "core/GlobalTimer.h"
 #include "navigation/FreeSpaceMap.h"
@@ -170,7 +169,7 @@ void CItemObject::OnStatus(int64_t time, int status, int transferred) {
   if (transferred) return;
   if (IsCharacter(belongsTo)) {
     const float seconds = float(CGameTime(time).TimeDifference(CGameTime::ZERO));
-    static_cast<CBaseCharacterObject*>(belongsTo)->TakeItem(this, true, seconds, nullptr);
+    belongsTo->TakeItem(this, true, seconds, nullptr);
   } else {
     flags &= ~uint32_t(FLAG_CARRIED);
     PlaceItem();

@@ -161,6 +161,13 @@ class CMeshObject : public CBaseObject {
   // without its light map yet is lit like the other kinds.
   CMeshLightmap* GetDrawnLightmap() const;
   virtual CMeshModel* GetCurrentMesh() const;
+  // What the projected shadow and the vertex flare of a character read, which the character
+  // code keeps: the object the shadow is cast for (a carried character's carrier), the ground
+  // plane the shadow falls on (a, b, c, d of a x + b y + c z + d = 0; false leaves the plane as
+  // given: only characters keep one) and the flare's height above the position.
+  virtual CBaseObject* GetShadowOwner() { return this; }
+  virtual bool GetShadowPlane(Vector& plane) const { return false; }
+  virtual float GetFlareHeight() const { return 0.0f; }
   // The main mesh for 0, the template's level-of-detail mesh for 1 to 4; null for a level the
   // template lacks.
   CMeshModel* GetLodMesh(int index) const;

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <set>
 
-#include "characters/BaseCharacterObject.h"
 #include "core/Console.h"
 #include "core/GlobalTimer.h"
 #include "mesh/MeshMaterial.h"
@@ -30,7 +29,6 @@
 #include "render/RenderState.h"
 #include "render/TextureManager.h"
 #include "render/VertexData.h"
-#include "world/BaseCharacterTemplate.h"
 #include "world/ItemObject.h"
 #include "world/LitObject.h"
 #include "world/MeshLightmap.h"
@@ -121,9 +119,7 @@ CMeshModel* CMeshObject::GetCurrentMesh() const {
   CMeshTemplate* t = GetMeshTemplate();
   if (!t) return nullptr;
   if ((kind & OBJ_CHARACTER) && DialogCameraMode == 1) {
-    const auto* character = dynamic_cast<const CBaseCharacterTemplate*>(t);
-    if (character && character->Dialog_mesh_imported && character->dialogMesh)
-      return character->dialogMesh.get();
+    if (CMeshModel* dialog = t->GetDialogMesh()) return dialog;
   }
   if (lodIndex > 0 && Rendering(&CRenderingFeel::Use_mesh_LOD, 1)) {
     if (CMeshModel* lod = LodModel(*t, lodIndex)) return lod;
@@ -260,22 +256,21 @@ void CMeshObject::RenderGameView() {
 
 void CMeshObject::QueueProjectedShadow(float f) {
   CBaseObject* owner = nullptr;
-  const CBaseCharacterObject* planeKeeper = nullptr;
+  const CMeshObject* planeKeeper = nullptr;
   Vector at = renderMatrix[3];
   if (kind & OBJ_CHARACTER) {
-    auto* self = static_cast<CBaseCharacterObject*>(this);
-    owner = self->Carrier ? self->Carrier : self;
-    planeKeeper = self->Carrier ? self->Carrier : self;
+    owner = GetShadowOwner();
+    planeKeeper = static_cast<const CMeshObject*>(owner);
     at = owner->renderMatrix[3];
   } else if ((kind & OBJ_WEAPON) &&
              (static_cast<const CItemObject*>(this)->flags & kWeaponCastsShadow)) {
     owner = belongsTo;
-    planeKeeper = owner && (owner->kind & OBJ_CHARACTER)
-                      ? static_cast<const CBaseCharacterObject*>(owner)
-                      : nullptr;
+    planeKeeper = owner && (owner->kind & OBJ_CHARACTER) ? static_cast<const CMeshObject*>(owner)
+                                                         : nullptr;
   }
   if (!owner) return;
-  Vector plane = planeKeeper ? planeKeeper->ShadowPlane : Vector(0, 1, 0, 0);
+  Vector plane(0, 1, 0, 0);
+  if (planeKeeper) planeKeeper->GetShadowPlane(plane);
   if (gGlobalFeel && gGlobalFeel->Projected_shadow_on_XZ) {
     // A vertical ground plane has no height at the owner's place.
     if (plane.y == 0) return;
@@ -342,7 +337,7 @@ bool CMeshObject::DrawVertexFlare(const CGameTime& now) {
   if (!gNRAEffects.BeginBatch()) return false;
   Matrix* matrix = gNRAEffects.BatchMatrix();
   *matrix = renderMatrix;
-  if (kind & OBJ_CHARACTER) matrix->m[13] += static_cast<CBaseCharacterObject*>(this)->FlareHeight;
+  if (kind & OBJ_CHARACTER) matrix->m[13] += GetFlareHeight();
   CRenderShader* shader = gNRAEffects.Shader();
   shader->rgbgenType = RGBGEN_RGBA_ARRAY;
   shader->SetBlendKind(1);

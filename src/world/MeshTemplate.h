@@ -85,6 +85,10 @@ class CMeshTemplate : public CBaseTemplate, public CModelOwner, public CAnimatio
   virtual void UpdateEnvironmentMap();
   CMeshModel* GetMainModel() override { return &mainModel; }
   // ---- end of virtual operations ----
+  // Whether the template has a model of its own for dialogs (a character's dialog mesh), and
+  // that model; null while none is loaded.
+  virtual bool HasImportedDialogMesh() const { return false; }
+  virtual CMeshModel* GetDialogMesh() const { return nullptr; }
 
   // ---- what its models and animation definitions read of it ----
   std::string GetOwnerFileName() const override { return GetTemplateName(); }

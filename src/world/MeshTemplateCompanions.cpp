@@ -7,7 +7,6 @@
 #include "core/FileUtilities.h"
 #include "mesh/AnimationSet.h"
 #include "platform/Platform.h"
-#include "world/BaseCharacterTemplate.h"
 #include "world/BaseObject.h"
 #include "world/MeshTemplate.h"
 
@@ -29,8 +28,7 @@ bool MoveCompanion(const std::string& from, const std::string& to) {
 }
 
 bool HasDialogMesh(const CMeshTemplate& t) {
-  const auto* character = dynamic_cast<const CBaseCharacterTemplate*>(&t);
-  return (t.Type & OBJ_CHARACTER) && character && character->Dialog_mesh_imported;
+  return (t.Type & OBJ_CHARACTER) && t.HasImportedDialogMesh();
 }
 
 }  // namespace

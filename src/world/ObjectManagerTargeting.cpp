@@ -16,12 +16,12 @@
 #include "render/CameraController.h"
 #include "render/RenderPass.h"
 #include "script/LuaSystem.h"
-#include "world/BaseCharacterTemplate.h"
+#include "characters/BaseCharacterTemplate.h"
 #include "world/BaseTemplate.h"
 #include "world/EffectHooks.h"
 #include "world/ObjectManager.h"
 #include "world/Scene.h"
-#include "world/WeaponTemplate.h"
+#include "characters/WeaponTemplate.h"
 
 namespace {
 

@@ -9,9 +9,7 @@
 #include "core/FileSystem.h"
 #include "core/PakFile.h"
 #include "core/ProgressScheme.h"
-#include "characters/BaseCharacterObject.h"
 #include "properties/MainFeel.h"
-#include "world/BaseCharacterTemplate.h"
 #include "world/BaseTemplate.h"
 
 CTemplateManager* gTemplateManager = nullptr;
@@ -93,13 +91,7 @@ CBaseTemplate* CTemplateManager::GetTemplate(int index) {
       break;
     }
   }
-  // A character's carried items are loaded with it, so that none is read in the middle of play.
-  if (auto* character = dynamic_cast<CBaseCharacterTemplate*>(made)) {
-    Dynarray<int> slots;
-    for (char section : {'s', 'd'})
-      CBaseCharacterObject::CreateCarriedItems(nullptr, character->Carried_items.c_str(), section,
-                                               &slots);
-  }
+  made->LoadCompanionTemplates();
   return made;
 }
 

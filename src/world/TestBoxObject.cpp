@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "characters/BaseCharacterObject.h"
 #include "properties/DescribedClassRow.h"
 #include "properties/RenderingFeel.h"
 #include "render/Frame.h"
@@ -223,16 +222,11 @@ void CTestBoxObject::GetMyBoundingBox(CBoundingBox& box) const {
 // Events
 
 bool CTestBoxObject::IsPlayer(const CBaseObject* object) {
-  const auto* character = dynamic_cast<const CBaseCharacterObject*>(object);
-  return character && gObjectManager && gObjectManager->IsOnPlayerCharactersList(character);
+  return object && object->IsOnPlayerCharactersList();
 }
 
 bool CTestBoxObject::IsActionSphereOf(int index) const {
-  const auto* owner = dynamic_cast<const CBaseCharacterObject*>(belongsTo);
-  if (!owner) return false;
-  for (int i = 0; i < CBaseCharacterObject::kActionSpheres; ++i)
-    if ((index == -1 || index == i) && owner->ActionSpheres[i] == this) return true;
-  return false;
+  return belongsTo && belongsTo->HasActionSphere(this, index);
 }
 
 bool CTestBoxObject::TestMovement(CBaseObject* object, const Vector& oldPosition,

@@ -7,7 +7,7 @@
 
 #include "DemoGameFixture.h"
 #include "characters/BaseCharacterObject.h"
-#include "world/BaseCharacterTemplate.h"
+#include "characters/BaseCharacterTemplate.h"
 #include "world/ObjectManager.h"
 #include "world/TestBoxObject.h"
 

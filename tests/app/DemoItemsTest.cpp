@@ -20,7 +20,7 @@
 #include "world/ItemObject.h"
 #include "world/math/BoundingBox.h"
 #include "world/ObjectManager.h"
-#include "world/WeaponModuleObject.h"
+#include "characters/WeaponModuleObject.h"
 
 namespace {
 

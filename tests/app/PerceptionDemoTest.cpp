@@ -10,7 +10,7 @@
 #include "app/SceneLoader.h"
 #include "characters/BaseCharacterObject.h"
 #include "script/LuaSystem.h"
-#include "world/BaseCharacterTemplate.h"
+#include "characters/BaseCharacterTemplate.h"
 #include "world/ObjectManager.h"
 
 namespace {

@@ -36,7 +36,7 @@
 #include "world/TestBoxObject.h"
 #include "world/TimedEventManager.h"
 #include "world/TimedScriptEvent.h"
-#include "world/WeaponTemplate.h"
+#include "characters/WeaponTemplate.h"
 
 namespace {
 

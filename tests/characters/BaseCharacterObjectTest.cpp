@@ -18,14 +18,14 @@
 #include "script/KindTemplates.h"
 #include "support/FakeCounter.h"
 #include "ui/DialogManager.h"
-#include "world/BaseCharacterTemplate.h"
+#include "characters/BaseCharacterTemplate.h"
 #include "world/ItemObject.h"
 #include "world/ItemTemplate.h"
 #include "world/ObjectManager.h"
 #include "world/TestBoxObject.h"
 #include "world/TestBoxTemplate.h"
 #include "world/TimedEventManager.h"
-#include "world/WeaponTemplate.h"
+#include "characters/WeaponTemplate.h"
 #include "world/WorldScriptFixture.h"
 
 namespace {

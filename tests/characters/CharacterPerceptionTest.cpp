@@ -10,7 +10,7 @@
 #include "characters/BaseCharacterObject.h"
 #include "properties/GlobalFeel.h"
 #include "support/FakeCounter.h"
-#include "world/BaseCharacterTemplate.h"
+#include "characters/BaseCharacterTemplate.h"
 #include "world/ObjectManager.h"
 #include "world/TargetingSupport.h"
 #include "world/TestBoxObject.h"

@@ -16,9 +16,9 @@
 #include "properties/GlobalFeel.h"
 #include "script/KindTemplates.h"
 #include "ui/DialogManager.h"
-#include "world/BaseCharacterTemplate.h"
+#include "characters/BaseCharacterTemplate.h"
 #include "world/MeshObjectFixture.h"
-#include "world/WeaponTemplate.h"
+#include "characters/WeaponTemplate.h"
 
 namespace test_support {
 

@@ -8,11 +8,11 @@
 #include "characters/BaseCharacterObject.h"
 #include "characters/WeaponObject.h"
 #include "script/KindTemplates.h"
-#include "world/BaseCharacterTemplate.h"
+#include "characters/BaseCharacterTemplate.h"
 #include "world/ItemObject.h"
 #include "world/ObjectManager.h"
-#include "world/WeaponModuleObject.h"
-#include "world/WeaponTemplate.h"
+#include "characters/WeaponModuleObject.h"
+#include "characters/WeaponTemplate.h"
 #include "world/WorldScriptFixture.h"
 
 namespace {

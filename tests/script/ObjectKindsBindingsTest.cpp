@@ -17,9 +17,9 @@
 #include "world/Scene.h"
 #include "world/Sector.h"
 #include "world/TestBoxObject.h"
-#include "world/WeaponModuleObject.h"
-#include "world/WeaponModuleTemplate.h"
-#include "world/WeaponTemplate.h"
+#include "characters/WeaponModuleObject.h"
+#include "characters/WeaponModuleTemplate.h"
+#include "characters/WeaponTemplate.h"
 #include "world/WorldScriptFixture.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "properties/RenderingFeel.h"
 #include "sound/SoundStub.h"
 #include "ui/DialogManager.h"
-#include "world/BaseCharacterTemplate.h"
+#include "characters/BaseCharacterTemplate.h"
 
 namespace {
 

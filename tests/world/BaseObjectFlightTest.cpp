@@ -10,7 +10,7 @@
 #include "WorldScriptFixture.h"
 #include "characters/VehicleObject.h"
 #include "world/FlightController.h"
-#include "world/VehicleTemplate.h"
+#include "characters/VehicleTemplate.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include "render/Camera.h"
 #include "render/SchematicCamera.h"
 #include "visuals/BillboardObject.h"
+#include "characters/BaseCharacterTemplate.h"
 #include "visuals/BillboardSystemTemplate.h"
-#include "world/BaseCharacterTemplate.h"
 #include "world/GroupObject.h"
 #include "world/GroupTemplate.h"
 #include "world/ItemTemplate.h"
@@ -29,8 +29,8 @@
 #include "world/MeshObject.h"
 #include "world/PathTemplate.h"
 #include "world/TestBoxTemplate.h"
-#include "world/WeaponModuleTemplate.h"
-#include "world/WeaponTemplate.h"
+#include "characters/WeaponModuleTemplate.h"
+#include "characters/WeaponTemplate.h"
 
 namespace {
 

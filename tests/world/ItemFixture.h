@@ -14,9 +14,9 @@
 #include "navigation/FreeSpaceMap.h"
 #include "world/ItemObject.h"
 #include "world/ItemTemplate.h"
-#include "world/WeaponModuleObject.h"
-#include "world/WeaponModuleTemplate.h"
-#include "world/WeaponTemplate.h"
+#include "characters/WeaponModuleObject.h"
+#include "characters/WeaponModuleTemplate.h"
+#include "characters/WeaponTemplate.h"
 #include "world/WorldScriptFixture.h"
 
 namespace test_support {

@@ -27,7 +27,7 @@
 #include "support/GLReadBack.h"
 #include "support/GLWindowFixture.h"
 #include "support/MeshShapes.h"
-#include "world/BaseCharacterTemplate.h"
+#include "characters/BaseCharacterTemplate.h"
 #include "world/MeshLightmap.h"
 #include "world/MeshObjectFixture.h"
 #include "world/TimedEventManager.h"

@@ -19,7 +19,7 @@
 #include "render/Image.h"
 #include "render/TextureManager.h"
 #include "sound/SoundKeyBlock.h"
-#include "world/BaseCharacterTemplate.h"
+#include "characters/BaseCharacterTemplate.h"
 #include "world/MeshObject.h"
 #include "world/MeshTemplate.h"
 #include "world/TemplateFilesFixture.h"

@@ -15,7 +15,7 @@
 #include "render/CameraController.h"
 #include "render/CameraSettings.h"
 #include "world/GroupObject.h"
-#include "world/WeaponTemplate.h"
+#include "characters/WeaponTemplate.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "properties/GlobalFeel.h"
 #include "render/control/GameControl.h"
 #include "render/GameCamera.h"
-#include "world/BaseCharacterTemplate.h"
+#include "characters/BaseCharacterTemplate.h"
 #include "world/ObjectManager.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "world/Scene.h"
 #include "world/SceneIterator.h"
 #include "world/TestBoxObject.h"
-#include "world/WeaponModuleObject.h"
+#include "characters/WeaponModuleObject.h"
 
 // A writable variable of a value type hands out the object's own field under the plain type, so
 // changes through it change the object; the view reads as null once the object is gone.

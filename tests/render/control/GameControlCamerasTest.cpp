@@ -7,7 +7,7 @@
 
 #include "render/control/CameraControlFixture.h"
 #include "support/GLReadBack.h"
-#include "world/BaseCharacterTemplate.h"
+#include "characters/BaseCharacterTemplate.h"
 #include "world/CameraObject.h"
 #include "world/MeshObject.h"
 #include "world/MeshTemplate.h"

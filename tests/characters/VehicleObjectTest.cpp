@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <string>
 
-#include "WorldFixture.h"
+#include "world/WorldFixture.h"
 #include "characters/VehicleObject.h"
 #include "core/ChunkFile.h"
 #include "platform/Platform.h"
-#include "world/VehicleTemplate.h"
+#include "characters/VehicleTemplate.h"
 #include "world/WorldChunkReferences.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "mesh/AnimationSet.h"
 #include "properties/PropertySchema.h"
 #include "sound/SoundKeyBlock.h"
-#include "world/BaseCharacterTemplate.h"
+#include "characters/BaseCharacterTemplate.h"
 #include "world/BaseObject.h"
 #include "world/TemplateFilesFixture.h"
 

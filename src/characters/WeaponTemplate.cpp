@@ -1,4 +1,4 @@
-#include "world/WeaponTemplate.h"
+#include "characters/WeaponTemplate.h"
 
 #include "characters/WeaponObject.h"
 #include "properties/DescribedClassRow.h"

@@ -1,10 +1,10 @@
-#include "world/WeaponModuleObject.h"
+#include "characters/WeaponModuleObject.h"
 
 #include "characters/WeaponObject.h"
 #include "core/ChunkFile.h"
 #include "properties/DescribedClassRow.h"
 #include "world/ObjectManager.h"
-#include "world/WeaponModuleTemplate.h"
+#include "characters/WeaponModuleTemplate.h"
 
 void CWeaponModuleObject::UnloadFromWeaponsOf(CBaseObject* character) {
   if (!IsCharacter(character)) return;

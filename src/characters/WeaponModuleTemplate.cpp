@@ -1,8 +1,8 @@
-#include "world/WeaponModuleTemplate.h"
+#include "characters/WeaponModuleTemplate.h"
 
 #include "properties/DescribedClassRow.h"
 #include "world/TemplateClassRow.h"
-#include "world/WeaponModuleObject.h"
+#include "characters/WeaponModuleObject.h"
 #include "properties/ValueNames.h"
 #include "world/BaseObject.h"
 

@@ -41,6 +41,10 @@ class CBaseCharacterTemplate : public CMeshTemplate {
   void LoadText() override;
   // A character; a template nothing built stops the program.
   CBaseObject* CreateObject() override;
+  // The templates of the carried items, of both sections.
+  void LoadCompanionTemplates() override;
+  // Speech heard from where the character stands unless "Speech_3D_positioning" is off.
+  void ConfigureSoundStub(CSoundStub& stub) const override;
   // The mesh template's texture steps, and the same on the dialog mesh while it is in use.
   void LoadTextures() override;
   void ReleaseTextures() override;
@@ -53,6 +57,10 @@ class CBaseCharacterTemplate : public CMeshTemplate {
   // Loads a model file as the new dialog mesh and copies it beside the template as
   // "<template>.dlg.xsi"; -1, the template unchanged, when it cannot be read.
   virtual int ImportDialogMesh(const char* fileName);
+  bool HasImportedDialogMesh() const override { return Dialog_mesh_imported != 0; }
+  CMeshModel* GetDialogMesh() const override {
+    return Dialog_mesh_imported ? dialogMesh.get() : nullptr;
+  }
 
   // A new split-body entry of the name in the first free slot; the slot, or -1 when all are taken.
   int AddAnimationSlot(const char* name);

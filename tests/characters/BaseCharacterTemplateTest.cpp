@@ -13,10 +13,10 @@
 #include "core/Random.h"
 #include "mesh/MeshMaterial.h"
 #include "mesh/MeshModelFixtures.h"
-#include "world/BaseCharacterTemplate.h"
+#include "characters/BaseCharacterTemplate.h"
 #include "world/BaseObject.h"
 #include "world/TemplateFilesFixture.h"
-#include "world/VehicleTemplate.h"
+#include "characters/VehicleTemplate.h"
 
 namespace {
 

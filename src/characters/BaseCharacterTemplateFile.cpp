@@ -10,7 +10,7 @@
 #include "core/TextReader.h"
 #include "mesh/AnimationSet.h"
 #include "sound/SoundKeyBlock.h"
-#include "world/BaseCharacterTemplate.h"
+#include "characters/BaseCharacterTemplate.h"
 
 namespace {
 

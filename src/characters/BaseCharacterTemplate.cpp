@@ -1,7 +1,7 @@
 // The character template's data and plain operations: defaults, creation, the dialog mesh's
 // import and textures, and new split-body slots. Its file sections are in
 // BaseCharacterTemplateFile.cpp.
-#include "world/BaseCharacterTemplate.h"
+#include "characters/BaseCharacterTemplate.h"
 
 #include "characters/BaseCharacterObject.h"
 #include "core/Console.h"
@@ -10,6 +10,7 @@
 #include "platform/Platform.h"
 #include "properties/CategoryTable.h"
 #include "properties/DescribedClassRow.h"
+#include "sound/SoundStub.h"
 #include "world/BaseObject.h"
 #include "world/TemplateClassRow.h"
 
@@ -34,6 +35,16 @@ CBaseCharacterTemplate::CBaseCharacterTemplate(int slotIndex, const char* intern
 
 CBaseObject* CBaseCharacterTemplate::CreateObject() {
   return CreateCharacter(kUninitialisedText, MakeCharacter);
+}
+
+void CBaseCharacterTemplate::LoadCompanionTemplates() {
+  Dynarray<int> slots;
+  for (char section : {'s', 'd'})
+    CBaseCharacterObject::CreateCarriedItems(nullptr, Carried_items.c_str(), section, &slots);
+}
+
+void CBaseCharacterTemplate::ConfigureSoundStub(CSoundStub& stub) const {
+  stub.SetSpeech3D(Speech_3D_positioning != 0);
 }
 
 CBaseObject* CBaseCharacterTemplate::CreateCharacter(const char* uninitialisedText,

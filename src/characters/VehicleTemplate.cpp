@@ -1,4 +1,4 @@
-#include "world/VehicleTemplate.h"
+#include "characters/VehicleTemplate.h"
 
 #include "characters/VehicleObject.h"
 #include "properties/DescribedClassRow.h"

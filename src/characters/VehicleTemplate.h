@@ -1,7 +1,7 @@
 // The vehicle template: a character template with the vehicle's motion settings.
 #pragma once
 
-#include "world/BaseCharacterTemplate.h"
+#include "characters/BaseCharacterTemplate.h"
 
 class CVehicleTemplate : public CBaseCharacterTemplate {
   ITEM_CLASS(CVehicleTemplate)

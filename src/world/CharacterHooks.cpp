@@ -1,0 +1,3 @@
+#include "world/CharacterHooks.h"
+
+sCharacterHooks gCharacterHooks;
