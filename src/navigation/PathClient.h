@@ -16,12 +16,17 @@ class CPathfinder;
 class CPathClient {
  public:
   CPathClient() = default;
-  virtual ~CPathClient() = default;
+  // Frees the pathfinder. The owner calls WaitForPathCalculator first, in its own destructor,
+  // while the whole client still exists.
+  virtual ~CPathClient();
   CPathClient(const CPathClient&) = delete;
   CPathClient& operator=(const CPathClient&) = delete;
 
   // The name the thread's error line gives the requester.
   virtual const char* GetPathClientName() const = 0;
+  // Waits until the path finder's thread lets go of the client, which must happen before the
+  // client's memory goes. A thread that no longer runs never will: the list entry is dropped.
+  void WaitForPathCalculator();
 
   // ---- Path requests. The path finder's thread searches with the pathfinder and owns the list
   // links; the path state hands its result over (ePathState, navigation/PathCalculator.h).
