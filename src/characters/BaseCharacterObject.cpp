@@ -2,13 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
 
 #include "characters/WeaponObject.h"
 #include "core/Console.h"
 #include "mesh/MeshModel.h"
-#include "navigation/PathCalculator.h"
-#include "navigation/Pathfinder.h"
 #include "properties/DescribedClassRow.h"
 #include "script/LuaSystem.h"
 #include "characters/BaseCharacterTemplate.h"
@@ -70,14 +67,7 @@ CBaseCharacterObject::CBaseCharacterObject() {
 }
 
 CBaseCharacterObject::~CBaseCharacterObject() {
-  // The path finder's thread must have let go before the character's memory does. A thread that
-  // no longer runs never will: its list entry is dropped here.
-  if (PathRequestPending.load() != 0 && PathCalculator) {
-    PathCalculator->CancelRequest(this);
-    while (PathRequestPending.load() != 0 && PathCalculator->MayTouchCharacters())
-      std::this_thread::yield();
-    if (PathRequestPending.load() != 0) PathCalculator->DropStoppedRequest(this);
-  }
+  WaitForPathCalculator();
   CObjectManager* manager = gObjectManager;
   if (manager && IsPlayerCharacter()) {
     CTargetter& targetter = manager->Targetter;
@@ -99,7 +89,6 @@ CBaseCharacterObject::~CBaseCharacterObject() {
     modifier = nullptr;
   }
   delete PathFollowing;
-  delete Pathfinder;
 }
 
 CBaseObject* CBaseCharacterObject::GetLiveObject(CBaseObject*& reference) {

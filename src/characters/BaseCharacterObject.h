@@ -9,6 +9,7 @@
 #include "characters/DamageModifier.h"
 #include "core/GlobalTimer.h"
 #include "mesh/EventNames.h"
+#include "navigation/PathClient.h"
 #include "navigation/PathFollowing.h"
 #include "terrain/Terrain.h"
 #include "world/math/BoundingBox.h"
@@ -61,7 +62,8 @@ enum eAttackFlag : int {
   AF_STATIC_DEATH = 8,
 };
 
-class CBaseCharacterObject : public CMeshObject {
+// A path client too: the path finder's thread reaches it through that part alone.
+class CBaseCharacterObject : public CMeshObject, public CPathClient {
  public:
   // The fields' start values, the kind bit, the eleven damage-modifier entries (8 stays empty)
   // and the path-following record; nothing is registered until BindTemplate.
@@ -86,6 +88,7 @@ class CBaseCharacterObject : public CMeshObject {
   void Serialize(CChunkFile& file) override { CMeshObject::Serialize(file); }
   void ResetForActivation() override;
   int GetStateSize() const override { return int(sizeof(CBaseCharacterObject)); }
+  const char* GetPathClientName() const override { return Name; }
   bool NeedsUpdate() const override { return true; }
   // A player character is never disabled (false, nothing changes).
   bool TotalDisable(bool flag, bool subtree) override;
@@ -334,20 +337,7 @@ class CBaseCharacterObject : public CMeshObject {
 
   sListNode<CBaseCharacterObject> PlayerCharactersNode;
   sListNode<CBaseCharacterObject> CharactersNode;
-  // ---- Path requests. The path finder's thread searches with the pathfinder and owns the list
-  // links; the path state hands its result over (ePathState, navigation/PathCalculator.h).
-  std::atomic<int32_t> PathState{0};
-  CPathfinder* Pathfinder = nullptr;  // owned
-  Dynarray<CVector3> PathPoints;
-  int32_t WaypointIndex = 0;
-  Dynarray<COctElement> SearchCells;  // the display copy, under the calculator's cells lock
-  uint8_t InRequestList = 0;
-  CBaseCharacterObject* RequestPrev = nullptr;
-  CBaseCharacterObject* RequestNext = nullptr;
-  CPathCalculator* PathCalculator = nullptr;  // the one the last request went to
-  // What the path finder's thread still holds of the character: messages about it not yet
-  // handled, and its place in the list. The destructor waits until it is 0.
-  std::atomic<int32_t> PathRequestPending{0};
+  // (The path requests' state and links are the CPathClient part: navigation/PathClient.h.)
   // What the statistics overlay shows of the character's path requests; the character's path
   // following sets them when it comes: on the item list, the second path flag, and the request
   // flags (1 by the character, 2 private, 4 outside).

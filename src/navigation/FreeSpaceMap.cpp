@@ -6,13 +6,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "characters/BaseCharacterObject.h"
 #include "core/Console.h"
 #include "core/GlobalTimer.h"
 #include "platform/Platform.h"
 #include "script/LuaSystem.h"
 #include "terrain/Terrain.h"
-#include "world/MeshObject.h"
 
 namespace {
 

@@ -20,6 +20,7 @@
 #include "navigation/FsmSector.h"
 #include "navigation/FsmSnapshot.h"
 #include "navigation/RayShootTriangleInfo.h"
+#include "world/math/BoundingBox.h"
 #include "world/math/OctBox.h"
 #include "world/math/MathTypes.h"
 
@@ -30,6 +31,7 @@ class CChunkFile;
 class CMeshObject;
 class CObjectManager;
 class CTerrain;
+struct sFsmSources;
 
 // The query flags (script constants of the same names and values).
 enum : int {
@@ -127,6 +129,15 @@ struct sFsmQueryContext {
   void CopyFrom(const sFsmQueryContext& other);
 };
 
+// Where an object lays its ground decal: its world box, the centre of its world matrix (x and z)
+// and the decal's strength (its blend and opacity for a mesh).
+struct sFsmGroundDecal {
+  CBoundingBox Box;
+  float CentreX = 0;
+  float CentreZ = 0;
+  float Strength = 1;
+};
+
 // The query contexts: the main thread's is the map's own; the path finder's thread has its own,
 // so that its searches neither disturb nor are disturbed by the main thread's queries.
 enum eFsmQueryContext : int {
@@ -219,9 +230,12 @@ class CFreeSpaceMap : public sFsmQueryContext {
 
   // ---- Generation and clean-up ----
   // Adds the scene's geometry to the map: its static-collision meshes, terrain blocks and wall
-  // paths; (-1, -1) the whole map, else one sector (and the first row and column of its
-  // neighbours). Cleans up at the end. Callers clear first. The manager: the global one.
+  // paths, as the installed scene gathers them; (-1, -1) the whole map, else one sector (and the
+  // first row and column of its neighbours). Cleans up at the end. Callers clear first. The
+  // manager: the global one.
   void Generate(int sx = -1, int sz = -1, CObjectManager* manager = nullptr);
+  // The same from gathered sources.
+  void Generate(int sx, int sz, const sFsmSources& sources);
   // Enters stored triangle n into the leaves of every column cell it touches; with a
   // restriction box, only into columns inside its x and z range.
   void InsertTriangle(const CVector3 (&corners)[3], int n, const COctBox* restriction);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "navigation/FreeSpaceMap.h"
+#include "navigation/FsmSceneObjects.h"
 #include "properties/GameDebugFeel.h"
 #include "properties/RenderingFeel.h"
 #include "properties/SceneMainFeel.h"
@@ -13,8 +14,6 @@
 #include "render/RenderState.h"
 #include "render/RenderStatistics.h"
 #include "render/TextureManager.h"
-#include "world/BaseObject.h"
-#include "world/MeshObject.h"
 
 namespace {
 
@@ -138,13 +137,12 @@ void CFreeSpaceMap::DebugDraw(int pass) {
 }
 
 void CFreeSpaceMap::DrawGroundDecal(CBaseObject* object) {
-  if (!object || !gNRAEffects.IsAllocated() || !gNRAEffects.BeginBatch()) return;
-  float strength = 1;
-  if (object->kind & OBJ_MESH) {
-    const sObjectBlend& blend = object->blend;
-    if (blend.IsActive()) strength = blend.GetFactor(CBaseObject::GetGameTicks(), 2);
-    strength *= static_cast<CMeshObject*>(object)->opacity;
-  }
+  if (!object || !CFsmSceneObjects::Installed || !gNRAEffects.IsAllocated() ||
+      !gNRAEffects.BeginBatch())
+    return;
+  sFsmGroundDecal decal;
+  CFsmSceneObjects::Installed->DescribeGroundDecal(object, decal);
+  const float strength = decal.Strength;
   CRenderShader* shader = gNRAEffects.Shader();
   shader->rgbgenType = RGBGEN_RGBA_ARRAY;
   shader->SetBlendKind(4);
@@ -155,14 +153,12 @@ void CFreeSpaceMap::DrawGroundDecal(CBaseObject* object) {
   if (gSceneMainFeel && gSceneMainFeel->Fog_mode != 0)
     shader->SetConstantColor(&gSceneMainFeel->Fog_color.x);
 
-  CBoundingBox box;
-  object->GetGlobalBB(box);
+  const CBoundingBox& box = decal.Box;
   const int x0 = CellX(box.min.x), x1 = CellX(box.max.x);
   const int z0 = CellZ(box.min.z), z1 = CellZ(box.max.z);
   const int limit = CellY(box.max.y);
   const float middle = (box.min.y + box.max.y) / 2;
-  const float* m = object->renderMatrix.m;
-  const float cx = m[12], cz = m[14];
+  const float cx = decal.CentreX, cz = decal.CentreZ;
   if (gNRAEffects.BeginElement(PRIMITIVE_TRIANGLES)) {
     gNRAEffects.Element()->indices = nullptr;
     BeginVisit();

@@ -1,5 +1,6 @@
 // Generation of the free-space map from the scene's geometry: the static-collision meshes, the
-// terrain blocks and the wall paths. Every obstacle triangle is stored once in world space and
+// terrain blocks and the wall paths, as the world gathers them (navigation/FsmSources.h). Every
+// obstacle triangle is stored once in world space and
 // entered into the leaves of every column cell it touches; the clean-up
 // (FreeSpaceMapCleanup.cpp) then merges and removes what is left over.
 #include <algorithm>
@@ -7,18 +8,13 @@
 #include <cstring>
 
 #include "core/Console.h"
-#include "mesh/MeshModel.h"
 #include "navigation/FreeSpaceMap.h"
 #include "navigation/FsmArrays.h"
+#include "navigation/FsmSceneObjects.h"
+#include "navigation/FsmSources.h"
 #include "platform/Platform.h"
 #include "render/TextureManager.h"
 #include "terrain/Terrain.h"
-#include "world/FlagObject.h"
-#include "world/MeshObject.h"
-#include "world/MeshTemplate.h"
-#include "world/ObjectManager.h"
-#include "world/PathObject.h"
-#include "world/SceneIterator.h"
 
 namespace {
 
@@ -49,23 +45,6 @@ uint8_t SlotMaterial(int slot) {
   return material < 0 || material > 255 ? 0 : uint8_t(material);
 }
 
-CVector3 Transform(const Matrix& m, float x, float y, float z) {
-  const Vector p = m * Vector(x, y, z, 1);
-  return CVector3(p.x, p.y, p.z);
-}
-
-float Determinant(const Matrix& m) {
-  const float* a = m.m;
-  return a[0] * (a[5] * a[10] - a[9] * a[6]) - a[4] * (a[1] * a[10] - a[9] * a[2]) +
-         a[8] * (a[1] * a[6] - a[5] * a[2]);
-}
-
-// The world position of an object from its world matrix.
-CVector3 WorldPosition(const CBaseObject& object) {
-  const float* m = object.renderMatrix.m;
-  return CVector3(m[12], m[13], m[14]);
-}
-
 }  // namespace
 
 // The generator's state for one run: where triangles go, and what restricts them.
@@ -87,60 +66,14 @@ struct sFsmGenerator {
     Map.InsertTriangle(corners, n, Restriction);
   }
 
-  void AddMesh(CMeshObject& object);
+  void AddMesh(const sFsmSourceObject& object);
   void AddTerrainBlock(const CTerrainBlock& block);
-  void AddWallPath(const CPathObject& path);
+  void AddWallPath(const sFsmSourcePath& path);
 };
 
-void sFsmGenerator::AddMesh(CMeshObject& object) {
-  CMeshModel* model = object.GetCurrentMesh();
-  if (!model) return;
-  const Matrix& world = object.renderMatrix;
-  // A mirroring matrix turns the triangles inside out: two corners swap to keep normals out.
-  const bool mirrored = Determinant(world) < 0;
-  auto add = [&](const CVector3& a, const CVector3& b, const CVector3& c, uint8_t material,
-                 uint8_t kind) {
-    if (mirrored)
-      Add(a, c, b, material, kind);
-    else
-      Add(a, b, c, material, kind);
-  };
-  const CMeshTemplate* mesh = object.GetMeshTemplate();
-  const int32_t count = model->TriangleCount();
-  if (mesh && mesh->FSM_uses_BB && count > 11) {
-    const int32_t obstacle = model->GetTriangleObstacle(0);
-    if (obstacle == 0) return;
-    const uint8_t material = object.GetTriangleGroundMaterial(0);
-    CBoundingBox box;
-    object.GetMyBoundingBox(box);
-    if (!box.IsValid()) return;
-    // Kind bit 4 marks an object without a transform of its own.
-    const bool transform = !(object.kind & 0x10);
-    auto corner = [&](int bits) {
-      const float x = bits & 1 ? box.max.x : box.min.x;
-      const float y = bits & 2 ? box.max.y : box.min.y;
-      const float z = bits & 4 ? box.max.z : box.min.z;
-      return transform ? Transform(world, x, y, z) : CVector3(x, y, z);
-    };
-    // Two triangles a face, wound so that the normals point out of the box.
-    static const int kFaces[6][4] = {{0, 4, 6, 2}, {1, 3, 7, 5}, {0, 1, 5, 4},
-                                     {2, 6, 7, 3}, {0, 2, 3, 1}, {4, 5, 7, 6}};
-    for (const auto& f : kFaces) {
-      add(corner(f[0]), corner(f[1]), corner(f[2]), material, uint8_t(obstacle));
-      add(corner(f[2]), corner(f[3]), corner(f[0]), material, uint8_t(obstacle));
-    }
-    return;
-  }
-  object.ComputePose(true);
-  for (int32_t t = 0; t < count; ++t) {
-    const int32_t obstacle = model->GetTriangleObstacle(t);
-    if (obstacle == 0) continue;
-    float v[9];
-    if (!object.GetPosedTriangle(t, v) && !model->GetTriangleVertices(t, v)) continue;
-    add(Transform(world, v[0], v[1], v[2]), Transform(world, v[3], v[4], v[5]),
-        Transform(world, v[6], v[7], v[8]), object.GetTriangleGroundMaterial(t),
-        uint8_t(std::clamp(obstacle, 0, 255)));
-  }
+void sFsmGenerator::AddMesh(const sFsmSourceObject& object) {
+  for (const sFsmSourceTriangle& t : object.Triangles)
+    Add(t.Corners[0], t.Corners[1], t.Corners[2], t.Material, t.Kind);
 }
 
 void sFsmGenerator::AddTerrainBlock(const CTerrainBlock& block) {
@@ -208,22 +141,14 @@ void sFsmGenerator::AddTerrainBlock(const CTerrainBlock& block) {
   }
 }
 
-void sFsmGenerator::AddWallPath(const CPathObject& path) {
-  CFlagObject* first = path.GetFirstFlag();
-  CFlagObject* last = path.GetLastFlag();
-  // The pair that starts at the last flag counts only when the chain goes on (a looped path); the
-  // walk stops there, and at the latest after as many pairs as the path has children.
-  int budget = path.objCount;
-  for (CFlagObject* f = first; f && budget-- > 0; f = f->GetNextFlag()) {
-    CFlagObject* g = f->GetNextFlag();
-    if (!g) break;
-    const CVector3 p = WorldPosition(*f), q = WorldPosition(*g);
+void sFsmGenerator::AddWallPath(const sFsmSourcePath& path) {
+  for (size_t i = 0; i + 1 < path.Points.size(); ++i) {
+    const CVector3 p = path.Points[i], q = path.Points[i + 1];
     const float top = std::max(p.y, q.y);
     Add(CVector3(p.x, top - 50, p.z), CVector3(p.x, top + 150, p.z),
         CVector3(q.x, top + 150, q.z), 0, 1);
     Add(CVector3(q.x, top - 50, q.z), CVector3(q.x, top + 150, q.z),
         CVector3(p.x, top - 50, p.z), 0, 1);
-    if (f == last) break;
   }
 }
 
@@ -278,9 +203,21 @@ void CFreeSpaceMap::InsertTriangle(const CVector3 (&corners)[3], int n,
 }
 
 void CFreeSpaceMap::Generate(int sx, int sz, CObjectManager* manager) {
-  if (!manager) manager = gObjectManager;
   const bool whole = sx == -1 && sz == -1;
-  if (!manager || (!whole && (sx < 0 || sx >= kSectors || sz < 0 || sz >= kSectors))) {
+  sFsmSources sources;
+  // Gathering poses the meshes: nothing is gathered for a sector outside the map.
+  if ((whole || (sx >= 0 && sx < kSectors && sz >= 0 && sz < kSectors)) &&
+      CFsmSceneObjects::Installed &&
+      CFsmSceneObjects::Installed->GatherSources(manager, sx, sz, sources)) {
+    Generate(sx, sz, sources);
+    return;
+  }
+  CConsole::print(1, "FS map: nothing to generate for [%d,%d].", sx, sz);
+}
+
+void CFreeSpaceMap::Generate(int sx, int sz, const sFsmSources& sources) {
+  const bool whole = sx == -1 && sz == -1;
+  if (!whole && (sx < 0 || sx >= kSectors || sz < 0 || sz >= kSectors)) {
     CConsole::print(1, "FS map: nothing to generate for [%d,%d].", sx, sz);
     return;
   }
@@ -297,10 +234,9 @@ void CFreeSpaceMap::Generate(int sx, int sz, CObjectManager* manager) {
                                   kSectorColumns * sz + kSectorColumns));
   if (!whole) generator.Restriction = &restriction;
 
-  int objects = 0, paths = 0, blocks = 0;
-  for (CSceneIterator it(manager, GS_ALLNODES); it.Next();) ++objects;
-  for (CPathObject* p = manager->Paths.first; p; p = p->PathsNode.next) ++paths;
-  CTerrain* terrain = manager->Terrain;
+  const int objects = sources.SceneObjects, paths = int(sources.Paths.size());
+  int blocks = 0;
+  CTerrain* terrain = sources.Terrain;
   if (terrain)
     for (int x = 0; x < kSectors; ++x)
       for (int z = 0; z < kSectors; ++z) blocks += terrain->GetBlock(x, z) != nullptr;
@@ -313,18 +249,9 @@ void CFreeSpaceMap::Generate(int sx, int sz, CObjectManager* manager) {
   };
 
   CConsole::print("... inserting object geometry data");
-  // The sector's objects: those whose world box touches its block grown by one terrain cell.
-  const float blockSize = CTerrain::kBlockSize, margin = kTerrainCellSize;
-  const float sx0 = sx * blockSize - margin, sx1 = (sx + 1) * blockSize + margin;
-  const float sz0 = sz * blockSize - margin, sz1 = (sz + 1) * blockSize + margin;
-  for (CSceneIterator it(manager, GS_OBSTACLES); CBaseObject* object = it.Next();) {
+  for (const sFsmSourceObject& object : sources.Obstacles) {
     advance();
-    if (!whole) {
-      CBoundingBox box;
-      object->GetGlobalBB(box);
-      if (!box.CollidesWithInfiniteColumn(sx0, sx1, sz0, sz1)) continue;
-    }
-    generator.AddMesh(*static_cast<CMeshObject*>(object));
+    generator.AddMesh(object);
   }
 
   CConsole::print("... current triangles = %d", GetStatistic(3));
@@ -344,9 +271,9 @@ void CFreeSpaceMap::Generate(int sx, int sz, CObjectManager* manager) {
 
   CConsole::print("... current triangles = %d", GetStatistic(3));
   CConsole::print("... inserting wallpath geometry data");
-  for (CPathObject* path = manager->Paths.first; path; path = path->PathsNode.next) {
+  for (const sFsmSourcePath& path : sources.Paths) {
     advance();
-    if (path->Wall_path) generator.AddWallPath(*path);
+    if (path.Wall) generator.AddWallPath(path);
   }
   CConsole::print("... current triangles = %d", GetStatistic(3));
 

@@ -10,21 +10,15 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <unordered_set>
-#include <vector>
 
-#include "characters/BaseCharacterObject.h"
 #include "core/GeometryRoutines.h"
 #include "core/StatsTable.h"
-#include "mesh/MeshModel.h"
 #include "navigation/FreeSpaceMap.h"
 #include "navigation/FsmQueryObjects.h"
+#include "navigation/FsmSceneObjects.h"
 #include "navigation/FsmSegmentWalker.h"
+#include "navigation/NavigationCharacters.h"
 #include "properties/GameDebugFeel.h"
-#include "terrain/Terrain.h"
-#include "world/BaseTemplate.h"
-#include "world/MeshObject.h"
-#include "world/ObjectManager.h"
 
 using namespace fsm_query;
 
@@ -33,7 +27,6 @@ namespace {
 // The covered world: what lies outside it is in no sector.
 constexpr float kWorldLow[3] = {0, -5120, 0};
 constexpr float kWorldHigh[3] = {10240, 5120, 10240};
-constexpr float kBlockSize = 160;
 constexpr int kHeightReach = 300;  // how far below a point GetHeightAt looks for a mesh
 
 bool Finite(const CVector3& p) {
@@ -43,10 +36,9 @@ bool Finite(const CVector3& p) {
 // The object when it still lives: the same life as when it was hit, or, for an output a query
 // left without its stamp (a map of another kind), any life at that address.
 template <class T>
-T* AliveOrNone(T* object, uint64_t stamp) {
-  if (!object || !gObjectManager) return nullptr;
-  const CObjectRegistry& registry = gObjectManager->Registry;
-  return (stamp ? registry.IsAlive(object, stamp) : registry.IsAlive(object)) ? object : nullptr;
+T* AliveOrNone(T* object, const CBaseObject* base, uint64_t stamp) {
+  if (!object || !CFsmSceneObjects::Installed) return nullptr;
+  return CFsmSceneObjects::Installed->IsAlive(base, stamp) ? object : nullptr;
 }
 
 // A plane of an object's model space in world space: the inverse's transpose, normalised.
@@ -106,14 +98,13 @@ bool SegmentMeetsTriangle(const float* v, const CVector3& from, const CVector3& 
 bool SegmentMeetsMesh(const sMeshView& mesh, const CVector3& from, const CVector3& to, int flags,
                       sRayShootTriangleInfo& hit, uint8_t& material) {
   if (mesh.Live) {
-    CMeshObject& m = *mesh.Live;
-    m.ComputePose(true);
-    if (!m.IntersectRay(Vector(from), Vector(to), hit, flags)) return false;
+    const CFsmSceneObjects& scene = *CFsmSceneObjects::Installed;
+    if (!scene.PosedRay(mesh.Live, Vector(from), Vector(to), hit, flags)) return false;
     const Vector plane =
-        PlaneToWorld(m.inverseRenderMatrix, Vector(hit.plane[0], hit.plane[1], hit.plane[2],
-                                                   hit.plane[3]));
+        PlaneToWorld(scene.InverseMatrix(mesh.Live),
+                     Vector(hit.plane[0], hit.plane[1], hit.plane[2], hit.plane[3]));
     for (int k = 0; k < 4; ++k) hit.plane[k] = plane[k];
-    material = m.GetTriangleGroundMaterial(hit.triangle);
+    material = scene.GroundMaterial(mesh.Live, hit.triangle);
     return true;
   }
   const CVector3 delta = to - from;
@@ -288,12 +279,12 @@ void CharacterPass(CQueryObjects& objects, sFsmQueryContext& context, const CVec
     }
     if (!box.CollidesWithLineSegment(from, to)) return;
     const CVector3 lower(0, c.Offset, 0);
-    c.Live->ComputePose(true);
+    const CFsmSceneObjects& scene = *CFsmSceneObjects::Installed;
     sRayShootTriangleInfo hit;
-    if (!c.Live->IntersectRay(Vector(from - lower), Vector(to - lower), hit, flags) ||
+    if (!scene.PosedRay(c.Live, Vector(from - lower), Vector(to - lower), hit, flags) ||
         !(hit.fraction >= 0 && hit.fraction < pass.t))
       return;
-    Vector plane = PlaneToWorld(c.Live->inverseRenderMatrix,
+    Vector plane = PlaneToWorld(scene.InverseMatrix(c.Live),
                                 Vector(hit.plane[0], hit.plane[1], hit.plane[2], hit.plane[3]));
     plane.w -= plane.y * c.Offset;  // the plane rises with the character
     pass.t = hit.fraction;
@@ -308,29 +299,27 @@ void CharacterPass(CQueryObjects& objects, sFsmQueryContext& context, const CVec
 void TargetablePass(sFsmQueryContext& context, const CVector3& from, const CVector3& to,
                     int flags, const CBaseObject* ignore1, const CBaseObject* ignore2,
                     sLineHit& best) {
-  if (!gObjectManager) return;
+  if (!CFsmSceneObjects::Installed) return;
   sLineHit pass;
   sRayShootTriangleInfo info;
   info.triangle = -1;
-  for (CBaseObject* o = gObjectManager->Targetable.first; o; o = o->TargetableNode.next) {
-    if (o == ignore1 || o == ignore2 || !o->enabled) continue;
-    CBoundingBox box;
-    o->GetGlobalBB(box);
-    if ((flags & 0x80000) && (o->kind & OBJ_MESH)) {
-      if (!box.CollidesWithLineSegment(from, to)) continue;
-      auto* mesh = static_cast<CMeshObject*>(o);
-      const sMeshView view{mesh, nullptr, mesh, 0, box, mesh->GetTileBox()};
+  CFsmSceneObjects::Installed->ForEachTargetable([&](CBaseObject* o, const CBoundingBox& box,
+                                                     CMeshObject* mesh) {
+    if (o == ignore1 || o == ignore2) return;
+    if ((flags & 0x80000) && mesh) {
+      if (!box.CollidesWithLineSegment(from, to)) return;
+      const sMeshView view{mesh, nullptr, mesh, o, 0, box, {}};
       sRayShootTriangleInfo hit;
       uint8_t material = 0;
       if (!SegmentMeetsMesh(view, from, to, flags, hit, material) || !(hit.fraction < pass.t))
-        continue;
+        return;
       TakeTriangleHit(hit, pass, info);
     } else if (!EnterBox(box, from, to, pass, info)) {
-      continue;
+      return;
     }
     context.LastTargetable = o;
     context.LastTargetableStamp = StampOf(o);
-  }
+  });
   KeepPass(pass, CI_TARGETABLE, info, context, best);
 }
 
@@ -357,45 +346,6 @@ void MeshPass(CQueryObjects& objects, sFsmQueryContext& context, const CVector3&
   if (!kept || !KeepPass(pass, CI_DCMESH, info, context, best)) return;
   context.Material = passMaterial;
   KeepMesh(context, *kept);
-}
-
-// The objects of the scene's object sectors under the segment that it meets, into the hit list:
-// the smallest fraction, or 1.
-float ObjectListPass(sFsmQueryContext& context, const CVector3& from, const CVector3& to,
-                     int flags) {
-  context.Hits.Clear();
-  CTerrain* terrain = gObjectManager ? gObjectManager->Terrain : nullptr;
-  if (!terrain) return 1;
-  // Clamped before the conversion: a far coordinate does not fit an int.
-  auto block = [](float c) {
-    return int(std::clamp(std::floor(c / kBlockSize), 0.0f, float(CFreeSpaceMap::kSectors - 1)));
-  };
-  const int x0 = block(std::min(from.x, to.x)), x1 = block(std::max(from.x, to.x));
-  const int z0 = block(std::min(from.z, to.z)), z1 = block(std::max(from.z, to.z));
-  std::vector<CBaseObject*> collected;
-  std::unordered_set<const CBaseObject*> seen;
-  for (int x = x0; x <= x1; ++x)
-    for (int z = z0; z <= z1; ++z)
-      for (CBaseObject* o : terrain->Slots[x * CFreeSpaceMap::kSectors + z].Objects)
-        if (o && seen.insert(o).second) collected.push_back(o);
-  float best = 1;
-  for (CBaseObject* o : collected) {
-    if (!(o->kind & OBJ_MESH) || (o->kind & OBJ_CHARACTER) || o->Hidden || !o->enabled) continue;
-    if ((flags & INTERSECT_ONLYBLENDABLE) && o->Template &&
-        o->Template->Never_blend_automatically)
-      continue;
-    auto* mesh = static_cast<CMeshObject*>(o);
-    if (!mesh->worldBox.CollidesWithLineSegment(from, to)) continue;
-    mesh->ComputePose(true);
-    sRayShootTriangleInfo hit;
-    if (!mesh->IntersectRay(Vector(from), Vector(to), hit, flags) ||
-        !(hit.fraction >= 0 && hit.fraction < 1))
-      continue;
-    context.Hits.Add(sFsmHit{o, hit.fraction});
-    best = std::min(best, hit.fraction);
-    if (flags & INTERSECT_BOOLEANOBJECT) break;
-  }
-  return best;
 }
 
 // The cells of a world box, the absent ones outside the map left out.
@@ -461,7 +411,9 @@ int CFreeSpaceMap::IntersectLine(const Vector& fromPoint, const Vector& toPoint,
   // A segment with an end at infinity (or NaN) meets nothing: no walk could reach its end.
   if (Finite(from) && Finite(to)) {
     if ((flags & INTERSECT_RETURN_OBJECTS) && objects.Main) {
-      const float f = ObjectListPass(context, from, to, flags);
+      const float f = CFsmSceneObjects::Installed
+                           ? CFsmSceneObjects::Installed->ObjectListPass(context, from, to, flags)
+                           : (context.Hits.Clear(), 1.0f);
       if (f > 0 && f < 1) {
         if (t) *t = f;
         if (plane) *plane = Vector(0, 0, 0, 0);
@@ -503,25 +455,17 @@ bool CFreeSpaceMap::IsLineOfSight(const CBaseCharacterObject* viewer, const CBas
                                   int flags, const Vector* point) const {
   CQueryTimer timer(&Context() == static_cast<const sFsmQueryContext*>(this));
   Context().ResultKind = CI_NONE;
-  if (static_cast<const CBaseObject*>(viewer) == target) return true;
+  const CBaseObject* eye = CNavigationCharacters::ObjectOf(viewer);
+  if (eye == target) return true;
   // Without an eye, or without a target or point to look at, there is no sight line.
-  if (!viewer || (!target && !point)) return false;
+  if (!viewer || (!target && !point) || !CFsmSceneObjects::Installed) return false;
   Vector from, to;
-  viewer->GetLOSStart(from);
-  if (point) {
-    to = *point;
-  } else {
-    target->GetLOSEnd(to);
-  }
   // The map's own triangles inside the target's cells never hide it.
   const COctBox* exclusion = nullptr;
-  const bool onShow = target && (target->IsActivated() || (target->kind & OBJ_ITEM) ||
-                                 (target->Template && target->Template->Object_targetable));
-  if (onShow) exclusion = &target->GetTileBox();
+  CFsmSceneObjects::Installed->GetSightLine(eye, target, point, from, to, &exclusion);
   float t;
   Vector plane;
-  return IntersectLine(from, to, &t, &plane, flags, exclusion, viewer, viewer, target) ==
-         CI_NONE;
+  return IntersectLine(from, to, &t, &plane, flags, exclusion, viewer, eye, target) == CI_NONE;
 }
 
 float CFreeSpaceMap::GetHeightAt(const Vector& at, Vector* plane, int flags,
@@ -634,8 +578,10 @@ int CFreeSpaceMap::IntersectBox(const Vector& from, const CBoundingBox& box, con
     objects.ForEachMesh(character, false, ignore1, ignore2, [&](const sMeshView& m) {
       if (!m.WorldBox.CollidesWithAABB(region)) return;
       const CBoundingBox local = BoxInMeshSpace(m, box);
-      const Vector localFrom = m.Live ? m.Live->inverseRenderMatrix * Vector(CVector3(from)) : from;
-      const Vector localTo = m.Live ? m.Live->inverseRenderMatrix * Vector(CVector3(to)) : to;
+      const CFsmSceneObjects* scene = CFsmSceneObjects::Installed;
+      const Vector localFrom =
+          m.Live ? scene->InverseMatrix(m.Live) * Vector(CVector3(from)) : from;
+      const Vector localTo = m.Live ? scene->InverseMatrix(m.Live) * Vector(CVector3(to)) : to;
       bool hit = false;
       ForEachMeshTriangle(m, [&](const float* v, int32_t number) {
         float trianglePlane[4];
@@ -652,9 +598,9 @@ int CFreeSpaceMap::IntersectBox(const Vector& from, const CBoundingBox& box, con
         kind = CI_DCMESH;
         hit = true;
         if (m.Live) {
-          bestPlane = PlaneToWorld(m.Live->inverseRenderMatrix, contact);
-          context.HitPoint = Transform(m.Live->GetRenderMatrix(), CVector3(point));
-          bestMaterial = m.Live->GetTriangleGroundMaterial(number);
+          bestPlane = PlaneToWorld(scene->InverseMatrix(m.Live), contact);
+          context.HitPoint = Transform(scene->RenderMatrix(m.Live), CVector3(point));
+          bestMaterial = scene->GroundMaterial(m.Live, number);
         } else {
           bestPlane = contact;
           context.HitPoint = CVector3(point);
@@ -740,25 +686,32 @@ bool CFreeSpaceMap::Fits(const CBoundingBox& box, int flags,
 
 CBaseCharacterObject* CFreeSpaceMap::GetIntersectingCharacter() const {
   const sFsmQueryContext& context = Context();
-  return AliveOrNone(context.LastCharacter, context.LastCharacterStamp);
+  return AliveOrNone(context.LastCharacter, CNavigationCharacters::ObjectOf(context.LastCharacter),
+                     context.LastCharacterStamp);
 }
 
 CMeshObject* CFreeSpaceMap::GetIntersectingDCMesh() const {
   const sFsmQueryContext& context = Context();
-  return AliveOrNone(context.LastMesh, context.LastMeshStamp);
+  const CBaseObject* base = context.LastMesh && CFsmSceneObjects::Installed
+                               ? CFsmSceneObjects::Installed->AsObject(context.LastMesh)
+                               : nullptr;
+  return AliveOrNone(context.LastMesh, base, context.LastMeshStamp);
 }
 
 CBaseObject* CFreeSpaceMap::GetIntersectingTargetable() const {
   const sFsmQueryContext& context = Context();
-  return AliveOrNone(context.LastTargetable, context.LastTargetableStamp);
+  return AliveOrNone(context.LastTargetable, context.LastTargetable, context.LastTargetableStamp);
 }
 
 CBaseObject* CFreeSpaceMap::GetIntersectingObject() const {
   switch (Context().ResultKind) {
     case CI_CHARACTER:
-      return GetIntersectingCharacter();
-    case CI_DCMESH:
-      return GetIntersectingDCMesh();
+      return const_cast<CBaseObject*>(CNavigationCharacters::ObjectOf(GetIntersectingCharacter()));
+    case CI_DCMESH: {
+      CMeshObject* mesh = GetIntersectingDCMesh();
+      return mesh ? const_cast<CBaseObject*>(CFsmSceneObjects::Installed->AsObject(mesh))
+                  : nullptr;
+    }
     case CI_TARGETABLE:
       return GetIntersectingTargetable();
     default:

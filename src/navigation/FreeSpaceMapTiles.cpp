@@ -13,6 +13,7 @@
 #include "navigation/FreeSpaceMap.h"
 #include "navigation/FsmQueryObjects.h"
 #include "navigation/FsmSegmentWalker.h"
+#include "navigation/NavigationCharacters.h"
 #include "properties/GlobalFeel.h"
 #include "properties/SceneMainFeel.h"
 #include "terrain/Terrain.h"
@@ -338,13 +339,14 @@ int CFreeSpaceMap::IntersectCharacterTileBox(const CBaseCharacterObject* charact
   const CVector3 from(fromPoint), to(toPoint);
   if (position) *position = Vector(to.x, to.y, to.z, 1);
   context.ResultKind = CI_NONE;
-  if (!character) return CI_NONE;
+  if (!character || !CNavigationCharacters::Installed) return CI_NONE;
+  const CNavigationCharacters& characters = *CNavigationCharacters::Installed;
   const CVector3 delta = to - from;
   const float length = delta.length();
   const CVector3 direction = length > 0 ? delta * (1 / length) : CVector3(0, 0, 0);
 
   CVector3 previous = from;
-  COctBox previousBox = character->GetTileBoxV(from);
+  COctBox previousBox = characters.GetTileBoxV(character, from);
   int snapped = 0;  // levels the terrain snap has moved the walk by
   int kind = CI_NONE;
   COctBox hitBox;
@@ -353,7 +355,7 @@ int CFreeSpaceMap::IntersectCharacterTileBox(const CBaseCharacterObject* charact
   COctElement cell;
   CVector3 p;
   while (kind == CI_NONE && walker.NextCellAndPoint(cell, p)) {
-    const COctBox box = character->GetTileBoxV(p);
+    const COctBox box = characters.GetTileBoxV(character, p);
     if (SameBox(box, previousBox)) {
       previous = p;
       continue;

@@ -7,13 +7,11 @@
 #include <cstdint>
 #include <memory>
 
-#include "characters/BaseCharacterObject.h"
 #include "core/StatsTable.h"
-#include "mesh/MeshModel.h"
 #include "navigation/FreeSpaceMap.h"
+#include "navigation/FsmSceneObjects.h"
 #include "navigation/FsmSnapshot.h"
-#include "world/MeshObject.h"
-#include "world/ObjectManager.h"
+#include "navigation/NavigationCharacters.h"
 
 namespace fsm_query {
 
@@ -25,11 +23,11 @@ class CQueryTimer {
  public:
   explicit CQueryTimer(bool mainThread) : Counting(mainThread && tQueryDepth == 0) {
     ++tQueryDepth;
-    if (Counting) CObjectManager::StartStatRow(STAT_ROW_FSM);
+    if (Counting && CFsmSceneObjects::Installed) CFsmSceneObjects::Installed->TimeQueries(true);
   }
   ~CQueryTimer() {
     --tQueryDepth;
-    if (Counting) CObjectManager::StopStatRow(STAT_ROW_FSM);
+    if (Counting && CFsmSceneObjects::Installed) CFsmSceneObjects::Installed->TimeQueries(false);
   }
   CQueryTimer(const CQueryTimer&) = delete;
   CQueryTimer& operator=(const CQueryTimer&) = delete;
@@ -39,32 +37,13 @@ class CQueryTimer {
 };
 
 inline uint64_t StampOf(const CBaseObject* o) {
-  return o && gObjectManager ? gObjectManager->Registry.GetStamp(o) : 0;
+  return o && CFsmSceneObjects::Installed ? CFsmSceneObjects::Installed->StampOf(o) : 0;
 }
 
 // Box sweeps and fits pass only through obstacle values 0 and 3.
 inline bool BoxPasses(int32_t obstacle) { return obstacle == 0 || obstacle == 3; }
 
-// ---- The objects a query reads ----
-
-struct sCharacterView {
-  CBaseCharacterObject* Live;  // null on the path finder's thread
-  const CBaseCharacterObject* Object;
-  uint64_t Stamp;
-  CBoundingBox Form;
-  CBoundingBox WorldBox;
-  float Offset;
-  COctBox TileBox;  // the cells the character keeps
-};
-
-struct sMeshView {
-  CMeshObject* Live;          // null on the path finder's thread
-  const sFsmMeshShot* Shot;   // null on the main thread
-  const CMeshObject* Object;
-  uint64_t Stamp;
-  CBoundingBox WorldBox;
-  COctBox TileBox;
-};
+// ---- The objects a query reads (the views: navigation/FsmSceneObjects.h) ----
 
 class CQueryObjects {
  public:
@@ -78,22 +57,22 @@ class CQueryObjects {
   void ForEachCharacter(int flags, const CBaseObject* ignore1, const CBaseObject* ignore2, F f) {
     const bool dead = flags & INTERSECT_DEAD;
     if (Main) {
-      if (!gObjectManager) return;
-      for (CBaseCharacterObject* c = gObjectManager->Characters.first; c;
-           c = c->CharactersNode.next) {
-        if (c == ignore1 || c == ignore2 || !c->enabled || (c->Dead && !dead)) continue;
-        sCharacterView view{c, c, 0, {}, c->worldBox, c->VerticalOffset, c->GetTileBox()};
-        c->GetTileForm(view.Form);
-        f(view);
-      }
+      if (!CNavigationCharacters::Installed) return;
+      CNavigationCharacters::Installed->ForEach(
+          nullptr, [&](const sFsmCharacterShot& c, CMeshObject* live) {
+            if (c.Base == ignore1 || c.Base == ignore2 || !c.Enabled || (c.Dead && !dead))
+              return;
+            sCharacterView view{live,       c.Object,         c.Base,   0, c.Form,
+                                c.WorldBox, c.VerticalOffset, c.TileBox};
+            f(view);
+          });
       return;
     }
     if (!Shot) return;
     for (const sFsmCharacterShot& c : Shot->Characters) {
-      if (c.Object == ignore1 || c.Object == ignore2 || !c.Enabled || (c.Dead && !dead))
-        continue;
-      sCharacterView view{nullptr, c.Object, c.Stamp, c.Form, c.WorldBox, c.VerticalOffset,
-                          c.TileBox};
+      if (c.Base == ignore1 || c.Base == ignore2 || !c.Enabled || (c.Dead && !dead)) continue;
+      sCharacterView view{nullptr,    c.Object,         c.Base,   c.Stamp, c.Form,
+                          c.WorldBox, c.VerticalOffset, c.TileBox};
       f(view);
     }
   }
@@ -104,21 +83,15 @@ class CQueryObjects {
   void ForEachMesh(const CBaseCharacterObject* character, bool skipTargetable,
                    const CBaseObject* ignore1, const CBaseObject* ignore2, F f) {
     if (Main) {
-      if (!gObjectManager) return;
-      for (CMeshObject* m = gObjectManager->DCMeshes.first; m; m = m->DCMeshesNode.next) {
-        if (m == ignore1 || m == ignore2 || !m->enabled) continue;
-        if (skipTargetable && gObjectManager->IsOnTargetableList(m)) continue;
-        if (!m->PassesCollisionFilter(character)) continue;
-        sMeshView view{m, nullptr, m, 0, m->worldBox, m->GetTileBox()};
-        f(view);
-      }
+      if (CFsmSceneObjects::Installed)
+        CFsmSceneObjects::Installed->ForEachDCMesh(character, skipTargetable, ignore1, ignore2, f);
       return;
     }
     if (!Shot) return;
     for (const sFsmMeshShot& m : Shot->Meshes) {
-      if (m.Object == ignore1 || m.Object == ignore2 || !m.Enabled) continue;
+      if (m.Base == ignore1 || m.Base == ignore2 || !m.Enabled) continue;
       if ((skipTargetable && m.Targetable) || !Shot->MeshCounts(m, character)) continue;
-      sMeshView view{nullptr, &m, m.Object, m.Stamp, m.WorldBox, m.TileBox};
+      sMeshView view{nullptr, &m, m.Object, m.Base, m.Stamp, m.WorldBox, m.TileBox};
       f(view);
     }
   }
@@ -132,17 +105,8 @@ class CQueryObjects {
 template <class F>
 void ForEachMeshTriangle(const sMeshView& mesh, F f) {
   if (mesh.Live) {
-    CMeshModel* model = mesh.Live->GetCurrentMesh();
-    if (!model) return;
-    mesh.Live->ComputePose(true);
-    const int32_t count = model->TriangleCount();
-    for (int32_t t = 0; t < count; ++t) {
-      const int32_t obstacle = model->GetTriangleObstacle(t);
-      if (BoxPasses(obstacle)) continue;
-      float v[9];
-      if (!mesh.Live->GetPosedTriangle(t, v)) continue;
-      if (f(v, t)) return;
-    }
+    if (CFsmSceneObjects::Installed)
+      CFsmSceneObjects::Installed->ForEachPosedTriangle(mesh.Live, BoxPasses, f);
     return;
   }
   for (const sFsmShotTriangle& t : mesh.Shot->Triangles) {
@@ -159,7 +123,7 @@ inline Vector Corner(const float* v, int k) {
 inline CBoundingBox BoxInMeshSpace(const sMeshView& mesh, const CBoundingBox& box) {
   if (!mesh.Live) return box;
   CBoundingBox local;
-  local.Expand(box, mesh.Live->inverseRenderMatrix);
+  local.Expand(box, CFsmSceneObjects::Installed->InverseMatrix(mesh.Live));
   return local;
 }
 
@@ -176,12 +140,12 @@ inline bool MeshTouchesBox(const sMeshView& mesh, const CBoundingBox& box) {
 
 inline void KeepCharacter(sFsmQueryContext& context, const sCharacterView& c) {
   context.LastCharacter = const_cast<CBaseCharacterObject*>(c.Object);
-  context.LastCharacterStamp = c.Live ? StampOf(c.Live) : c.Stamp;
+  context.LastCharacterStamp = c.Live ? StampOf(c.Base) : c.Stamp;
 }
 
 inline void KeepMesh(sFsmQueryContext& context, const sMeshView& m) {
   context.LastMesh = const_cast<CMeshObject*>(m.Object);
-  context.LastMeshStamp = m.Live ? StampOf(m.Live) : m.Stamp;
+  context.LastMeshStamp = m.Live ? StampOf(m.Base) : m.Stamp;
 }
 
 }  // namespace fsm_query

@@ -14,11 +14,12 @@
 #include "world/math/OctBox.h"
 
 class CBaseCharacterObject;
+class CBaseObject;
 class CMeshObject;
-class CObjectManager;
 
 struct sFsmCharacterShot {
   const CBaseCharacterObject* Object = nullptr;
+  const CBaseObject* Base = nullptr;  // the same object as a scene object
   uint64_t Stamp = 0;  // its life stamp in the object registry when taken
   bool Enabled = false;
   bool Dead = false;
@@ -39,6 +40,7 @@ struct sFsmShotTriangle {
 
 struct sFsmMeshShot {
   const CMeshObject* Object = nullptr;
+  const CBaseObject* Base = nullptr;
   uint64_t Stamp = 0;
   bool Enabled = false;
   bool Targetable = false;
@@ -57,9 +59,7 @@ struct sFsmSnapshot {
   int FindCharacter(const CBaseCharacterObject* character) const;
   // Whether the mesh counts for the character (none: every mesh counts).
   bool MeshCounts(const sFsmMeshShot& mesh, const CBaseCharacterObject* character) const;
-  // The characters and dynamic-collision meshes of the manager as they are now; the meshes are
-  // posed first.
-  static std::shared_ptr<const sFsmSnapshot> Take(CObjectManager& manager);
+  // The world takes one each frame (CFsmSceneObjects::TakeSnapshot).
 };
 
 // The latest published snapshot. Publishing replaces it under the lock; a reader keeps the one it

@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <thread>
 
-#include "characters/BaseCharacterObject.h"
 #include "core/Console.h"
 #include "core/GlobalTimer.h"
 #include "core/PeriodicTimer.h"
 #include "navigation/FreeSpaceMap.h"
+#include "navigation/PathClient.h"
 #include "navigation/Pathfinder.h"
 #include "properties/GameDebugFeel.h"
 #include "properties/GameFeel.h"
@@ -37,7 +37,7 @@ CPathCalculator::CPathCalculator(bool ownThread) : CWorkerThread(INFINITE, ownTh
   std::snprintf(Name, sizeof Name, "%s", "Calculator");
 }
 
-void CPathCalculator::Post(uint32_t code, CBaseCharacterObject* character) {
+void CPathCalculator::Post(uint32_t code, CPathClient* character) {
   // A thread that does not run would never let go of the character.
   if (!IsRunning()) return;
   if (character) character->PathRequestPending.fetch_add(1);
@@ -55,7 +55,7 @@ void CPathCalculator::ReadSettings() {
   ListWaypoints.store(gGameDebugFeel && gGameDebugFeel->Report_pathfinding_information_2);
 }
 
-void CPathCalculator::RequestPath(CBaseCharacterObject* character) {
+void CPathCalculator::RequestPath(CPathClient* character) {
   if (!character) return;
   ReadSettings();
   if (SynchronousMode.load()) {
@@ -79,7 +79,7 @@ void CPathCalculator::RequestPath(CBaseCharacterObject* character) {
   Post(PC_REQUEST, character);
 }
 
-void CPathCalculator::CancelRequest(CBaseCharacterObject* character) {
+void CPathCalculator::CancelRequest(CPathClient* character) {
   if (!character) return;
   ReadSettings();
   if (SynchronousMode.load()) return;
@@ -88,7 +88,7 @@ void CPathCalculator::CancelRequest(CBaseCharacterObject* character) {
     Post(PC_CANCEL, character);
 }
 
-void CPathCalculator::DropStoppedRequest(CBaseCharacterObject* character) {
+void CPathCalculator::DropStoppedRequest(CPathClient* character) {
   if (!character || MayTouchCharacters()) return;
   std::lock_guard<std::mutex> lock(CellsLock);
   Unlink(character);
@@ -101,7 +101,7 @@ void CPathCalculator::CancelAllRequests() {
   if (!SynchronousMode.load()) Post(PC_CANCEL_ALL, nullptr);
 }
 
-void CPathCalculator::Link(CBaseCharacterObject* character) {
+void CPathCalculator::Link(CPathClient* character) {
   character->InRequestList = 1;
   character->RequestPrev = Tail;
   character->RequestNext = nullptr;
@@ -114,7 +114,7 @@ void CPathCalculator::Link(CBaseCharacterObject* character) {
   ListEmpty.store(false);
 }
 
-void CPathCalculator::Unlink(CBaseCharacterObject* character) {
+void CPathCalculator::Unlink(CPathClient* character) {
   if (!character->InRequestList) return;
   if (character->RequestPrev) {
     character->RequestPrev->RequestNext = character->RequestNext;
@@ -130,11 +130,11 @@ void CPathCalculator::Unlink(CBaseCharacterObject* character) {
   character->InRequestList = 0;
 }
 
-void CPathCalculator::Release(CBaseCharacterObject* character, int references) {
+void CPathCalculator::Release(CPathClient* character, int references) {
   if (references > 0) character->PathRequestPending.fetch_sub(references);
 }
 
-void CPathCalculator::Publish(CBaseCharacterObject* character, int32_t state) {
+void CPathCalculator::Publish(CPathClient* character, int32_t state) {
   // A withdrawal that came first keeps its state: its message returns the character to 0.
   int32_t queued = PATH_QUEUED;
   character->PathState.compare_exchange_strong(queued, state, std::memory_order_release,
@@ -154,7 +154,7 @@ void CPathCalculator::OnMessage(uint32_t code, sThreadMessage& message) {
       Started.store(true);
       break;
     case PC_REQUEST: {
-      auto* character = static_cast<CBaseCharacterObject*>(message.GetPointer());
+      auto* character = static_cast<CPathClient*>(message.GetPointer());
       WaitForSignal.store(false);
       SetBusy(true);
       if (!character) break;
@@ -168,7 +168,7 @@ void CPathCalculator::OnMessage(uint32_t code, sThreadMessage& message) {
       break;
     }
     case PC_CANCEL: {
-      auto* character = static_cast<CBaseCharacterObject*>(message.GetPointer());
+      auto* character = static_cast<CPathClient*>(message.GetPointer());
       if (!character) break;
       int references = 1;
       if (character->InRequestList) {
@@ -182,7 +182,7 @@ void CPathCalculator::OnMessage(uint32_t code, sThreadMessage& message) {
       break;
     }
     case PC_CANCEL_ALL:
-      while (CBaseCharacterObject* character = Head) {
+      while (CPathClient* character = Head) {
         CPathfinder::CountRemoved();
         Unlink(character);
         int32_t queued = PATH_QUEUED;
@@ -193,7 +193,7 @@ void CPathCalculator::OnMessage(uint32_t code, sThreadMessage& message) {
       break;
     case TM_STOP:
       // What is left in the ring is dropped with the loop: nothing listed is searched again.
-      while (CBaseCharacterObject* character = Head) {
+      while (CPathClient* character = Head) {
         Unlink(character);
         int32_t state = character->PathState.load();
         if (state == PATH_QUEUED || state == PATH_WITHDRAWN)
@@ -215,8 +215,8 @@ void CPathCalculator::OnIdle() {
     int64_t remaining = Ticks(kPassBudget);
     const int64_t largest = Ticks(kLargestSlice);
     const int64_t smallest = Ticks(kSmallestSlice);
-    CBaseCharacterObject* next = nullptr;
-    for (CBaseCharacterObject* character = Head; character; character = next) {
+    CPathClient* next = nullptr;
+    for (CPathClient* character = Head; character; character = next) {
       next = character->RequestNext;
       if (character->PathState.load() == PATH_WITHDRAWN) continue;
       const int64_t slice = std::max(remaining > largest ? largest : remaining, smallest);
@@ -240,7 +240,7 @@ void CPathCalculator::OnIdle() {
         case PF_TOOLONG: outcome = PATH_PARTIAL; break;
         case PF_NOT_FINISHED: break;
         case PF_ERROR:
-          CConsole::print(4, "(pf error: %s)", character->Name);
+          CConsole::print(4, "(pf error: %s)", character->GetPathClientName());
           // Retried while the search still takes nodes; one that took none cannot change.
           if (!pathfinder->TookNodesInLastRun()) outcome = PATH_FAILED;
           break;

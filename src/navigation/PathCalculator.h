@@ -14,7 +14,7 @@
 
 #include "core/WorkerThread.h"
 
-class CBaseCharacterObject;
+class CPathClient;
 class CPeriodicTimer;
 
 enum ePathState : int32_t {
@@ -34,14 +34,14 @@ class CPathCalculator : public CWorkerThread {
   explicit CPathCalculator(bool ownThread = true);
 
   // The character has set its pathfinder up: queue it, or search at once when synchronous.
-  void RequestPath(CBaseCharacterObject* character);
+  void RequestPath(CPathClient* character);
   // Withdraws a queued request: only a request still queued (1) becomes withdrawn (4) and is
   // dropped by the thread; a finished one is left as it is. Nothing when synchronous.
-  void CancelRequest(CBaseCharacterObject* character);
+  void CancelRequest(CPathClient* character);
   // The character is going and the thread no longer runs, so it will never let go: the
   // character leaves the list here and holds nothing of the thread any more. Nothing while the
   // thread may still touch characters.
-  void DropStoppedRequest(CBaseCharacterObject* character);
+  void DropStoppedRequest(CPathClient* character);
   // Drops every request. Nothing when synchronous.
   void CancelAllRequests();
   // Whether the thread's list is empty (read from any thread).
@@ -72,21 +72,21 @@ class CPathCalculator : public CWorkerThread {
   static inline std::atomic<bool> ListWaypoints{false};
 
  private:
-  void Post(uint32_t code, CBaseCharacterObject* character);
-  void Link(CBaseCharacterObject* character);
-  void Unlink(CBaseCharacterObject* character);
+  void Post(uint32_t code, CPathClient* character);
+  void Link(CPathClient* character);
+  void Unlink(CPathClient* character);
   // The thread lets go of one reference it held to the character (a handled message or its
   // place in the list). The last one may free it: the character is not touched afterwards.
-  static void Release(CBaseCharacterObject* character, int references);
+  static void Release(CPathClient* character, int references);
   // Stores the outcome over a still-queued request only.
-  static void Publish(CBaseCharacterObject* character, int32_t state);
+  static void Publish(CPathClient* character, int32_t state);
   void SetBusy(bool busy);
   // The settings the thread goes by, read on the main thread at each request or withdrawal: the
   // thread never reads the settings sections, which the main thread makes and deletes.
   void ReadSettings();
 
-  CBaseCharacterObject* Head = nullptr;  // the request list: the thread's own
-  CBaseCharacterObject* Tail = nullptr;
+  CPathClient* Head = nullptr;  // the request list: the thread's own
+  CPathClient* Tail = nullptr;
   std::atomic<bool> ListEmpty{true};
   std::atomic<bool> Started{false};
   std::atomic<bool> SettingsKnown{false};

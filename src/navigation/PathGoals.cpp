@@ -4,11 +4,10 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "characters/BaseCharacterObject.h"
 #include "core/Console.h"
 #include "navigation/FreeSpaceMap.h"
+#include "navigation/FsmSceneObjects.h"
 #include "navigation/PathSearcher.h"
-#include "world/BaseObject.h"
 
 namespace {
 
@@ -114,7 +113,7 @@ bool CGroundPathSearcher::IsWalkingGoal(sPathfinderStats& stats, const COctEleme
         // The character itself will have left the place it searches from.
         goal = p.Map->IntersectLine(Vector(from.x, from.y, from.z, 1), Vector(to.x, to.y, to.z, 1),
                                     &t, nullptr, INTERSECT_TURNOFF_WALLS | INTERSECT_AS_BULLET,
-                                    nullptr, p.Character, p.Target, p.Character) == CI_NONE;
+                                    nullptr, p.Character, p.Target, p.CharacterObject) == CI_NONE;
       }
     }
   }
@@ -140,7 +139,7 @@ bool CFlyingPathSearcher::IsFlyingGoal(sPathfinderStats& stats, const COctElemen
       COctElement ground = c;
       const int64_t start = ReadIntervalCounter();
       const bool landed = p.Map->GetValidTile(&ground, area, 0, IntersectionFlags(), p.Character,
-                                              p.Character, p.Target);
+                                              p.CharacterObject, p.Target);
       ++stats.fsmap_search_calls;
       const int64_t took = ReadIntervalCounter() - start;
       stats.fsmap_search_time.Value += took;
@@ -167,5 +166,7 @@ bool CFlyingPathSearcher::IsFlyingGoal(sPathfinderStats& stats, const COctElemen
 }
 
 void ReportLastTileUnavailable(const CBaseObject* object) {
-  CConsole::print("%s: Last tile unavailable", object ? object->Name : "NULL");
+  const CFsmSceneObjects* scene = CFsmSceneObjects::Installed;
+  CConsole::print("%s: Last tile unavailable",
+                  object && scene ? scene->NameOf(object) : "NULL");
 }

@@ -4,10 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "characters/BaseCharacterObject.h"
 #include "core/Console.h"
 #include "navigation/FreeSpaceMap.h"
-#include "world/BaseObject.h"
 
 namespace {
 
@@ -95,7 +93,7 @@ int CFlyingPathSearcher::IntersectionFlags() const { return SearchFlags(*Params)
 int CGroundPathSearcher::AskMap(COctElement* cell, const COctBox& extents, bool) const {
   const sPathSearchParams& p = *Params;
   return p.Map->GetValidTile(cell, BoxAt(*cell, extents), 1, SearchFlags(p), p.Character,
-                             p.Character, p.Target);
+                             p.CharacterObject, p.Target);
 }
 
 int CFlyingPathSearcher::AskMap(COctElement* cell, const COctBox& extents,
@@ -103,7 +101,7 @@ int CFlyingPathSearcher::AskMap(COctElement* cell, const COctBox& extents,
   const sPathSearchParams& p = *Params;
   if (altitudeTest && cell->y < p.MinimumAltitude + kBias) return -1;
   return p.Map->GetValidTile_Flying(*cell, BoxAt(*cell, extents), SearchFlags(p),
-                                    p.Character, p.Character, p.Target);
+                                    p.Character, p.CharacterObject, p.Target);
 }
 
 bool CPathSearcher::IsValidCellFrom(COctElement* cell, const COctBox& extents, int64_t& clock,

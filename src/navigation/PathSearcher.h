@@ -63,6 +63,7 @@ struct sPathRequest {
 // path finder's thread never reads live objects or settings sections.
 struct sPathSearchParams {
   CBaseCharacterObject* Character = nullptr;  // named only: passed to queries as a filter
+  const CBaseObject* CharacterObject = nullptr;  // the same, passed to queries as ignored
   CBaseObject* Target = nullptr;              // named only: passed to queries as ignored
   char CharacterName[64] = "";
   char TargetName[64] = "NULL";

@@ -4,13 +4,13 @@
 #include <cmath>
 #include <cstdio>
 
-#include "characters/BaseCharacterObject.h"
 #include "core/Console.h"
 #include "navigation/FreeSpaceMap.h"
+#include "navigation/FsmSceneObjects.h"
+#include "navigation/NavigationCharacters.h"
 #include "navigation/PathfinderStats.h"
 #include "properties/GameDebugFeel.h"
 #include "properties/GlobalFeel.h"
-#include "world/ObjectManager.h"
 
 // ---- The run's statistics (the record itself lives with the statistics record) ----
 
@@ -98,7 +98,8 @@ void CPathfinder::Setup(const sPathRequest& request, const CFreeSpaceMap* map) {
   DisplayMarks = gGameDebugFeel && gGameDebugFeel->Display_paths_marks;
   ReportInformation = gGameDebugFeel && gGameDebugFeel->Report_pathfinding_information;
   Smoothing = !gGameDebugFeel || gGameDebugFeel->Path_smoothing;
-  p.Map = map ? map : (gObjectManager ? gObjectManager->FreeSpaceMap : nullptr);
+  const CFsmSceneObjects* scene = CFsmSceneObjects::Installed;
+  p.Map = map ? map : (scene ? scene->CurrentMap() : nullptr);
 
   p.StartCell = CPathSearcher::CellOf(request.Start);
   p.DestinationCell = CPathSearcher::CellOf(request.Destination);
@@ -108,14 +109,18 @@ void CPathfinder::Setup(const sPathRequest& request, const CFreeSpaceMap* map) {
   p.Destination.y = CPathSearcher::CentreOf(p.DestinationCell).y;
 
   p.Character = request.Character;
+  p.CharacterObject = CNavigationCharacters::ObjectOf(request.Character);
   p.Target = request.Target;
+  // A character or target can only be there with the scene and the characters installed.
+  const CBaseObject* character = scene ? p.CharacterObject : nullptr;
+  const CBaseObject* target = scene ? request.Target : nullptr;
   std::snprintf(p.CharacterName, sizeof p.CharacterName, "%s",
-                request.Character ? request.Character->Name : "NULL");
+                character ? scene->NameOf(character) : "NULL");
   std::snprintf(p.TargetName, sizeof p.TargetName, "%s",
-                request.Target ? request.Target->Name : "NULL");
-  p.CharacterDead = request.Character && request.Character->Dead;
-  if (request.Character) p.CharacterBox = request.Character->GetTileBox();
-  if (request.Target) p.TargetBox = request.Target->GetTileBox();
+                target ? scene->NameOf(target) : "NULL");
+  p.CharacterDead = character && CNavigationCharacters::Installed->IsDead(request.Character);
+  if (character) p.CharacterBox = scene->TileBoxOf(character);
+  if (target) p.TargetBox = scene->TileBoxOf(target);
   const int characterHeight = p.CharacterBox.max.y - p.CharacterBox.min.y;
   const int targetHeight = p.TargetBox.max.y - p.TargetBox.min.y;
   p.HeightBonus = request.Target ? std::max(0, targetHeight - characterHeight) : 0;

@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "characters/BaseCharacterObject.h"
 #include "navigation/PathCalculator.h"
+#include "navigation/PathClient.h"
 #include "navigation/Pathfinder.h"
 #include "navigation/PathfinderStats.h"
 #include "properties/GameDebugFeel.h"
@@ -45,10 +45,13 @@ class CScriptedPathfinder : public CPathfinder {
   std::vector<int64_t> Budgets;
 };
 
-class CWalker : public CBaseCharacterObject {
+// A requester as a character is one: its destructor waits for the thread first.
+class CWalker : public CPathClient {
  public:
   explicit CWalker(const char* name) { std::snprintf(Name, sizeof Name, "%s", name); }
-  void Draw(int) override {}
+  ~CWalker() override { WaitForPathCalculator(); }
+  const char* GetPathClientName() const override { return Name; }
+  char Name[64] = "";
 };
 
 class PathCalculatorTest : public test_support::ScriptFixture {
