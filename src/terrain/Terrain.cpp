@@ -7,11 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "characters/BaseCharacterObject.h"
 #include "core/Console.h"
 #include "core/GlobalTimer.h"
 #include "core/ProgressScheme.h"
-#include "navigation/FsmSector.h"
 #include "properties/SceneMainFeel.h"
 #include "render/Camera.h"
 #include "render/DynamicLight.h"
@@ -21,10 +19,7 @@
 #include "render/TextureTransform.h"
 #include "render/WaveFunction.h"
 #include "terrain/TerrainLightmap.h"
-#include "world/BaseObject.h"
-#include "world/LightObject.h"
-#include "world/LightmapUpdateList.h"
-#include "world/ObjectManager.h"
+#include "terrain/TerrainSlotObject.h"
 
 namespace {
 
@@ -89,15 +84,9 @@ void TimingLine(const char* name, CGameTime start) {
   CConsole::print("%s = %f sec.", name, SecondsSince(start));
 }
 
-// A light object's own light; none for other objects.
-CDynamicLight* LightOf(CBaseObject* object) {
-  if (!(object->GetType() & OBJ_LIGHT)) return nullptr;
-  // A light object being destroyed is no longer one: its light has left the slots by then.
-  auto* light = dynamic_cast<CLightObject*>(object);
-  return light ? &light->DynamicLight : nullptr;
+sTerrainSlotLink& Link(CBaseCharacterObject* character) {
+  return sTerrainSlotObject::Link(character);
 }
-
-sTerrainSlotLink& Link(CBaseCharacterObject* character) { return character->TerrainSlotLink; }
 
 }  // namespace
 
@@ -158,13 +147,13 @@ void sTerrainBlockSlot::ClearCharacters() {
 
 CBaseCharacterObject* sTerrainBlockSlot::FindCharacterById(uint32_t id) const {
   for (CBaseCharacterObject* c = FirstCharacter; c; c = Link(c).Next) {
-    if (c->id == id) return c;
+    if (sTerrainSlotObject::CharacterId(c) == id) return c;
   }
   return nullptr;
 }
 
 bool sTerrainBlockSlot::HasCharacter(const CBaseCharacterObject* character) {
-  return character->TerrainSlotLink.InList;
+  return Link(const_cast<CBaseCharacterObject*>(character)).InList;
 }
 
 void sTerrainBlockSlot::MoveCharacterAfter(CBaseCharacterObject* character,
@@ -202,7 +191,7 @@ void sTerrainBlockSlot::Clear() {
   Spare.Clear();
   Objects.Clear();
   Lights.Clear();
-  if (Sector) std::fill_n(Sector->Marks, sFsmSector::kMarkBytes, uint8_t(0));
+  if (Sector && ClearSectorMarks) ClearSectorMarks(Sector);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -273,7 +262,7 @@ bool CTerrain::IsSameBlock(const Vector& a, const Vector& b) {
 
 bool CTerrain::IsObjectInBlock(CBaseObject* object, int x, int z) const {
   CBoundingBox box;
-  object->GetGlobalBB(box);
+  sTerrainSlotObject::GetGlobalBB(object, box);
   int32_t range[4];
   GetBlockRange(box, range);
   return x >= range[0] && x <= range[1] && z >= range[2] && z <= range[3];
@@ -307,20 +296,19 @@ void CTerrain::GetBlockRange(const CBoundingBox& box, int32_t (&range)[4]) {
 
 namespace {
 
-// A trigger box keeps a filing of its own (its extent clamped to the grid, none while moveable or
-// before its start): the terrain only brings a filed box up to its present extent.
-bool RefileTestBox(CBaseObject* object) {
-  if (!(object->kind & OBJ_TEST_BOX)) return false;
-  if (object->BlockRange[0] >= 0) static_cast<CTestBoxObject*>(object)->RegisterInBlocks();
-  return true;
+bool RefileTestBox(CBaseObject* object) { return sTerrainSlotObject::RefileTestBox(object); }
+
+sTerrainSlotObject::Range& BlockRangeOf(CBaseObject* object) {
+  return sTerrainSlotObject::BlockRange(object);
 }
 
 }  // namespace
 
 void CTerrain::AddObjectToBlocks(CBaseObject* object) {
   if (RefileTestBox(object)) return;
-  if (object->Always_visible && !ExtraSlot.HasObject(object)) ExtraSlot.AddObject(object);
-  int32_t* stored = object->BlockRange;
+  if (sTerrainSlotObject::IsAlwaysVisible(object) && !ExtraSlot.HasObject(object))
+    ExtraSlot.AddObject(object);
+  int32_t* stored = BlockRangeOf(object);
   // A range left from an earlier filing (the slots emptied since, or a caller that did not
   // remove first) is taken out first, so that no slot lists the object twice.
   if (stored[0] >= 0) {
@@ -329,7 +317,7 @@ void CTerrain::AddObjectToBlocks(CBaseObject* object) {
     }
   }
   CBoundingBox box;
-  object->GetGlobalBB(box);
+  sTerrainSlotObject::GetGlobalBB(object, box);
   int32_t range[4];
   GetBlockRange(box, range);
   for (int x = range[0]; x <= range[1]; ++x) {
@@ -339,16 +327,16 @@ void CTerrain::AddObjectToBlocks(CBaseObject* object) {
 }
 
 void CTerrain::UpdateObjectBlocks(CBaseObject* object, const CBoundingBox& newWorldBox) {
-  if (gObjectManager && gObjectManager->BeginGameRunning) return;
+  if (sTerrainSlotObject::IsFilingHeld()) return;
   if (RefileTestBox(object)) return;
-  int32_t(&stored)[4] = object->BlockRange;
+  int32_t(&stored)[4] = BlockRangeOf(object);
   if (stored[0] == -1) {
     AddObjectToBlocks(object);
     return;
   }
   int32_t range[4];
   GetBlockRange(newWorldBox, range);
-  const bool drawn = object->IsDrawnInGame();
+  const bool drawn = sTerrainSlotObject::IsDrawnInGame(object);
   VisitRangeDifference(stored, range, [&](int x, int z, bool entered) {
     sTerrainBlockSlot& slot = Slots[x * kGrid + z];
     if (entered) {
@@ -370,16 +358,16 @@ void CTerrain::UpdateObjectBlocks(CBaseObject* object, const CBoundingBox& newWo
 }
 
 void CTerrain::RemoveObjectFromBlocks(CBaseObject* object) {
-  int32_t(&range)[4] = object->BlockRange;
+  int32_t(&range)[4] = BlockRangeOf(object);
   if (range[0] == -1) return;
-  CDynamicLight* light = LightOf(object);
+  CDynamicLight* light = sTerrainSlotObject::LightOf(object);
   for (int x = range[0]; x <= range[1]; ++x) {
     for (int z = range[2]; z <= range[3]; ++z) {
       Slots[x * kGrid + z].RemoveObject(object);
       if (light) Slots[x * kGrid + z].RemoveLight(light);
     }
   }
-  if (object->Always_visible) ExtraSlot.RemoveObject(object);
+  if (sTerrainSlotObject::IsAlwaysVisible(object)) ExtraSlot.RemoveObject(object);
   std::fill_n(range, 4, -1);
 }
 
@@ -457,9 +445,9 @@ void CTerrain::UpdateSlotObjectBounds(int x, int z) {
   SetBox(box, kTerrainExtent, kTerrainExtent, kTerrainExtent, -kTerrainExtent, -kTerrainExtent,
          -kTerrainExtent);
   for (CBaseObject* object : slot->Objects) {
-    if (GameRunning && !object->IsDrawnInGame()) continue;
+    if (GameRunning && !sTerrainSlotObject::IsDrawnInGame(object)) continue;
     CBoundingBox world;
-    object->GetGlobalBB(world);
+    sTerrainSlotObject::GetGlobalBB(object, world);
     box.Expand(world);
   }
   ClampToBlock(box, x, z);
@@ -529,15 +517,8 @@ bool CTerrain::VisibleBlockRange(int& x0, int& x1, int& z0, int& z1) const {
 }
 
 void CTerrain::CollectSlot(sTerrainBlockSlot& slot, int kind, int flags, bool drawnInGameOnly) {
-  CObjectManager* manager = gObjectManager;
-  if (!manager) return;
-  for (int i = 0; i < slot.Objects.count; ++i) {
-    CBaseObject* object = slot.Objects.data[i];
-    if (manager->IsOnVisibleList(object)) continue;
-    if (drawnInGameOnly && !object->IsDrawnInGame()) continue;
-    if (!object->IsVisible(kind, flags)) continue;
-    manager->AddObjectToVisibleList(object);
-  }
+  if (sTerrainSlotObject::CollectVisible)
+    sTerrainSlotObject::CollectVisible(slot.Objects, kind, flags, drawnInGameOnly);
 }
 
 void CTerrain::CollectVisibleObjects(int kind, int flags) {
@@ -698,11 +679,7 @@ void CTerrain::ComputeLightmaps(bool markedOnly) {
       if (!block) continue;
       if (markedOnly) {
         if (!Slots[x * kGrid + z].Mark) continue;
-        sLightmapUpdate update;
-        update.kind = 0;
-        update.x = x;
-        update.z = z;
-        AddLightmapUpdate(update, true);
+        if (MarkedLightmapComputed) MarkedLightmapComputed(x, z);
       }
       block->ComputeLightmap();
     }

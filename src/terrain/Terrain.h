@@ -71,6 +71,12 @@ struct sTerrainBlockSlot {
   // Frees the three lists (not the characters, not the boxes) and zeroes the sector's marks.
   void Clear();
 
+  // The reservation marks of the free-space map's sector: zeroing them all, and the mark of one
+  // column (cx, cz of the block's 32 x 32). Navigation installs both
+  // (navigation/FsmSectorMarks.cpp); the slot only keeps the sector.
+  static inline void (*ClearSectorMarks)(sFsmSector* sector) = nullptr;
+  static inline int (*SectorMark)(const sFsmSector* sector, int cx, int cz) = nullptr;
+
   sFsmSector* Sector = nullptr;  // owned by the free-space map
   Dynarray<void*> Spare;
   Dynarray<CBaseObject*> Objects;
@@ -313,6 +319,9 @@ class CTerrain : public CLightBlocks {
   // Computes the lightmaps of every block, or of the marked blocks only, which then join the
   // lightmap update list.
   void ComputeLightmaps(bool markedOnly);
+  // Told of each marked block before its computation: world lists it for the pak writer
+  // (world/LightmapUpdateList.cpp).
+  static inline void (*MarkedLightmapComputed)(int x, int z) = nullptr;
   // Height, water and segment queries. Heights are -2,147,483,648 where no block is found.
   static constexpr float kNoHeight = -2147483648.0f;
   // The cell index (0..15 inside the grid) of a world coordinate.
@@ -438,3 +447,7 @@ inline void SetWaterDepthFade(float scale, float bias) {
   gWaterDepthFadeScale = scale;
   gWaterDepthFadeBias = bias;
 }
+
+// The texture slot of the clouds' shadow of the current scene; false without a scene. World
+// installs it (world/Scene.cpp); the blocks' render data reads it.
+inline bool (*gSceneCloudShadowSlot)(int32_t& slot) = nullptr;

@@ -7,7 +7,6 @@
 
 #include <cstring>
 
-#include "navigation/FsmSector.h"
 #include "properties/GameDebugFeel.h"
 #include "properties/RenderingFeel.h"
 #include "properties/SceneMainFeel.h"
@@ -338,7 +337,7 @@ void DrawEditableVertices(const CTerrainBlock& block) {
 
 void DrawMarksOverlay(const CTerrainBlock& block) {
   const sFsmSector* sector = block.Slot ? block.Slot->Sector : nullptr;
-  if (!sector || !gNRAEffects.BeginBatch()) return;
+  if (!sector || !sTerrainBlockSlot::SectorMark || !gNRAEffects.BeginBatch()) return;
   *gNRAEffects.BatchMatrix() = Matrix(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
   CRenderShader* shader = gNRAEffects.Shader();
   shader->stages = nullptr;
@@ -347,7 +346,7 @@ void DrawMarksOverlay(const CTerrainBlock& block) {
     const int start = gNRAEffects.Cursor();
     for (int cx = 0; cx < 32; ++cx) {
       for (int cz = 0; cz < 32; ++cz) {
-        const int m = sector->Marks[sFsmSector::ColumnIndex(cx, cz)].load(std::memory_order_relaxed);
+        const int m = sTerrainBlockSlot::SectorMark(sector, cx, cz);
         if (m == 0) continue;
         const float blue = m > 1 ? 0.7f : 0.5f;
         const float x = float(block.bx * 32 + cx) * 5, z = float(block.bz * 32 + cz) * 5;

@@ -27,8 +27,6 @@
 #include "render/VertexData.h"
 #include "terrain/Terrain.h"
 #include "terrain/TerrainDraw.h"
-#include "world/ObjectManager.h"
-#include "world/Scene.h"
 
 namespace {
 
@@ -140,9 +138,9 @@ bool SlotHasAlpha(int slot) {
 }
 
 unsigned CloudShadowTexture() {
-  CScene* scene = gObjectManager ? gObjectManager->GetScene() : nullptr;
-  if (!scene || !gTextureManager) return 0;
-  return gTextureManager->GetGLName(scene->Textures[2].slot);
+  int32_t slot = 0;
+  if (!gSceneCloudShadowSlot || !gSceneCloudShadowSlot(slot) || !gTextureManager) return 0;
+  return gTextureManager->GetGLName(slot);
 }
 
 CRenderShaderStages* CombineStage(CVertexData* data, unsigned texture, GLenum combiner,

@@ -10,6 +10,7 @@
 #include "render/RenderQueue.h"
 #include "render/RenderState.h"
 #include "render/TextureManager.h"
+#include "terrain/Terrain.h"
 #include "world/BaseTemplate.h"
 #include "world/ObjectManager.h"
 
@@ -153,5 +154,15 @@ namespace {
 
 // This class's row in the table of described classes.
 const CDescribedClassRow<CScene, CGroupObject> kSceneRow("CScene", 9);
+
+// The terrain's clouds' shadow takes the texture of the current scene's third slot.
+bool CloudShadowSlot(int32_t& slot) {
+  CScene* scene = gObjectManager ? gObjectManager->GetScene() : nullptr;
+  if (!scene) return false;
+  slot = scene->Textures[2].slot;
+  return true;
+}
+
+const bool kCloudShadowSlotInstalled = (gSceneCloudShadowSlot = CloudShadowSlot, true);
 
 }  // namespace
