@@ -229,18 +229,6 @@ void DeleteSingleton(T*& pointer) {
 
 }  // namespace
 
-int WaitForSoundEngine(const std::atomic<bool>& initialized, void (*sleep)(uint32_t ms)) {
-  int sleeps = 0;
-  while (!initialized.load()) {
-    sleep(100);
-    if (++sleeps == 100) {
-      CConsole::print(2, "Sound engine not initialized after 10sec");
-      break;
-    }
-  }
-  return sleeps;
-}
-
 void InitEngineStage(int startMode, HINSTANCE instance, int stage, HWND window) {
   switch (stage) {
     case 0: Stage0(startMode, instance); break;

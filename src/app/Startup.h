@@ -30,10 +30,6 @@ void StopEngineThreads();
 void ComputeConsolePlacement(int screenWidth, int screenHeight, int* x, int* y, int* width,
                              int* height);
 
-// Stage 2's wait for the sound engine: looks at the flag, then sleeps 100 ms and looks again, at
-// most 100 sleeps; after the hundredth it warns "Sound engine not initialized after 10sec"
-// without looking once more. The number of sleeps taken.
-int WaitForSoundEngine(const std::atomic<bool>& initialized, void (*sleep)(uint32_t ms));
 // The sleep stage 2 uses; tests put a short one in its place.
 extern void (*gStartupSleep)(uint32_t ms);
 

@@ -489,3 +489,15 @@ void CSoundEngine::PlayRegisteredWave(CSoundStub* stub, int index, bool loop, bo
   RecordPlay(stub, name, loop, master->range, master->smallRangePercent, !nonPositional);
   Device->PlayWave(stub, master, loop, nonPositional, volume, playId);
 }
+
+int WaitForSoundEngine(const std::atomic<bool>& initialized, void (*sleep)(uint32_t ms)) {
+  int sleeps = 0;
+  while (!initialized.load()) {
+    sleep(100);
+    if (++sleeps == 100) {
+      CConsole::print(2, "Sound engine not initialized after 10sec");
+      break;
+    }
+  }
+  return sleeps;
+}

@@ -83,6 +83,11 @@ struct sWaveRegistration {
 // created; the staged start-up waits on it.
 extern std::atomic<bool> gSoundEngineReady;
 
+// Start-up's wait for the sound engine: looks at the flag, then sleeps 100 ms and looks again, at
+// most 100 sleeps; after the hundredth it warns "Sound engine not initialized after 10sec"
+// without looking once more. The number of sleeps taken.
+int WaitForSoundEngine(const std::atomic<bool>& initialized, void (*sleep)(uint32_t ms));
+
 class CSoundEngine : public CWorkerThread {
  public:
   enum : int { kMusicSlots = 8, kMaxPathLength = 259 };

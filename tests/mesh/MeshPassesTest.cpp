@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "mesh/MeshLightmapLayer.h"
 #include "mesh/MeshMaterial.h"
 #include "mesh/MeshModel.h"
 #include "mesh/MeshPasses.h"
@@ -19,9 +20,14 @@
 #include "support/GLReadBack.h"
 #include "support/GLWindowFixture.h"
 #include "support/RendererCapsOverride.h"
-#include "world/MeshLightmap.h"
 
 namespace {
+
+// A light map as the passes see it: its texture and its per-vertex colours.
+struct sTestLightmap : CMeshLightmapLayer {
+  uint32_t GLTexture = 0;
+  uint32_t GetLayerTexture() const override { return GLTexture; }
+};
 
 // triangleCount triangles over three vertices, and materials of the given kinds and ends.
 void BuildModel(CMeshModel& model, int triangleCount) {
@@ -546,7 +552,7 @@ TEST_F(MeshPassPixelTest, LightMapsAndVertexColoursLightTheModel) {
   CMeshModel model;
   BuildSquare(model, 0);
   model.materials->boundTexture = int32_t(Texture(255, 255, 255, 255));
-  CMeshLightmap lightmap;
+  sTestLightmap lightmap;
   lightmap.GLTexture = Texture(0, 200, 0, 255);
   Clear();
   model.DrawLightmapped(lightmap);
@@ -584,7 +590,7 @@ TEST_F(MeshPassesTest, TheLightMapsColoursApplyOnlyWhenTheyFitAndTheModelIsNear)
       {"colours cut short", 4, 12, 0, false},
   };
   for (const Case& c : cases) {
-    CMeshLightmap lightmap;
+    sTestLightmap lightmap;
     lightmap.vertexCount = c.vertexCount;
     lightmap.vertexColours.assign(c.colourBytes, 255);
     model.lightmapDistance = c.distance;

@@ -19,7 +19,12 @@
 #include "properties/MainFeel.h"
 #include "script/BindingRuntime.h"
 #include "script/LuaSystem.h"
+// A test program of a floor below the binding packages does not see them: its host runs bare,
+// without the engine's packages, as that floor's own code knows it.
+#if __has_include("script/packages/ScriptHostHooks.h")
 #include "script/packages/ScriptHostHooks.h"
+#define SCRIPT_FIXTURE_WITH_PACKAGES 1
+#endif
 #include "support/FeelSandbox.h"
 
 namespace test_support {
@@ -64,7 +69,9 @@ class ScriptFixture : public FeelSandbox {
     std::filesystem::create_directories(Console->LogFolder);
     Console->Start(nullptr);
     gConsole = Console;
+#ifdef SCRIPT_FIXTURE_WITH_PACKAGES
     InstallScriptHostHooks();
+#endif
     gLua.Start(0);
     TakeLines();
   }

@@ -14,7 +14,6 @@
 #include <thread>
 #include <vector>
 
-#include "app/Startup.h"
 #include "core/FileSystem.h"
 #include "core/GlobalTimer.h"
 #include "properties/GameDebugFeel.h"
