@@ -12,6 +12,7 @@
 #include "properties/GlobalFeel.h"
 #include "script/LuaSystem.h"
 #include "characters/BaseCharacterTemplate.h"
+#include "characters/PlayerTargeting.h"
 #include "world/CharacterHooks.h"
 #include "world/ObjectManager.h"
 #include "world/TestBoxObject.h"
@@ -129,6 +130,10 @@ void HearNoise(CObjectManager& manager, CBaseObject* source, int kind, const CVe
 const bool kCharacterHooksInstalled = [] {
   gCharacterHooks.forgetObject = ForgetDeletedObject;
   gCharacterHooks.hearNoise = HearNoise;
+  gCharacterHooks.updateTarget = UpdateTarget;
+  gCharacterHooks.updateAutoSelection = UpdateAutoSelection;
+  gCharacterHooks.isMarkable = IsMarkable;
+  gCharacterHooks.drawCharacterExtras = DrawCharacterExtras;
   return true;
 }();
 

@@ -5,6 +5,7 @@
 #pragma once
 
 class CBaseObject;
+class CGameTime;
 class CObjectManager;
 class CVector3;
 
@@ -15,6 +16,14 @@ struct sCharacterHooks {
   // The characters that hear the source's noise register it as a stimulus.
   void (*hearNoise)(CObjectManager& manager, CBaseObject* source, int kind, const CVector3& point,
                     float loudness) = nullptr;
+  // The player's pointing: the aim and its accuracy with the weapon in hand, and the automatic
+  // selection of target and usable object (CObjectManager::UpdateTarget, UpdateAutoSelection).
+  void (*updateTarget)(CObjectManager& manager) = nullptr;
+  void (*updateAutoSelection)(CObjectManager& manager, const CGameTime& time) = nullptr;
+  // Whether the player may have the candidate marked by the target marker.
+  bool (*isMarkable)(const CBaseObject& player, CBaseObject& candidate) = nullptr;
+  // The extra drawing of the visible characters.
+  void (*drawCharacterExtras)(CObjectManager& manager, int stage) = nullptr;
 };
 
 extern sCharacterHooks gCharacterHooks;

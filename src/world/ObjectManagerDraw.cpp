@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "characters/BaseCharacterObject.h"
 #include "core/GlobalTimer.h"
 #include "core/StatsTable.h"
 #include "navigation/FreeSpaceMap.h"
@@ -21,6 +20,7 @@
 #include "render/RenderState.h"
 #include "render/TextureManager.h"
 #include "terrain/Terrain.h"
+#include "world/CharacterHooks.h"
 #include "world/ObjectManager.h"
 #include "world/Scene.h"
 #include "world/Sector.h"
@@ -287,11 +287,7 @@ void CObjectManager::DrawEffects(int stage) {
 }
 
 void CObjectManager::DrawCharacterExtras(int stage) {
-  for (CBaseCharacterObject* c = Characters.first; c;) {
-    CBaseCharacterObject* following = c->CharactersNode.next;
-    if (IsOnVisibleList(c)) c->DrawExtras(stage);
-    c = following;
-  }
+  if (gCharacterHooks.drawCharacterExtras) gCharacterHooks.drawCharacterExtras(*this, stage);
 }
 
 void CObjectManager::PrepareVisible(uint32_t kindMask, int pass) {
@@ -382,7 +378,7 @@ bool CObjectManager::GetLabelText(const CBaseObject* object, char* text, int siz
   if (!object || !text || size <= 0) return false;
   switch (DisplayDescription()) {
     case DESCRIPTION_DISTANCE_TO_PLAYER: {
-      const CBaseCharacterObject* player = PlayerCharacters.first;
+      const CBaseObject* player = PlayerCharacters.first;
       const Vector from = player ? player->renderMatrix[3] : Vector(0, 0, 0, 1);
       const float d = Distance(from, object->renderMatrix[3]);
       const int units = d < 2.0e9f ? int(d) : 2000000000;

@@ -5,8 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "characters/BaseCharacterObject.h"
-#include "characters/WeaponObject.h"
 #include "core/ChunkFile.h"
 #include "core/Console.h"
 #include "core/FileUtilities.h"
@@ -17,6 +15,7 @@
 #include "render/CameraController.h"
 #include "terrain/Terrain.h"
 #include "world/BaseTemplate.h"
+#include "world/CharacterHooks.h"
 #include "world/KeyedTextList.h"
 #include "world/NamedPosition.h"
 #include "world/ObjectManager.h"
@@ -25,22 +24,8 @@
 
 namespace {
 
-constexpr int kAutomaticTargeting = 1;  // CCameraSettings::TargettingSystem
 constexpr int kTerrainTrianglesPerBlock = 512;
 constexpr size_t kClassTextLength = 119;
-
-// Whether the player may have the selected object marked: automatic targeting, a weapon with
-// ammunition in hand, and a living character or a template that makes the object targetable.
-bool IsMarkable(const CBaseCharacterObject& player, CBaseObject& candidate) {
-  const CCameraController* control = CObjectManager::GameControl;
-  if (!control || control->Settings.TargettingSystem != kAutomaticTargeting) return false;
-  const auto* weapon = dynamic_cast<const CWeaponObject*>(player.CurrentWeapon);
-  if (!weapon || !weapon->HasAmmo(&player)) return false;
-  const auto* character = dynamic_cast<const CBaseCharacterObject*>(&candidate);
-  if ((candidate.kind & OBJ_CHARACTER) && character && !character->Dead) return true;
-  const CBaseTemplate* t = candidate.GetTemplate();
-  return t && t->Object_targetable;
-}
 
 CVector3 AimPoint(CBaseObject& object) {
   if (auto* mesh = dynamic_cast<CMeshObject*>(&object)) return mesh->GetCenterUsingMarkers();
@@ -74,11 +59,11 @@ void AddClassWords(sKeyedTextList& list, const std::string& classText, const cha
 }  // namespace
 
 void CObjectManager::UpdateTargetMarker() {
-  const CBaseCharacterObject* player = PlayerCharacters.first;
+  const CBaseObject* player = PlayerCharacters.first;
   if (!player) return;
   Targetter.validTarget = 1;
   CBaseObject* candidate = SelectedObject;
-  if (candidate && !IsMarkable(*player, *candidate)) {
+  if (candidate && !(gCharacterHooks.isMarkable && gCharacterHooks.isMarkable(*player, *candidate))) {
     candidate = nullptr;
     Targetter.validTarget = 0;
   }
