@@ -11,9 +11,9 @@
 #include "characters/BaseCharacterObject.h"
 #include "terrain/Terrain.h"
 #include "characters/BaseCharacterTemplate.h"
-#include "world/ObjectManager.h"
-#include "world/Scene.h"
-#include "world/TestBoxObject.h"
+#include "world/manager/ObjectManager.h"
+#include "world/scene/Scene.h"
+#include "world/objects/TestBoxObject.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "navigation/FreeSpaceMap.h"
 #include "support/FsmTestMaps.h"
 #include "characters/BaseCharacterTemplate.h"
-#include "world/ObjectManager.h"
-#include "world/Scene.h"
+#include "world/manager/ObjectManager.h"
+#include "world/scene/Scene.h"
 
 namespace {
 

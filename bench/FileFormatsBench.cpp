@@ -19,10 +19,10 @@
 #include "properties/PropertySchema.h"
 #include "script/LuaSystem.h"
 #include "script/packages/ScriptHostHooks.h"
-#include "world/ObjectManager.h"
-#include "world/Scene.h"
-#include "world/TemplateManager.h"
-#include "world/TimedEventManager.h"
+#include "world/manager/ObjectManager.h"
+#include "world/scene/Scene.h"
+#include "world/templates/TemplateManager.h"
+#include "world/manager/TimedEventManager.h"
 
 namespace {
 

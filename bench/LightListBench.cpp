@@ -14,7 +14,7 @@
 #include "render/RenderState.h"
 #include "support/GLBenchContext.h"
 #include "terrain/Terrain.h"
-#include "world/ObjectManager.h"
+#include "world/manager/ObjectManager.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include "core/Console.h"
 #include "properties/FeelManager.h"
 #include "properties/MainFeel.h"
-#include "world/LightmapPak.h"
-#include "world/ObjectManager.h"
-#include "world/TemplateManager.h"
+#include "world/lightmaps/LightmapPak.h"
+#include "world/manager/ObjectManager.h"
+#include "world/templates/TemplateManager.h"
 
 namespace {
 

@@ -8,15 +8,15 @@
 #include <vector>
 
 #include "AllocationCounter.h"
-#include "mesh/AnimPose.h"
-#include "mesh/AnimationDefinition.h"
-#include "mesh/AnimationSet.h"
+#include "mesh/animation/AnimPose.h"
+#include "mesh/animation/AnimationDefinition.h"
+#include "mesh/animation/AnimationSet.h"
 #include "mesh/MeshModel.h"
 #include "render/FrameArena.h"
-#include "world/MeshObject.h"
-#include "world/MeshTemplate.h"
-#include "world/ObjectManager.h"
-#include "world/Scene.h"
+#include "world/objects/MeshObject.h"
+#include "world/templates/MeshTemplate.h"
+#include "world/manager/ObjectManager.h"
+#include "world/scene/Scene.h"
 
 namespace {
 

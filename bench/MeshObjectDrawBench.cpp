@@ -14,10 +14,10 @@
 #include "render/RenderQueue.h"
 #include "render/RenderShader.h"
 #include "support/GLBenchContext.h"
-#include "world/MeshObject.h"
-#include "world/MeshTemplate.h"
-#include "world/ObjectManager.h"
-#include "world/Scene.h"
+#include "world/objects/MeshObject.h"
+#include "world/templates/MeshTemplate.h"
+#include "world/manager/ObjectManager.h"
+#include "world/scene/Scene.h"
 
 namespace {
 

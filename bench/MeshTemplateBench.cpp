@@ -14,7 +14,7 @@
 #include "mesh/MeshModel.h"
 #include "mesh/MeshModelFixtures.h"
 #include "properties/PropertySchema.h"
-#include "world/MeshTemplate.h"
+#include "world/templates/MeshTemplate.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "mesh/AnimPose.h"
-#include "mesh/AnimationSet.h"
+#include "mesh/animation/AnimPose.h"
+#include "mesh/animation/AnimationSet.h"
 #include "mesh/MeshModel.h"
 #include "mesh/Skinning.h"
 #include "render/FrameArena.h"

@@ -9,9 +9,9 @@
 #include "script/BindingRuntime.h"
 #include "script/LuaSystem.h"
 #include "script/packages/ScriptHostHooks.h"
-#include "world/BaseObject.h"
-#include "world/ObjectManager.h"
-#include "world/Scene.h"
+#include "world/objects/BaseObject.h"
+#include "world/manager/ObjectManager.h"
+#include "world/scene/Scene.h"
 
 namespace {
 

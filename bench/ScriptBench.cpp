@@ -11,7 +11,7 @@
 #include "core/GlobalTimer.h"
 #include "script/LuaSystem.h"
 #include "script/packages/ScriptHostHooks.h"
-#include "world/BaseObject.h"
+#include "world/objects/BaseObject.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "render/Camera.h"
 #include "render/GLProjection.h"
 #include "support/GLBenchContext.h"
-#include "world/ObjectManager.h"
-#include "world/Sector.h"
-#include "world/SectorPortal.h"
+#include "world/manager/ObjectManager.h"
+#include "world/scene/Sector.h"
+#include "world/scene/SectorPortal.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "mesh/AnimPose.h"
+#include "mesh/animation/AnimPose.h"
 #include "mesh/MeshModel.h"
 #include "mesh/Skinning.h"
 

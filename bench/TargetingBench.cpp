@@ -8,8 +8,8 @@
 #include "AllocationCounter.h"
 #include "properties/GlobalFeel.h"
 #include "render/control/GameControl.h"
-#include "world/ObjectManager.h"
-#include "world/Scene.h"
+#include "world/manager/ObjectManager.h"
+#include "world/scene/Scene.h"
 #include "world/TargetingSupport.h"
 
 namespace {

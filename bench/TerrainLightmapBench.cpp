@@ -13,12 +13,12 @@
 #include "support/MeshShapes.h"
 #include "terrain/Terrain.h"
 #include "terrain/TerrainLightmap.h"
-#include "world/LightObject.h"
-#include "world/MeshObject.h"
-#include "world/BaseTemplate.h"
-#include "world/ObjectManager.h"
-#include "world/Scene.h"
-#include "world/TemplateManager.h"
+#include "world/objects/LightObject.h"
+#include "world/objects/MeshObject.h"
+#include "world/templates/BaseTemplate.h"
+#include "world/manager/ObjectManager.h"
+#include "world/scene/Scene.h"
+#include "world/templates/TemplateManager.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "terrain/Terrain.h"
-#include "world/BaseObject.h"
+#include "world/objects/BaseObject.h"
 
 namespace {
 

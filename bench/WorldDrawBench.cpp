@@ -17,8 +17,8 @@
 #include "render/GLProjection.h"
 #include "support/GLBenchContext.h"
 #include "terrain/Terrain.h"
-#include "world/ObjectManager.h"
-#include "world/Scene.h"
+#include "world/manager/ObjectManager.h"
+#include "world/scene/Scene.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "FuzzFileSupport.h"
 #include "core/TextReader.h"
-#include "mesh/AnimationDefinition.h"
+#include "mesh/animation/AnimationDefinition.h"
 
 namespace {
 

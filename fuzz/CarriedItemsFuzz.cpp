@@ -8,9 +8,9 @@
 
 #include "characters/BaseCharacterObject.h"
 #include "properties/PropertySchema.h"
-#include "world/ItemTemplate.h"
-#include "world/ObjectManager.h"
-#include "world/TemplateManager.h"
+#include "world/templates/ItemTemplate.h"
+#include "world/manager/ObjectManager.h"
+#include "world/templates/TemplateManager.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool ready = [] {

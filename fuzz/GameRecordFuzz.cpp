@@ -10,8 +10,8 @@
 #include "app/GameRecorder.h"
 #include "app/SceneLoader.h"
 #include "properties/PropertySchema.h"
-#include "world/ObjectManager.h"
-#include "world/TemplateManager.h"
+#include "world/manager/ObjectManager.h"
+#include "world/templates/TemplateManager.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = [] {

@@ -6,10 +6,10 @@
 #include <string_view>
 
 #include "properties/PropertySchema.h"
-#include "world/BaseTemplate.h"
-#include "world/ObjectManager.h"
-#include "world/Scene.h"
-#include "world/TemplateManager.h"
+#include "world/templates/BaseTemplate.h"
+#include "world/manager/ObjectManager.h"
+#include "world/scene/Scene.h"
+#include "world/templates/TemplateManager.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static CObjectManager* manager = [] {

@@ -13,7 +13,7 @@
 #include "FuzzFileSupport.h"
 #include "core/ChunkFile.h"
 #include "core/TextReader.h"
-#include "mesh/AnimPose.h"
+#include "mesh/animation/AnimPose.h"
 #include "mesh/HierarchyNode.h"
 #include "mesh/MeshModel.h"
 

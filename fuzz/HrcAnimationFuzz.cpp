@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "FuzzFileSupport.h"
-#include "mesh/AnimPose.h"
-#include "mesh/AnimationSet.h"
+#include "mesh/animation/AnimPose.h"
+#include "mesh/animation/AnimationSet.h"
 #include "mesh/MeshModel.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "properties/PropertySchema.h"
-#include "world/ItemObject.h"
-#include "world/ItemTemplate.h"
-#include "world/ObjectManager.h"
-#include "world/TemplateManager.h"
+#include "world/objects/ItemObject.h"
+#include "world/templates/ItemTemplate.h"
+#include "world/manager/ObjectManager.h"
+#include "world/templates/TemplateManager.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static CItemTemplate* itemTemplate = [] {

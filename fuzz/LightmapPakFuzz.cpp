@@ -15,7 +15,7 @@
 #include "core/FileSystem.h"
 #include "core/FileUtilities.h"
 #include "core/LittleEndian.h"
-#include "world/LightmapPak.h"
+#include "world/lightmaps/LightmapPak.h"
 
 namespace {
 

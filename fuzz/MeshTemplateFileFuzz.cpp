@@ -12,7 +12,7 @@
 #include "core/FileSystem.h"
 #include "properties/PropertySchema.h"
 #include "sound/SoundKeyBlock.h"
-#include "world/MeshTemplate.h"
+#include "world/templates/MeshTemplate.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A folder of its own, so the names the text gives find nothing but what it holds.

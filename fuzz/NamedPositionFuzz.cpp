@@ -8,7 +8,7 @@
 
 #include "FuzzFileSupport.h"
 #include "core/ChunkFile.h"
-#include "world/NamedPosition.h"
+#include "world/objects/NamedPosition.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool quiet = (QuietConsole(), true);

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "FuzzFileSupport.h"
-#include "world/NetComputing.h"
+#include "world/lightmaps/NetComputing.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QuietConsole();

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "FuzzFileSupport.h"
-#include "world/NetComputing.h"
-#include "world/NetConnection.h"
+#include "world/lightmaps/NetComputing.h"
+#include "world/lightmaps/NetConnection.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "core/TextReader.h"
-#include "world/SceneText.h"
+#include "world/scene/SceneText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CTextReader reader(std::string_view(reinterpret_cast<const char*>(data), size));

@@ -12,9 +12,9 @@
 #include "properties/FeelManager.h"
 #include "properties/PropertySchema.h"
 #include "properties/SceneMainFeel.h"
-#include "world/ObjectManager.h"
-#include "world/SceneIterator.h"
-#include "world/TemplateManager.h"
+#include "world/manager/ObjectManager.h"
+#include "world/scene/SceneIterator.h"
+#include "world/templates/TemplateManager.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool built = [] {

@@ -8,8 +8,8 @@
 #include "properties/PropertySchema.h"
 #include "script/LuaSystem.h"
 #include "script/packages/ScriptHostHooks.h"
-#include "world/ObjectManager.h"
-#include "world/TemplateManager.h"
+#include "world/manager/ObjectManager.h"
+#include "world/templates/TemplateManager.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool ready = [] {

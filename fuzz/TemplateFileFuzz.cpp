@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "properties/PropertySchema.h"
-#include "world/PathTemplate.h"
+#include "world/templates/PathTemplate.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool built = [] {

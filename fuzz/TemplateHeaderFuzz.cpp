@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "world/TemplateManager.h"
-#include "world/TemplatePlug.h"
+#include "world/templates/TemplateManager.h"
+#include "world/templates/TemplatePlug.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint32_t kind = 0;

@@ -12,7 +12,7 @@
 #include "FuzzFileSupport.h"
 #include "core/FileSystem.h"
 #include "core/LittleEndian.h"
-#include "world/VertexPackfile.h"
+#include "world/lightmaps/VertexPackfile.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "FuzzFileSupport.h"
 #include "mesh/MeshMaterial.h"
 #include "mesh/MeshModel.h"
-#include "mesh/XsFile.h"
+#include "mesh/xsi/XsFile.h"
 
 namespace {
 

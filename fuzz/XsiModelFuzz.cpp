@@ -10,11 +10,11 @@
 
 #include "FuzzFileSupport.h"
 #include "core/TextReader.h"
-#include "mesh/AnimPose.h"
-#include "mesh/XsiMesh.h"
-#include "mesh/XsiNode.h"
-#include "mesh/XsiScene.h"
-#include "mesh/XsiTokens.h"
+#include "mesh/animation/AnimPose.h"
+#include "mesh/xsi/XsiMesh.h"
+#include "mesh/xsi/XsiNode.h"
+#include "mesh/xsi/XsiScene.h"
+#include "mesh/xsi/XsiTokens.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 
 #include "FuzzFileSupport.h"
 #include "core/TextReader.h"
-#include "mesh/AnimPose.h"
-#include "mesh/AnimationSet.h"
+#include "mesh/animation/AnimPose.h"
+#include "mesh/animation/AnimationSet.h"
 #include "mesh/HierarchyNode.h"
 #include "mesh/MeshMaterial.h"
-#include "mesh/XsiNode.h"
-#include "mesh/XsiScene.h"
+#include "mesh/xsi/XsiNode.h"
+#include "mesh/xsi/XsiScene.h"
 #include "render/MeshVertex.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "FuzzFileSupport.h"
 #include "core/TextReader.h"
-#include "mesh/XsiTokens.h"
+#include "mesh/xsi/XsiTokens.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "FuzzFileSupport.h"
-#include "mesh/AnimPose.h"
-#include "mesh/AnimationSet.h"
+#include "mesh/animation/AnimPose.h"
+#include "mesh/animation/AnimationSet.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QuietConsole();

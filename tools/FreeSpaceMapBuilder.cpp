@@ -20,8 +20,8 @@
 #include "properties/PropertySchema.h"
 #include "render/TextureManager.h"
 #include "script/LuaSystem.h"
-#include "world/ObjectManager.h"
-#include "world/TemplateManager.h"
+#include "world/manager/ObjectManager.h"
+#include "world/templates/TemplateManager.h"
 #include "SceneToolMain.h"
 
 

@@ -23,9 +23,9 @@
 #include "properties/MainFeel.h"
 #include "render/TextureManager.h"
 #include "script/packages/ScriptHostHooks.h"
-#include "world/NetComputeThread.h"
-#include "world/NetComputing.h"
-#include "world/TemplateManager.h"
+#include "world/lightmaps/NetComputeThread.h"
+#include "world/lightmaps/NetComputing.h"
+#include "world/templates/TemplateManager.h"
 
 namespace {
 

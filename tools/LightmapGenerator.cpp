@@ -17,9 +17,9 @@
 #include "properties/FeelManager.h"
 #include "properties/MainFeel.h"
 #include "render/TextureManager.h"
-#include "world/NetComputing.h"
-#include "world/ObjectManager.h"
-#include "world/TemplateManager.h"
+#include "world/lightmaps/NetComputing.h"
+#include "world/manager/ObjectManager.h"
+#include "world/templates/TemplateManager.h"
 
 namespace {
 

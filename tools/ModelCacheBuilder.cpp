@@ -14,9 +14,9 @@
 #include "properties/MainFeel.h"
 #include "properties/PropertySchema.h"
 #include "render/TextureManager.h"
-#include "world/MeshTemplate.h"
-#include "world/TemplateManager.h"
-#include "world/TemplatePlug.h"
+#include "world/templates/MeshTemplate.h"
+#include "world/templates/TemplateManager.h"
+#include "world/templates/TemplatePlug.h"
 #include "DataToolSetup.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "properties/MainFeel.h"
 #include "render/TextureManager.h"
 #include "script/packages/ScriptHostHooks.h"
-#include "world/TemplateManager.h"
+#include "world/templates/TemplateManager.h"
 #include "DataToolSetup.h"
 
 template <typename Step>

@@ -29,9 +29,9 @@
 #include "ui/DialogManager.h"
 #include "ui/LEUserInterfaceScreen.h"
 #include "visuals/Efx3dVisLibrary.h"
-#include "world/ObjectManager.h"
-#include "world/TemplateManager.h"
-#include "world/TimedEventManager.h"
+#include "world/manager/ObjectManager.h"
+#include "world/templates/TemplateManager.h"
+#include "world/manager/TimedEventManager.h"
 
 CGame gGame;
 

@@ -34,7 +34,7 @@
 #include "render/RenderStatistics.h"
 #include "sound/SoundEngine.h"
 #include "ui/LEUserInterfaceScreen.h"
-#include "world/ObjectManager.h"
+#include "world/manager/ObjectManager.h"
 
 Dynarray<COctElement> LosBoxes;
 // The map's sight lines record the cells they walk here.

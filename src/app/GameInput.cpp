@@ -17,7 +17,7 @@
 #include "render/InGameConsole.h"
 #include "script/LuaSystem.h"
 #include "ui/LEUserInterfaceScreen.h"
-#include "world/ObjectManager.h"
+#include "world/manager/ObjectManager.h"
 
 bool (*gStartInputSystem)() = Sys_StartInput;
 

@@ -8,7 +8,7 @@
 #include "properties/MainFeel.h"
 #include "core/LittleEndian.h"
 #include "platform/Platform.h"
-#include "world/ObjectManager.h"
+#include "world/manager/ObjectManager.h"
 
 CGameRecorder gGameRecorder;
 

@@ -19,7 +19,7 @@
 #include "sound/SoundEngine.h"
 #include "ui/DialogManager.h"
 #include "ui/LEUserInterfaceScreen.h"
-#include "world/ObjectManager.h"
+#include "world/manager/ObjectManager.h"
 
 void CGame::PlayUISound(const char* name) {
   if (name) gSoundEngine.PlayWave(nullptr, name, false, true, 1.0f);

@@ -21,11 +21,11 @@
 #include "render/GameCamera.h"
 #include "script/LuaSystem.h"
 #include "ui/DialogManager.h"
-#include "world/BaseObject.h"
-#include "world/ObjectManager.h"
-#include "world/TemplateManager.h"
-#include "world/TimedEventManager.h"
-#include "world/WorldChunkReferences.h"
+#include "world/objects/BaseObject.h"
+#include "world/manager/ObjectManager.h"
+#include "world/templates/TemplateManager.h"
+#include "world/manager/TimedEventManager.h"
+#include "world/manager/WorldChunkReferences.h"
 
 namespace {
 

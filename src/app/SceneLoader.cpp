@@ -40,13 +40,13 @@
 #include "sound/SoundEngine.h"
 #include "terrain/Terrain.h"
 #include "ui/DialogManager.h"
-#include "world/BaseTemplate.h"
-#include "world/MeshTemplate.h"
-#include "world/NetComputeThread.h"
-#include "world/ObjectManager.h"
-#include "world/Scene.h"
-#include "world/TemplateManager.h"
-#include "world/TimedEventManager.h"
+#include "world/templates/BaseTemplate.h"
+#include "world/templates/MeshTemplate.h"
+#include "world/lightmaps/NetComputeThread.h"
+#include "world/manager/ObjectManager.h"
+#include "world/scene/Scene.h"
+#include "world/templates/TemplateManager.h"
+#include "world/manager/TimedEventManager.h"
 
 CSceneLoader gSceneLoader;
 CCamera* gSceneCameras[kSceneCameraRows * kSceneCameraColumns] = {};

@@ -9,7 +9,7 @@
 
 #include "core/Dynarray.h"
 #include "core/GlobalTimer.h"
-#include "world/SceneText.h"
+#include "world/scene/SceneText.h"
 #include "world/math/MathTypes.h"
 
 class CBaseObject;

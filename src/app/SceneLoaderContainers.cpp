@@ -16,11 +16,11 @@
 #include "properties/EditFeel.h"
 #include "properties/PropertySchema.h"
 #include "terrain/Terrain.h"
-#include "world/BaseTemplate.h"
+#include "world/templates/BaseTemplate.h"
 #include "world/math/MathTypes.h"
-#include "world/ObjectManager.h"
-#include "world/Scene.h"
-#include "world/SceneIterator.h"
+#include "world/manager/ObjectManager.h"
+#include "world/scene/Scene.h"
+#include "world/scene/SceneIterator.h"
 
 namespace {
 

@@ -31,9 +31,9 @@
 #include "sound/SoundEngine.h"
 #include "ui/FontManager.h"
 #include "visuals/Efx3dVisLibrary.h"
-#include "world/NetComputing.h"
-#include "world/ObjectManager.h"
-#include "world/TemplateManager.h"
+#include "world/lightmaps/NetComputing.h"
+#include "world/manager/ObjectManager.h"
+#include "world/templates/TemplateManager.h"
 
 int gEngineMode = 2;
 int gSSELevel = 0;

@@ -29,8 +29,8 @@
 #include "ui/DialogManager.h"
 #include "ui/LEUserInterfaceScreen.h"
 #include "ui/UIStringTable.h"
-#include "world/BaseTemplate.h"
-#include "world/ObjectManager.h"
+#include "world/templates/BaseTemplate.h"
+#include "world/manager/ObjectManager.h"
 #include "characters/WeaponModuleObject.h"
 
 CUserInterfaceLayer gUserInterfaceLayer;

@@ -11,10 +11,10 @@
 #include "characters/BaseCharacterTemplate.h"
 #include "characters/WeaponModuleObject.h"
 #include "characters/WeaponTemplate.h"
-#include "world/FlightController.h"
-#include "world/ObjectManager.h"
-#include "world/TestBoxObject.h"
-#include "world/WorldDialogs.h"
+#include "world/objects/FlightController.h"
+#include "world/manager/ObjectManager.h"
+#include "world/objects/TestBoxObject.h"
+#include "world/manager/WorldDialogs.h"
 
 char gMovementDebugText[128] = "";
 

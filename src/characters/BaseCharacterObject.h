@@ -8,12 +8,12 @@
 #include "core/Dynarray.h"
 #include "characters/DamageModifier.h"
 #include "core/GlobalTimer.h"
-#include "mesh/EventNames.h"
+#include "mesh/animation/EventNames.h"
 #include "navigation/PathClient.h"
 #include "navigation/PathFollowing.h"
 #include "terrain/Terrain.h"
 #include "world/math/BoundingBox.h"
-#include "world/MeshObject.h"
+#include "world/objects/MeshObject.h"
 #include "world/math/OctBox.h"
 
 class CBaseCharacterTemplate;

@@ -3,7 +3,7 @@
 #include "characters/BaseCharacterObject.h"
 #include "properties/GlobalFeel.h"
 #include "characters/BaseCharacterTemplate.h"
-#include "world/ObjectManager.h"
+#include "world/manager/ObjectManager.h"
 
 namespace {
 

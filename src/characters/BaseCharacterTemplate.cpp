@@ -11,8 +11,8 @@
 #include "properties/CategoryTable.h"
 #include "properties/DescribedClassRow.h"
 #include "sound/SoundStub.h"
-#include "world/BaseObject.h"
-#include "world/TemplateClassRow.h"
+#include "world/objects/BaseObject.h"
+#include "world/templates/TemplateClassRow.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "mesh/AnimPose.h"
+#include "mesh/animation/AnimPose.h"
 #include "properties/GridLists.h"
-#include "world/MeshTemplate.h"
+#include "world/templates/MeshTemplate.h"
 
 class CBaseCharacterTemplate : public CMeshTemplate {
   ITEM_CLASS(CBaseCharacterTemplate)

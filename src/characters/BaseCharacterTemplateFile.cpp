@@ -8,7 +8,7 @@
 #include "core/DistReport.h"
 #include "core/NumberText.h"
 #include "core/TextReader.h"
-#include "mesh/AnimationSet.h"
+#include "mesh/animation/AnimationSet.h"
 #include "sound/SoundKeyBlock.h"
 #include "characters/BaseCharacterTemplate.h"
 

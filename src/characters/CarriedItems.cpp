@@ -13,10 +13,10 @@
 #include "core/TextReader.h"
 #include "core/ThreadMessage.h"
 #include "script/LuaSystem.h"
-#include "world/BaseTemplate.h"
-#include "world/ItemObject.h"
-#include "world/ObjectManager.h"
-#include "world/TemplateManager.h"
+#include "world/templates/BaseTemplate.h"
+#include "world/objects/ItemObject.h"
+#include "world/manager/ObjectManager.h"
+#include "world/templates/TemplateManager.h"
 
 namespace {
 

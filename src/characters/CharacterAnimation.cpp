@@ -8,11 +8,11 @@
 #include "characters/WeaponObject.h"
 #include "core/Console.h"
 #include "core/Random.h"
-#include "mesh/AnimationDefinition.h"
+#include "mesh/animation/AnimationDefinition.h"
 #include "properties/GameDebugFeel.h"
 #include "characters/BaseCharacterTemplate.h"
 #include "characters/WeaponTemplate.h"
-#include "world/WorldDialogs.h"
+#include "world/manager/WorldDialogs.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // point. Installed when the program starts.
 #include "characters/BaseCharacterObject.h"
 #include "navigation/NavigationCharacters.h"
-#include "world/ObjectManager.h"
+#include "world/manager/ObjectManager.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include "script/LuaSystem.h"
 #include "characters/BaseCharacterTemplate.h"
 #include "characters/PlayerTargeting.h"
-#include "world/CharacterHooks.h"
-#include "world/ObjectManager.h"
-#include "world/TestBoxObject.h"
+#include "world/manager/CharacterHooks.h"
+#include "world/manager/ObjectManager.h"
+#include "world/objects/TestBoxObject.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "properties/SceneMainFeel.h"
 #include "terrain/Terrain.h"
 #include "characters/BaseCharacterTemplate.h"
-#include "world/ObjectManager.h"
+#include "world/manager/ObjectManager.h"
 
 namespace {
 

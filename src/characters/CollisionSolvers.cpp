@@ -11,7 +11,7 @@
 #include "navigation/FreeSpaceMap.h"
 #include "properties/GameDebugFeel.h"
 #include "properties/GlobalFeel.h"
-#include "world/ObjectManager.h"
+#include "world/manager/ObjectManager.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "world/CombatEffect.h"
+#include "world/manager/CombatEffect.h"
 
 class CBaseCharacterObject;
 

@@ -14,8 +14,8 @@
 #include "properties/GlobalFeel.h"
 #include "script/LuaSystem.h"
 #include "characters/BaseCharacterTemplate.h"
-#include "world/CombatEffect.h"
-#include "world/ObjectManager.h"
+#include "world/manager/CombatEffect.h"
+#include "world/manager/ObjectManager.h"
 
 namespace {
 

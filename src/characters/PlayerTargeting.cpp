@@ -20,9 +20,9 @@
 #include "render/CameraController.h"
 #include "render/RenderPass.h"
 #include "script/LuaSystem.h"
-#include "world/BaseTemplate.h"
-#include "world/ObjectManager.h"
-#include "world/Scene.h"
+#include "world/templates/BaseTemplate.h"
+#include "world/manager/ObjectManager.h"
+#include "world/scene/Scene.h"
 
 namespace {
 

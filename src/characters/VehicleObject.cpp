@@ -3,7 +3,7 @@
 #include "core/ChunkFile.h"
 #include "properties/DescribedClassRow.h"
 #include "terrain/Terrain.h"
-#include "world/ObjectManager.h"
+#include "world/manager/ObjectManager.h"
 #include "characters/VehicleTemplate.h"
 
 const CVehicleTemplate* CVehicleObject::GetVehicleTemplate() const {

@@ -2,8 +2,8 @@
 
 #include "characters/VehicleObject.h"
 #include "properties/DescribedClassRow.h"
-#include "world/BaseObject.h"
-#include "world/TemplateClassRow.h"
+#include "world/objects/BaseObject.h"
+#include "world/templates/TemplateClassRow.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "characters/WeaponObject.h"
 #include "core/ChunkFile.h"
 #include "properties/DescribedClassRow.h"
-#include "world/ObjectManager.h"
+#include "world/manager/ObjectManager.h"
 #include "characters/WeaponModuleTemplate.h"
 
 void CWeaponModuleObject::UnloadFromWeaponsOf(CBaseObject* character) {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "world/ItemObject.h"
+#include "world/objects/ItemObject.h"
 
 class CWeaponModuleObject : public CItemObject {
  public:

@@ -1,10 +1,10 @@
 #include "characters/WeaponModuleTemplate.h"
 
 #include "properties/DescribedClassRow.h"
-#include "world/TemplateClassRow.h"
+#include "world/templates/TemplateClassRow.h"
 #include "characters/WeaponModuleObject.h"
 #include "properties/ValueNames.h"
-#include "world/BaseObject.h"
+#include "world/objects/BaseObject.h"
 
 void CWeaponModuleTemplate::SetDefaults() {
   CItemTemplate::SetDefaults();

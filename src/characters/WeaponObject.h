@@ -7,7 +7,7 @@
 #pragma once
 
 #include "core/GlobalTimer.h"
-#include "world/ItemObject.h"
+#include "world/objects/ItemObject.h"
 
 class CBaseCharacterObject;
 class CWeaponModuleObject;

@@ -3,8 +3,8 @@
 #include "characters/WeaponObject.h"
 #include "properties/DescribedClassRow.h"
 #include "properties/ValueNames.h"
-#include "world/BaseObject.h"
-#include "world/TemplateClassRow.h"
+#include "world/objects/BaseObject.h"
+#include "world/templates/TemplateClassRow.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "world/ItemTemplate.h"
+#include "world/templates/ItemTemplate.h"
 
 class CWeaponTemplate : public CItemTemplate {
   ITEM_CLASS(CWeaponTemplate)

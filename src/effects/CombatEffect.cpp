@@ -1,7 +1,7 @@
 #include "effects/CombatEffect.h"
 
-#include "world/EffectHooks.h"
-#include "world/ObjectManager.h"
+#include "world/manager/EffectHooks.h"
+#include "world/manager/ObjectManager.h"
 
 CCombatEffect* CreateAttack(CBaseObject*, CBaseObject*, CWeaponObject*, int) { return nullptr; }
 

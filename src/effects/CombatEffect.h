@@ -1,11 +1,11 @@
-// The combat effects on the world's effect records (world/CombatEffect.h): attacks and the
+// The combat effects on the world's effect records (world/manager/CombatEffect.h): attacks and the
 // special effect that runs on one object. The records' elements come with the combat effects.
 #pragma once
 
 #include <string>
 
 #include "core/GlobalTimer.h"
-#include "world/CombatEffect.h"
+#include "world/manager/CombatEffect.h"
 
 class CBaseObject;
 class CWeaponObject;

@@ -1,6 +1,6 @@
 #include "effects/NamedEffectPlayer.h"
 
-#include "world/EffectHooks.h"
+#include "world/manager/EffectHooks.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "core/Console.h"
 #include "core/NumberText.h"
 #include "core/TextReader.h"
-#include "mesh/AnimPose.h"
+#include "mesh/animation/AnimPose.h"
 #include "mesh/MeshModel.h"
 #include "mesh/NamedValue.h"
 #include "mesh/TransformFunctions.h"

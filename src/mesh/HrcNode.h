@@ -12,7 +12,7 @@
 
 #include "mesh/HierarchyNode.h"
 #include "mesh/HrcCorner.h"
-#include "mesh/PolygonTriangulator.h"
+#include "mesh/xsi/PolygonTriangulator.h"
 #include "world/math/MathTypes.h"
 
 class CMeshMaterial;

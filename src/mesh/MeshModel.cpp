@@ -7,7 +7,7 @@
 #include "mesh/MeshMaterial.h"
 #include "mesh/ModelOwner.h"
 #include "mesh/ProceduralBone.h"
-#include "mesh/XsiTokens.h"
+#include "mesh/xsi/XsiTokens.h"
 
 const char* const gMountNames[kMountCount] = {
     "jnt_dlon_l",     "weap_mount_r",    "jnt_stopa_l",    "jnt_stopa_r",    "weap_mount_b",

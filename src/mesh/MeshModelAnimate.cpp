@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "core/Console.h"
-#include "mesh/AnimPose.h"
-#include "mesh/AnimationSet.h"
+#include "mesh/animation/AnimPose.h"
+#include "mesh/animation/AnimationSet.h"
 #include "mesh/MeshModel.h"
 #include "mesh/ModelOwner.h"
 #include "mesh/ProceduralBone.h"

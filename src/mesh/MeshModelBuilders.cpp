@@ -13,9 +13,9 @@
 #include "mesh/MeshMaterial.h"
 #include "mesh/MeshModel.h"
 #include "mesh/SceneCache.h"
-#include "mesh/XsFile.h"
-#include "mesh/XsiMesh.h"
-#include "mesh/XsiScene.h"
+#include "mesh/xsi/XsFile.h"
+#include "mesh/xsi/XsiMesh.h"
+#include "mesh/xsi/XsiScene.h"
 #include "platform/Ascii.h"
 #include "render/TextureManager.h"
 

@@ -4,7 +4,7 @@
 // MeshPasses.
 #include <GL/gl.h>
 
-#include "mesh/AnimPose.h"
+#include "mesh/animation/AnimPose.h"
 #include "mesh/MeshLightmapLayer.h"
 #include "mesh/MeshMaterial.h"
 #include "mesh/MeshModel.h"

@@ -1,6 +1,6 @@
 #include "mesh/ProceduralBone.h"
 
-#include "mesh/AnimPose.h"
+#include "mesh/animation/AnimPose.h"
 #include "mesh/TransformFunctions.h"
 
 CProceduralBone::CProceduralBone(const char* boneName) : CNamedValue(boneName, 0) {

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "mesh/XsFile.h"
-#include "mesh/XsiScene.h"
+#include "mesh/xsi/XsFile.h"
+#include "mesh/xsi/XsiScene.h"
 
 struct sSceneCache {
   std::string xsiName;

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cfloat>
 
-#include "mesh/AnimPose.h"
+#include "mesh/animation/AnimPose.h"
 #include "mesh/HierarchyNode.h"
 #include "mesh/MeshModel.h"
 #include "mesh/ModelOwner.h"

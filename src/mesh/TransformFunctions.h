@@ -4,7 +4,7 @@
 // the translation in elements 12 to 14; Euler angles are degrees applied x, then y, then z.
 #pragma once
 
-#include "mesh/AnimPose.h"
+#include "mesh/animation/AnimPose.h"
 #include "world/math/MathTypes.h"
 
 // Single precision, as the animation data was made with them.

@@ -31,7 +31,7 @@ extern sFlareQueue gFlareQuads;
 
 // An element of a flare's look: its texture file (null for none), scale and distance along the
 // line (0 the source, 0.5 the screen centre, 1 the source mirrored through the centre). The
-// lens-flare template above the renderer lists its look as these (world/LensFlareTemplate.h).
+// lens-flare template above the renderer lists its look as these (world/templates/LensFlareTemplate.h).
 struct sFlareElement {
   const char* texture;
   float scale;

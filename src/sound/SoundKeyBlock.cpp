@@ -10,7 +10,7 @@
 #include "core/NumberText.h"
 #include "core/Random.h"
 #include "core/TextReader.h"
-#include "mesh/EventNames.h"
+#include "mesh/animation/EventNames.h"
 #include "platform/Ascii.h"
 #include "properties/EnvironmentMaterialManager.h"
 #include "properties/MainFeel.h"

@@ -1,6 +1,6 @@
 // The lightmap of one surface (a terrain block or one mesh of a mesh object): the GL texture the
 // drawing binds and the file its computed image is saved to. The computation over the scene's
-// lights and their shadow casters is world's (world/LightmapLights.h).
+// lights and their shadow casters is world's (world/lightmaps/LightmapLights.h).
 #pragma once
 
 #include <cstdint>

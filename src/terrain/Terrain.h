@@ -320,7 +320,7 @@ class CTerrain : public CLightBlocks {
   // lightmap update list.
   void ComputeLightmaps(bool markedOnly);
   // Told of each marked block before its computation: world lists it for the pak writer
-  // (world/LightmapUpdateList.cpp).
+  // (world/lightmaps/LightmapUpdateList.cpp).
   static inline void (*MarkedLightmapComputed)(int x, int z) = nullptr;
   // Height, water and segment queries. Heights are -2,147,483,648 where no block is found.
   static constexpr float kNoHeight = -2147483648.0f;
@@ -449,5 +449,5 @@ inline void SetWaterDepthFade(float scale, float bias) {
 }
 
 // The texture slot of the clouds' shadow of the current scene; false without a scene. World
-// installs it (world/Scene.cpp); the blocks' render data reads it.
+// installs it (world/scene/Scene.cpp); the blocks' render data reads it.
 inline bool (*gSceneCloudShadowSlot)(int32_t& slot) = nullptr;

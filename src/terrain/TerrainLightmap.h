@@ -42,7 +42,7 @@ class CTerrainLightmap : public CLightmapImage {
   // Adds to the samples (red, green, blue and specular each) the light of every static light
   // that reaches the box, at the points with the normals, with the shadows of the light's
   // occluders and of the ground. The lights and their shadow casters are world objects: world
-  // installs it (world/LightmapLights.cpp); without it the samples keep the ambient light.
+  // installs it (world/lightmaps/LightmapLights.cpp); without it the samples keep the ambient light.
   using LightSampler = void (*)(CTerrainLightmap& lightmap, const CBoundingBox& box,
                                 const std::vector<Vector>& points,
                                 const std::vector<Vector>& normals, std::vector<float>& samples);

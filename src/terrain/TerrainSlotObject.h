@@ -1,5 +1,5 @@
 // What the terrain's slots ask of the world objects and characters they list. The slots only
-// store their pointers: world installs the object calls (world/TerrainSlots.cpp) and characters
+// store their pointers: world installs the object calls (world/scene/TerrainSlots.cpp) and characters
 // the character calls (characters/BaseCharacterObject.cpp), so no object reaches a slot without
 // its calls.
 #pragma once

@@ -1,13 +1,13 @@
 // The cutscene dialog manager. So far the calls of the game's start and stop; dialogs come with
-// the user-interface code. It answers what the world asks of the dialogs (world/WorldDialogs.h).
+// the user-interface code. It answers what the world asks of the dialogs (world/manager/WorldDialogs.h).
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "core/GlobalTimer.h"
-#include "mesh/EventNames.h"
-#include "world/WorldDialogs.h"
+#include "mesh/animation/EventNames.h"
+#include "world/manager/WorldDialogs.h"
 
 class CBaseObject;
 class CChunkFile;

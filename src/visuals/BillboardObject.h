@@ -3,7 +3,7 @@
 #pragma once
 
 #include "visuals/BillboardSystem.h"
-#include "world/BaseObject.h"
+#include "world/objects/BaseObject.h"
 
 class CBillboardObject : public CBaseObject {
  public:

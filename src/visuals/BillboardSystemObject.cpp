@@ -8,7 +8,7 @@
 #include "render/RenderState.h"
 #include "render/SpriteDrawing.h"
 #include "visuals/BillboardSystemTemplate.h"
-#include "world/ObjectManager.h"
+#include "world/manager/ObjectManager.h"
 
 CBillboardSystemObject::CBillboardSystemObject() {
   kind |= OBJ_BILLBOARD;

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "visuals/BillboardSystem.h"
-#include "world/BaseObject.h"
+#include "world/objects/BaseObject.h"
 
 class CBillboardSystemObject : public CBaseObject {
  public:

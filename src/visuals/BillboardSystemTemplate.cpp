@@ -2,10 +2,10 @@
 
 #include "properties/DescribedClassRow.h"
 #include "visuals/BillboardSystemObject.h"
-#include "world/BaseObject.h"
-#include "world/ObjectManager.h"
-#include "world/SceneIterator.h"
-#include "world/TemplateClassRow.h"
+#include "world/objects/BaseObject.h"
+#include "world/manager/ObjectManager.h"
+#include "world/scene/SceneIterator.h"
+#include "world/templates/TemplateClassRow.h"
 
 void CBillboardSystemTemplate::SetDefaults() {
   CGroupTemplate::SetDefaults();

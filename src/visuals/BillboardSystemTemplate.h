@@ -3,7 +3,7 @@
 #pragma once
 
 #include "visuals/BillboardSystem.h"
-#include "world/GroupTemplate.h"
+#include "world/templates/GroupTemplate.h"
 
 class CBillboardSystemTemplate : public CGroupTemplate {
   ITEM_CLASS(CBillboardSystemTemplate)

@@ -2,7 +2,7 @@
 
 #include "properties/DescribedClassRow.h"
 #include "visuals/BillboardObject.h"
-#include "world/TemplateClassRow.h"
+#include "world/templates/TemplateClassRow.h"
 
 void CBillboardTemplate::SetDefaults() {
   CBaseTemplate::SetDefaults();

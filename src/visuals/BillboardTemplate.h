@@ -2,7 +2,7 @@
 // header, and the template is loaded from birth.
 #pragma once
 
-#include "world/BaseTemplate.h"
+#include "world/templates/BaseTemplate.h"
 
 class CBillboardTemplate : public CBaseTemplate {
   ITEM_CLASS(CBillboardTemplate)

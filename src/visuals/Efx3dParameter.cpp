@@ -12,8 +12,8 @@
 #include "render/TextureManager.h"
 #include "sound/SoundEngine.h"
 #include "visuals/ParticleSystemTemplate.h"
-#include "world/BaseTemplate.h"
-#include "world/TemplateManager.h"
+#include "world/templates/BaseTemplate.h"
+#include "world/templates/TemplateManager.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include "core/ChunkFile.h"
 #include "core/LittleEndian.h"
 #include "visuals/ParticleSystemTemplate.h"
-#include "world/BaseObject.h"
-#include "world/ObjectBlock.h"
+#include "world/objects/BaseObject.h"
+#include "world/manager/ObjectBlock.h"
 
 void CParticleSystem::Start(float seconds, const CParticleSystemTemplate* systemTemplate,
                             const void* owner) {

@@ -11,7 +11,7 @@
 #include "render/SpriteDrawing.h"
 #include "script/LuaSystem.h"
 #include "visuals/ParticleSystemTemplate.h"
-#include "world/ObjectManager.h"
+#include "world/manager/ObjectManager.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "visuals/ParticleSystem.h"
-#include "world/BaseObject.h"
+#include "world/objects/BaseObject.h"
 
 class CParticleSystemTemplate;
 

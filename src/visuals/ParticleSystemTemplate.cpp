@@ -4,8 +4,8 @@
 #include "properties/ValueNames.h"
 #include "render/SpriteDrawing.h"
 #include "visuals/ParticleSystemObject.h"
-#include "world/BaseObject.h"
-#include "world/TemplateClassRow.h"
+#include "world/objects/BaseObject.h"
+#include "world/templates/TemplateClassRow.h"
 
 namespace {
 

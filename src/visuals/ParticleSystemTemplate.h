@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "world/BaseTemplate.h"
+#include "world/templates/BaseTemplate.h"
 
 class CParticleSystemTemplate : public CBaseTemplate {
   ITEM_CLASS(CParticleSystemTemplate)

@@ -13,7 +13,7 @@
 #include "characters/BaseCharacterObject.h"
 #include "script/LuaSystem.h"
 #include "terrain/Terrain.h"
-#include "world/ObjectManager.h"
+#include "world/manager/ObjectManager.h"
 
 namespace {
 

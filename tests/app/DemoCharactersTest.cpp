@@ -8,8 +8,8 @@
 #include "DemoGameFixture.h"
 #include "characters/BaseCharacterObject.h"
 #include "characters/BaseCharacterTemplate.h"
-#include "world/ObjectManager.h"
-#include "world/TestBoxObject.h"
+#include "world/manager/ObjectManager.h"
+#include "world/objects/TestBoxObject.h"
 
 namespace {
 

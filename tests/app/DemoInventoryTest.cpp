@@ -9,9 +9,9 @@
 #include "characters/BaseCharacterObject.h"
 #include "characters/WeaponObject.h"
 #include "script/LuaSystem.h"
-#include "world/BaseTemplate.h"
-#include "world/ItemObject.h"
-#include "world/ObjectManager.h"
+#include "world/templates/BaseTemplate.h"
+#include "world/objects/ItemObject.h"
+#include "world/manager/ObjectManager.h"
 
 namespace {
 

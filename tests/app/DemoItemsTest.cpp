@@ -17,9 +17,9 @@
 #include "render/Camera.h"
 #include "render/control/GameControl.h"
 #include "terrain/Terrain.h"
-#include "world/ItemObject.h"
+#include "world/objects/ItemObject.h"
 #include "world/math/BoundingBox.h"
-#include "world/ObjectManager.h"
+#include "world/manager/ObjectManager.h"
 #include "characters/WeaponModuleObject.h"
 
 namespace {

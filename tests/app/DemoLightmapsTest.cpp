@@ -20,8 +20,8 @@
 #include "support/GLReadBack.h"
 #include "terrain/Terrain.h"
 #include "terrain/TerrainLightmap.h"
-#include "world/MeshObject.h"
-#include "world/ObjectManager.h"
+#include "world/objects/MeshObject.h"
+#include "world/manager/ObjectManager.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "core/Console.h"
 #include "core/GlobalTimer.h"
 #include "core/PakFile.h"
-#include "mesh/AnimationDefinition.h"
+#include "mesh/animation/AnimationDefinition.h"
 #include "mesh/MeshModel.h"
 #include "mesh/Skinning.h"
 #include "properties/FeelManager.h"
@@ -32,11 +32,11 @@
 #include "support/AllocationCounter.h"
 #include "support/SingleInstanceClient.h"
 #include "support/TestFolder.h"
-#include "world/CameraObject.h"
-#include "world/MeshObject.h"
-#include "world/MeshTemplate.h"
-#include "world/ObjectManager.h"
-#include "world/TemplateManager.h"
+#include "world/objects/CameraObject.h"
+#include "world/objects/MeshObject.h"
+#include "world/templates/MeshTemplate.h"
+#include "world/manager/ObjectManager.h"
+#include "world/templates/TemplateManager.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "support/GLReadBack.h"
 #include "support/GLTestWindow.h"
 #include "ui/LEUserInterfaceScreen.h"
-#include "world/ObjectManager.h"
+#include "world/manager/ObjectManager.h"
 
 namespace {
 

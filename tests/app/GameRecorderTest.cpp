@@ -10,7 +10,7 @@
 #include "core/LittleEndian.h"
 #include "platform/Platform.h"
 #include "support/FeelSandbox.h"
-#include "world/ObjectManager.h"
+#include "world/manager/ObjectManager.h"
 
 namespace {
 

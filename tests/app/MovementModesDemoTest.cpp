@@ -8,9 +8,9 @@
 #include "DemoGameFixture.h"
 #include "characters/BaseCharacterObject.h"
 #include "characters/MovementModes.h"
-#include "mesh/AnimationDefinition.h"
+#include "mesh/animation/AnimationDefinition.h"
 #include "script/LuaSystem.h"
-#include "world/ObjectManager.h"
+#include "world/manager/ObjectManager.h"
 
 namespace {
 

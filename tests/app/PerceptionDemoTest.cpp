@@ -11,7 +11,7 @@
 #include "characters/BaseCharacterObject.h"
 #include "script/LuaSystem.h"
 #include "characters/BaseCharacterTemplate.h"
-#include "world/ObjectManager.h"
+#include "world/manager/ObjectManager.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "support/FakeCounter.h"
 #include "support/FeelSandbox.h"
 #include "app/InputTestSupport.h"
-#include "world/ObjectManager.h"
+#include "world/manager/ObjectManager.h"
 
 #include "support/AllocationCounter.h"
 

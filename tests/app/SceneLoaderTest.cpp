@@ -27,8 +27,8 @@
 #include "support/FsmTestMaps.h"
 #include "support/ScopedEnv.h"
 #include "terrain/Terrain.h"
-#include "world/MeshObject.h"
-#include "world/SceneIterator.h"
+#include "world/objects/MeshObject.h"
+#include "world/scene/SceneIterator.h"
 #include "world/WallTemplate.h"
 #include "world/WorldFixture.h"
 

@@ -21,9 +21,9 @@
 #include "render/TextureManager.h"
 #include "sound/SoundEngine.h"
 #include "support/TestFolder.h"
-#include "world/NetComputing.h"
-#include "world/ObjectManager.h"
-#include "world/TemplateManager.h"
+#include "world/lightmaps/NetComputing.h"
+#include "world/manager/ObjectManager.h"
+#include "world/templates/TemplateManager.h"
 
 namespace {
 

@@ -29,7 +29,7 @@
 #include "navigation/Pathfinder.h"
 #include "navigation/PathfinderStats.h"
 #include "ui/DialogManager.h"
-#include "world/ObjectManager.h"
+#include "world/manager/ObjectManager.h"
 
 namespace {
 

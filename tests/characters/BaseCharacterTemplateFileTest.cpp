@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/TextReader.h"
-#include "mesh/AnimationSet.h"
+#include "mesh/animation/AnimationSet.h"
 #include "sound/SoundKeyBlock.h"
 #include "characters/BaseCharacterTemplate.h"
 #include "world/TemplateFilesFixture.h"

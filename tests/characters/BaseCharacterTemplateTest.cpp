@@ -14,7 +14,7 @@
 #include "mesh/MeshMaterial.h"
 #include "mesh/MeshModelFixtures.h"
 #include "characters/BaseCharacterTemplate.h"
-#include "world/BaseObject.h"
+#include "world/objects/BaseObject.h"
 #include "world/TemplateFilesFixture.h"
 #include "characters/VehicleTemplate.h"
 

@@ -11,10 +11,10 @@
 #include "properties/GlobalFeel.h"
 #include "support/FakeCounter.h"
 #include "characters/BaseCharacterTemplate.h"
-#include "world/ObjectManager.h"
+#include "world/manager/ObjectManager.h"
 #include "world/TargetingSupport.h"
-#include "world/TestBoxObject.h"
-#include "world/TestBoxTemplate.h"
+#include "world/objects/TestBoxObject.h"
+#include "world/templates/TestBoxTemplate.h"
 #include "world/WorldScriptFixture.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "characters/MovementModesFixture.h"
 #include "navigation/FreeSpaceMap.h"
 #include "support/FsmTestMaps.h"
-#include "world/ObjectManager.h"
+#include "world/manager/ObjectManager.h"
 
 namespace test_support {
 

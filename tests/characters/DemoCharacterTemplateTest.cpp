@@ -10,11 +10,11 @@
 #include <string>
 
 #include "core/TextReader.h"
-#include "mesh/AnimationSet.h"
+#include "mesh/animation/AnimationSet.h"
 #include "properties/PropertySchema.h"
 #include "sound/SoundKeyBlock.h"
 #include "characters/BaseCharacterTemplate.h"
-#include "world/BaseObject.h"
+#include "world/objects/BaseObject.h"
 #include "world/TemplateFilesFixture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "characters/MovementModesFixture.h"
-#include "world/ItemObject.h"
+#include "world/objects/ItemObject.h"
 
 namespace {
 

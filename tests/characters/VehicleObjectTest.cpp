@@ -12,7 +12,7 @@
 #include "core/ChunkFile.h"
 #include "platform/Platform.h"
 #include "characters/VehicleTemplate.h"
-#include "world/WorldChunkReferences.h"
+#include "world/manager/WorldChunkReferences.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "InventoryFixture.h"
-#include "world/TimedEventManager.h"
+#include "world/manager/TimedEventManager.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/TextReader.h"
-#include "mesh/AnimationDefinition.h"
+#include "mesh/animation/AnimationDefinition.h"
 #include "properties/RenderingFeel.h"
 
 namespace {

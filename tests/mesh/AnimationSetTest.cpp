@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "core/FileSystem.h"
-#include "mesh/AnimPose.h"
-#include "mesh/AnimationSet.h"
+#include "mesh/animation/AnimPose.h"
+#include "mesh/animation/AnimationSet.h"
 #include "mesh/MeshModel.h"
 #include "support/ModelNodes.h"
 #include "support/TestFolder.h"

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "core/TextReader.h"
-#include "mesh/AnimationTrack.h"
-#include "mesh/XsiNode.h"
+#include "mesh/animation/AnimationTrack.h"
+#include "mesh/xsi/XsiNode.h"
 #include "properties/RenderingFeel.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "mesh/EventNames.h"
+#include "mesh/animation/EventNames.h"
 
 namespace {
 

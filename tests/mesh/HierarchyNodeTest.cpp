@@ -12,7 +12,7 @@
 
 #include "core/ChunkFile.h"
 #include "core/TextReader.h"
-#include "mesh/AnimPose.h"
+#include "mesh/animation/AnimPose.h"
 #include "mesh/HierarchyNode.h"
 #include "mesh/MeshModel.h"
 #include "mesh/NamedValue.h"

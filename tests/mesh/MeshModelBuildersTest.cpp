@@ -19,7 +19,7 @@
 #include "mesh/MeshModel.h"
 #include "mesh/MeshModelFixtures.h"
 #include "mesh/ProceduralBone.h"
-#include "mesh/XsFile.h"
+#include "mesh/xsi/XsFile.h"
 #include "render/TextureManager.h"
 
 namespace {

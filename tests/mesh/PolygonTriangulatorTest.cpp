@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "mesh/HrcCorner.h"
-#include "mesh/PolygonTriangulator.h"
+#include "mesh/xsi/PolygonTriangulator.h"
 
 namespace {
 

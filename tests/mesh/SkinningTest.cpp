@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "mesh/AnimPose.h"
+#include "mesh/animation/AnimPose.h"
 #include "mesh/MeshModel.h"
 #include "mesh/MeshModelFixtures.h"
 #include "mesh/NamedValue.h"

@@ -7,7 +7,7 @@
 
 #include "XsTestFiles.h"
 #include "core/FileTestSupport.h"
-#include "mesh/XsFile.h"
+#include "mesh/xsi/XsFile.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 
 #include "XsiTestScenes.h"
 #include "core/TextReader.h"
-#include "mesh/AnimationSet.h"
-#include "mesh/XsiFCurve.h"
-#include "mesh/XsiMesh.h"
-#include "mesh/XsiNode.h"
-#include "mesh/XsiScene.h"
-#include "mesh/XsiTokens.h"
+#include "mesh/animation/AnimationSet.h"
+#include "mesh/xsi/XsiFCurve.h"
+#include "mesh/xsi/XsiMesh.h"
+#include "mesh/xsi/XsiNode.h"
+#include "mesh/xsi/XsiScene.h"
+#include "mesh/xsi/XsiTokens.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "core/TextReader.h"
-#include "mesh/XsiMesh.h"
-#include "mesh/XsiNode.h"
-#include "mesh/XsiScene.h"
-#include "mesh/XsiTokens.h"
+#include "mesh/xsi/XsiMesh.h"
+#include "mesh/xsi/XsiNode.h"
+#include "mesh/xsi/XsiScene.h"
+#include "mesh/xsi/XsiTokens.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include "XsiTestScenes.h"
 #include "mesh/HierarchyNode.h"
 #include "mesh/MeshMaterial.h"
-#include "mesh/XsiMesh.h"
-#include "mesh/XsiNode.h"
-#include "mesh/XsiScene.h"
+#include "mesh/xsi/XsiMesh.h"
+#include "mesh/xsi/XsiNode.h"
+#include "mesh/xsi/XsiScene.h"
 #include "render/MeshVertex.h"
 
 namespace {

@@ -10,14 +10,14 @@
 
 #include "XsiTestScenes.h"
 #include "core/FileTestSupport.h"
-#include "mesh/AnimPose.h"
-#include "mesh/AnimationManager.h"
-#include "mesh/AnimationSet.h"
+#include "mesh/animation/AnimPose.h"
+#include "mesh/animation/AnimationManager.h"
+#include "mesh/animation/AnimationSet.h"
 #include "mesh/HierarchyNode.h"
 #include "mesh/MeshMaterial.h"
-#include "mesh/XsiMesh.h"
-#include "mesh/XsiNode.h"
-#include "mesh/XsiScene.h"
+#include "mesh/xsi/XsiMesh.h"
+#include "mesh/xsi/XsiNode.h"
+#include "mesh/xsi/XsiScene.h"
 #include "render/MeshVertex.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/TextReader.h"
-#include "mesh/XsiScene.h"
+#include "mesh/xsi/XsiScene.h"
 
 namespace xsitest {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/TextReader.h"
-#include "mesh/XsiTokens.h"
+#include "mesh/xsi/XsiTokens.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include "navigation/FreeSpaceMap.h"
 #include "support/FsmTestMaps.h"
 #include "terrain/Terrain.h"
-#include "world/FlagObject.h"
+#include "world/objects/FlagObject.h"
 #include "world/MeshObjectFixture.h"
-#include "world/PathObject.h"
+#include "world/objects/PathObject.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "support/FsmTestMaps.h"
 #include "support/PakBuilderRun.h"
 #include "terrain/Terrain.h"
-#include "world/ObjectManager.h"
+#include "world/manager/ObjectManager.h"
 
 namespace {
 

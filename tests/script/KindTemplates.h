@@ -2,7 +2,7 @@
 // the binding tests of the object kinds.
 #pragma once
 
-#include "world/BaseTemplate.h"
+#include "world/templates/BaseTemplate.h"
 
 namespace test_support {
 

@@ -9,7 +9,7 @@
 
 #include "navigation/FreeSpaceMap.h"
 #include "terrain/Terrain.h"
-#include "world/Scene.h"
+#include "world/scene/Scene.h"
 #include "world/WorldScriptFixture.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "world/MeshObject.h"
-#include "world/MeshTemplate.h"
+#include "world/objects/MeshObject.h"
+#include "world/templates/MeshTemplate.h"
 #include "world/WorldScriptFixture.h"
 
 namespace {

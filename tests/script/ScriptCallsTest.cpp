@@ -10,7 +10,7 @@
 #include "properties/SceneMainFeel.h"
 #include "script/BindingProbe.h"
 #include "script/CloneRegistry.h"
-#include "world/ObjectManager.h"
+#include "world/manager/ObjectManager.h"
 #include "world/WorldFixture.h"
 
 namespace {

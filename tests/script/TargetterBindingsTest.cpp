@@ -6,7 +6,7 @@
 #include "effects/PreciseHitWrp.h"
 #include "script/CloneRegistry.h"
 #include "script/ScriptFixture.h"
-#include "world/Targetter.h"
+#include "world/manager/Targetter.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "core/Console.h"
 #include "core/GlobalTimer.h"
 #include "core/TextReader.h"
-#include "mesh/EventNames.h"
+#include "mesh/animation/EventNames.h"
 #include "sound/SoundEngine.h"
 #include "sound/SoundKeyBlock.h"
 #include "support/CapturedStderr.h"

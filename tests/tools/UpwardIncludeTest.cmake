@@ -12,16 +12,34 @@ file(MAKE_DIRECTORY ${SCRATCH}/compile)
 file(COPY ${SOURCE}/src DESTINATION ${SCRATCH})
 file(COPY ${SOURCE}/tools/check_layers.sh DESTINATION ${SCRATCH}/tools)
 
-# The floors in order, each with its first folder.
+# The floors in order, each with its folders.
 file(STRINGS ${SOURCE}/src/floors.txt floor_lines REGEX "^[a-z]")
 set(floors)
+set(all_folders)
 foreach(line ${floor_lines})
   string(REGEX REPLACE "[ \t]+" ";" fields "${line}")
-  list(GET fields 0 floor)
-  list(GET fields 2 folder)
+  list(POP_FRONT fields floor library)
   list(APPEND floors ${floor})
-  set(folder_${floor} ${folder})
+  set(folders_${floor} ${fields})
+  list(APPEND all_folders ${fields})
 endforeach()
+
+# floor_files(<variable> <floor> <pattern>): the floor's files of a pattern, sorted, paths from
+# src; a subfolder that is a floor of its own is not the floor's.
+function(floor_files variable floor pattern)
+  set(found)
+  foreach(folder ${folders_${floor}})
+    file(GLOB_RECURSE files RELATIVE ${SOURCE}/src ${SOURCE}/src/${folder}/${pattern})
+    foreach(other ${all_folders})
+      if(other MATCHES "^${folder}/")
+        list(FILTER files EXCLUDE REGEX "^${other}/")
+      endif()
+    endforeach()
+    list(APPEND found ${files})
+  endforeach()
+  list(SORT found)
+  set(${variable} ${found} PARENT_SCOPE)
+endfunction()
 
 # The compile lines of the build, by source file.
 file(STRINGS ${BUILD}/compile_commands.json compile_lines REGEX "^  \"(command|file)\": ")
@@ -35,10 +53,11 @@ foreach(index RANGE ${last})
   list(GET floors ${above_index} above)
   # A source of the floor's own folder (subfolders may be floors of their own) and a header of
   # the floor above.
-  file(GLOB sources ${SOURCE}/src/${folder_${floor}}/*.cpp)
-  file(GLOB headers RELATIVE ${SOURCE}/src ${SOURCE}/src/${folder_${above}}/*.h)
+  floor_files(sources ${floor} *.cpp)
+  floor_files(headers ${above} *.h)
   list(GET sources 0 source)
   list(GET headers 0 header)
+  set(source ${SOURCE}/src/${source})
 
   set(command)
   foreach(line ${compile_lines})

@@ -8,10 +8,10 @@
 
 #include "core/FileTestSupport.h"
 #include "core/TextReader.h"
-#include "mesh/AnimationDefinition.h"
-#include "mesh/AnimationManager.h"
-#include "mesh/AnimationSet.h"
-#include "world/MeshTemplate.h"
+#include "mesh/animation/AnimationDefinition.h"
+#include "mesh/animation/AnimationManager.h"
+#include "mesh/animation/AnimationSet.h"
+#include "world/templates/MeshTemplate.h"
 
 namespace {
 

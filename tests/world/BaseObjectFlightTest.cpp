@@ -9,7 +9,7 @@
 #include "world/math/MathTestSupport.h"
 #include "WorldScriptFixture.h"
 #include "characters/VehicleObject.h"
-#include "world/FlightController.h"
+#include "world/objects/FlightController.h"
 #include "characters/VehicleTemplate.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include "WorldFixture.h"
 #include "render/Camera.h"
 #include "render/GLTable.h"
-#include "world/FlagObject.h"
-#include "world/FlightController.h"
+#include "world/objects/FlagObject.h"
+#include "world/objects/FlightController.h"
 
 namespace {
 

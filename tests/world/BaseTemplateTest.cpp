@@ -5,10 +5,10 @@
 #include <string>
 
 #include "core/FileUtilities.h"
-#include "world/ClothTemplate.h"
-#include "world/GroupTemplate.h"
-#include "world/PathTemplate.h"
-#include "world/TestBoxTemplate.h"
+#include "world/templates/ClothTemplate.h"
+#include "world/templates/GroupTemplate.h"
+#include "world/templates/PathTemplate.h"
+#include "world/templates/TestBoxTemplate.h"
 #include "world/TemplateFilesFixture.h"
 
 namespace {

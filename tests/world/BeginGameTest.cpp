@@ -10,7 +10,7 @@
 #include "WorldScriptFixture.h"
 #include "core/ProgressScheme.h"
 #include "properties/GameFeel.h"
-#include "world/FlagObject.h"
+#include "world/objects/FlagObject.h"
 
 namespace {
 

@@ -13,11 +13,11 @@
 #include "core/LittleEndian.h"
 #include "core/Random.h"
 #include "platform/Platform.h"
-#include "world/ClothObject.h"
-#include "world/ClothTemplate.h"
-#include "world/PatchObject.h"
-#include "world/PatchTemplate.h"
-#include "world/WorldChunkReferences.h"
+#include "world/objects/ClothObject.h"
+#include "world/templates/ClothTemplate.h"
+#include "world/objects/PatchObject.h"
+#include "world/templates/PatchTemplate.h"
+#include "world/manager/WorldChunkReferences.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "core/TextReader.h"
 #include "properties/PropertySchema.h"
 #include "support/TestFolder.h"
-#include "world/BaseObject.h"
-#include "world/MeshTemplate.h"
+#include "world/objects/BaseObject.h"
+#include "world/templates/MeshTemplate.h"
 
 namespace {
 

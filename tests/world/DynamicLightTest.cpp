@@ -22,9 +22,9 @@
 #include "support/GLWindowFixture.h"
 #include "support/TestFolder.h"
 #include "terrain/Terrain.h"
-#include "world/ObjectManager.h"
-#include "world/BaseObject.h"
-#include "world/LitObject.h"
+#include "world/manager/ObjectManager.h"
+#include "world/objects/BaseObject.h"
+#include "world/objects/LitObject.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "characters/BaseCharacterObject.h"
-#include "world/EValue.h"
-#include "world/FlagObject.h"
-#include "world/ItemObject.h"
-#include "world/LightObject.h"
-#include "world/PathObject.h"
-#include "world/TestBoxObject.h"
+#include "world/objects/EValue.h"
+#include "world/objects/FlagObject.h"
+#include "world/objects/ItemObject.h"
+#include "world/objects/LightObject.h"
+#include "world/objects/PathObject.h"
+#include "world/objects/TestBoxObject.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include "render/control/GameControl.h"
 #include "render/RenderShader.h"
 #include "sound/SoundEngine.h"
-#include "world/ObjectManager.h"
-#include "world/Scene.h"
-#include "world/TemplateManager.h"
+#include "world/manager/ObjectManager.h"
+#include "world/scene/Scene.h"
+#include "world/templates/TemplateManager.h"
 #include "support/GLReadBack.h"
 #include "support/GLWindowFixture.h"
 

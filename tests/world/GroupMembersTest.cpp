@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "world/GroupObject.h"
-#include "world/GroupTemplate.h"
+#include "world/objects/GroupObject.h"
+#include "world/templates/GroupTemplate.h"
 #include "world/WorldFixture.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "core/Console.h"
-#include "world/LightObject.h"
-#include "world/TemplatePlug.h"
+#include "world/objects/LightObject.h"
+#include "world/templates/TemplatePlug.h"
 #include "world/WallTemplate.h"
 #include "world/WorldFixture.h"
 

@@ -6,8 +6,8 @@
 #include "render/LensFlare.h"
 #include "support/GLCallRecorder.h"
 #include "support/GLReadBack.h"
-#include "world/LensFlareObject.h"
-#include "world/LensFlareTemplate.h"
+#include "world/objects/LensFlareObject.h"
+#include "world/templates/LensFlareTemplate.h"
 
 namespace {
 

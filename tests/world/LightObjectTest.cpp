@@ -19,8 +19,8 @@
 #include "core/ChunkFile.h"
 #include "core/LittleEndian.h"
 #include "core/Random.h"
-#include "world/LightObject.h"
-#include "world/LightTemplate.h"
+#include "world/objects/LightObject.h"
+#include "world/templates/LightTemplate.h"
 
 namespace {
 

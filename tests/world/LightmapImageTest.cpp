@@ -14,9 +14,9 @@
 #include "support/TestFolder.h"
 #include "terrain/LightmapImage.h"
 #include "terrain/TerrainLightmap.h"
-#include "world/LightObject.h"
-#include "world/LightmapLights.h"
-#include "world/MeshObject.h"
+#include "world/objects/LightObject.h"
+#include "world/lightmaps/LightmapLights.h"
+#include "world/objects/MeshObject.h"
 #include "world/WorldFixture.h"
 
 namespace {

@@ -20,8 +20,8 @@
 #include "support/PakBuilderRun.h"
 #include "support/SolidTga.h"
 #include "terrain/TerrainLightmap.h"
-#include "world/LightmapPak.h"
-#include "world/MeshObject.h"
+#include "world/lightmaps/LightmapPak.h"
+#include "world/objects/MeshObject.h"
 
 namespace {
 

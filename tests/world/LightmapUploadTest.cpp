@@ -15,10 +15,10 @@
 #include "support/TextureManagerFixture.h"
 #include "terrain/Terrain.h"
 #include "terrain/TerrainLightmap.h"
-#include "world/LightmapPak.h"
-#include "world/MeshObject.h"
-#include "world/ObjectManager.h"
-#include "world/Scene.h"
+#include "world/lightmaps/LightmapPak.h"
+#include "world/objects/MeshObject.h"
+#include "world/manager/ObjectManager.h"
+#include "world/scene/Scene.h"
 
 namespace {
 

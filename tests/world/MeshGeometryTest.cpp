@@ -3,7 +3,7 @@
 
 #include "render/RenderShader.h"
 #include "render/VertexData.h"
-#include "world/MeshGeometry.h"
+#include "world/objects/MeshGeometry.h"
 
 namespace {
 

@@ -28,9 +28,9 @@
 #include "support/GLWindowFixture.h"
 #include "support/MeshShapes.h"
 #include "characters/BaseCharacterTemplate.h"
-#include "world/MeshLightmap.h"
+#include "world/lightmaps/MeshLightmap.h"
 #include "world/MeshObjectFixture.h"
-#include "world/TimedEventManager.h"
+#include "world/manager/TimedEventManager.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "mesh/AnimationDefinition.h"
-#include "mesh/AnimationSet.h"
+#include "mesh/animation/AnimationDefinition.h"
+#include "mesh/animation/AnimationSet.h"
 #include "mesh/MeshMaterial.h"
 #include "mesh/MeshModel.h"
 #include "support/FakeCounter.h"
-#include "world/MeshObject.h"
-#include "world/MeshTemplate.h"
+#include "world/objects/MeshObject.h"
+#include "world/templates/MeshTemplate.h"
 #include "world/WorldScriptFixture.h"
 
 namespace test_support {

@@ -12,7 +12,7 @@
 #include "platform/Platform.h"
 #include "support/FileBytes.h"
 #include "world/MeshObjectFixture.h"
-#include "world/WorldChunkReferences.h"
+#include "world/manager/WorldChunkReferences.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "render/VertexData.h"
 #include "support/GLReadBack.h"
 #include "support/MeshShapes.h"
-#include "world/MeshObject.h"
-#include "world/MeshTemplate.h"
+#include "world/objects/MeshObject.h"
+#include "world/templates/MeshTemplate.h"
 #include "world/WorldDrawFixture.h"
 
 namespace {

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "core/ChunkFile.h"
-#include "mesh/AnimationSet.h"
+#include "mesh/animation/AnimationSet.h"
 #include "platform/Platform.h"
 #include "support/FileBytes.h"
-#include "world/MeshObject.h"
-#include "world/MeshShadow.h"
-#include "world/MeshTemplate.h"
-#include "world/WorldChunkReferences.h"
+#include "world/objects/MeshObject.h"
+#include "world/objects/MeshShadow.h"
+#include "world/templates/MeshTemplate.h"
+#include "world/manager/WorldChunkReferences.h"
 #include "world/WorldFixture.h"
 
 namespace {

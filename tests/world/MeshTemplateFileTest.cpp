@@ -11,7 +11,7 @@
 #include "mesh/MeshMaterial.h"
 #include "mesh/MeshModelFixtures.h"
 #include "sound/SoundKeyBlock.h"
-#include "world/MeshTemplate.h"
+#include "world/templates/MeshTemplate.h"
 #include "world/TemplateFilesFixture.h"
 
 namespace {

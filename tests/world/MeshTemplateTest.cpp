@@ -9,19 +9,19 @@
 #include <string>
 
 #include "core/Console.h"
-#include "mesh/AnimationManager.h"
-#include "mesh/AnimationSet.h"
+#include "mesh/animation/AnimationManager.h"
+#include "mesh/animation/AnimationSet.h"
 #include "mesh/MeshMaterial.h"
 #include "mesh/MeshModel.h"
-#include "mesh/XsFile.h"
-#include "mesh/XsiMesh.h"
-#include "mesh/XsiScene.h"
+#include "mesh/xsi/XsFile.h"
+#include "mesh/xsi/XsiMesh.h"
+#include "mesh/xsi/XsiScene.h"
 #include "render/Image.h"
 #include "render/TextureManager.h"
 #include "sound/SoundKeyBlock.h"
 #include "characters/BaseCharacterTemplate.h"
-#include "world/MeshObject.h"
-#include "world/MeshTemplate.h"
+#include "world/objects/MeshObject.h"
+#include "world/templates/MeshTemplate.h"
 #include "world/TemplateFilesFixture.h"
 
 namespace {

@@ -20,13 +20,13 @@
 #include "support/FeelSandbox.h"
 #include "terrain/Terrain.h"
 #include "terrain/TerrainLightmap.h"
-#include "world/MeshLightmap.h"
-#include "world/MeshObject.h"
-#include "world/NetComputeThread.h"
-#include "world/NetComputing.h"
-#include "world/NetConnection.h"
-#include "world/ObjectManager.h"
-#include "world/Scene.h"
+#include "world/lightmaps/MeshLightmap.h"
+#include "world/objects/MeshObject.h"
+#include "world/lightmaps/NetComputeThread.h"
+#include "world/lightmaps/NetComputing.h"
+#include "world/lightmaps/NetConnection.h"
+#include "world/manager/ObjectManager.h"
+#include "world/scene/Scene.h"
 
 namespace {
 

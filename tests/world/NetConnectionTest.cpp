@@ -15,9 +15,9 @@
 #include "properties/MainFeel.h"
 #include "support/CapturedStderr.h"
 #include "support/FeelSandbox.h"
-#include "world/NetComputeThread.h"
-#include "world/NetComputing.h"
-#include "world/NetConnection.h"
+#include "world/lightmaps/NetComputeThread.h"
+#include "world/lightmaps/NetComputing.h"
+#include "world/lightmaps/NetConnection.h"
 
 namespace {
 

@@ -27,10 +27,10 @@
 #include "render/TextureManager.h"
 #include "support/CapturedStderr.h"
 #include "support/FeelSandbox.h"
-#include "world/NetComputing.h"
-#include "world/NetConnection.h"
-#include "world/ObjectManager.h"
-#include "world/TemplateManager.h"
+#include "world/lightmaps/NetComputing.h"
+#include "world/lightmaps/NetConnection.h"
+#include "world/manager/ObjectManager.h"
+#include "world/templates/TemplateManager.h"
 
 namespace {
 

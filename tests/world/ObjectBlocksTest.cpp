@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "core/LittleEndian.h"
-#include "world/GroupObject.h"
-#include "world/PathObject.h"
-#include "world/TestBoxObject.h"
+#include "world/objects/GroupObject.h"
+#include "world/objects/PathObject.h"
+#include "world/objects/TestBoxObject.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include "WorldScriptFixture.h"
 #include "properties/EditFeel.h"
 #include "properties/GameDebugFeel.h"
-#include "world/FlagObject.h"
-#include "world/ItemObject.h"
-#include "world/PathObject.h"
-#include "world/TestBoxObject.h"
+#include "world/objects/FlagObject.h"
+#include "world/objects/ItemObject.h"
+#include "world/objects/PathObject.h"
+#include "world/objects/TestBoxObject.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "core/TextReader.h"
 #include "mesh/MeshModel.h"
 #include "mesh/MeshModelFixtures.h"
-#include "world/MeshObject.h"
-#include "world/MeshTemplate.h"
+#include "world/objects/MeshObject.h"
+#include "world/templates/MeshTemplate.h"
 
 namespace {
 

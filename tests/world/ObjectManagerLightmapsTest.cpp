@@ -20,8 +20,8 @@
 #include "support/SolidTga.h"
 #include "support/TestFolder.h"
 #include "terrain/TerrainLightmap.h"
-#include "world/LightmapPak.h"
-#include "world/LightmapUpdateList.h"
+#include "world/lightmaps/LightmapPak.h"
+#include "world/lightmaps/LightmapUpdateList.h"
 #include "world/WallTemplate.h"
 #include "world/WorldFixture.h"
 

@@ -12,13 +12,13 @@
 #include "support/GLWindowFixture.h"
 #include "world/WorldFixture.h"
 #include "world/math/BoundingBox.h"
-#include "world/CameraObject.h"
-#include "world/CameraTemplate.h"
-#include "world/FlagObject.h"
-#include "world/FlagTemplate.h"
-#include "world/GroupTemplate.h"
-#include "world/PathObject.h"
-#include "world/PathTemplate.h"
+#include "world/objects/CameraObject.h"
+#include "world/templates/CameraTemplate.h"
+#include "world/objects/FlagObject.h"
+#include "world/templates/FlagTemplate.h"
+#include "world/templates/GroupTemplate.h"
+#include "world/objects/PathObject.h"
+#include "world/templates/PathTemplate.h"
 
 namespace {
 

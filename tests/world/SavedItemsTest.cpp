@@ -12,10 +12,10 @@
 #include "support/FileBytes.h"
 #include "core/ChunkFile.h"
 #include "core/LittleEndian.h"
-#include "mesh/EventNames.h"
+#include "mesh/animation/EventNames.h"
 #include "platform/Platform.h"
-#include "world/TimedEventManager.h"
-#include "world/WorldChunkReferences.h"
+#include "world/manager/TimedEventManager.h"
+#include "world/manager/WorldChunkReferences.h"
 
 namespace {
 

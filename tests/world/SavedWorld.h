@@ -11,8 +11,8 @@
 
 #include "core/ChunkFile.h"
 #include "platform/Platform.h"
-#include "world/ObjectManager.h"
-#include "world/WorldChunkReferences.h"
+#include "world/manager/ObjectManager.h"
+#include "world/manager/WorldChunkReferences.h"
 
 namespace test_support {
 

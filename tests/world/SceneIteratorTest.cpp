@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "WorldFixture.h"
-#include "world/MeshObject.h"
-#include "world/SceneIterator.h"
+#include "world/objects/MeshObject.h"
+#include "world/scene/SceneIterator.h"
 
 namespace {
 

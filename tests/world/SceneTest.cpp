@@ -1,7 +1,7 @@
 // The scene root: its fixed place and name, its selection colours, the sky it builds and queues,
 // the scrolling of its texture slots, the lighting of a draw, and Riverside's sky read from the
 // scene's settings and drawn.
-#include "world/Scene.h"
+#include "world/scene/Scene.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The scene text's reader and writer alone: no window, no world, no object manager.
-#include "world/SceneText.h"
+#include "world/scene/SceneText.h"
 
 #include <gtest/gtest.h>
 

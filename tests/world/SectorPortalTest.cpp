@@ -10,7 +10,7 @@
 #include "render/Camera.h"
 #include "render/GLProjection.h"
 #include "support/GLWindowFixture.h"
-#include "world/SectorPortal.h"
+#include "world/scene/SectorPortal.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 
 #include "core/ProgressScheme.h"
 #include "terrain/Terrain.h"
-#include "world/Sector.h"
-#include "world/SectorPortal.h"
-#include "world/TestBoxObject.h"
-#include "world/TestBoxTemplate.h"
+#include "world/scene/Sector.h"
+#include "world/scene/SectorPortal.h"
+#include "world/objects/TestBoxObject.h"
+#include "world/templates/TestBoxTemplate.h"
 #include "world/WorldScriptFixture.h"
 
 namespace {

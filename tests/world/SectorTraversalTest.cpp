@@ -19,9 +19,9 @@
 #include "support/GLWindowFixture.h"
 #include "support/QuadGeometry.h"
 #include "terrain/Terrain.h"
-#include "world/Sector.h"
-#include "world/SectorPortal.h"
-#include "world/TestBoxObject.h"
+#include "world/scene/Sector.h"
+#include "world/scene/SectorPortal.h"
+#include "world/objects/TestBoxObject.h"
 
 namespace {
 

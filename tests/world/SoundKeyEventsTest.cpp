@@ -5,7 +5,7 @@
 
 #include "sound/SoundKeyBlock.h"
 #include "world/MeshObjectFixture.h"
-#include "world/SoundKeyEvents.h"
+#include "world/objects/SoundKeyEvents.h"
 
 namespace {
 

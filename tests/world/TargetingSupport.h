@@ -9,8 +9,8 @@
 #include "characters/BaseCharacterObject.h"
 #include "characters/WeaponObject.h"
 #include "navigation/FreeSpaceMap.h"
-#include "world/ItemObject.h"
-#include "world/MeshObject.h"
+#include "world/objects/ItemObject.h"
+#include "world/objects/MeshObject.h"
 
 namespace test_support {
 

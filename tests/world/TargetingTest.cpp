@@ -14,7 +14,7 @@
 #include "render/Camera.h"
 #include "render/CameraController.h"
 #include "render/CameraSettings.h"
-#include "world/GroupObject.h"
+#include "world/objects/GroupObject.h"
 #include "characters/WeaponTemplate.h"
 
 namespace {

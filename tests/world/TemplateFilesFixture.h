@@ -9,8 +9,8 @@
 
 #include "core/FileTestSupport.h"
 #include "properties/PropertySchema.h"
-#include "world/BaseTemplate.h"
-#include "world/TemplateManager.h"
+#include "world/templates/BaseTemplate.h"
+#include "world/templates/TemplateManager.h"
 
 namespace test_support {
 

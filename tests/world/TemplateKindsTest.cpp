@@ -6,11 +6,11 @@
 #include <memory>
 #include <string>
 
-#include "world/BaseObject.h"
-#include "world/ClothTemplate.h"
-#include "world/LensFlareTemplate.h"
+#include "world/objects/BaseObject.h"
+#include "world/templates/ClothTemplate.h"
+#include "world/templates/LensFlareTemplate.h"
 #include "world/TemplateFilesFixture.h"
-#include "world/TestBoxObject.h"
+#include "world/objects/TestBoxObject.h"
 
 namespace {
 

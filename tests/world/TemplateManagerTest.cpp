@@ -7,12 +7,12 @@
 
 #include "core/DistReport.h"
 #include "core/PakFile.h"
-#include "world/BaseObject.h"
-#include "world/GroupTemplate.h"
-#include "world/PathTemplate.h"
+#include "world/objects/BaseObject.h"
+#include "world/templates/GroupTemplate.h"
+#include "world/templates/PathTemplate.h"
 #include "world/TemplateFilesFixture.h"
-#include "world/TestBoxObject.h"
-#include "world/TestBoxTemplate.h"
+#include "world/objects/TestBoxObject.h"
+#include "world/templates/TestBoxTemplate.h"
 
 namespace {
 

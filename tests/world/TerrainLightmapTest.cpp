@@ -22,8 +22,8 @@
 #include "support/CapturedStderr.h"
 #include "terrain/Terrain.h"
 #include "terrain/TerrainLightmap.h"
-#include "world/LightObject.h"
-#include "world/LightmapLights.h"
+#include "world/objects/LightObject.h"
+#include "world/lightmaps/LightmapLights.h"
 #include "world/WorldFixture.h"
 
 namespace {

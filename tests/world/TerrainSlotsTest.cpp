@@ -11,7 +11,7 @@
 #include "characters/BaseCharacterObject.h"
 #include "render/DynamicLight.h"
 #include "terrain/Terrain.h"
-#include "world/LightObject.h"
+#include "world/objects/LightObject.h"
 #include "world/WorldFixture.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include "core/ProgressScheme.h"
 #include "terrain/Terrain.h"
 #include "ui/DialogManager.h"
-#include "world/TestBoxObject.h"
-#include "world/TestBoxTemplate.h"
+#include "world/objects/TestBoxObject.h"
+#include "world/templates/TestBoxTemplate.h"
 #include "world/WorldScriptFixture.h"
 
 namespace {

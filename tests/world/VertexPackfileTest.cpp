@@ -19,10 +19,10 @@
 #include "properties/MainFeel.h"
 #include "render/Image.h"
 #include "support/CapturedStderr.h"
-#include "world/MeshLightmap.h"
-#include "world/MeshObject.h"
-#include "world/MeshTemplate.h"
-#include "world/VertexPackfile.h"
+#include "world/lightmaps/MeshLightmap.h"
+#include "world/objects/MeshObject.h"
+#include "world/templates/MeshTemplate.h"
+#include "world/lightmaps/VertexPackfile.h"
 #include "world/WorldFixture.h"
 
 namespace {

@@ -3,8 +3,8 @@
 
 #include "mesh/MeshMaterial.h"
 #include "mesh/MeshModel.h"
-#include "world/MeshObject.h"
-#include "world/MeshTemplate.h"
+#include "world/objects/MeshObject.h"
+#include "world/templates/MeshTemplate.h"
 
 namespace test_support {
 

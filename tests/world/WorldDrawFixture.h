@@ -13,7 +13,7 @@
 #include "render/Camera.h"
 #include "render/RenderShader.h"
 #include "support/GLWindowFixture.h"
-#include "world/CombatEffect.h"
+#include "world/manager/CombatEffect.h"
 #include "world/WorldFixture.h"
 
 namespace test_support {

@@ -13,8 +13,8 @@
 #include "support/CapturedStderr.h"
 #include "support/FakeCounter.h"
 #include "support/TestFolder.h"
-#include "world/KeyedTextList.h"
-#include "world/NamedPosition.h"
+#include "world/templates/KeyedTextList.h"
+#include "world/objects/NamedPosition.h"
 #include "world/WorldDrawFixture.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "world/Sector.h"
+#include "world/scene/Sector.h"
 #include "world/WorldDrawFixture.h"
 
 namespace {

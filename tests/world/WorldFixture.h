@@ -13,12 +13,12 @@
 #include "script/LuaSystem.h"
 #include "sound/SoundStub.h"
 #include "terrain/Terrain.h"
-#include "world/BaseTemplate.h"
-#include "world/ObjectManager.h"
-#include "world/Scene.h"
-#include "world/Sector.h"
-#include "world/TemplateManager.h"
-#include "world/TimedEventManager.h"
+#include "world/templates/BaseTemplate.h"
+#include "world/manager/ObjectManager.h"
+#include "world/scene/Scene.h"
+#include "world/scene/Sector.h"
+#include "world/templates/TemplateManager.h"
+#include "world/manager/TimedEventManager.h"
 
 namespace test_support {
 

@@ -14,7 +14,7 @@
 #include "characters/BaseCharacterObject.h"
 #include "script/BindingRuntime.h"
 #include "script/ScriptFixture.h"
-#include "world/TimedEventManager.h"
+#include "world/manager/TimedEventManager.h"
 
 namespace test_support {
 

@@ -7,8 +7,8 @@
 #include "properties/GameDebugFeel.h"
 #include "properties/GlobalFeel.h"
 #include "render/GameCamera.h"
-#include "world/ObjectBlend.h"
-#include "world/ObjectManager.h"
+#include "world/objects/ObjectBlend.h"
+#include "world/manager/ObjectManager.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include "core/GlobalTimer.h"
 #include "render/control/GameControl.h"
 #include "render/GameCamera.h"
-#include "world/CameraObject.h"
-#include "world/MeshObject.h"
-#include "world/MeshTemplate.h"
-#include "world/PathObject.h"
-#include "world/Scene.h"
+#include "world/objects/CameraObject.h"
+#include "world/objects/MeshObject.h"
+#include "world/templates/MeshTemplate.h"
+#include "world/objects/PathObject.h"
+#include "world/scene/Scene.h"
 
 namespace {
 

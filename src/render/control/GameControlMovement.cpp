@@ -8,7 +8,7 @@
 #include "render/control/GameControl.h"
 #include "render/GameCamera.h"
 #include "characters/BaseCharacterTemplate.h"
-#include "world/ObjectManager.h"
+#include "world/manager/ObjectManager.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "render/GameCamera.h"
 #include "terrain/Terrain.h"
 #include "world/math/BoundingBox.h"
-#include "world/ObjectBlend.h"
-#include "world/ObjectManager.h"
+#include "world/objects/ObjectBlend.h"
+#include "world/manager/ObjectManager.h"
 
 namespace {
 

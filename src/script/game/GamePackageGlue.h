@@ -14,9 +14,9 @@
 #include "script/game/GameTimeBindings.h"
 #include "sound/SoundEngine.h"
 #include "ui/FontManager.h"
-#include "world/CameraObject.h"
-#include "world/MeshObject.h"
-#include "world/PathObject.h"
+#include "world/objects/CameraObject.h"
+#include "world/objects/MeshObject.h"
+#include "world/objects/PathObject.h"
 
 // gEngineMode and program_dir read and write through the hooks start-up handed down.
 int& ScriptEngineModeValue();

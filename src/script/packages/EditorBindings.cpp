@@ -9,9 +9,9 @@
 #include "platform/Platform.h"
 #include "properties/MainFeel.h"
 #include "script/BindingRuntime.h"
-#include "world/BaseTemplate.h"
-#include "world/ObjectManager.h"
-#include "world/TemplateManager.h"
+#include "world/templates/BaseTemplate.h"
+#include "world/manager/ObjectManager.h"
+#include "world/templates/TemplateManager.h"
 
 int tolua_EditorPackage_open(lua_State* L);  // generated from EditorPackage.pkg
 

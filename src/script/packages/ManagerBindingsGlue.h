@@ -10,13 +10,13 @@
 
 #include "navigation/FreeSpaceMap.h"
 #include "script/GeneratedBinding.h"
-#include "world/BaseObject.h"
+#include "world/objects/BaseObject.h"
 #include "world/math/BoundingBox.h"
-#include "world/ObjectManager.h"
+#include "world/manager/ObjectManager.h"
 #include "world/math/OctBox.h"
-#include "world/Scene.h"
-#include "world/TemplateManager.h"
-#include "world/TemplatePlug.h"
+#include "world/scene/Scene.h"
+#include "world/templates/TemplateManager.h"
+#include "world/templates/TemplatePlug.h"
 
 // ---- CObjectManager ----
 

@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "script/BindingRuntime.h"
-#include "world/BaseObject.h"
-#include "world/BaseTemplate.h"
+#include "world/objects/BaseObject.h"
+#include "world/templates/BaseTemplate.h"
 
 int tolua_ObjectsPackage_open(lua_State* L);  // generated from ObjectsPackage.pkg
 

@@ -11,14 +11,14 @@
 #include "effects/PreciseHitWrp.h"
 #include "script/GeneratedBinding.h"
 #include "script/LuaSystem.h"
-#include "world/BaseObject.h"
-#include "world/BaseTemplate.h"
+#include "world/objects/BaseObject.h"
+#include "world/templates/BaseTemplate.h"
 #include "world/math/BoundingBox.h"
 #include "world/math/MathTypes.h"
-#include "world/MeshObject.h"
-#include "world/ObjectManager.h"
-#include "world/PathObject.h"
-#include "world/TemplateManager.h"
+#include "world/objects/MeshObject.h"
+#include "world/manager/ObjectManager.h"
+#include "world/objects/PathObject.h"
+#include "world/templates/TemplateManager.h"
 
 #define TOLUA_DISABLE_tolua_set_gObjectManager_ptr
 SCRIPT_ENGINE_OWNED_GLOBAL_SETTER(tolua_set_gObjectManager_ptr, "CObjectManager", gObjectManager)

@@ -20,7 +20,7 @@
 #include "support/GLWindowFixture.h"
 #include "terrain/Terrain.h"
 #include "world/math/BoundingBox.h"
-#include "world/ObjectManager.h"
+#include "world/manager/ObjectManager.h"
 
 namespace test_support {
 

@@ -8,10 +8,10 @@
 #include "render/control/CameraControlFixture.h"
 #include "support/GLReadBack.h"
 #include "characters/BaseCharacterTemplate.h"
-#include "world/CameraObject.h"
-#include "world/MeshObject.h"
-#include "world/MeshTemplate.h"
-#include "world/PathObject.h"
+#include "world/objects/CameraObject.h"
+#include "world/objects/MeshObject.h"
+#include "world/templates/MeshTemplate.h"
+#include "world/objects/PathObject.h"
 
 namespace {
 

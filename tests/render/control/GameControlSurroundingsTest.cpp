@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "render/control/CameraControlFixture.h"
-#include "world/GroupObject.h"
+#include "world/objects/GroupObject.h"
 
 namespace {
 

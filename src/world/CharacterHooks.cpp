@@ -1,3 +1,0 @@
-#include "world/CharacterHooks.h"
-
-sCharacterHooks gCharacterHooks;

@@ -1,7 +1,0 @@
-#include "world/EffectHooks.h"
-
-sEffectHooks gEffectHooks;
-
-void sNamedEffectPlayerDeleter::operator()(CNamedEffectPlayer* player) const {
-  if (player && gEffectHooks.DeleteNamedEffectPlayer) gEffectHooks.DeleteNamedEffectPlayer(player);
-}

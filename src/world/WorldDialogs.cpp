@@ -1,3 +1,0 @@
-#include "world/WorldDialogs.h"
-
-CWorldDialogs* gWorldDialogs = nullptr;

@@ -1,0 +1,3 @@
+#include "world/manager/CharacterHooks.h"
+
+sCharacterHooks gCharacterHooks;

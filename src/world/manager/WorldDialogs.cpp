@@ -1,0 +1,3 @@
+#include "world/manager/WorldDialogs.h"
+
+CWorldDialogs* gWorldDialogs = nullptr;
