@@ -18,16 +18,6 @@ namespace {
 // How far a light at infinity is placed for the shadow test: beyond any block's shadows.
 constexpr float kDirectionalReach = 1000.0f;
 
-Vector Normalised(const Vector& v) {
-  const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-  if (!(length > 0)) return Vector(1, 0, 0, 0);
-  return Vector(v.x / length, v.y / length, v.z / length, 0);
-}
-
-void SetNetworkProgress(float done) {
-  if (gNetComputing) gNetComputing->SetLocalProgress(done);
-}
-
 // The terrain block computation's lights (CTerrainLightmap::AddLights).
 void AddTerrainLights(CTerrainLightmap& lightmap, const CBoundingBox& box,
                       const std::vector<Vector>& points, const std::vector<Vector>& normals,
@@ -38,13 +28,13 @@ void AddTerrainLights(CTerrainLightmap& lightmap, const CBoundingBox& box,
   for (int32_t li = 0; li < lightCount; ++li) {
     CLightObject* light = lights[size_t(li)];
     if (gConsole) gConsole->ShowProgress(li, lightCount);
-    SetNetworkProgress(float(li) / float(lightCount));
+    SetLightmapNetworkProgress(float(li) / float(lightCount));
     light->ClearOccluders();
     light->CollectOccluders(lightmap.bx, lightmap.bz);
     const Vector position = light->DynamicLight.position;
     const Vector direction = light->DynamicLight.direction;
     const bool atInfinity = position.w == 0;
-    const Vector towards = Normalised(position);
+    const Vector towards = LightmapNormalised(position);
     const float specular = float(light->Lightmap_specular_color) / 255.0f;
     for (size_t s = 0; s < count; ++s) {
       const Vector& point = points[s];
@@ -67,7 +57,7 @@ void AddTerrainLights(CTerrainLightmap& lightmap, const CBoundingBox& box,
     }
     light->ClearOccluders();
   }
-  SetNetworkProgress(1.0f);
+  SetLightmapNetworkProgress(1.0f);
 }
 
 // Installed with the program's start: the world library is linked wherever blocks are lit.
@@ -142,4 +132,14 @@ std::vector<CLightObject*> CollectLightmapLights(const CBoundingBox& box) {
     used.push_back(l);
   }
   return used;
+}
+
+Vector LightmapNormalised(const Vector& v) {
+  const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+  if (!(length > 0)) return Vector(1, 0, 0, 0);
+  return Vector(v.x / length, v.y / length, v.z / length, 0);
+}
+
+void SetLightmapNetworkProgress(float done) {
+  if (gNetComputing) gNetComputing->SetLocalProgress(done);
 }

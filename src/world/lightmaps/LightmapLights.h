@@ -38,3 +38,10 @@ bool IsSegmentOccluded(CLightmapImage& image, const Vector& point, const Vector&
 // The segment test against one object, in the object's own space.
 bool SegmentHitsObject(CMeshObject& object, const Vector& point, const Vector& lightPosition,
                        CMeshObject* litObject, int32_t meshArgument);
+
+// The unit vector along v (w 0), or the x axis for a vector of no length: a light's direction or
+// a surface normal, as both computations take them.
+Vector LightmapNormalised(const Vector& v);
+
+// Tells a running network computation how far this machine's task has come (0 to 1).
+void SetLightmapNetworkProgress(float done);

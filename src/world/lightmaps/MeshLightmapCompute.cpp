@@ -94,16 +94,6 @@ Vector Blend(const Vector* p, const float w[3]) {
                 w[0] * p[0].z + w[1] * p[1].z + w[2] * p[2].z, 1);
 }
 
-Vector Normalised(const Vector& v) {
-  const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-  if (!(length > 0)) return Vector(1, 0, 0, 0);
-  return Vector(v.x / length, v.y / length, v.z / length, 0);
-}
-
-void SetNetworkProgress(float done) {
-  if (gNetComputing) gNetComputing->SetLocalProgress(done);
-}
-
 }  // namespace
 
 void CMeshLightmap::Compute(CMeshObject& object) {
@@ -209,7 +199,7 @@ void CMeshLightmap::Compute(CMeshObject& object) {
   for (int32_t li = 0; li < lightCount; ++li) {
     CLightObject* light = lights[size_t(li)];
     if (gConsole) gConsole->ShowProgress(li, lightCount);
-    SetNetworkProgress(float(li) / lightCount);
+    SetLightmapNetworkProgress(float(li) / lightCount);
     light->ClearOccluders();
     light->CollectOccludersForObject(&object);
     CConsole::print(0, "using light %s (%d objs)", light->Name, light->occluders.count);
@@ -219,7 +209,7 @@ void CMeshLightmap::Compute(CMeshObject& object) {
     const bool directional = (light->kind & OBJ_DIRECTIONAL_LIGHT) != 0;
     const bool shadows = light->Cast_shadows && receivesShadows;
     for (int32_t t = 0; t < triangleCount; ++t) {
-      SetNetworkProgress((float(t) / triangleCount) / lightCount + float(li) / lightCount);
+      SetLightmapNetworkProgress((float(t) / triangleCount) / lightCount + float(li) / lightCount);
       if (t % 100 == 0) {
         const auto now = std::chrono::steady_clock::now();
         CConsole::print(0, "%d/%d, %f", t, triangleCount,
@@ -239,7 +229,7 @@ void CMeshLightmap::Compute(CMeshObject& object) {
         if (!worldSpace) position[c] = matrix * position[c];
         position[c].w = 1;
         const float* n = corners[c]->normal;
-        normal[c] = Normalised(matrix * Normalised(Vector(n[0], n[1], n[2], 0)));
+        normal[c] = LightmapNormalised(matrix * LightmapNormalised(Vector(n[0], n[1], n[2], 0)));
         const CVector3 corner(position[c].x, position[c].y, position[c].z);
         if (c == 0) {
           triangleBox.Set(corner, corner);
@@ -270,7 +260,7 @@ void CMeshLightmap::Compute(CMeshObject& object) {
           float w[3];
           Barycentric(uv, x, y, w);
           Vector point = Blend(position, w);
-          const Vector n = Normalised(Blend(normal, w));
+          const Vector n = LightmapNormalised(Blend(normal, w));
           const float intensity =
               light->GetIntensityAt(point, n, lightPosition, lightDirection, material->twoSided);
           if (!(intensity > 0)) continue;
@@ -279,7 +269,7 @@ void CMeshLightmap::Compute(CMeshObject& object) {
             point = Blend(position, w);
             Vector target = lightPosition;
             if (directional) {
-              const Vector d = Normalised(lightPosition);
+              const Vector d = LightmapNormalised(lightPosition);
               target = Vector(point.x + 1000 * d.x, point.y + 1000 * d.y, point.z + 1000 * d.z, 1);
             }
             target.w = 1;
