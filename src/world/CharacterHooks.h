@@ -4,10 +4,19 @@
 // the characters they stay null, and there are no characters to ask.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+
+#include "core/Dynarray.h"
+
+class CBaseCharacterObject;
 class CBaseObject;
 class CGameTime;
+class CListedCharacter;
 class CObjectManager;
+class CTestBoxObject;
 class CVector3;
+class Vector;
 
 struct sCharacterHooks {
   // Every character of the manager drops its references to the object being deleted and the
@@ -24,6 +33,26 @@ struct sCharacterHooks {
   bool (*isMarkable)(const CBaseObject& player, CBaseObject& candidate) = nullptr;
   // The extra drawing of the visible characters.
   void (*drawCharacterExtras)(CObjectManager& manager, int stage) = nullptr;
+  // The manager's character search by class word (CObjectManager::FindCharacterByClass), and the
+  // change of a living character into the object made for it (ProcessChangeRequest): the
+  // successor takes over the old one's children, references, lists and state; the manager then
+  // deletes the old one.
+  CBaseCharacterObject* (*findCharacterByClass)(CObjectManager& manager, const char* classWord,
+                                                int mode, CBaseObject* from,
+                                                CTestBoxObject* box) = nullptr;
+  void (*changeCharacter)(CObjectManager& manager, CListedCharacter* old, CBaseObject* replacement,
+                          int32_t value) = nullptr;
+  // The begin-game passes over the Characters list: the start positions and tiles ("init
+  // chars"), the damage effects of those the skip test passes ("init dmgsfx"), the visibility of
+  // the living ("init plr visblt").
+  void (*initCharacters)(CObjectManager& manager) = nullptr;
+  void (*restartDamageEffects)(CObjectManager& manager,
+                               const std::function<bool(const CBaseObject*)>& skip) = nullptr;
+  void (*resolveSeeForAll)(CObjectManager& manager) = nullptr;
+  // Sets the player characters among the carried objects down at the position and rotation;
+  // answers how many it placed (CObjectManager::PlaceTransferredCharacters).
+  int (*placeTransferredCharacters)(const Dynarray<CBaseObject*>& objects, const Vector& position,
+                                    const Vector& rotation) = nullptr;
 };
 
 extern sCharacterHooks gCharacterHooks;

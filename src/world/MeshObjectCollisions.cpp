@@ -279,8 +279,8 @@ bool CMeshObject::TestCharacterCollisions(float step) {
   CMeshModel* model = GetCurrentMesh();
   if (!enabled || !manager || !model) return false;
   bool posed = false;
-  for (CBaseCharacterObject* c = manager->Characters.first; c;) {
-    CBaseCharacterObject* next = c->CharactersNode.next;
+  for (CBaseCharacterObject* c = AsCharacter(manager->Characters.first); c;) {
+    CBaseCharacterObject* next = AsCharacter(c->CharactersNode.next);
     const uint64_t nextStamp = next ? StampOf(next) : 0;
     if (!c->Dead && c->enabled && PassesCollisionFilter(c)) {
       CBoundingBox form;
@@ -338,8 +338,8 @@ void CMeshObject::PushCharacters(const Vector& newPosition) {
   if (delta.x == 0 && delta.y == 0 && delta.z == 0) return;
   const uint64_t ownStamp = StampOf(this);
   bool posed = false;
-  for (CBaseCharacterObject* c = manager->Characters.first; c;) {
-    CBaseCharacterObject* next = c->CharactersNode.next;
+  for (CBaseCharacterObject* c = AsCharacter(manager->Characters.first); c;) {
+    CBaseCharacterObject* next = AsCharacter(c->CharactersNode.next);
     const uint64_t nextStamp = next ? StampOf(next) : 0;
     if (std::find(riders.begin(), riders.end(), c) == riders.end()) {
       CBoundingBox form;

@@ -10,6 +10,7 @@
 #include "core/ProgressScheme.h"
 #include "navigation/FreeSpaceMap.h"
 #include "platform/Platform.h"
+#include "terrain/Terrain.h"
 #include "world/BaseTemplate.h"
 #include "world/ObjectManager.h"
 #include "world/Scene.h"
