@@ -12,6 +12,7 @@
 #include "properties/GlobalFeel.h"
 #include "script/LuaSystem.h"
 #include "characters/BaseCharacterTemplate.h"
+#include "characters/CharacterCollisions.h"
 #include "characters/ManagerCharacterSteps.h"
 #include "characters/PlayerTargeting.h"
 #include "world/CharacterHooks.h"
@@ -142,6 +143,12 @@ const bool kCharacterHooksInstalled = [] {
   gCharacterHooks.restartDamageEffects = RestartDamageEffects;
   gCharacterHooks.resolveSeeForAll = ResolveSeeForAll;
   gCharacterHooks.placeTransferredCharacters = PlaceTransferredCharacters;
+  gCharacterHooks.characterFits = CharacterFits;
+  gCharacterHooks.passesCollisionFilter = PassesCollisionFilter;
+  gCharacterHooks.isDead = IsDeadCharacter;
+  gCharacterHooks.moveCharacterTo = MoveCharacterTo;
+  gCharacterHooks.rescueCharacter = RescueCharacter;
+  gCharacterHooks.settleRider = SettleRider;
   return true;
 }();
 

@@ -13,6 +13,7 @@ class CBaseCharacterObject;
 class CBaseObject;
 class CGameTime;
 class CListedCharacter;
+class CMeshObject;
 class CObjectManager;
 class CTestBoxObject;
 class CVector3;
@@ -53,6 +54,20 @@ struct sCharacterHooks {
   // answers how many it placed (CObjectManager::PlaceTransferredCharacters).
   int (*placeTransferredCharacters)(const Dynarray<CBaseObject*>& objects, const Vector& position,
                                     const Vector& rotation) = nullptr;
+  // What the colliding meshes and platforms ask of a character (MeshObjectCollisions.cpp):
+  // whether it fits at the point (the character itself and `ignore` aside), whether the mesh's
+  // collision filter lets it through, whether it is dead, its move to a point (on the platform,
+  // or none), the rescue of one stuck (true when freed or gone) and its settling on a replaced
+  // platform.
+  bool (*characterFits)(const CListedCharacter* character, const Vector& at,
+                        const CBaseObject* ignore) = nullptr;
+  bool (*passesCollisionFilter)(const CMeshObject& mesh,
+                                const CBaseCharacterObject* character) = nullptr;
+  bool (*isDead)(const CListedCharacter* character) = nullptr;
+  void (*moveCharacterTo)(CListedCharacter* character, const Vector& at,
+                          CBaseObject* platform) = nullptr;
+  bool (*rescueCharacter)(CListedCharacter* character, uint64_t stamp) = nullptr;
+  void (*settleRider)(CListedCharacter* rider) = nullptr;
 };
 
 extern sCharacterHooks gCharacterHooks;
