@@ -210,8 +210,8 @@ void CGame::FrameStep() {
       if (step > CGameTime::ZERO) Control->UpdateCamera();
     } else if (ControlMode == 1) {
       if (!InputBlocked) ApplyDialogModeKeys();
-      if (CBaseCharacterObject* player = gObjectManager ? gObjectManager->PlayerCharacters.first
-                                                         : nullptr)
+      if (CBaseCharacterObject* player =
+              gObjectManager ? AsCharacter(gObjectManager->PlayerCharacters.first) : nullptr)
         player->ControlPlayerMovement(Vector(0, 0, 0, 0), 0.0f, 0.0f, 0);
       if (step > CGameTime::ZERO) Control->UpdateCamera();
     }

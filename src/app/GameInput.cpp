@@ -26,7 +26,7 @@ namespace {
 sPlayerControlState PlayerAtRest(const CBaseCharacterObject*) { return {0, true, true, false}; }
 
 CBaseCharacterObject* Player() {
-  return gObjectManager ? gObjectManager->PlayerCharacters.first : nullptr;
+  return gObjectManager ? AsCharacter(gObjectManager->PlayerCharacters.first) : nullptr;
 }
 
 bool Down(int key) {

@@ -80,7 +80,7 @@ void DialogCameraSwitch(bool toDialog, int ignored) {
     gGame.ControlMode = 1;
     CMeshObject::DialogCameraMode = 1;
     if (CBaseCharacterObject* player =
-            gObjectManager ? gObjectManager->PlayerCharacters.first : nullptr)
+            gObjectManager ? AsCharacter(gObjectManager->PlayerCharacters.first) : nullptr)
       player->ControlPlayerMovement(Vector(0, 0, 0, 0), 0.0f, 0.0f, 0);
     if (gMainCamera) {
       for (int i = 0; i < 3; i++) {

@@ -12,6 +12,7 @@
 #include "app/SavedGame.h"
 #include "app/Startup.h"
 #include "app/UserInterfaceLayer.h"
+#include "characters/BaseCharacterObject.h"
 #include "core/ChunkFile.h"
 #include "core/Console.h"
 #include "core/DistReport.h"
@@ -1001,8 +1002,8 @@ void CSceneLoader::SwitchLevel(const char* scene, const char* entry, bool newGam
   if (!newGame && gObjectManager) {
     for (CBaseObject* o = gObjectManager->Update.first; o; o = o->UpdateNode.next)
       gLua.CallMethodString(o, "OnSwitchLevel", scene);
-    for (CBaseCharacterObject* c = gObjectManager->PlayerCharacters.first; c;
-         c = c->PlayerCharactersNode.next) {
+    for (CBaseCharacterObject* c = AsCharacter(gObjectManager->PlayerCharacters.first); c;
+         c = AsCharacter(c->PlayerCharactersNode.next)) {
       bool listed = false;
       for (CBaseObject* o : TransferList) listed = listed || o == c;
       if (!listed) TransferList.Add(c, true);

@@ -405,8 +405,8 @@ void CUserInterfaceLayer::DrawStatistics() {
 
   if (debug->Display_pathfinding_info && gObjectManager) {
     float x = 8;
-    for (CBaseCharacterObject* c = gObjectManager->Characters.first; c;
-         c = c->CharactersNode.next) {
+    for (CBaseCharacterObject* c = AsCharacter(gObjectManager->Characters.first); c;
+         c = AsCharacter(c->CharactersNode.next)) {
       const int32_t flags = c->PathRequestFlags;
       std::snprintf(line, sizeof line, "%s %s%s%s%s", c->Name, c->OnItemList ? "(D)" : "",
                     (flags & 2) ? "(prv)" : "", (flags & 1) ? "(chr)" : "",
@@ -473,7 +473,8 @@ void CUserInterfaceLayer::DrawStatistics() {
     printRight(height - 80);
   }
 
-  CBaseCharacterObject* player = gObjectManager ? gObjectManager->PlayerCharacters.first : nullptr;
+  CBaseCharacterObject* player =
+      gObjectManager ? AsCharacter(gObjectManager->PlayerCharacters.first) : nullptr;
   if (debug->Display_PC_info && player) {
     int used = std::snprintf(line, sizeof line, " Weapon: %s", TemplateName(player->CurrentWeapon));
     const auto* weapon = dynamic_cast<const CWeaponObject*>(player->CurrentWeapon);

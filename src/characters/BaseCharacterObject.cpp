@@ -280,7 +280,8 @@ void CBaseCharacterObject::OnDelete() {
   CMeshObject::OnDelete();
   if (gWorldDialogs) gWorldDialogs->RemoveParticipant(this);
   if (CObjectManager* manager = gObjectManager) {
-    for (CBaseCharacterObject* c = manager->Characters.first; c; c = c->CharactersNode.next) {
+    for (CBaseCharacterObject* c = AsCharacter(manager->Characters.first); c;
+         c = AsCharacter(c->CharactersNode.next)) {
       if (c->CarriedCharacter == this) c->CarriedCharacter = nullptr;
       if (c->Carrier == this) c->Carrier = nullptr;
     }

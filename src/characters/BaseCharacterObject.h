@@ -13,6 +13,7 @@
 #include "navigation/PathFollowing.h"
 #include "terrain/Terrain.h"
 #include "world/math/BoundingBox.h"
+#include "world/objects/ListedCharacter.h"
 #include "world/objects/MeshObject.h"
 #include "world/math/OctBox.h"
 
@@ -63,7 +64,7 @@ enum eAttackFlag : int {
 };
 
 // A path client too: the path finder's thread reaches it through that part alone.
-class CBaseCharacterObject : public CMeshObject, public CPathClient {
+class CBaseCharacterObject : public CListedCharacter, public CPathClient {
  public:
   // The fields' start values, the kind bit, the eleven damage-modifier entries (8 stays empty)
   // and the path-following record; nothing is registered until BindTemplate.
@@ -99,10 +100,11 @@ class CBaseCharacterObject : public CMeshObject, public CPathClient {
 
   // ---- the frame (BaseCharacterObjectFrame.cpp) ----
   // Clears MovedThisFrame and RotatedThisFrame.
-  virtual void ResetFrameFlags();
+  void ResetFrameFlags() override;
   // The movement, action and damage steps, then the after-frame settling, the move-stop event
   // and the dialog eye motion.
-  virtual void UpdateFrame(const CGameTime& time);
+  void UpdateFrame(const CGameTime& time) override;
+  CBaseCharacterObject* Character() override { return this; }
   // The eyes turn by the angles over the duration (seconds) from now.
   void SetDialogHeadMotion(float horizontal, float vertical, float duration);
 
@@ -335,8 +337,7 @@ class CBaseCharacterObject : public CMeshObject, public CPathClient {
   }
   float GetFlareHeight() const override { return FlareHeight; }
 
-  sListNode<CBaseCharacterObject> PlayerCharactersNode;
-  sListNode<CBaseCharacterObject> CharactersNode;
+  // (The nodes of the PlayerCharacters and Characters lists are the CListedCharacter part.)
   // (The path requests' state and links are the CPathClient part: navigation/PathClient.h.)
   // What the statistics overlay shows of the character's path requests; the character's path
   // following sets them when it comes: on the item list, the second path flag, and the request
@@ -558,3 +559,11 @@ class CBaseCharacterObject : public CMeshObject, public CPathClient {
 // The movement step's debug text of the last character moved ("Material = ... AbvGr = ..."),
 // which the statistics overlay prints after "Player: ". Empty until the movement writes it.
 extern char gMovementDebugText[128];
+
+// The character a member of the manager's character lists is; none for none.
+inline CBaseCharacterObject* AsCharacter(CListedCharacter* c) {
+  return static_cast<CBaseCharacterObject*>(c);
+}
+inline const CBaseCharacterObject* AsCharacter(const CListedCharacter* c) {
+  return static_cast<const CBaseCharacterObject*>(c);
+}

@@ -26,7 +26,8 @@ class CCharacterNavigation : public CNavigationCharacters {
       const override {
     if (!manager) manager = gObjectManager;
     if (!manager) return;
-    for (CBaseCharacterObject* c = manager->Characters.first; c; c = c->CharactersNode.next) {
+    for (CBaseCharacterObject* c = AsCharacter(manager->Characters.first); c;
+         c = AsCharacter(c->CharactersNode.next)) {
       sFsmCharacterShot s;
       s.Object = c;
       s.Base = c;

@@ -12,6 +12,8 @@
 #include "properties/GlobalFeel.h"
 #include "script/LuaSystem.h"
 #include "characters/BaseCharacterTemplate.h"
+#include "characters/CharacterCollisions.h"
+#include "characters/ManagerCharacterSteps.h"
 #include "characters/PlayerTargeting.h"
 #include "world/manager/CharacterHooks.h"
 #include "world/manager/ObjectManager.h"
@@ -87,7 +89,8 @@ bool GridReach(float coordinate, float reach, int& first, int& last) {
 
 void ForgetDeletedObject(CObjectManager& manager, const CBaseObject* object) {
   const CGameTime now = Now();
-  for (CBaseCharacterObject* c = manager.Characters.first; c; c = c->CharactersNode.next) {
+  for (CBaseCharacterObject* c = AsCharacter(manager.Characters.first); c;
+       c = AsCharacter(c->CharactersNode.next)) {
     c->ClearReferencesTo(object);
     for (CBaseCharacterObject::sStimulusRecord& record : c->StimulusRecords) {
       if (record.Source != object) continue;
@@ -106,8 +109,8 @@ float Distance(const CVector3& a, const Vector& b) {
 // whose zone limits its senses for its current weapon mode hears none from outside the zone.
 void HearNoise(CObjectManager& manager, CBaseObject* source, int kind, const CVector3& point,
                float loudness) {
-  for (CBaseCharacterObject* c = manager.Characters.first; c;) {
-    CBaseCharacterObject* next = c->CharactersNode.next;
+  for (CBaseCharacterObject* c = AsCharacter(manager.Characters.first); c;) {
+    CBaseCharacterObject* next = AsCharacter(c->CharactersNode.next);
     if (c != source && !manager.IsOnPlayerCharactersList(c)) {
       bool heard = true;
       const auto* t = c->CharacterTemplate();
@@ -134,6 +137,18 @@ const bool kCharacterHooksInstalled = [] {
   gCharacterHooks.updateAutoSelection = UpdateAutoSelection;
   gCharacterHooks.isMarkable = IsMarkable;
   gCharacterHooks.drawCharacterExtras = DrawCharacterExtras;
+  gCharacterHooks.findCharacterByClass = FindCharacterByClass;
+  gCharacterHooks.changeCharacter = ChangeCharacter;
+  gCharacterHooks.initCharacters = InitCharacters;
+  gCharacterHooks.restartDamageEffects = RestartDamageEffects;
+  gCharacterHooks.resolveSeeForAll = ResolveSeeForAll;
+  gCharacterHooks.placeTransferredCharacters = PlaceTransferredCharacters;
+  gCharacterHooks.characterFits = CharacterFits;
+  gCharacterHooks.passesCollisionFilter = PassesCollisionFilter;
+  gCharacterHooks.isDead = IsDeadCharacter;
+  gCharacterHooks.moveCharacterTo = MoveCharacterTo;
+  gCharacterHooks.rescueCharacter = RescueCharacter;
+  gCharacterHooks.settleRider = SettleRider;
   return true;
 }();
 
@@ -198,7 +213,7 @@ bool CBaseCharacterObject::CanSee(const CBaseObject* object) const {
 void CBaseCharacterObject::ResolveSee(bool playerOnly) {
   CObjectManager* manager = gObjectManager;
   if (!manager) return;
-  CBaseCharacterObject* player = manager->PlayerCharacters.first;
+  CBaseCharacterObject* player = AsCharacter(manager->PlayerCharacters.first);
   if (!player || IsPlayerCharacter() || Dead || Paralyzed) return;
   const CBaseCharacterTemplate* t = CharacterTemplate();
   if (!t) return;
@@ -241,7 +256,8 @@ void CBaseCharacterObject::ResolveSeeForAll() {
   CObjectManager* manager = gObjectManager;
   if (!manager || Dead || Paralyzed) return;
   CScratchList<sSensedObject> lookers;
-  for (CBaseCharacterObject* c = manager->Characters.first; c; c = c->CharactersNode.next)
+  for (CBaseCharacterObject* c = AsCharacter(manager->Characters.first); c;
+       c = AsCharacter(c->CharactersNode.next))
     if (!c->IsPlayerCharacter()) lookers.List.push_back({c, manager->Registry.GetStamp(c)});
   for (const sSensedObject& held : lookers.List)
     if (manager->Registry.IsAlive(held.Object, held.Stamp))

@@ -160,8 +160,8 @@ void CBaseCharacterObject::MoveToPosition(const Vector& position, int material,
     if (!player) {
       if (manager->PlayerCharacters.first) ResolveSee(false);
     } else if (!Dead && !Paralyzed) {
-      for (CBaseCharacterObject* c = manager->Characters.first; c;) {
-        CBaseCharacterObject* next = c->CharactersNode.next;
+      for (CBaseCharacterObject* c = AsCharacter(manager->Characters.first); c;) {
+        CBaseCharacterObject* next = AsCharacter(c->CharactersNode.next);
         const uint64_t nextStamp = next ? manager->Registry.GetStamp(next) : 0;
         if (c != this && !c->IsPlayerCharacter()) c->ResolveSee(true);
         if (!IsAlive(this, stamp)) return;
@@ -218,7 +218,8 @@ void CBaseCharacterObject::MoveToPosition(const Vector& position, int material,
       }
     }
     if (player && manager) {
-      for (CBaseCharacterObject* c = manager->Characters.first; c; c = c->CharactersNode.next) {
+      for (CBaseCharacterObject* c = AsCharacter(manager->Characters.first); c;
+           c = AsCharacter(c->CharactersNode.next)) {
         if (c == this || c->Dead || !c->enabled || !Overlaps(TileBox, c->TileBox)) continue;
         CVector3 away(p.x - c->Position.x, 0, p.z - c->Position.z);
         const float length = away.length();
@@ -255,7 +256,8 @@ bool CBaseCharacterObject::RescueFromBadLock(int queryFlags, int attempt) {
                   Position.y, Position.z, DrawOffsetY);
   CObjectManager* manager = gObjectManager;
   if (!(queryFlags & INTERSECT_TURNOFF_CHARACTERS) && manager) {
-    for (CBaseCharacterObject* c = manager->Characters.first; c; c = c->CharactersNode.next) {
+    for (CBaseCharacterObject* c = AsCharacter(manager->Characters.first); c;
+         c = AsCharacter(c->CharactersNode.next)) {
       if (c == this || !c->enabled || !c->TileForm.CollidesWithAABB(TileForm)) continue;
       CConsole::print(2, "[Bad lock with character %s]", c->Name);
       break;

@@ -382,8 +382,8 @@ void CBaseCharacterObject::StartMovement(int mode, const Vector& vector) {
 void CBaseCharacterObject::MakeOthersLookAgain() {
   CObjectManager* manager = gObjectManager;
   if (!manager) return;
-  for (CBaseCharacterObject* c = manager->Characters.first; c;) {
-    CBaseCharacterObject* next = c->CharactersNode.next;
+  for (CBaseCharacterObject* c = AsCharacter(manager->Characters.first); c;) {
+    CBaseCharacterObject* next = AsCharacter(c->CharactersNode.next);
     if (!IsPlayer(*c)) c->ResolveSee(true);
     c = next;
   }

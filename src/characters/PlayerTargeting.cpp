@@ -163,7 +163,7 @@ struct sSelectionTests {
 }  // namespace
 
 void UpdateTarget(CObjectManager& m) {
-  CBaseCharacterObject* player = m.PlayerCharacters.first;
+  CBaseCharacterObject* player = AsCharacter(m.PlayerCharacters.first);
   CWeaponObject* weapon = player ? dynamic_cast<CWeaponObject*>(player->CurrentWeapon) : nullptr;
   const CWeaponTemplate* weaponTemplate = WeaponTemplateOf(weapon);
   const bool dialog = m.DialogCameraMode && *m.DialogCameraMode != 0;
@@ -266,7 +266,7 @@ void UpdateTarget(CObjectManager& m) {
 }
 
 void UpdateAutoSelection(CObjectManager& m, const CGameTime& time) {
-  CBaseCharacterObject* player = m.PlayerCharacters.first;
+  CBaseCharacterObject* player = AsCharacter(m.PlayerCharacters.first);
   if (!player) return;
   const CGlobalFeel& g = CurrentGlobalFeel();
   if (g.Constant_targetting) m.UpdateTarget();
@@ -325,7 +325,8 @@ void UpdateAutoSelection(CObjectManager& m, const CGameTime& time) {
 
   bool useForbidden = false;
   if (close > 0 || far > 0 || use > 0) {
-    for (CBaseCharacterObject* c = m.Characters.first; c; c = c->CharactersNode.next) {
+    for (CBaseCharacterObject* c = AsCharacter(m.Characters.first); c;
+         c = AsCharacter(c->CharactersNode.next)) {
       if (c->Dead || !c->enabled || m.IsOnPlayerCharactersList(c) || ManualTargettingOnly(c))
         continue;
       const float d = m.CellDistance(player, c);
@@ -382,7 +383,8 @@ void UpdateAutoSelection(CObjectManager& m, const CGameTime& time) {
   }
 
   if (far > 0 && !target) {
-    for (CBaseCharacterObject* c = m.Characters.first; c; c = c->CharactersNode.next) {
+    for (CBaseCharacterObject* c = AsCharacter(m.Characters.first); c;
+         c = AsCharacter(c->CharactersNode.next)) {
       if (!c->Dead || !c->enabled || m.IsOnPlayerCharactersList(c)) continue;
       consider(c, m.CellDistance(player, c), true);
     }
@@ -404,8 +406,8 @@ bool IsMarkable(const CBaseObject& playerObject, CBaseObject& candidate) {
 }
 
 void DrawCharacterExtras(CObjectManager& m, int stage) {
-  for (CBaseCharacterObject* c = m.Characters.first; c;) {
-    CBaseCharacterObject* following = c->CharactersNode.next;
+  for (CBaseCharacterObject* c = AsCharacter(m.Characters.first); c;) {
+    CBaseCharacterObject* following = AsCharacter(c->CharactersNode.next);
     if (m.IsOnVisibleList(c)) c->DrawExtras(stage);
     c = following;
   }

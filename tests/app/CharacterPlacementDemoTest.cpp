@@ -21,7 +21,8 @@ class CharacterPlacementDemo : public test_support::DemoGameFixture {
  protected:
   const char* FolderPrefix() const override { return "dunvarrow-placement"; }
   CBaseCharacterObject* Character(const char* name) {
-    for (CBaseCharacterObject* c = gObjectManager->Characters.first; c; c = c->CharactersNode.next)
+    for (CBaseCharacterObject* c = AsCharacter(gObjectManager->Characters.first); c;
+         c = AsCharacter(c->CharactersNode.next))
       if (std::strcmp(c->Name, name) == 0) return c;
     return nullptr;
   }

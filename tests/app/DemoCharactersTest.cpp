@@ -25,7 +25,8 @@ TEST_F(DemoCharacters, ThePlayerTheFerrymanAndTheGuardStandInRiverside) {
   // The ferryman's character stands beside the mesh that shows him (the first object of the
   // name) until characters draw themselves.
   CBaseCharacterObject* ferryman = nullptr;
-  for (CBaseCharacterObject* c = world.Characters.first; c; c = c->CharactersNode.next)
+  for (CBaseCharacterObject* c = AsCharacter(world.Characters.first); c;
+       c = AsCharacter(c->CharactersNode.next))
     if (std::strcmp(c->Name, "ferryman") == 0) ferryman = c;
   auto* guard = dynamic_cast<CBaseCharacterObject*>(world.FindObjectByName("guard"));
   ASSERT_NE(player, nullptr);

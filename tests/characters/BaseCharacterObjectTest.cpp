@@ -285,8 +285,8 @@ TEST_F(BaseCharacterObjectTest, PlayerSwitchingKeepsOneEntryAndTheClassWords) {
   hero->SetPlayerCharacter(true);
   hero->SetPlayerCharacter(true);
   int entries = 0;
-  for (CBaseCharacterObject* c = Manager->PlayerCharacters.first; c;
-       c = c->PlayerCharactersNode.next)
+  for (CBaseCharacterObject* c = AsCharacter(Manager->PlayerCharacters.first); c;
+       c = AsCharacter(c->PlayerCharactersNode.next))
     entries += c == hero;
   EXPECT_EQ(entries, 1);
   EXPECT_TRUE(hero->TestClass("#PC"));

@@ -36,8 +36,8 @@ class CCorridorMap : public CFreeSpaceMap {
       return true;
     };
     if (!(flags & INTERSECT_TURNOFF_CHARACTERS) && gObjectManager) {
-      for (CBaseCharacterObject* c = gObjectManager->Characters.first; c;
-           c = c->CharactersNode.next) {
+      for (CBaseCharacterObject* c = AsCharacter(gObjectManager->Characters.first); c;
+           c = AsCharacter(c->CharactersNode.next)) {
         if (c == ignore1 || c == ignore2 || !meets(c->renderMatrix[3].x)) continue;
         kind = CI_CHARACTER;
         LastCharacter = c;

@@ -16,6 +16,11 @@ struct TestKind : T {
   void Draw(int) override {}
 };
 
+// What the character lists hold; the whole character comes with the floor above.
+struct ListedStandIn : TestKind<CListedCharacter> {
+  CBaseCharacterObject* Character() override { return nullptr; }
+};
+
 // Walks the list both ways and checks that the two walks agree and the flags match.
 template <class T, sListNode<T> T::*Node>
 std::vector<T*> Members(const CObjectList<T, Node>& list) {
@@ -93,7 +98,7 @@ class ObjectLists : public test_support::WorldFixture {};
 TEST_F(ObjectLists, EveryListKeepsItsEndsAndFlagsThroughAddRemoveAndClear) {
   CObjectManager& m = *Manager;
   auto base = [] { return static_cast<CBaseObject*>(new CTestObject); };
-  auto character = [] { return static_cast<CBaseCharacterObject*>(new TestKind<CBaseCharacterObject>); };
+  auto character = [] { return static_cast<CListedCharacter*>(new ListedStandIn); };
   auto box = [] { return static_cast<CTestBoxObject*>(new TestKind<CTestBoxObject>); };
   auto mesh = [] { return static_cast<CMeshObject*>(new TestKind<CMeshObject>); };
   uint32_t effectIDs = 100;
@@ -106,9 +111,9 @@ TEST_F(ObjectLists, EveryListKeepsItsEndsAndFlagsThroughAddRemoveAndClear) {
   Exercise<CBaseObject>("Targetable", m.Targetable, base);
   Exercise<CBaseObject>("Update", m.Update, base);
   Exercise<CBaseObject>("Visible", m.Visible, base);
-  Exercise<CBaseCharacterObject>("PlayerCharacters", m.PlayerCharacters, character);
+  Exercise<CListedCharacter>("PlayerCharacters", m.PlayerCharacters, character);
   Exercise<CBaseObject>("Fliers", m.Fliers, base);
-  Exercise<CBaseCharacterObject>("Characters", m.Characters, character);
+  Exercise<CListedCharacter>("Characters", m.Characters, character);
   Exercise<CBaseObject>("Animated", m.Animated, base);
   Exercise<CTestBoxObject>("TestBoxes", m.TestBoxes, box);
   Exercise<CTestBoxObject>("MoveableTestBoxes", m.MoveableTestBoxes, box);

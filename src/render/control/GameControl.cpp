@@ -71,7 +71,7 @@ CGameControl::CGameControl() {
 CGameControl::~CGameControl() = default;
 
 CBaseCharacterObject* CGameControl::Player() {
-  return gObjectManager ? gObjectManager->PlayerCharacters.first : nullptr;
+  return gObjectManager ? AsCharacter(gObjectManager->PlayerCharacters.first) : nullptr;
 }
 
 GameCamera* CGameControl::Camera() const { return dynamic_cast<GameCamera*>(gMainCamera); }
@@ -281,7 +281,8 @@ void CGameControl::ResetCameraToPlayer() { PlaceBehindPlayer(); }
 void CGameControl::UseNewSettings(const CCameraSettings& s, float time) {
   if ((Settings.DisableCharactersCollidingWithCamera || Settings.BlendPC) &&
       !s.DisableCharactersCollidingWithCamera && gObjectManager) {
-    for (CBaseCharacterObject* c = gObjectManager->Characters.first; c; c = c->CharactersNode.next) {
+    for (CBaseCharacterObject* c = AsCharacter(gObjectManager->Characters.first); c;
+         c = AsCharacter(c->CharactersNode.next)) {
       sObjectBlend::SetModeDowntree(c, 0);
       sObjectBlend::SetDistanceDowntree(c, FLT_MAX, s.MaxBlendDistance);
     }

@@ -161,7 +161,8 @@ void CGameControl::BlendCharactersNearCamera() {
 
   if (c.DisableCharactersCollidingWithCamera) {
     CObjectManager& manager = *gObjectManager;
-    for (CBaseCharacterObject* ch = manager.Characters.first; ch; ch = ch->CharactersNode.next) {
+    for (CBaseCharacterObject* ch = AsCharacter(manager.Characters.first); ch;
+         ch = AsCharacter(ch->CharactersNode.next)) {
       SetBlend(ch, 0);
       SetBlendDistance(ch, FLT_MAX, c.MaxBlendDistance);
     }
@@ -170,7 +171,8 @@ void CGameControl::BlendCharactersNearCamera() {
     CBaseObject* linked = Mode == 3 ? LinkedObject : nullptr;
     const float nx = eye.x - camera->camPosition[0], nz = eye.z - camera->camPosition[2];
     const float k = linked ? -(nx * linked->GetPosition().x + nz * linked->GetPosition().z) : 0.0f;
-    for (CBaseCharacterObject* ch = manager.Characters.first; ch; ch = ch->CharactersNode.next) {
+    for (CBaseCharacterObject* ch = AsCharacter(manager.Characters.first); ch;
+         ch = AsCharacter(ch->CharactersNode.next)) {
       CBoundingBox box;
       ch->GetTileForm(box);
       const bool isPlayer = manager.IsOnPlayerCharactersList(ch);

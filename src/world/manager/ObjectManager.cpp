@@ -86,7 +86,7 @@ void VisitLists(CObjectManager& m, CBaseObject* o, Visit&& visit) {
   visit(6, m.Temporary, o);
   visit(7, m.Noticeable, o);
   visit(8, m.Faded, o);
-  if (auto* c = dynamic_cast<CBaseCharacterObject*>(o)) {
+  if (auto* c = dynamic_cast<CListedCharacter*>(o)) {
     visit(9, m.PlayerCharacters, c);
     visit(10, m.Characters, c);
   }

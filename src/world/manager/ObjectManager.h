@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <string>
 
-#include "characters/BaseCharacterObject.h"
 #include "core/Dynarray.h"
 #include "core/GlobalTimer.h"
 #include "core/StatsTable.h"
@@ -21,6 +20,7 @@
 #include "world/objects/ItemObject.h"
 #include "world/objects/LightObject.h"
 #include "world/lightmaps/LightmapUpdateList.h"
+#include "world/objects/ListedCharacter.h"
 #include "world/objects/MeshObject.h"
 #include "world/manager/ObjectRegistry.h"
 #include "world/objects/PathObject.h"
@@ -28,6 +28,7 @@
 #include "world/objects/TestBoxObject.h"
 #include "world/lightmaps/VertexPackfile.h"
 
+class CBaseCharacterObject;
 class CChunkFile;
 class CFreeSpaceMap;
 class CCameraController;
@@ -166,7 +167,7 @@ class CObjectManager {
   void DeleteObject(CBaseObject* object);
   // Files the change of the character into an object of the template; the request processor
   // carries it out with ProcessChangeRequest. A full table drops it silently.
-  void QueueChangeRequest(CBaseCharacterObject* character, CBaseTemplate* t, int32_t value);
+  void QueueChangeRequest(CListedCharacter* character, CBaseTemplate* t, int32_t value);
   static void ProcessChangeRequest(CBaseObject* replacement, sThreadMessage& parameters);
   // Searches by class word from an object: mode 0 the nearest, 1 the farthest, 2 one at random.
   // Characters (not the from object, not dead) also take 3 nearest and 4 random among those
@@ -476,9 +477,9 @@ class CObjectManager {
   OBJECT_MANAGER_LIST(Targetable, CBaseObject)
   OBJECT_MANAGER_LIST(Update, CBaseObject)
   OBJECT_MANAGER_LIST(Visible, CBaseObject)
-  OBJECT_MANAGER_LIST(PlayerCharacters, CBaseCharacterObject)
+  OBJECT_MANAGER_LIST(PlayerCharacters, CListedCharacter)
   OBJECT_MANAGER_LIST(Fliers, CBaseObject)
-  OBJECT_MANAGER_LIST(Characters, CBaseCharacterObject)
+  OBJECT_MANAGER_LIST(Characters, CListedCharacter)
   OBJECT_MANAGER_LIST(Animated, CBaseObject)
   OBJECT_MANAGER_LIST(TestBoxes, CTestBoxObject)
   OBJECT_MANAGER_LIST(MoveableTestBoxes, CTestBoxObject)

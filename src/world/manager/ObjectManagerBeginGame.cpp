@@ -23,6 +23,7 @@
 #include "script/LuaSystem.h"
 #include "sound/SoundEngine.h"
 #include "terrain/Terrain.h"
+#include "world/manager/CharacterHooks.h"
 #include "world/manager/ObjectManager.h"
 #include "world/scene/Scene.h"
 #include "world/scene/Sector.h"
@@ -216,10 +217,7 @@ bool CObjectManager::BeginGame(const CGameTime& t, int loaderMode) {
   }
   {
     CTimedStep step("init chars");
-    for (CBaseCharacterObject* c = Characters.first; c; c = c->CharactersNode.next) {
-      c->SetStartPosition();
-      c->SetStartingTile();
-    }
+    if (gCharacterHooks.initCharacters) gCharacterHooks.initCharacters(*this);
   }
 
   // The saved game this start restores from: the main save, or the level's own save.
@@ -281,8 +279,8 @@ bool CObjectManager::BeginGame(const CGameTime& t, int loaderMode) {
   {
     gProgress.StartBlock(PB_INIT_DMGSFX);
     CTimedStep step("init dmgsfx");
-    for (CBaseCharacterObject* c = Characters.first; c; c = c->CharactersNode.next)
-      if (!isTransferred(c)) c->RestartDamageEffects();
+    if (gCharacterHooks.restartDamageEffects)
+      gCharacterHooks.restartDamageEffects(*this, isTransferred);
   }
   {
     // The key bindings' begin-game hook is the application's and does nothing.
@@ -374,10 +372,7 @@ bool CObjectManager::BeginGame(const CGameTime& t, int loaderMode) {
   }
   {
     CTimedStep step("init plr visblt");
-    if (firstOrNew) {
-      for (CBaseCharacterObject* c = Characters.first; c; c = c->CharactersNode.next)
-        if (!c->Dead) c->ResolveSeeForAll();
-    }
+    if (firstOrNew && gCharacterHooks.resolveSeeForAll) gCharacterHooks.resolveSeeForAll(*this);
   }
   {
     CTimedStep step("build sectors");
@@ -576,16 +571,9 @@ void CObjectManager::PlaceTransferredCharacters(const Dynarray<CBaseObject*>& ob
     position.z += offset.z;
     CConsole::print("[relative positioning]");
   }
-  int placed = 0;
-  for (CBaseObject* o : objects) {
-    auto* c = dynamic_cast<CBaseCharacterObject*>(o);
-    if (!c || !c->IsPlayerCharacter()) continue;  // off its list while it travels
-    c->LeavePlatform();
-    c->SetPosition(position);
-    c->SetRotation(rotation);
-    c->MoveAndRotateCharacter(Vector{0, 0, 0, 0}, c->GetMovementSpeed(0, 0));
-    ++placed;
-  }
+  const int placed = gCharacterHooks.placeTransferredCharacters
+                         ? gCharacterHooks.placeTransferredCharacters(objects, position, rotation)
+                         : 0;
   if (placed == 1) CConsole::print("[single player]");
 }
 

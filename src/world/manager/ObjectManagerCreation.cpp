@@ -18,7 +18,9 @@
 #include "properties/MainFeel.h"
 #include "properties/SceneMainFeel.h"
 #include "world/templates/BaseTemplate.h"
+#include "world/manager/CharacterHooks.h"
 #include "world/manager/ObjectManager.h"
+#include "world/manager/ObjectSearch.h"
 #include "world/scene/Scene.h"
 #include "world/templates/TemplateManager.h"
 #include "world/manager/WorldDialogs.h"
@@ -35,45 +37,6 @@ bool IsOneInstance(const CBaseTemplate* t) {
   return t->Unique == CBaseTemplate::UNIQUE_ONE_INSTANCE;
 }
 
-double SquaredDistance(const Vector& a, const Vector& b) {
-  const double dx = double(a.x) - b.x, dy = double(a.y) - b.y, dz = double(a.z) - b.z;
-  return dx * dx + dy * dy + dz * dz;
-}
-
-// The searches by class word: over the list from `first`, candidates that carry the word and pass
-// `accept`, measured by `distance` (squared) from the from object's world position.
-enum : int { SEARCH_NEAREST = 0, SEARCH_FARTHEST = 1, SEARCH_RANDOM = 2 };
-constexpr double kFarAway = 2147483648.0;
-
-template <class T, sListNode<T> T::*Node, class Accept, class Distance>
-T* SearchByClass(const CObjectList<T, Node>& list, const char* classWord, int mode, Accept accept,
-                 Distance distance) {
-  T* const first = list.first;
-  auto next = [](T* o) { return (o->*Node).next; };
-  auto candidate = [&](T* o) { return o->TestClass(classWord) && accept(o); };
-  if (mode == SEARCH_RANDOM) {
-    int n = 0;
-    for (T* o = first; o; o = next(o)) n += candidate(o) ? 1 : 0;
-    if (n == 0) return nullptr;
-    int k = RandomInt(2, n);
-    for (T* o = first; o; o = next(o))
-      if (candidate(o) && k-- == 0) return o;
-    return nullptr;
-  }
-  if (mode != SEARCH_NEAREST && mode != SEARCH_FARTHEST) return nullptr;
-  T* found = nullptr;
-  double best = mode == SEARCH_NEAREST ? kFarAway : 0;
-  for (T* o = first; o; o = next(o)) {
-    if (!candidate(o)) continue;
-    const double d = distance(o);
-    if (mode == SEARCH_NEAREST ? d < best : d > best) {
-      best = d;
-      found = o;
-    }
-  }
-  return found;
-}
-
 // The squared distance from the point to the nearest flag child of the path.
 double NearestFlagDistance(const CPathObject* path, const Vector& point) {
   double best = kFarAway;
@@ -87,24 +50,8 @@ double NearestFlagDistance(const CPathObject* path, const Vector& point) {
 CBaseCharacterObject* CObjectManager::FindCharacterByClass(const char* classWord, int mode,
                                                            CBaseObject* from,
                                                            CTestBoxObject* box) {
-  if (!from) return nullptr;
-  const Vector& p = from->renderMatrix[3];
-  if (mode == 3 || mode == 4) {
-    auto* holder = dynamic_cast<CBaseCharacterObject*>(from);
-    box = holder ? holder->HeldTestBox : nullptr;
-  }
-  if (mode >= 3 && mode <= 6) {
-    if (!box) return nullptr;
-    mode = (mode == 3 || mode == 5) ? SEARCH_NEAREST : SEARCH_RANDOM;
-  } else {
-    box = nullptr;
-  }
-  return SearchByClass(
-      Characters, classWord, mode,
-      [&](CBaseCharacterObject* c) {
-        return c != from && !c->Dead && (!box || box->IsInside(c));
-      },
-      [&](CBaseCharacterObject* c) { return SquaredDistance(c->renderMatrix[3], p); });
+  if (!gCharacterHooks.findCharacterByClass) return nullptr;
+  return gCharacterHooks.findCharacterByClass(*this, classWord, mode, from, box);
 }
 
 // Paths measure to their nearest flag; items lying in the world are neither withheld nor carried.
@@ -209,7 +156,7 @@ void CObjectManager::DeleteObject(CBaseObject* object) {
   DeleteWithEvents(object, Registry.GetStamp(object));
 }
 
-void CObjectManager::QueueChangeRequest(CBaseCharacterObject* character, CBaseTemplate* t,
+void CObjectManager::QueueChangeRequest(CListedCharacter* character, CBaseTemplate* t,
                                         int32_t value) {
   if (!character || !t) return;
   if (PlayerCharacters.first && PlayerCharacters.first->Template == t) return;
@@ -225,7 +172,7 @@ void CObjectManager::ProcessChangeRequest(CBaseObject* replacement, sThreadMessa
   parameters.GetObject(read);
   const int32_t value = parameters.GetInt();
   if (!manager || !replacement) return;
-  auto* old = dynamic_cast<CBaseCharacterObject*>(read);
+  auto* old = dynamic_cast<CListedCharacter*>(read);
   if (!old) {
     // The character died before its change ran: there is nothing to change, and the object
     // made for it would stand in the world as a stranger.
@@ -234,49 +181,8 @@ void CObjectManager::ProcessChangeRequest(CBaseObject* replacement, sThreadMessa
     manager->DeleteObject(replacement);
     return;
   }
-  const Vector position = old->renderMatrix[3];
-  const Vector rotation = old->Rotation;
-  old->Enable(false, false);
-  old->Hide(true, false);
-  for (CBaseObject* child = old->objfirst; child;) {
-    CBaseObject* following = child->next;
-    if (child->TestClass("-System")) child->ChangeParent(replacement);
-    child = following;
-  }
-  std::snprintf(replacement->Name, sizeof replacement->Name, "%s", old->Name);
-  const uint32_t oldID = old->id;
-  const uint32_t newID = replacement->id;
-  for (CBaseObject* o = manager->Update.first; o; o = o->UpdateNode.next)
-    o->ReplaceReference(oldID, newID);
-  if (gWorldDialogs) gWorldDialogs->ReplaceParticipant(old, replacement);
-  for (CCombatEffect* a = manager->Attacks.first; a; a = a->AttacksNode.next)
-    a->ReplaceObject(old, replacement);
-  for (CCombatEffect* e = manager->Effects.first; e; e = e->EffectsNode.next)
-    e->ReplaceObject(old, replacement);
-
-  auto* successor = dynamic_cast<CBaseCharacterObject*>(replacement);
-  if (successor) successor->CopyStateFrom(old);
-  if (manager->IsOnPlayerCharactersList(old)) {
-    manager->RemoveObjectFromPlayerCharactersList(old);
-    if (successor) manager->AddObjectToPlayerCharactersList(successor);
-  }
-  manager->RemoveObjectFromCharactersList(old);
-  manager->RemoveObjectFromUpdateList(old);
-  manager->RemoveObjectFromAnimatedList(old);
-  manager->RemoveObjectFromFliersList(old);
-  manager->RemoveObjectFromNoticeableList(old);
-  if (successor) {
-    if (successor->CurrentWeapon && !successor->CanUseCurrentWeapon()) {
-      successor->SetCurrentWeapon(nullptr);
-      successor->AutoselectItems(false);
-    }
-    successor->SetRotation(rotation);
-    successor->MoveToPosition(position, successor->GroundMaterial, old->Platform, 3);
-    successor->StartPosition = CVector3(position);
-    successor->SetStartingTile();
-    successor->ChangeAnimationsOff = value;
-    successor->StartMovement(CBaseCharacterObject::MM_CHANGE_END, Vector{0, 0, 0, 0});
-  }
+  if (gCharacterHooks.changeCharacter)
+    gCharacterHooks.changeCharacter(*manager, old, replacement, value);
   manager->DeleteWithEvents(old, manager->Registry.GetStamp(old));
 }
 

@@ -10,6 +10,7 @@
 #include "core/ProgressScheme.h"
 #include "navigation/FreeSpaceMap.h"
 #include "platform/Platform.h"
+#include "terrain/Terrain.h"
 #include "world/templates/BaseTemplate.h"
 #include "world/manager/ObjectManager.h"
 #include "world/scene/Scene.h"

@@ -103,9 +103,10 @@ void CObjectManager::PickUnderCursor(sPickResult& result) {
 
   float t = 1;
   Vector plane(0, 0, 0, 0);
+  CListedCharacter* player = PlayerCharacters.first;
   const int code =
       FreeSpaceMap->IntersectLine(Vector(nearPoint), Vector(end), &t, &plane, 0, nullptr,
-                                  PlayerCharacters.first, PlayerCharacters.first, nullptr);
+                                  player ? player->Character() : nullptr, player, nullptr);
   CBaseObject* object = nullptr;
   CVector3 point(0, 0, 0);
   if (code != CI_NONE) {

@@ -168,8 +168,8 @@ void CObjectManager::CollectScriptGarbage() {
 }
 
 void CObjectManager::UpdateCharacters(const CGameTime& time) {
-  WalkObjects<CBaseCharacterObject, &CBaseCharacterObject::CharactersNode>(
-      Registry, Characters.first, [this, &time](CBaseCharacterObject* character, uint64_t stamp) {
+  WalkObjects<CListedCharacter, &CListedCharacter::CharactersNode>(
+      Registry, Characters.first, [this, &time](CListedCharacter* character, uint64_t stamp) {
         character->ResetFrameFlags();
         if (!Registry.IsAlive(character, stamp)) return;
         StartStatRow(STAT_ROW_LUA6);

@@ -27,6 +27,7 @@
 class CAnimationDefinition;
 class CAnimationSet;
 class CBaseCharacterObject;
+class CListedCharacter;
 class CLightmapImage;
 class CMeshLightmap;
 class CMeshModel;
@@ -191,7 +192,7 @@ class CMeshObject : public CBaseObject {
   // Whether a character stops the object this frame; kills and ignores by the DC behaviour.
   bool TestCharacterCollisions(float step);
   void PushCharacters(const Vector& newPosition);
-  void FreeStuckCharacter(CBaseCharacterObject* character, const Vector& position);
+  void FreeStuckCharacter(CListedCharacter* character, const Vector& position);
   // Joins the DCMeshes and Platforms lists as the template asks.
   void JoinCollisionLists();
   void LeaveCollisionLists();
@@ -199,7 +200,7 @@ class CMeshObject : public CBaseObject {
   void ReplacePlatform();
   bool IsPlatform() const;
   // The riders that are live characters.
-  void AddRider(CBaseCharacterObject* character);
+  void AddRider(CListedCharacter* character);
   void RemoveRider(const CBaseObject* character);
   // ---- end of collisions and platforms ----
 

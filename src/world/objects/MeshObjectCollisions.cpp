@@ -4,13 +4,14 @@
 #include <cfloat>
 #include <cmath>
 
-#include "characters/BaseCharacterObject.h"
 #include "mesh/MeshModel.h"
 #include "navigation/FreeSpaceMap.h"
 #include "navigation/RayShootTriangleInfo.h"
 #include "render/IndexList.h"
 #include "render/VertexData.h"
 #include "script/LuaSystem.h"
+#include "world/manager/CharacterHooks.h"
+#include "world/objects/ListedCharacter.h"
 #include "world/objects/MeshObject.h"
 #include "world/templates/MeshTemplate.h"
 #include "world/manager/ObjectManager.h"
@@ -105,18 +106,9 @@ bool TriangleTouchesBox(const float v[9], const CBoundingBox& box) {
 
 bool IsGameRunning() { return gObjectManager && gObjectManager->GameStartFrequency != 0; }
 
-CFreeSpaceMap* Map() { return gObjectManager ? gObjectManager->FreeSpaceMap : nullptr; }
-
-// Whether the character fits at the position: players with their box against everything,
-// others with their tile box against the map's cells; the character itself and `ignore` aside.
-bool CharacterFits(const CBaseCharacterObject* character, const Vector& at,
-                   const CBaseObject* ignore) {
-  const CFreeSpaceMap* map = Map();
-  if (!map) return true;
-  const CVector3 point(at);
-  if (gObjectManager->IsOnPlayerCharactersList(character))
-    return map->Fits(character->GetTileFormV(point), 0, character, ignore, nullptr);
-  return map->Fits_TileOnly(character->GetTileBoxV(point), 0, character, ignore, character);
+// Whether the character fits at the position (the character itself and `ignore` aside).
+bool CharacterFits(const CListedCharacter* character, const Vector& at, const CBaseObject* ignore) {
+  return !gCharacterHooks.characterFits || gCharacterHooks.characterFits(character, at, ignore);
 }
 
 bool Alive(const CBaseObject* o, uint64_t stamp) {
@@ -129,7 +121,7 @@ uint64_t StampOf(const CBaseObject* o) {
 
 // The damage call a character gets from the mesh that hit or trapped it; false when the script
 // deleted the mesh.
-bool HandDamage(CMeshObject& mesh, CBaseCharacterObject* character) {
+bool HandDamage(CMeshObject& mesh, CBaseObject* character) {
   CObjectManager* manager = gObjectManager;
   if (!manager || !manager->ScriptHost) return true;
   const uint64_t stamp = StampOf(&mesh);
@@ -158,14 +150,8 @@ bool CMeshObject::IsObstacle() const {
 }
 
 bool CMeshObject::PassesCollisionFilter(const CBaseCharacterObject* character) const {
-  const CMeshTemplate* mesh = GetMeshTemplate();
-  if (!mesh || !character) return true;
-  if (mesh->DC_affects_player_only &&
-      !(gObjectManager && gObjectManager->IsOnPlayerCharactersList(character)))
-    return false;
-  if (!mesh->DC_affects_characters_of_class.empty())
-    return character->TestClass(mesh->DC_affects_characters_of_class.c_str());
-  return true;
+  return !gCharacterHooks.passesCollisionFilter ||
+         gCharacterHooks.passesCollisionFilter(*this, character);
 }
 
 void CMeshObject::JoinCollisionLists() {
@@ -183,7 +169,7 @@ void CMeshObject::LeaveCollisionLists() {
   }
 }
 
-void CMeshObject::AddRider(CBaseCharacterObject* character) {
+void CMeshObject::AddRider(CListedCharacter* character) {
   if (character && std::find(riders.begin(), riders.end(), character) == riders.end())
     riders.push_back(character);
 }
@@ -279,10 +265,11 @@ bool CMeshObject::TestCharacterCollisions(float step) {
   CMeshModel* model = GetCurrentMesh();
   if (!enabled || !manager || !model) return false;
   bool posed = false;
-  for (CBaseCharacterObject* c = manager->Characters.first; c;) {
-    CBaseCharacterObject* next = c->CharactersNode.next;
+  for (CListedCharacter* c = manager->Characters.first; c;) {
+    CListedCharacter* next = c->CharactersNode.next;
     const uint64_t nextStamp = next ? StampOf(next) : 0;
-    if (!c->Dead && c->enabled && PassesCollisionFilter(c)) {
+    if (!(gCharacterHooks.isDead && gCharacterHooks.isDead(c)) && c->enabled &&
+        PassesCollisionFilter(c->Character())) {
       CBoundingBox form;
       c->GetTileForm(form);
       if (form.CollidesWithAABB(worldBox)) {
@@ -311,21 +298,17 @@ bool CMeshObject::TestCharacterCollisions(float step) {
   return false;
 }
 
-void CMeshObject::FreeStuckCharacter(CBaseCharacterObject* character, const Vector& position) {
+void CMeshObject::FreeStuckCharacter(CListedCharacter* character, const Vector& position) {
   for (int i = 0; i < 20; ++i) {
     const Vector at(position.x, position.y + 0.1f * float(i), position.z, 1);
     if (CharacterFits(character, at, nullptr)) {
-      character->MoveToPosition(at, 0, nullptr);
+      gCharacterHooks.moveCharacterTo(character, at, nullptr);
       return;
     }
   }
   // The character's own rescue searches wider; only a character it cannot free is hurt.
   const uint64_t stamp = StampOf(character);
-  const int flags = character->GetMovementQueryFlags(false);
-  for (int attempt = 1; attempt <= 2; ++attempt) {
-    if (character->RescueFromBadLock(flags, attempt)) return;
-    if (!Alive(character, stamp)) return;
-  }
+  if (gCharacterHooks.rescueCharacter && gCharacterHooks.rescueCharacter(character, stamp)) return;
   HandDamage(*this, character);
 }
 
@@ -338,8 +321,8 @@ void CMeshObject::PushCharacters(const Vector& newPosition) {
   if (delta.x == 0 && delta.y == 0 && delta.z == 0) return;
   const uint64_t ownStamp = StampOf(this);
   bool posed = false;
-  for (CBaseCharacterObject* c = manager->Characters.first; c;) {
-    CBaseCharacterObject* next = c->CharactersNode.next;
+  for (CListedCharacter* c = manager->Characters.first; c;) {
+    CListedCharacter* next = c->CharactersNode.next;
     const uint64_t nextStamp = next ? StampOf(next) : 0;
     if (std::find(riders.begin(), riders.end(), c) == riders.end()) {
       CBoundingBox form;
@@ -370,7 +353,7 @@ void CMeshObject::PushCharacters(const Vector& newPosition) {
                            c->Position.z + (1 - f) * delta.z, 1);
         if (f < 1) {
           if (CharacterFits(c, moved, this)) {
-            c->MoveToPosition(moved, 0, nullptr);
+            gCharacterHooks.moveCharacterTo(c, moved, nullptr);
           } else {
             FreeStuckCharacter(c, moved);
             if (!Alive(this, ownStamp)) return;
@@ -386,7 +369,7 @@ void CMeshObject::PushCharacters(const Vector& newPosition) {
 namespace {
 
 // The rider's matrix after its platform moved from one world matrix to another.
-void CarryRider(CMeshObject& platform, CBaseCharacterObject* rider, const Matrix& oldInverse) {
+void CarryRider(CMeshObject& platform, CListedCharacter* rider, const Matrix& oldInverse) {
   Matrix relative, moved;
   relative.Mult(oldInverse, rider->GetRenderMatrix());
   moved.Mult(platform.GetRenderMatrix(), relative);
@@ -396,7 +379,7 @@ void CarryRider(CMeshObject& platform, CBaseCharacterObject* rider, const Matrix
   Vector at(position.x, position.y, position.z, 1);
   for (int attempt = 0; attempt < 10; ++attempt) {
     if (CharacterFits(rider, at, nullptr)) {
-      rider->MoveToPosition(at, 0, &platform);
+      gCharacterHooks.moveCharacterTo(rider, at, &platform);
       rider->SetRotation(rotation);
       return;
     }
@@ -414,7 +397,7 @@ bool CarryRiders(CMeshObject& platform, const Matrix& oldInverse) {
   const std::vector<CBaseObject*> carried = platform.riders;
   for (CBaseObject* o : carried) {
     if (!StampOf(o) || !(o->kind & OBJ_CHARACTER)) continue;
-    CarryRider(platform, static_cast<CBaseCharacterObject*>(o), oldInverse);
+    CarryRider(platform, static_cast<CListedCharacter*>(o), oldInverse);
     if (!Alive(&platform, stamp)) return false;
   }
   return true;
@@ -451,9 +434,6 @@ void CMeshObject::ReplacePlatform() {
   const std::vector<CBaseObject*> carried = riders;
   for (CBaseObject* o : carried) {
     if (!StampOf(o) || !(o->kind & OBJ_CHARACTER)) continue;
-    auto* rider = static_cast<CBaseCharacterObject*>(o);
-    rider->MovedThisFrame = false;
-    rider->MoveAndRotateCharacter(Vector(0, 0, 0, 0),
-                                  rider->GetMovementSpeed(rider->CurrentMovementMode, 0));
+    if (gCharacterHooks.settleRider) gCharacterHooks.settleRider(static_cast<CListedCharacter*>(o));
   }
 }
