@@ -391,8 +391,9 @@ class NetSendingTest : public testing::Test {
     }));
   }
 
-  // Every byte that arrives within the time.
-  std::vector<uint8_t> Received(size_t expected) {
+  // Every byte that arrives within the time. The time is generous: under the sanitizers on a busy
+  // machine the connection's thread may take seconds to send; only a wait for nothing is short.
+  std::vector<uint8_t> Received(size_t expected, int milliseconds = 5000) {
     std::vector<uint8_t> bytes;
     WaitFor([&] {
       uint8_t buffer[2048];
@@ -400,7 +401,7 @@ class NetSendingTest : public testing::Test {
       const long got = Sys_ReceiveSocket(Accepted, buffer, sizeof buffer, &error);
       if (got > 0) bytes.insert(bytes.end(), buffer, buffer + got);
       return bytes.size() >= expected;
-    }, 500);
+    }, milliseconds);
     return bytes;
   }
 
@@ -443,7 +444,7 @@ TEST_F(NetSendingTest, AMessageOfUpTo503BytesGoesOutWholeAndALongerOneNotAtAll) 
   const std::string printed = Captured([&] { PostNetSend(&connection, tooLong); });
   EXPECT_TRUE(Has(printed, "message 70 of 504 bytes not sent")) << printed;
   EXPECT_EQ(Results(), std::vector<uint32_t>{0});
-  EXPECT_TRUE(Received(1).empty()) << "not even an empty message";
+  EXPECT_TRUE(Received(1, 500).empty()) << "not even an empty message";
   connection.Stop();
 }
 
@@ -464,7 +465,7 @@ TEST_F(NetSendingTest, AServersPingIsItsIdAndAnAgentsAddsProgressAndPriorityClas
     ASSERT_TRUE(connection.Connect());
     AcceptOne();
     connection.SendPing();
-    EXPECT_TRUE(Received(1).empty()) << "a connection pings once it is active";
+    EXPECT_TRUE(Received(1, 500).empty()) << "a connection pings once it is active";
     connection.Activate();
     connection.SendPing();
     const std::vector<uint8_t> bytes = Received(4 + size_t(c.length));
