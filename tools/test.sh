@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test twice: a normal build (build/) and an
 # AddressSanitizer + UndefinedBehaviorSanitizer build (build-asan/). In between, the fuzz targets
-# are built with clang and run briefly, side by side, so they keep compiling and keep working.
+# are built with clang, AddressSanitizer and UndefinedBehaviorSanitizer and run briefly, side by
+# side, so they keep compiling and keep working.
 # Last, the tests where the engine's threads run are built alone with ThreadSanitizer
 # (build-tsan/) and run in a few whole processes (the target tsan_check).
 set -euo pipefail
