@@ -366,10 +366,14 @@ TEST_F(PathCalculatorFloodTest, DeletingACharacterDoesNotWaitForThePass) {
     return false;
   }));
   EXPECT_LT(TimeOf([&] { Slow[searched].reset(); }).count(), 1.0);
-  // The pass goes on over the others.
-  const size_t next = searched + 1 == 300 ? 301 : searched + 1;
-  ASSERT_LT(next, Slow.size());
-  EXPECT_TRUE(WaitFor([&] { return Search(next).Runs.load() > 0; }));
+  // The searches go on over the others.
+  const auto runs = [&] {
+    int total = 0;
+    for (auto& walker : Slow) total += walker ? Search(walker.get()).Runs.load() : 0;
+    return total;
+  };
+  const int before = runs();
+  EXPECT_TRUE(WaitFor([&] { return runs() > before; }));
 }
 
 TEST_F(PathCalculatorFloodTest, CancellingAllDoesNotWaitForThePass) {
