@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/Console.h"
+#include "QuietConsole.h"
 #include "sound/SoundDevice.h"
 #include "sound/SoundEngine.h"
 
@@ -25,12 +25,7 @@ struct sWaveScene {
   sWaveScene() {
     engine.SetDevice(&device);
     // Each name is reported missing once as it registers: 20,000 lines nobody reads.
-    const int mode = CConsole::GetStartMode();
-    const sConsoleOptions options = CConsole::GetOptions();
-    sConsoleOptions quiet = options;
-    quiet.saveToFile = false;
-    CConsole::SetOptions(quiet);
-    CConsole::SetStartMode(2);
+    CQuietConsole quiet;
     for (int i = 0; i < kWaves; i++) {
       char name[32];
       std::snprintf(name, sizeof name, "missing\\w%05d.wav", i);
@@ -38,11 +33,9 @@ struct sWaveScene {
       std::string upper = name;
       for (char& letter : upper) letter = char(std::toupper(static_cast<unsigned char>(letter)));
       names.push_back(upper);
-      bare.emplace(std::string(name) + (i % 2 == 0 ? '3' : '2'), i);
       bareKeys.push_back(std::string(name) + (i % 2 == 0 ? '3' : '2'));
+      bare.emplace(bareKeys.back(), i);
     }
-    CConsole::SetStartMode(mode);
-    CConsole::SetOptions(options);
   }
 };
 
