@@ -28,6 +28,7 @@
 #include "core/DistReport.h"
 #include "core/FileSystem.h"
 #include "AllocationCounter.h"
+#include "QuietConsole.h"
 #include "core/PakFile.h"
 #include "core/TextReader.h"
 #include "properties/PropertySchema.h"
@@ -548,15 +549,10 @@ sBenchWorld& StartWorld() {
 template <class Step>
 void RunQuietly(benchmark::State& state, Step step) {
   sBenchWorld& w = StartWorld();
-  const int mode = CConsole::GetStartMode();
-  const sConsoleOptions options = CConsole::GetOptions();
-  sConsoleOptions quiet = options;
-  quiet.saveToFile = false;
-  CConsole::SetOptions(quiet);
-  CConsole::SetStartMode(2);
-  for (auto _ : state) step(w.manager);
-  CConsole::SetStartMode(mode);
-  CConsole::SetOptions(options);
+  {
+    CQuietConsole quiet;
+    for (auto _ : state) step(w.manager);
+  }
   gObjectManager = w.saved;
   state.SetItemsProcessed(state.iterations() * (kObjects + 1));
 }

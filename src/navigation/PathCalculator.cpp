@@ -37,14 +37,11 @@ CPathCalculator::CPathCalculator(bool ownThread) : CWorkerThread(INFINITE, ownTh
   std::snprintf(Name, sizeof Name, "%s", "Calculator");
 }
 
-void CPathCalculator::Post(uint32_t code, CPathClient* character) {
-  // A thread that does not run would never let go of the character.
-  if (!IsRunning()) return;
-  if (character) character->PathRequestPending.fetch_add(1);
-  sThreadMessage message(code);
-  if (character) message.PutPointer(character);
-  message.PutInt64(gGlobalTimer.GetUniversalTime().Value);
-  CWorkerThread::Post(message);
+void CPathCalculator::Wake() {
+  // The flag is cleared when the message is handled; until then the one in the ring, or the pass
+  // that follows its handling, sees every request listed meanwhile.
+  if (WakePosted.exchange(true)) return;
+  PostCode(PC_REQUEST);
 }
 
 void CPathCalculator::ReadSettings() {
@@ -75,22 +72,57 @@ void CPathCalculator::RequestPath(CPathClient* character) {
     return;
   }
   character->PathCalculator = this;
-  character->PathState.store(PATH_QUEUED);
-  Post(PC_REQUEST, character);
+  enum { LISTED, STOPPED, FULL } outcome = LISTED;
+  bool report = false;
+  {
+    std::lock_guard<std::mutex> lock(RequestLock);
+    if (character->InRequestList) return;  // listed already: its search goes on
+    if (Closed || !IsRunning()) {
+      outcome = STOPPED;
+    } else if (Listed >= kMaxRequests) {
+      outcome = FULL;
+    } else {
+      character->PathState.store(PATH_QUEUED);
+      Link(character);
+      RefusalReported = false;
+      WaitForSignal.store(false);
+      SetBusy(true);
+    }
+    if (outcome != LISTED) {
+      // The thread would never search it: the character asks again later.
+      character->PathState.store(PATH_FAILED);
+      // One line for a run of refusals: a full list is asked again every frame.
+      report = !RefusalReported;
+      RefusalReported = true;
+    }
+  }
+  if (outcome == LISTED) {
+    Wake();
+  } else if (report && outcome == STOPPED) {
+    CConsole::print(1, "Path request of %s failed: the path finder has stopped",
+                    character->GetPathClientName());
+  } else if (report) {
+    CConsole::print(1, "Path request of %s failed: %d requests are listed already",
+                    character->GetPathClientName(), int(kMaxRequests));
+  }
 }
 
 void CPathCalculator::CancelRequest(CPathClient* character) {
   if (!character) return;
   ReadSettings();
   if (SynchronousMode.load()) return;
-  int32_t queued = PATH_QUEUED;
-  if (character->PathState.compare_exchange_strong(queued, PATH_WITHDRAWN))
-    Post(PC_CANCEL, character);
+  std::unique_lock<std::mutex> lock(RequestLock);
+  if (character->InRequestList) {
+    CPathfinder::CountRemoved();
+    Drop(character);
+  }
+  // The caller may set the pathfinder up again or free it once this returns.
+  SliceEnded.wait(lock, [&] { return Searching != character; });
 }
 
 void CPathCalculator::DropStoppedRequest(CPathClient* character) {
   if (!character || MayTouchCharacters()) return;
-  std::lock_guard<std::mutex> lock(CellsLock);
+  std::lock_guard<std::mutex> lock(RequestLock);
   Unlink(character);
   character->PathRequestPending.store(0);
   character->PathState.store(PATH_NONE);
@@ -98,10 +130,17 @@ void CPathCalculator::DropStoppedRequest(CPathClient* character) {
 
 void CPathCalculator::CancelAllRequests() {
   ReadSettings();
-  if (!SynchronousMode.load()) Post(PC_CANCEL_ALL, nullptr);
+  if (SynchronousMode.load()) return;
+  std::unique_lock<std::mutex> lock(RequestLock);
+  while (CPathClient* character = Head) {
+    CPathfinder::CountRemoved();
+    Drop(character);
+  }
+  SliceEnded.wait(lock, [&] { return Searching == nullptr; });
 }
 
 void CPathCalculator::Link(CPathClient* character) {
+  character->PathRequestPending.fetch_add(1);
   character->InRequestList = 1;
   character->RequestPrev = Tail;
   character->RequestNext = nullptr;
@@ -111,11 +150,13 @@ void CPathCalculator::Link(CPathClient* character) {
     Head = character;
   }
   Tail = character;
+  Listed++;
   ListEmpty.store(false);
 }
 
 void CPathCalculator::Unlink(CPathClient* character) {
   if (!character->InRequestList) return;
+  if (Cursor == character) Cursor = character->RequestNext;
   if (character->RequestPrev) {
     character->RequestPrev->RequestNext = character->RequestNext;
   } else {
@@ -128,10 +169,15 @@ void CPathCalculator::Unlink(CPathClient* character) {
   }
   character->RequestPrev = character->RequestNext = nullptr;
   character->InRequestList = 0;
+  Listed--;
+  ListEmpty.store(Head == nullptr);
+  character->PathRequestPending.fetch_sub(1);  // the last touch: the owner may free it now
 }
 
-void CPathCalculator::Release(CPathClient* character, int references) {
-  if (references > 0) character->PathRequestPending.fetch_sub(references);
+void CPathCalculator::Drop(CPathClient* character) {
+  int32_t queued = PATH_QUEUED;
+  character->PathState.compare_exchange_strong(queued, PATH_NONE);
+  Unlink(character);
 }
 
 void CPathCalculator::Publish(CPathClient* character, int32_t state) {
@@ -147,62 +193,25 @@ void CPathCalculator::SetBusy(bool busy) {
 
 void CPathCalculator::OnMessage(uint32_t code, sThreadMessage& message) {
   switch (code) {
-    case TM_START:
-      // A new run of the loop knows no request of an earlier one.
-      Head = Tail = nullptr;
-      ListEmpty.store(true);
+    case TM_START: {
+      std::lock_guard<std::mutex> lock(RequestLock);
+      Closed = false;
+      RefusalReported = false;
       Started.store(true);
       break;
-    case PC_REQUEST: {
-      auto* character = static_cast<CPathClient*>(message.GetPointer());
+    }
+    case PC_REQUEST:
+      WakePosted.store(false);
       WaitForSignal.store(false);
-      SetBusy(true);
-      if (!character) break;
-      // The message's hold on the character becomes the list's; a request listed already, or
-      // finished or withdrawn before its message arrived, is not listed again.
-      if (!character->InRequestList && character->PathState.load() == PATH_QUEUED) {
-        Link(character);
-      } else {
-        Release(character, 1);
-      }
       break;
-    }
-    case PC_CANCEL: {
-      auto* character = static_cast<CPathClient*>(message.GetPointer());
-      if (!character) break;
-      int references = 1;
-      if (character->InRequestList) {
-        CPathfinder::CountRemoved();
-        Unlink(character);
-        ++references;
-      }
-      int32_t withdrawn = PATH_WITHDRAWN;
-      character->PathState.compare_exchange_strong(withdrawn, PATH_NONE);
-      Release(character, references);
-      break;
-    }
-    case PC_CANCEL_ALL:
-      while (CPathClient* character = Head) {
-        CPathfinder::CountRemoved();
-        Unlink(character);
-        int32_t queued = PATH_QUEUED;
-        character->PathState.compare_exchange_strong(queued, PATH_NONE);
-        Release(character, 1);
-      }
-      ListEmpty.store(true);
-      break;
-    case TM_STOP:
-      // What is left in the ring is dropped with the loop: nothing listed is searched again.
-      while (CPathClient* character = Head) {
-        Unlink(character);
-        int32_t state = character->PathState.load();
-        if (state == PATH_QUEUED || state == PATH_WITHDRAWN)
-          character->PathState.compare_exchange_strong(state, PATH_NONE);
-        Release(character, 1);
-      }
-      ListEmpty.store(true);
+    case TM_STOP: {
+      // Nothing listed is searched again, and nothing is listed any more.
+      std::lock_guard<std::mutex> lock(RequestLock);
+      Closed = true;
+      while (CPathClient* character = Head) Drop(character);
       SetBusy(false);
       break;
+    }
     default:
       break;
   }
@@ -211,57 +220,67 @@ void CPathCalculator::OnMessage(uint32_t code, sThreadMessage& message) {
 void CPathCalculator::OnIdle() {
   if (!SettingsKnown.load() || SynchronousMode.load()) return;
   if (PassTimer) PassTimer->BeginBusy();
-  if (Head) {
-    int64_t remaining = Ticks(kPassBudget);
-    const int64_t largest = Ticks(kLargestSlice);
-    const int64_t smallest = Ticks(kSmallestSlice);
-    CPathClient* next = nullptr;
-    for (CPathClient* character = Head; character; character = next) {
-      next = character->RequestNext;
-      if (character->PathState.load() == PATH_WITHDRAWN) continue;
-      const int64_t slice = std::max(remaining > largest ? largest : remaining, smallest);
-      CPathfinder* pathfinder = character->Pathfinder;
-      const int64_t start = ReadPerformanceCounter();
-      int result = PF_UNAVAILABLE;
-      if (pathfinder) {
-        // The search's map queries keep to this thread's own stamps and outputs.
-        CFsmQueryContextScope queries(FSM_CONTEXT_PATHFINDER);
-        result = pathfinder->Run(CGameTime(slice));
-      }
-      remaining = std::max<int64_t>(0, remaining - (ReadPerformanceCounter() - start));
-      if (pathfinder && CopySearchCells.load()) {
-        std::lock_guard<std::mutex> guard(CellsLock);
-        character->SearchCells.Clear();
-        for (const COctElement& cell : pathfinder->Cells) character->SearchCells.Add(cell);
-      }
-      int32_t outcome = PATH_QUEUED;
-      switch (result) {
-        case PF_FOUND: outcome = PATH_FOUND; break;
-        case PF_TOOLONG: outcome = PATH_PARTIAL; break;
-        case PF_NOT_FINISHED: break;
-        case PF_ERROR:
-          CConsole::print(4, "(pf error: %s)", character->GetPathClientName());
-          // Retried while the search still takes nodes; one that took none cannot change.
-          if (!pathfinder->TookNodesInLastRun()) outcome = PATH_FAILED;
-          break;
-        default:
-          ReportNoPath(ReportNoPaths.load());
-          outcome = PATH_FAILED;
-          break;
-      }
-      if (outcome != PATH_QUEUED) {
-        Unlink(character);
-        Publish(character, outcome);
-        Release(character, 1);
-      }
-      if (SleepAfterCharacterMs)
-        std::this_thread::sleep_for(std::chrono::milliseconds(SleepAfterCharacterMs));
+  std::unique_lock<std::mutex> lock(RequestLock);
+  int64_t remaining = Ticks(kPassBudget);
+  const int64_t largest = Ticks(kLargestSlice);
+  const int64_t smallest = Ticks(kSmallestSlice);
+  Cursor = Head;
+  while (CPathClient* character = Cursor) {
+    Cursor = character->RequestNext;
+    // The slice holds the character apart from the list: a withdrawal unlinks it at once, and
+    // only its deletion waits for the slice to end.
+    Searching = character;
+    character->PathRequestPending.fetch_add(1);
+    CPathfinder* pathfinder = character->Pathfinder;
+    lock.unlock();
+    const int64_t slice = std::max(remaining > largest ? largest : remaining, smallest);
+    const int64_t start = ReadPerformanceCounter();
+    int result = PF_UNAVAILABLE;
+    if (pathfinder) {
+      // The search's map queries keep to this thread's own stamps and outputs.
+      CFsmQueryContextScope queries(FSM_CONTEXT_PATHFINDER);
+      result = pathfinder->Run(CGameTime(slice));
+    }
+    remaining = std::max<int64_t>(0, remaining - (ReadPerformanceCounter() - start));
+    if (pathfinder && CopySearchCells.load()) {
+      std::lock_guard<std::mutex> guard(CellsLock);
+      character->SearchCells.Clear();
+      for (const COctElement& cell : pathfinder->Cells) character->SearchCells.Add(cell);
+    }
+    int32_t outcome = PATH_QUEUED;
+    switch (result) {
+      case PF_FOUND: outcome = PATH_FOUND; break;
+      case PF_TOOLONG: outcome = PATH_PARTIAL; break;
+      case PF_NOT_FINISHED: break;
+      case PF_ERROR:
+        CConsole::print(4, "(pf error: %s)", character->GetPathClientName());
+        // Retried while the search still takes nodes; one that took none cannot change.
+        if (!pathfinder->TookNodesInLastRun()) outcome = PATH_FAILED;
+        break;
+      default:
+        ReportNoPath(ReportNoPaths.load());
+        outcome = PATH_FAILED;
+        break;
+    }
+    lock.lock();
+    // A request withdrawn during its slice is no longer listed: its outcome goes nowhere.
+    if (outcome != PATH_QUEUED && character->InRequestList) {
+      Publish(character, outcome);
+      Unlink(character);
+    }
+    Searching = nullptr;
+    character->PathRequestPending.fetch_sub(1);  // the last touch of the character
+    SliceEnded.notify_all();
+    if (SleepAfterCharacterMs) {
+      lock.unlock();
+      std::this_thread::sleep_for(std::chrono::milliseconds(SleepAfterCharacterMs));
+      lock.lock();
     }
   }
   if (!Head) {
-    ListEmpty.store(true);
     WaitForSignal.store(true);
     SetBusy(false);
   }
+  lock.unlock();
   if (PassTimer) PassTimer->EndBusy();
 }

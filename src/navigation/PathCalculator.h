@@ -1,14 +1,17 @@
 // The path finder's thread, "Calculator": characters' path requests are searched here, a slice
-// at a time, so a long search never stalls a frame. The request list is the thread's own: the
-// main thread reaches it only through messages. A character's path state hands a result over
-// (stored with release order once the path points are complete, loaded with acquire order), and
-// its request-pending count tells its destructor when the thread has let it go.
+// at a time, so a long search never stalls a frame. The request list is shared under a short
+// lock that no search holds: a request, a withdrawal or a deletion changes the list at once and
+// never waits for a pass over it, at most for the one slice searching that very character. A
+// character's path state hands a result over (stored with release order once the path points
+// are complete, loaded with acquire order), and its request-pending count tells its destructor
+// when the thread has let it go.
 //
 // With synchronous path finding (the Game settings' deterministic run, for recorded input) a
 // request is searched at once on the caller's thread and nothing is posted.
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 
@@ -22,27 +25,34 @@ enum ePathState : int32_t {
   PATH_QUEUED = 1,     // waiting in the list or being searched
   PATH_FOUND = 2,      // the pathfinder holds a complete path
   PATH_FAILED = 3,     // no path
-  PATH_WITHDRAWN = 4,  // withdrawn by the character; the thread skips it until it drops it
+  PATH_WITHDRAWN = 4,  // no longer set: a withdrawal drops the request at once (state 0)
   PATH_PARTIAL = 5,    // a path to the best cell the search reached
 };
 
 class CPathCalculator : public CWorkerThread {
  public:
-  enum : uint32_t { PC_REQUEST = 1, PC_CANCEL = 2, PC_CANCEL_ALL = 3 };
+  // The one message of the path finder's own: a request wakes the idle thread.
+  enum : uint32_t { PC_REQUEST = 1 };
+  // The most requests listed at once, as many as the thread's message ring held: a pass over
+  // them stays bounded, and a request beyond them fails at once for the character to ask again.
+  static constexpr int kMaxRequests = CWorkerThread::kMaxUsedSlots;
 
   // Tests run the loop on their own thread (ownThread false) and step it with Pump.
   explicit CPathCalculator(bool ownThread = true);
 
-  // The character has set its pathfinder up: queue it, or search at once when synchronous.
+  // The character has set its pathfinder up: queue it, or search at once when synchronous. A
+  // request the list cannot take (it is full, or the thread has stopped) fails at once.
   void RequestPath(CPathClient* character);
-  // Withdraws a queued request: only a request still queued (1) becomes withdrawn (4) and is
-  // dropped by the thread; a finished one is left as it is. Nothing when synchronous.
+  // Withdraws a queued request: it leaves the list at once and its state returns to 0; a
+  // finished one is left as it is. Returns once the thread is out of the character's search,
+  // which waits for at most the one slice searching it. Nothing when synchronous.
   void CancelRequest(CPathClient* character);
   // The character is going and the thread no longer runs, so it will never let go: the
   // character leaves the list here and holds nothing of the thread any more. Nothing while the
   // thread may still touch characters.
   void DropStoppedRequest(CPathClient* character);
-  // Drops every request. Nothing when synchronous.
+  // Drops every request at once and returns when the slice under way has ended: the thread then
+  // touches no character. Nothing when synchronous.
   void CancelAllRequests();
   // Whether the thread's list is empty (read from any thread).
   bool IsRequestListEmpty() const { return ListEmpty.load(); }
@@ -72,21 +82,32 @@ class CPathCalculator : public CWorkerThread {
   static inline std::atomic<bool> ListWaypoints{false};
 
  private:
-  void Post(uint32_t code, CPathClient* character);
+  // Under RequestLock. The list holds one reference to each listed character, the slice under
+  // way one more; the last one let go may free it: the character is not touched afterwards.
   void Link(CPathClient* character);
   void Unlink(CPathClient* character);
-  // The thread lets go of one reference it held to the character (a handled message or its
-  // place in the list). The last one may free it: the character is not touched afterwards.
-  static void Release(CPathClient* character, int references);
+  // Unlinks a request that will not be searched any more, and returns a still-queued state to 0.
+  void Drop(CPathClient* character);
   // Stores the outcome over a still-queued request only.
   static void Publish(CPathClient* character, int32_t state);
   void SetBusy(bool busy);
+  // Wakes the thread from its wait for messages: one wake message in the ring at most.
+  void Wake();
   // The settings the thread goes by, read on the main thread at each request or withdrawal: the
   // thread never reads the settings sections, which the main thread makes and deletes.
   void ReadSettings();
 
-  CPathClient* Head = nullptr;  // the request list: the thread's own
+  // The request list and the pass's place in it, under RequestLock.
+  std::mutex RequestLock;
+  std::condition_variable SliceEnded;  // waits on RequestLock
+  CPathClient* Head = nullptr;
   CPathClient* Tail = nullptr;
+  CPathClient* Cursor = nullptr;     // the next character of the pass under way
+  CPathClient* Searching = nullptr;  // the character whose slice runs now
+  int Listed = 0;
+  bool Closed = false;  // the loop has stopped: no request is listed any more
+  bool RefusalReported = false;  // since the last request listed
+  std::atomic<bool> WakePosted{false};
   std::atomic<bool> ListEmpty{true};
   std::atomic<bool> Started{false};
   std::atomic<bool> SettingsKnown{false};

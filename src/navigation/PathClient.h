@@ -39,7 +39,7 @@ class CPathClient {
   CPathClient* RequestPrev = nullptr;
   CPathClient* RequestNext = nullptr;
   CPathCalculator* PathCalculator = nullptr;  // the one the last request went to
-  // What the path finder's thread still holds of the requester: messages about it not yet
-  // handled, and its place in the list. The owner's destructor waits until it is 0.
+  // What the path finder's thread still holds of the requester: its place in the list and the
+  // slice searching it. The owner's destructor waits until it is 0.
   std::atomic<int32_t> PathRequestPending{0};
 };

@@ -14,6 +14,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/WorkerThread.h"
@@ -277,6 +279,9 @@ class CSoundEngine : public CWorkerThread {
   uint32_t StartDelay = 3000;
 
   std::vector<sWaveRegistration> waves;  // grows by doubling; never shrinks
+  // The index of each registered wave by its name and placement (under registryLock): a name
+  // asked for again, missing or not, finds its entry without a walk over the registry.
+  std::unordered_map<std::string, int> waveIndex;
   std::mutex registryLock;
   std::mutex recordingLock;
   std::vector<std::vector<uint8_t>> recording;  // under recordingLock

@@ -20,7 +20,14 @@ namespace {
 
 const int64_t kUnloadedSeconds = 2;
 
-bool SameLetterNoCase(char a, char b) { return AsciiLower(a) == AsciiLower(b); }
+// The registry's key: the name as it compares, without regard to case, and the placement as a
+// last byte of its own, so that no name can collide with another name's placement.
+std::string WaveKey(const char* name, bool is3D) {
+  std::string key(name);
+  for (char& letter : key) letter = AsciiLower(letter);
+  key += is3D ? '3' : '2';
+  return key;
+}
 
 // The data path of a wave: the sounds folder and the name.
 std::string WavePath(const char* name) {
@@ -72,21 +79,14 @@ int CSoundEngine::FindWave(const char* name, bool is3D) {
   int index = -1;
   {
     std::lock_guard<std::mutex> guard(registryLock);
-    for (int i = 0; i < int(waves.size()); i++) {
-      const sWaveRegistration& entry = waves[size_t(i)];
-      if (!SameLetterNoCase(entry.name[0], name[0]) || entry.is3D != uint8_t(is3D)) continue;
-      if (EqualsNoCase(entry.name, name)) {
-        index = i;
-        break;
-      }
-    }
-    if (index < 0) {
+    const auto inserted = waveIndex.emplace(WaveKey(name, is3D), int(waves.size()));
+    index = inserted.first->second;
+    if (inserted.second) {
       sWaveRegistration entry;
       std::snprintf(entry.name, sizeof entry.name, "%s", name);
       ResetEntry(entry, WAVE_NOT_LOADED);
       entry.is3D = is3D ? 1 : 0;
       waves.push_back(entry);
-      index = int(waves.size()) - 1;
     }
   }
   LoadWave(index, is3D);

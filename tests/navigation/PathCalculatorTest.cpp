@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -143,35 +145,32 @@ TEST_F(PathCalculatorTest, ARequestPostedTwiceIsListedOnce) {
   EXPECT_EQ(walker->PathRequestPending.load(), 1);
   const int removed = CPathfinder::GetRemovedCount();
   Calculator.CancelRequest(walker);
-  EXPECT_EQ(walker->PathState.load(), PATH_WITHDRAWN);
-  Calculator.OnIdle();  // a withdrawn request is not searched
-  EXPECT_EQ(Finder(walker).Budgets.size(), 1u);
-  Step();
-  EXPECT_EQ(CPathfinder::GetRemovedCount(), removed + 1);
+  // Dropped at once, before the thread's next pass.
   EXPECT_EQ(walker->PathState.load(), PATH_NONE);
   EXPECT_EQ(walker->PathRequestPending.load(), 0);
+  EXPECT_EQ(CPathfinder::GetRemovedCount(), removed + 1);
+  Step();  // a withdrawn request is not searched
+  EXPECT_EQ(Finder(walker).Budgets.size(), 1u);
   EXPECT_FALSE(Busy.load());
 }
 
-// A withdrawal after the search ended leaves the result; one whose message finds the search
-// ended still returns the character to 0.
+// A withdrawal after the search ended leaves the result; one before the search's slice leaves
+// the character unsearched at 0.
 TEST_F(PathCalculatorTest, WithdrawalsRacingTheEndOfASearch) {
   CWalker* late = Walker({PF_FOUND});
   Calculator.RequestPath(late);
   Step();
   Calculator.CancelRequest(late);
   EXPECT_EQ(late->PathState.load(), PATH_FOUND);
-  EXPECT_FALSE(Calculator.HasMessages());
 
   CWalker* early = Walker({PF_FOUND});
   Calculator.RequestPath(early);
   Calculator.ProcessMessages();
   Calculator.CancelRequest(early);
   Calculator.OnIdle();
-  EXPECT_EQ(early->PathState.load(), PATH_WITHDRAWN);
-  Step();
   EXPECT_EQ(early->PathState.load(), PATH_NONE);
   EXPECT_EQ(early->PathRequestPending.load(), 0);
+  EXPECT_TRUE(Finder(early).Budgets.empty());
 }
 
 TEST_F(PathCalculatorTest, SlicesShareThePassBudget) {
@@ -245,6 +244,174 @@ TEST_F(PathCalculatorTest, CancellingAllEmptiesTheList) {
     EXPECT_EQ(w->PathState.load(), PATH_NONE);
     EXPECT_EQ(w->PathRequestPending.load(), 0);
   }
+}
+
+// A request the loop will never search fails at once, for the character to ask again: after the
+// stop, and in the moment between the stop message and the loop's end.
+TEST_F(PathCalculatorTest, ARequestAfterTheStopFails) {
+  const struct {
+    const char* name;
+    std::function<void(CPathCalculator&)> stop;
+  } cases[] = {
+      {"stopped", [](CPathCalculator& c) { c.Stop(); }},
+      {"stop message handled",
+       [](CPathCalculator& c) {
+         sThreadMessage message(TM_STOP);
+         c.OnMessage(TM_STOP, message);
+         ASSERT_TRUE(c.IsRunning());
+       }},
+  };
+  for (const auto& c : cases) {
+    CPathCalculator calculator{false};
+    calculator.Start(nullptr);
+    c.stop(calculator);
+    CWalker* walker = Walker({PF_FOUND});
+    calculator.RequestPath(walker);
+    EXPECT_EQ(walker->PathState.load(), PATH_FAILED) << c.name;
+    EXPECT_FALSE(walker->InRequestList) << c.name;
+    EXPECT_EQ(walker->PathRequestPending.load(), 0) << c.name;
+    calculator.Stop();
+  }
+  int reports = 0;
+  for (const auto& line : TakeLines())
+    reports += line.second.find("Path request of walker") == 0 &&
+               line.second.find("failed: the path finder has stopped") != std::string::npos;
+  EXPECT_EQ(reports, 2);
+}
+
+// A search that uses its whole slice, as a long one does: a pass over a full list takes seconds.
+class CSlowSearch : public CPathfinder {
+ public:
+  int Run(const CGameTime&) override {
+    Searching.store(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    Searching.store(false);
+    Runs.fetch_add(1);
+    return PF_NOT_FINISHED;
+  }
+  std::atomic<bool> Searching{false};
+  std::atomic<int> Runs{0};
+};
+
+// The path finder on its own thread, its list full of slow searches and its first pass under way
+// (about 10 s long, with the pause after each character): nothing the main thread does to the
+// list waits for the pass.
+class PathCalculatorFloodTest : public PathCalculatorTest {
+ protected:
+  void SetUp() override {
+    PathCalculatorTest::SetUp();
+    Flooded.Start(nullptr);
+    for (int i = 0; i < CPathCalculator::kMaxRequests; i++) {
+      Slow.push_back(std::make_unique<CWalker>(("slow" + std::to_string(i)).c_str()));
+      Slow.back()->Pathfinder = new CSlowSearch;
+      Flooded.RequestPath(Slow.back().get());
+      ASSERT_EQ(Slow.back()->PathState.load(), PATH_QUEUED) << i;
+    }
+    ASSERT_TRUE(WaitFor([&] { return Search(size_t(0)).Runs.load() > 0; })) << "no pass began";
+  }
+  void TearDown() override {
+    Flooded.CancelAllRequests();
+    Flooded.Stop();
+    Slow.clear();
+    PathCalculatorTest::TearDown();
+  }
+
+  static CSlowSearch& Search(CWalker* walker) {
+    return *static_cast<CSlowSearch*>(walker->Pathfinder);
+  }
+  CSlowSearch& Search(size_t i) { return Search(Slow[i].get()); }
+  static bool WaitFor(const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+  static std::chrono::duration<double> TimeOf(const std::function<void()>& action) {
+    const auto start = std::chrono::steady_clock::now();
+    action();
+    return std::chrono::steady_clock::now() - start;
+  }
+
+  CPathCalculator Flooded;
+  std::vector<std::unique_ptr<CWalker>> Slow;
+};
+
+TEST_F(PathCalculatorFloodTest, AWithdrawalAndANewRequestDoNotWaitForThePass) {
+  CWalker* walker = Slow[300].get();
+  const auto took = TimeOf([&] {
+    Flooded.CancelRequest(walker);
+    EXPECT_EQ(walker->PathState.load(), PATH_NONE);
+    EXPECT_EQ(walker->PathRequestPending.load(), 0);
+    Flooded.RequestPath(walker);
+  });
+  EXPECT_LT(took.count(), 1.0);
+  EXPECT_EQ(walker->PathState.load(), PATH_QUEUED);
+  EXPECT_TRUE(walker->InRequestList);
+}
+
+// A character deleted while listed, and one deleted while its slice runs: neither waits for the
+// pass, and the thread never touches either again (the sanitizers watch).
+TEST_F(PathCalculatorFloodTest, DeletingACharacterDoesNotWaitForThePass) {
+  EXPECT_LT(TimeOf([&] { Slow[300].reset(); }).count(), 1.0);
+  size_t searched = 0;
+  ASSERT_TRUE(WaitFor([&] {
+    for (size_t i = 0; i < Slow.size(); i++) {
+      if (Slow[i] && Search(i).Searching.load()) {
+        searched = i;
+        return true;
+      }
+    }
+    return false;
+  }));
+  EXPECT_LT(TimeOf([&] { Slow[searched].reset(); }).count(), 1.0);
+  // The searches go on over the others.
+  const auto runs = [&] {
+    int total = 0;
+    for (auto& walker : Slow) total += walker ? Search(walker.get()).Runs.load() : 0;
+    return total;
+  };
+  const int before = runs();
+  EXPECT_TRUE(WaitFor([&] { return runs() > before; }));
+}
+
+TEST_F(PathCalculatorFloodTest, CancellingAllDoesNotWaitForThePass) {
+  const int removed = CPathfinder::GetRemovedCount();
+  EXPECT_LT(TimeOf([&] { Flooded.CancelAllRequests(); }).count(), 1.0);
+  EXPECT_TRUE(Flooded.IsRequestListEmpty());
+  EXPECT_EQ(CPathfinder::GetRemovedCount(), removed + CPathCalculator::kMaxRequests);
+  for (auto& walker : Slow) {
+    EXPECT_EQ(walker->PathState.load(), PATH_NONE);
+    EXPECT_EQ(walker->PathRequestPending.load(), 0);
+    EXPECT_FALSE(walker->InRequestList);
+  }
+}
+
+// The list is full: a further request fails at once and is reported once for the run of
+// refusals; once a place is free, the character that asks again is listed.
+TEST_F(PathCalculatorFloodTest, ARequestTheFullListCannotTakeFailsAtOnce) {
+  CWalker* extra = Walker({PF_NOT_FINISHED});
+  CWalker* another = Walker({PF_NOT_FINISHED});
+  EXPECT_LT(TimeOf([&] {
+              Flooded.RequestPath(extra);
+              Flooded.RequestPath(another);
+            }).count(),
+            1.0);
+  for (CWalker* refused : {extra, another}) {
+    EXPECT_EQ(refused->PathState.load(), PATH_FAILED);
+    EXPECT_FALSE(refused->InRequestList);
+    EXPECT_EQ(refused->PathRequestPending.load(), 0);
+  }
+  int reports = 0;
+  for (const auto& line : TakeLines())
+    reports += line.second == "Path request of walker0 failed: 509 requests are listed already";
+  EXPECT_EQ(reports, 1);
+
+  Flooded.CancelRequest(Slow[5].get());
+  Flooded.RequestPath(extra);
+  EXPECT_EQ(extra->PathState.load(), PATH_QUEUED);
+  EXPECT_TRUE(extra->InRequestList);
 }
 
 // On its own thread: requests, withdrawals and deletions race searches that end by themselves.

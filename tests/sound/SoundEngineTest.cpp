@@ -309,6 +309,41 @@ TEST_F(SoundEngineTest, AMissingWaveIsReportedOnceAndNeverLookedForAgain) {
   EXPECT_EQ(Device.GetMasterCount(), 0);
 }
 
+// Many waves, most of them missing: a name asked for again in any case finds its own entry, and
+// a missing name asked for over and over keeps its one entry and its one report.
+TEST_F(SoundEngineTest, ManyWavesAreFoundByNameAndAMissingOneIsKeptOnce) {
+  for (int i = 0; i < 400; i += 7) MakeSound(("w" + std::to_string(i) + ".wav").c_str());
+  MakeSound("a.wav");
+  StartEngine();
+  testing::internal::CaptureStderr();
+  std::vector<int> indices;
+  for (int i = 0; i < 400; i++) {
+    indices.push_back(Engine.FindWave(("w" + std::to_string(i) + ".wav").c_str(), i % 2 == 0));
+    ASSERT_GE(indices.back(), 0);
+  }
+  // Names whose letters run on into the other placement's: each is an entry of its own.
+  const int a3D = Engine.FindWave("a.wav", true);
+  const int a3Named = Engine.FindWave("a.wav3", false);
+  EXPECT_NE(a3D, a3Named);
+  for (int round = 0; round < 1000; round++) Engine.FindWave("Gone.wav", true);
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(Engine.GetWaveCount(), 403);
+  EXPECT_EQ(Count(log, "Wave file 'Gone.wav' not exists"), 1);
+  EXPECT_EQ(Engine.FindWave("GONE.WAV", true), 402);
+
+  for (int i = 399; i >= 0; i--) {
+    const std::string name = "W" + std::to_string(i) + ".WAV";
+    EXPECT_EQ(Engine.FindWave(name.c_str(), i % 2 == 0), indices[size_t(i)]) << name;
+    sWaveRegistration entry;
+    ASSERT_TRUE(Engine.GetWaveRegistration(indices[size_t(i)], entry));
+    EXPECT_EQ(std::string(entry.name), "w" + std::to_string(i) + ".wav");
+    EXPECT_EQ(entry.is3D, i % 2 == 0 ? 1 : 0);
+    EXPECT_EQ(entry.state, i % 7 == 0 ? WAVE_LOADED : WAVE_LOADING_OR_MISSING) << name;
+  }
+  EXPECT_EQ(Engine.FindWave("a.wav", false), 403) << "the other placement is a new entry";
+  EXPECT_EQ(Engine.GetWaveCount(), 404);
+}
+
 TEST_F(SoundEngineTest, RuntimeRegistrationIsReportedOnlyWhileTheGamePlays) {
   MakeSound("a.wav");
   MakeSound("b.wav");
