@@ -19,6 +19,7 @@ namespace {
 void Check(const CVertexPackfile& pack) {
   for (const sVertexPackEntry& entry : pack.entries) {
     if (entry.vertexCount < 0 || !entry.colours) std::abort();
+    if (entry.level < 0 || entry.level >= CVertexPackfile::kLevels) std::abort();
     // Every colour is read: the address checker catches a list shorter than its count.
     volatile uint32_t sink = 0;
     for (int32_t i = 0; i < entry.vertexCount; ++i) sink = sink + entry.colours[i];

@@ -21,6 +21,26 @@ bool CTextReader::Fill() {
   return got > 0;
 }
 
+void CTextReader::FillAhead(size_t count) {
+  if (!File || size_t(Limit - Cursor) >= count) return;
+  const size_t held = size_t(Limit - Cursor);
+  std::memmove(Block.get(), Cursor, held);
+  Cursor = Block.get();
+  Limit = Cursor + held;
+  while (size_t(Limit - Cursor) < count) {
+    const size_t got = std::fread(Block.get() + (Limit - Cursor), 1,
+                                  kBlockSize - size_t(Limit - Cursor), File);
+    if (got == 0) break;
+    Limit += got;
+  }
+}
+
+std::string_view CTextReader::PeekAhead(size_t count) {
+  count = std::min(count, kBlockSize);
+  FillAhead(count);
+  return std::string_view(Cursor, std::min(count, size_t(Limit - Cursor)));
+}
+
 bool CTextReader::ReadWord(char* word, size_t size, bool* cut) {
   if (cut) *cut = false;
   if (size > 0) word[0] = '\0';

@@ -49,11 +49,19 @@ class CTextReader {
     if (!AtEnd()) ++Cursor;
   }
 
+  // The next `count` characters (fewer at the end of the text) without taking them, for a
+  // format that must see a line's first word before deciding whose line it is. Valid until the
+  // next read; `count` is at most a block.
+  std::string_view PeekAhead(size_t count);
+
  private:
   static constexpr size_t kBlockSize = 65536;
 
   // Reads the next block of the file; false at its end (or for a text in memory).
   bool Fill();
+  // Moves what is left of the block to its start and reads more behind it, until `count`
+  // characters are held or the file ends.
+  void FillAhead(size_t count);
 
   std::FILE* File = nullptr;
   std::unique_ptr<char[]> Block;

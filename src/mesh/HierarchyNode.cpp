@@ -242,3 +242,11 @@ void sHierarchyNode::Transfer(CChunkFile& file) {
   }
   file.ItemI32("chld", &childCount);
 }
+
+const char* sHierarchyNode::FindRangeFault(int32_t vectorCount, int32_t vertexCount) const {
+  if (vectorsFirst < 0 || vectorsFirst > vectorsEnd || vectorsEnd > vectorCount)
+    return "a node's vector range outside the vectors";
+  if (verticesFirst < 0 || verticesFirst > verticesLast || verticesLast > vertexCount)
+    return "a node's vertex range outside the vertices";
+  return nullptr;
+}

@@ -93,6 +93,10 @@ struct sHierarchyNode {
   void WriteText(std::string& text) const;
   // The node's items in the mesh cache, read or written as the file's mode says.
   void Transfer(CChunkFile& file);
+  // Why the node's vector range [vectorsFirst, vectorsEnd) or vertex range [verticesFirst,
+  // verticesLast) does not lie within a model of that many vectors and vertices; null when both
+  // do. A cache that holds such a node is damaged.
+  const char* FindRangeFault(int32_t vectorCount, int32_t vertexCount) const;
 
   int32_t kind = KIND_NULL;
   std::string name;  // empty for none

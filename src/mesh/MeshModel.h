@@ -128,6 +128,8 @@ struct sPlacedModel {
 // What a model read from a file must hold before it may be used: the first fault of its counts,
 // indices and ranges, or null. Only text-form models address vectors through their vertices.
 const char* FindMeshModelFault(const CMeshModel& model, bool vertexVectors);
+// The kinds of model a ".meshbin" is written of, and so the only kinds one may hold.
+bool WritesMeshbin(uint32_t kind);
 // The texture of a material read from a model file, in the category's folder, reported for the
 // distribution build.
 void RegisterModelTexture(CMeshMaterial& material, int category);

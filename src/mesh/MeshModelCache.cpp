@@ -117,6 +117,7 @@ const char* FindMeshModelFault(const CMeshModel& model, bool vertexVectors) {
   if (model.materials && previous != triangleCount)
     return "material triangle ends that do not ascend to the triangle count";
   for (const sHierarchyNode& node : model.nodes) {
+    if (const char* fault = node.FindRangeFault(model.VectorCount(), vertexCount)) return fault;
     if (!node.boneData) continue;
     for (const sBoneWeight& weight : node.boneData->weights) {
       if (!InRange(weight.vertex, vertexCount)) return "a bone weight on a vertex outside the vertices";
@@ -173,7 +174,16 @@ bool CMeshModel::TransferMeshbin(CChunkFile& file) {
   }
   int32_t storedKind = int32_t(kind);
   file.ItemI32("mshT", &storedKind);
-  if (reading) kind = uint32_t(storedKind);
+  if (reading) {
+    kind = uint32_t(storedKind);
+    // The kind decides how the model is drawn and moved: one no cache is written of is damage.
+    if (!WritesMeshbin(kind)) {
+      file.EndChunk("mshb");
+      cacheFault = "a model kind no cache is written of";
+      Clear();
+      return false;
+    }
+  }
   TransferNameItem(file, "name", name);
   sound = TransferHierarchy(file);
 

@@ -63,12 +63,12 @@ void FinishTextModel(CMeshModel& model) {
   model.animatedBounds = model.bounds;
 }
 
+}  // namespace
+
 bool WritesMeshbin(uint32_t kind) {
   return kind == MESH_HIERARCHICAL || kind == MESH_XSI_MODEL || kind == MESH_XSI_IMPORT ||
          kind == MESH_OBJECT_LIST || kind == MESH_OPTIMISED_LIST;
 }
-
-}  // namespace
 
 int CMeshModel::LoadCached(const char* path) {
   const sModelPath model(path);

@@ -194,6 +194,9 @@ bool CShaderLibrary::Parse() {
   bool failed = false;
   bool printed = false;  // whether the failing token's line was printed
   sTextToken bad;
+  // Words outside any shader: a file of them alone is no shader file.
+  int stray = 0, strayLine = 0, defined = 0;
+  std::string strayWord;
   // An error shown with a token's line: an item where it is not accepted, or what it reads.
   auto refuse = [&](const sTextToken& shown) {
     bad = shown;
@@ -250,6 +253,7 @@ bool CShaderLibrary::Parse() {
     } else if (code == TOKEN_CLOSE_BRACE) {
       if (state == IN_SHADER) {
         Shaders.push_back(std::move(shader));
+        ++defined;
         state = OUTSIDE;
       } else if (state == IN_LAYER) {
         shader->layers.push_back(std::move(layer));
@@ -346,11 +350,25 @@ bool CShaderLibrary::Parse() {
         if (failed) break;
       }
       layer.push_back(command);
+    } else if (state == OUTSIDE && stray++ == 0) {
+      strayWord = CopyTokenText(token);
+      strayLine = Line;
     }
-    // Anything else (a name, a number, a string where none is expected) is passed over.
+    // Anything else inside a shader (a name, a number, a string where none is expected) is
+    // passed over.
   }
 
   if (!failed && state == OUTSIDE) {
+    if (stray > 0 && defined == 0) {
+      CConsole::print(1, "Error: material shader file %s(%d): '%s' and %d more words outside any "
+                         "shader, and no shader; the file is damaged.", Path, strayLine,
+                      strayWord.c_str(), stray - 1);
+      LastResult = false;
+      return false;
+    }
+    if (stray > 0)
+      CConsole::print(2, "Warning: material shader file %s(%d): '%s' and %d more words outside "
+                         "any shader; skipped.", Path, strayLine, strayWord.c_str(), stray - 1);
     LastResult = true;
     return true;
   }

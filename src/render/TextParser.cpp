@@ -1,5 +1,6 @@
 #include "render/TextParser.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -65,12 +66,12 @@ bool CTextParser::Open(const char* path) {
 void CTextParser::OpenText(const char* path, const std::string& text) {
   Close();
   SetPath(path);
-  Size = int(text.size()) + 1;
+  // A zero byte ends the text as the end of the file does: what follows it is no text.
+  const size_t length = std::min(text.size(), text.find('\0'));
+  Size = int(length) + 1;
   Buffer = new char[size_t(Size)];
-  std::memcpy(Buffer, text.data(), text.size());
+  std::memcpy(Buffer, text.data(), length);
   Buffer[Size - 1] = '\0';
-  for (int i = 0; i < Size - 1; ++i)
-    if (Buffer[i] == '\0') Buffer[i] = ' ';
   Position = 0;
   Line = 1;
   LastCode = 0;

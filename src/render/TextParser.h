@@ -69,8 +69,8 @@ class CTextParser {
   virtual void Close();
   virtual sTextToken NextToken();
 
-  // The text as if read from a file of that path. Zero bytes inside the text read as blanks, so a
-  // damaged file cannot cut a word short of what its length says.
+  // The text as if read from a file of that path. A zero byte ends the text, as the end of the
+  // file does: the bytes after it are not read.
   void OpenText(const char* path, const std::string& text);
   bool IsOpen() const { return Buffer != nullptr; }
 

@@ -374,6 +374,9 @@ class CTerrain : public CLightBlocks {
   static constexpr int kMaxTextureNames = kTextureTableSize - 1;
   // Reads the list and, with a data path, "terrain.data" (in the game's start mode out of the
   // scenes archive): the version read, 1 after reading through the archive, 0 for nothing.
+  // A list that ends before its count of names (at the end of the text, or at a line that begins
+  // with a keyword of the text around it, which is left to the caller) is refused: the table
+  // keeps number 0 only and the data is not read.
   int ReadTextureListAndData(CTextReader& reader, const char* dataPath, std::vector<int>* table);
   void WriteTextureListAndData(std::string& text, const char* dataPath,
                                std::vector<int>* numbers);
@@ -385,7 +388,10 @@ class CTerrain : public CLightBlocks {
   std::string WriteDataToMemory(const std::vector<int>& numbers) const;
   // Deletes every block and reads "terrain.data": its version, 0 when it cannot be read.
   int ReadData(const char* path, const std::vector<int>& table);
-  int ReadDataFromMemory(const uint8_t* data, size_t size, const std::vector<int>& table);
+  // A damaged file (no version word, an unknown version, fewer blocks than its count says) reads
+  // nothing and sets *damaged, which tells it from an empty file of version 0.
+  int ReadDataFromMemory(const uint8_t* data, size_t size, const std::vector<int>& table,
+                         bool* damaged = nullptr);
   // Container files: the texture list, then every marked block; and reading count blocks,
   // placed dx and dz blocks away, onto free positions.
   void WriteTextBlocks(std::string& text) const;
@@ -427,6 +433,8 @@ class CTerrain : public CLightBlocks {
   // "terrain.data" from the data tree, or out of the scenes archive in the game's start mode.
   int ReadDataFile(const char* path, const std::vector<int>& table);
   void DeleteAllBlocks();
+  // A damaged "terrain.data": no block of it is kept.
+  int RefuseData(bool* damaged);
   // Editing helpers: the stored copies of one vertex (its own block and the neighbours' row or
   // column 64), and the seam rule shared by both edge directions.
   template <typename F>

@@ -19,6 +19,7 @@
 #include "properties/MainFeel.h"
 #include "render/TextureManager.h"
 #include "terrain/Terrain.h"
+#include "terrain/TerrainSectionKeywords.h"
 
 namespace {
 
@@ -246,7 +247,18 @@ int CTerrain::ReadTextureListAndData(CTextReader& reader, const char* dataPath,
   for (long i = 0; i < count; ++i) {
     for (int c = reader.PeekChar(); c == ' ' || (c >= '\t' && c <= '\r'); c = reader.PeekChar())
       reader.SkipChar();
-    if (!reader.ReadRestOfLine(name, kNameSize)) break;
+    // Read on, the lines after a short list would all become names and the text around it
+    // would be lost to its reader.
+    const bool keyword = AtTerrainSectionKeyword(reader);
+    if (keyword || !reader.ReadRestOfLine(name, kNameSize)) {
+      CConsole::print(1, "Error: terrain texture list names %ld textures but ends after %ld, at "
+                         "%s; list refused.", count, i, keyword ? "a keyword" : "the end of the "
+                         "text");
+      numbers.assign(1, 0);
+      // The load of a scene's terrain replaces the terrain all the same.
+      if (dataPath) DeleteAllBlocks();
+      return 0;
+    }
     if (i < kMaxTextureNames) numbers.push_back(TerrainTextureSlot(name.c_str()));
   }
   if (!dataPath) return 0;
@@ -313,13 +325,15 @@ int CTerrain::ReadData(const char* path, const std::vector<int>& table) {
   return version;
 }
 
-int CTerrain::ReadDataFromMemory(const uint8_t* data, size_t size, const std::vector<int>& table) {
+int CTerrain::ReadDataFromMemory(const uint8_t* data, size_t size, const std::vector<int>& table,
+                                 bool* damaged) {
   DeleteAllBlocks();
+  if (damaged) *damaged = false;
   CFieldReader in(data, size);
   int32_t word = 0;
   if (!in.I32(&word)) {
     CConsole::print(1, "Error: terrain data holds no version word; no terrain read.");
-    return 0;
+    return RefuseData(damaged);
   }
   int version = 0;
   int64_t count = word;
@@ -329,7 +343,7 @@ int CTerrain::ReadDataFromMemory(const uint8_t* data, size_t size, const std::ve
     if (stored > 5 || !in.I32(&blocks)) {
       CConsole::print(1, "Error: terrain data of version %lld is not known; no terrain read.",
                       static_cast<long long>(stored));
-      return 0;
+      return RefuseData(damaged);
     }
     version = int(stored);
     count = blocks;
@@ -337,20 +351,26 @@ int CTerrain::ReadDataFromMemory(const uint8_t* data, size_t size, const std::ve
   if (count < 0) {
     CConsole::print(1, "Error: terrain data of %lld blocks; no terrain read.",
                     static_cast<long long>(count));
-    return 0;
+    return RefuseData(damaged);
   }
   FileVersion = version;
   const int64_t fits = int64_t(in.Remaining() / (8 + SmallestBody(version)));
   if (count > fits) {
-    CConsole::print(2, "Warning: terrain data names %lld blocks but holds at most %lld.",
-                    static_cast<long long>(count), static_cast<long long>(fits));
-    count = fits;
+    // A count the file cannot hold is no cut at the end: the file is damaged where the count
+    // is, and what follows it may not be blocks at all.
+    CConsole::print(1, "Error: terrain data names %lld blocks but holds at most %lld; no terrain "
+                       "read.", static_cast<long long>(count), static_cast<long long>(fits));
+    return RefuseData(damaged);
   }
   std::unique_ptr<CTerrainBlock> outside;
   int badHeights = 0;
   for (int64_t n = 0; n < count; ++n) {
     int32_t x = 0, z = 0;
-    if (!in.I32(&x) || !in.I32(&z)) break;
+    if (!in.I32(&x) || !in.I32(&z)) {
+      CConsole::print(1, "Error: terrain data names %lld blocks but ends after %lld; no terrain "
+                         "read.", static_cast<long long>(count), static_cast<long long>(n));
+      return RefuseData(damaged);
+    }
     CTerrainBlock* block = nullptr;
     if (!InGrid(x, z)) {
       CConsole::print(2, "Warning: terrain block %d %d lies outside the grid; skipped.", x, z);
@@ -367,17 +387,18 @@ int CTerrain::ReadDataFromMemory(const uint8_t* data, size_t size, const std::ve
       entry = block = new CTerrainBlock(this, x, z);
     }
     if (!block->ReadBinary(in, version, table, &badHeights)) {
-      CConsole::print(1, "Error: terrain data ends inside block %d %d; the blocks before it are "
-                         "kept.", x, z);
-      if (block != outside.get()) {
-        delete block;
-        Blocks[x * kGrid + z] = nullptr;
-      }
-      break;
+      CConsole::print(1, "Error: terrain data ends inside block %d %d; no terrain read.", x, z);
+      return RefuseData(damaged);
     }
   }
   ReportBadHeights(badHeights, "the terrain data");
   return version;
+}
+
+int CTerrain::RefuseData(bool* damaged) {
+  DeleteAllBlocks();
+  if (damaged) *damaged = true;
+  return 0;
 }
 
 int CTerrain::ReadDataFile(const char* path, const std::vector<int>& table) {
@@ -390,9 +411,10 @@ int CTerrain::ReadDataFile(const char* path, const std::vector<int>& table) {
     CConsole::print(1, "Error: terrain \"%s\" not found.", path);
     return 0;
   }
-  ReadDataFromMemory(reinterpret_cast<const uint8_t*>(data.data()), data.size(), table);
+  bool damaged = false;
+  ReadDataFromMemory(reinterpret_cast<const uint8_t*>(data.data()), data.size(), table, &damaged);
   DistReportAddFile(path);
-  return 1;
+  return damaged ? 0 : 1;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -42,6 +42,9 @@ class CUnnamedItems {
     }
     return true;
   }
+  // Whether every item of the chunk has been read to its end: bytes past a run that should
+  // have been the last are a sign of damage, not a remainder to drop.
+  bool AllRead() { return Left == 0 && File.BytesLeft() == 0; }
 
  private:
   bool NextItem() {

@@ -121,4 +121,31 @@ TEST(TextReaderTest, CharactersArePeekedAndTakenAcrossBlocks) {
   EXPECT_EQ(high.PeekChar(), 255) << "bytes above 127 are not negative";
 }
 
+// Looking ahead takes nothing, and sees a word that straddles two blocks of a file whole.
+TEST(TextReaderTest, LookingAheadSeesAcrossBlocksAndTakesNothing) {
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(nullptr, file);
+  std::string text(65536 - 3, ' ');
+  text += "keyword rest\nlast";
+  std::fwrite(text.data(), 1, text.size(), file);
+  std::rewind(file);
+  CTextReader reader(file);
+  char word[32];
+  for (int c = reader.PeekChar(); c == ' '; c = reader.PeekChar()) reader.SkipChar();
+  EXPECT_EQ(reader.PeekAhead(7), "keyword");
+  EXPECT_EQ(reader.PeekAhead(100), "keyword rest\nlast") << "fewer at the end of the text";
+  ASSERT_TRUE(reader.ReadWord(word, sizeof word));
+  EXPECT_STREQ(word, "keyword");
+  std::string line;
+  ASSERT_TRUE(reader.ReadRestOfLine(line, 100));
+  EXPECT_EQ(line, " rest");
+  ASSERT_TRUE(reader.ReadWord(word, sizeof word));
+  EXPECT_STREQ(word, "last");
+  EXPECT_EQ(reader.PeekAhead(4), "");
+  std::fclose(file);
+
+  CTextReader memory(std::string_view("ab"));
+  EXPECT_EQ(memory.PeekAhead(5), "ab");
+}
+
 }  // namespace

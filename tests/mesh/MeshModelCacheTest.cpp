@@ -206,6 +206,23 @@ TEST_F(ModelCacheTest, MeshbinRefusesCountsAndIndicesThatDoNotFit) {
       {"child counts that are no tree", [](CMeshModel& m) { m.nodes[0].childCount = 4; }},
       {"more than three edges a triangle",
        [](CMeshModel& m) { m.edges.resize(size_t(m.TriangleCount()) * 3 + 1, m.edges[0]); }},
+      // The sub-objects' ranges (deck 0-3 and mast 3-5 of five vectors and vertices).
+      {"a node's vectors past the vectors", [](CMeshModel& m) { m.nodes[2].vectorsEnd = 6; }},
+      {"a negative vector range start", [](CMeshModel& m) { m.nodes[1].vectorsFirst = -1; }},
+      {"a vector range that runs backwards",
+       [](CMeshModel& m) {
+         m.nodes[2].vectorsFirst = 5;
+         m.nodes[2].vectorsEnd = 4;
+       }},
+      {"a node's vertices past the vertices", [](CMeshModel& m) { m.nodes[2].verticesLast = 6; }},
+      {"a negative vertex range start", [](CMeshModel& m) { m.nodes[1].verticesFirst = -1; }},
+      {"a vertex range that runs backwards",
+       [](CMeshModel& m) {
+         m.nodes[1].verticesFirst = 3;
+         m.nodes[1].verticesLast = 2;
+       }},
+      {"a model kind no cache is written of", [](CMeshModel& m) { m.kind = 99; }},
+      {"a skeleton, which has no cache", [](CMeshModel& m) { m.kind = MESH_SKELETON; }},
   };
   for (const Case& c : cases) {
     CMeshModel written;
@@ -388,6 +405,10 @@ TEST_F(ModelCacheTest, XbnRefusesWhatDoesNotFit) {
       {"a weight count beyond the file", weights - 4, 0x7FFFFFFFu},
       {"a weight on a vertex past the vertices", weights, 4},
       {"a triangle end past the triangles", sound.size() - 16, 3},
+      // The root's ranges: the cache holds no vectors, and four vertices.
+      {"a node's vectors past the vectors", root + 88, 1},
+      {"a node's vertices past the vertices", root + 96, 5},
+      {"a negative vertex range start", root + 92, 0xFFFFFFFFu},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> bytes = sound;

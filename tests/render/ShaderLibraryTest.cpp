@@ -53,10 +53,15 @@ TEST(TextParserTest, ClassifiesTokens) {
     CTextParser parser;
     EXPECT_EQ(Codes(parser, c.text, nullptr), c.codes) << c.text;
   }
-  // A zero byte inside the text is a blank, not the end of the file.
+  // A zero byte ends the text as the end of the file does.
   CTextParser parser;
-  EXPECT_EQ(Codes(parser, std::string("ab\0cd", 5), nullptr),
-            (std::vector<int>{TOKEN_NAME, TOKEN_NAME}));
+  EXPECT_EQ(Codes(parser, std::string("ab\0cd", 5), nullptr), (std::vector<int>{TOKEN_NAME}));
+  parser.OpenText("t.matsh", std::string("x\n\0y", 4));
+  EXPECT_EQ(parser.NextToken().code, TOKEN_NAME);
+  EXPECT_EQ(parser.NextToken().code, TOKEN_END_OF_LINE);
+  const sTextToken end = parser.NextToken();
+  EXPECT_EQ(end.code, TOKEN_END_OF_FILE);
+  EXPECT_EQ(parser.CopyTokenText(end), "");
 }
 
 TEST(TextParserTest, NumbersLinesAndCopies) {
@@ -216,11 +221,45 @@ TEST_F(ShaderLibraryTest, RefusalsEndTheFileAndKeepEarlierShaders) {
   EXPECT_TRUE(library.GetLastResult());
 }
 
-TEST_F(ShaderLibraryTest, NamesNumbersAndStringsOutOfPlaceArePassedOver) {
-  std::string out;
-  EXPECT_TRUE(Parse("stray 12 \"text\"\nshader a { 3 layer { word } }\n", &out));
-  EXPECT_EQ(out, "");
-  EXPECT_NE(library.FindShader("a"), nullptr);
+// Words outside any shader are reported with the file and the first of them; a file of such words
+// and no shader is damaged. Inside a shader, a word out of place is passed over. A zero byte ends
+// the text.
+TEST_F(ShaderLibraryTest, StrayWordsAndTheEndOfTheText) {
+  const struct {
+    const char* name;
+    std::string text;
+    bool result;
+    const char* line;  // in the console's output; "" for no line about the file
+    int kept;
+  } cases[] = {
+      {"stray words before a shader", "stray 12 \"text\"\nshader a { 3 layer { word } }\n", true,
+       "Warning: material shader file t.matsh(1): 'stray' and 2 more words outside any shader; "
+       "skipped.", 1},
+      {"stray words after a shader", "shader a { }\n\ngarbage\n", true,
+       "Warning: material shader file t.matsh(3): 'garbage' and 0 more words", 1},
+      {"only stray words", "; junk\ngarbage words\n1 2\n", false,
+       "Error: material shader file t.matsh(2): 'garbage' and 3 more words outside any shader, "
+       "and no shader; the file is damaged.", 0},
+      {"out of place inside a shader", "shader a { 3 layer { word } }\n", true, "", 1},
+      {"comments only", "; nothing\n", true, "", 0},
+      {"zero byte between shaders", std::string("shader a { }\0shader b { }\n", 26), true, "", 1},
+      {"zero byte before garbage", std::string("shader a { }\n\0garbage words", 27), true, "", 1},
+      {"zero byte inside a shader", std::string("shader a { layer {\0 } }\n", 24), false,
+       "Error in shader definition", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    library.Clear();
+    std::string out, log;
+    EXPECT_EQ(Parse(c.text, &out, &log), c.result);
+    if (c.line[0] != '\0') {
+      EXPECT_NE(log.find(c.line), std::string::npos) << log;
+    } else {
+      EXPECT_EQ(log.find("t.matsh"), std::string::npos) << log;
+    }
+    EXPECT_EQ(library.GetShaderCount(), c.kept);
+    EXPECT_EQ(library.FindShader("b"), nullptr);
+  }
 }
 
 TEST_F(ShaderLibraryTest, LoadsTheGlobalsFolderInNameOrderIgnoringCase) {

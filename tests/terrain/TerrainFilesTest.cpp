@@ -237,7 +237,7 @@ TEST_F(TerrainFilesTest, OlderVersionsReadAsTheyWereWritten) {
   }
 }
 
-TEST_F(TerrainFilesTest, BrokenDataKeepsWhatFitsAndSaysWhy) {
+TEST_F(TerrainFilesTest, BrokenDataSaysWhy) {
   CTerrain source;
   for (int x : {4, 5}) ASSERT_TRUE(source.CreateBlock(x, 1));
   source.GetBlock(4, 1)->Height(0, 0) = 1;
@@ -257,18 +257,30 @@ TEST_F(TerrainFilesTest, BrokenDataKeepsWhatFitsAndSaysWhy) {
     std::string data;
     std::vector<int> blocks;  // x of the blocks in row 1 afterwards
     const char* line;
+    bool damaged = true;
   } cases[] = {
-      {"outside the grid", withPosition(64, 5), {5}, "terrain block 64 1 lies outside the grid"},
-      {"twice", withPosition(5, 5), {5}, "terrain block 5 1 appears twice"},
-      {"cut short", two.substr(0, two.size() - 1), {4}, "ends inside block 5 1"},
-      {"count past the data", Bytes().I32(-5).I32(1000000).data + two.substr(8), {4, 5},
-       "names 1000000 blocks"},
+      {"outside the grid", withPosition(64, 5), {5}, "terrain block 64 1 lies outside the grid",
+       false},
+      {"twice", withPosition(5, 5), {5}, "terrain block 5 1 appears twice", false},
+      // A file that holds fewer blocks than its count is damaged: none of it is kept.
+      {"cut short", two.substr(0, two.size() - 1), {}, "ends inside block 5 1; no terrain read"},
+      {"count past the data", Bytes().I32(-5).I32(1000000).data + two.substr(8), {},
+       "names 1000000 blocks but holds at most 5; no terrain read"},
+      {"count one past the blocks", Bytes().I32(-5).I32(3).data + two.substr(8), {},
+       "names 3 blocks but ends after 2; no terrain read"},
       {"unknown version", Bytes().I32(-6).data + two.substr(4), {}, "version 6 is not known"},
       {"no version word", "ab", {}, "no version word"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string log = Captured([&] { Read(*Terrain, c.data); });
+    bool damaged = !c.damaged;
+    int version = -1;
+    const std::string log = Captured([&] {
+      version = Terrain->ReadDataFromMemory(reinterpret_cast<const uint8_t*>(c.data.data()),
+                                            c.data.size(), {0, 1, 2}, &damaged);
+    });
+    EXPECT_EQ(damaged, c.damaged);
+    EXPECT_EQ(version, c.damaged ? 0 : 5);
     EXPECT_NE(log.find(c.line), std::string::npos) << log;
     std::vector<int> found;
     for (int x = 0; x < 64; ++x)
@@ -360,6 +372,61 @@ TEST_F(TerrainFilesTest, TextureListReadsNamesToTheLineEnd) {
   EXPECT_EQ(table.size(), 8192u);
   ASSERT_TRUE(longList.ReadWord(word, sizeof word));
   EXPECT_STREQ(word, "after");
+}
+
+// A count larger than the names that follow: the list ends at the first line that begins with a
+// keyword of the text around it, which is left to that text's reader, or at the end of the text.
+TEST_F(TerrainFilesTest, ShortTextureListIsRefused) {
+  const struct {
+    const char* name;
+    std::string text;
+    const char* next;  // the word read after the list; "" for none
+  } cases[] = {
+      {"end of the section", "\t4\n\tground1.tga\nend-terrain\nlayer Default 0 0\n", "end-terrain"},
+      {"layer", "\t4\n\tground1.tga\n  layer Default 0 0\n", "layer"},
+      {"root object", "\t4\n\tground1.tga\nobject 0\n", "object"},
+      {"cameras", "\t4\n\tground1.tga\ncameras\r\n", "cameras"},
+      {"container block", "\t4\n\tground1.tga\nterrain-object 0 0\n", "terrain-object"},
+      {"end of the text", "\t4\n\tground1.tga\n\tground2.tga\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<int> table;
+    CTextReader reader(c.text);
+    int result = -1;
+    const std::string log =
+        Captured([&] { result = Terrain->ReadTextureListAndData(reader, nullptr, &table); });
+    EXPECT_EQ(result, 0);
+    EXPECT_NE(log.find("Error: terrain texture list names 4 textures but ends after"),
+              std::string::npos) << log;
+    EXPECT_EQ(table, std::vector<int>{0});
+    char word[32] = "";
+    EXPECT_EQ(reader.ReadWord(word, sizeof word), c.next[0] != '\0');
+    EXPECT_STREQ(word, c.next);
+  }
+
+  // A name that only begins like a keyword is a name.
+  std::vector<int> table;
+  CTextReader names("\t2\n\tlayered.tga\n\tobject.tga\nend-terrain\n");
+  Terrain->ReadTextureListAndData(names, nullptr, &table);
+  ASSERT_EQ(table.size(), 3u);
+  EXPECT_EQ(Manager.Slots[size_t(table[1])].FileName, "layered.tga");
+  EXPECT_EQ(Manager.Slots[size_t(table[2])].FileName, "object.tga");
+
+  // The data of a refused list is not read: its numbers name the list's textures.
+  ASSERT_TRUE(Terrain->CreateBlock(2, 2));
+  Terrain->GetBlock(2, 2)->Cell(0, 0).BaseTexture = 3;
+  const std::string path = gMainFeel->GetScenesDirectory() + std::string("\\r.scene\\terrain.data");
+  MakePathFolders(Sys_ResolvePath(path).c_str());
+  std::string text;
+  Terrain->WriteTextureListAndData(text, path.c_str(), nullptr);
+  CTerrain back;
+  CTextReader whole(text);
+  EXPECT_EQ(back.ReadTextureListAndData(whole, path.c_str(), nullptr), 5);
+  ASSERT_NE(back.GetBlock(2, 2), nullptr);
+  CTextReader shortList("\t2\n\tground3.tga\nend-terrain\n");
+  Captured([&] { EXPECT_EQ(back.ReadTextureListAndData(shortList, path.c_str(), nullptr), 0); });
+  EXPECT_EQ(back.GetBlock(2, 2), nullptr);
 }
 
 TEST_F(TerrainFilesTest, BlockTextFormRoundTrips) {

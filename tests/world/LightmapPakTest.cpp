@@ -250,6 +250,7 @@ TEST_F(LightmapPakTest, ADamagedPakLoadsEmpty) {
     std::vector<sRecord> records;
     int count;
     std::vector<int> written;
+    bool oneItem = false;
   };
   const sRecord a = Block(0, 0, 4, 1);
   const sRecord b = Block(1, 0, 4, 1);
@@ -261,10 +262,12 @@ TEST_F(LightmapPakTest, ADamagedPakLoadsEmpty) {
       {"a negative count", 2, {a}, -1000, {}},
       {"a negative size", 2, {a, negative, b}, kRecordCount, {24, 0, 24}},
       {"data shorter than the directory", 2, {a, b}, kRecordCount, {24, 10}},
+      {"a data item larger than the directory's total", 2, {a, b}, kRecordCount, {24, 30}, true},
+      {"an entry's item larger than its size", 2, {a, b}, kRecordCount, {30, 24}},
   };
   for (const sCase& c : cases) {
     SCOPED_TRACE(c.what);
-    WritePak(Path("damaged.pak"), c.version, c.records, false, false, c.count, c.written);
+    WritePak(Path("damaged.pak"), c.version, c.records, c.oneItem, false, c.count, c.written);
     CLightmapPak pak;
     WritePak(Path("good.pak"), 2, kThree, true, false);
     ASSERT_GT(pak.Load(Path("good.pak").c_str(), false, false), 0);

@@ -234,18 +234,43 @@ TEST_F(MeshTemplateFileTest, MaterialBlocksGoToTheirModelsInOrderAndSkipWhatIsNo
   EXPECT_EQ(t->associatedCameras.size(), 1u);
 }
 
-TEST_F(MeshTemplateFileTest, ModelNamesThatWouldLeaveTheirFolderAreRefused) {
-  // Each refused name has a cache where it points, so only the refusal keeps it out.
+// A model beside the template named with folder parts (or a drive) is read by its file name from
+// the template's own folder, which it cannot leave: the template keeps its model.
+TEST_F(MeshTemplateFileTest, ModelNamesWithFolderPartsReadTheFileBesideTheTemplate) {
+  // A cache where each name points, so that only the dropped folder part reads the one beside.
   WriteModel("barrel.meshbin");
   WriteModel("templates\\sub\\barrel.meshbin");
+  WriteModel("templates\\barrel.meshbin");
   for (const char* name : {"..\\barrel.mesh", "sub\\barrel.mesh", "sub/barrel.mesh",
-                           "c:barrel.mesh", "\\barrel.mesh", "..", "xs_files\\..\\..\\a.xs.b",
+                           "c:barrel.mesh", "\\barrel.mesh", "..\\..\\other\\barrel.mesh"}) {
+    for (bool lod : {false, true}) {
+      SCOPED_TRACE(std::string(name) + (lod ? " as level 1" : ""));
+      std::string block = "meshes\n  slot " + std::string(lod ? "1" : "0") + "\n    file " +
+                          name + "\n  end-slot\nmeshes-end\n";
+      auto t = Load(block);
+      EXPECT_NE(printed.find(std::string("the model file name \"") + name +
+                             "\" has folder parts; \"barrel.mesh\" beside the template is read"),
+                std::string::npos) << printed;
+      if (lod) {
+        ASSERT_NE(t->lodModels[0], nullptr);
+        EXPECT_EQ(t->lodModels[0]->kind, uint32_t(MESH_OBJECT_LIST));
+      } else {
+        EXPECT_EQ(t->meshFile, DataPath("templates\\barrel.mesh"));
+        EXPECT_EQ(t->mainModel.kind, uint32_t(MESH_OBJECT_LIST));
+      }
+    }
+  }
+}
+
+TEST_F(MeshTemplateFileTest, ModelNamesThatAreNoFileNameOrLeaveTheDataFolderAreRefused) {
+  for (const char* name : {"..", "sub\\..", "sub\\", "xs_files\\..\\..\\a.xs.b",
                            "/xs_files/a.xs.b"}) {
     for (bool lod : {false, true}) {
       std::string block = "meshes\n  slot " + std::string(lod ? "1" : "0") + "\n    file " +
                           name + "\n  end-slot\nmeshes-end\n";
       auto t = Load(block);
-      EXPECT_NE(printed.find(std::string("the model file name \"") + name + "\""),
+      EXPECT_NE(printed.find(std::string("the model file name \"") + name +
+                             "\" is not a file name inside its folder"),
                 std::string::npos)
           << name << ": " << printed;
       EXPECT_TRUE(t->meshFile.empty()) << name;

@@ -82,6 +82,10 @@ TEST(SceneTextTest, EveryKeywordReadsAsItsRecord) {
        {"terrain 2 [grass] [dark rock]"}},
       {"terrain 2 grass\n rock\nend-terrain\n", {"terrain 2 [grass] [rock]"}},
       {"terrain\n\tno\nend-terrain\n", {"terrain no"}},
+      // A count larger than the names ends the list at the first keyword of the scene.
+      {"terrain\n\t9\n\tgrass\nend-terrain\nlayer L 0 1\nobject 0\ncameras\n camera 1 2 3\n"
+       "end-variables\nend-cameras\n",
+       {"terrain 9 [grass]", "layer L 0 1", "object 0", "camera 1 2 3[]"}},
       {"using-template Box 4 7 -\n", {"template Box 4 7 -"}},
       {"object 5\n  based-on-template Box\n  parent 0\n  variables\n    Name b\n"
        "    Position 1 2 3\n  end-variables\n",

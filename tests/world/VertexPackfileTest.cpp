@@ -240,6 +240,31 @@ TEST_F(VertexPackfileTest, AFileThatCannotBeReadLeavesTheEntriesAsTheyWere) {
   EXPECT_EQ(Pack->entries.count, 1);
 }
 
+// Levels name the main mesh (0) and its levels of detail (1 to 4): an entry of any other is
+// dropped with a line, and the entries around it are kept.
+TEST_F(VertexPackfileTest, EntriesOfLevelsOutsideTheMeshesAreDropped) {
+  const std::string path = PackPath("levels.vpk");
+  WriteFile(path, 1, 5,
+            {{1, 1, Bytes({1}), true, 0},
+             {2, 1, Bytes({2}), true, 5},
+             {3, 1, Bytes({3}), true, 4},
+             {4, 1, Bytes({4}), true, -1},
+             {5, 1, Bytes({5}), true, 2}});
+  bool loaded = false;
+  const std::string printed = Captured([&] { loaded = Pack->Load(path.c_str()); });
+  ASSERT_TRUE(loaded);
+  EXPECT_NE(printed.find("entry 1 (object 2) has level 5, outside 0 to 4; dropped"),
+            std::string::npos) << printed;
+  EXPECT_NE(printed.find("entry 3 (object 4) has level -1"), std::string::npos) << printed;
+  ASSERT_EQ(Pack->entries.count, 3);
+  const int32_t ids[] = {1, 3, 5}, levels[] = {0, 4, 2};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(Pack->entries[i].objectId, ids[i]);
+    EXPECT_EQ(Pack->entries[i].level, levels[i]);
+    EXPECT_EQ(Colours(Pack->entries[i]), std::vector<uint32_t>{uint32_t(ids[i])});
+  }
+}
+
 TEST_F(VertexPackfileTest, AnObjectTakesItsFirstStoredLevelOnly) {
   CMeshObject* crate = MakeCrate("crate");
   const int32_t id = int32_t(crate->id);

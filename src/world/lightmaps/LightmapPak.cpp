@@ -310,28 +310,26 @@ int CLightmapPak::ReadData(bool upload) {
     return -1;
   }
   CUnnamedItems items(file);
+  std::vector<uint8_t> bytes(upload ? size_t(total) : 0);
+  uint8_t* read = upload ? bytes.data() : new uint8_t[size_t(total)];
+  if (!upload) {
+    data = read;
+    dataSize = int32_t(total);
+  }
+  // More data than the directory's sizes is damage as much as less: the sizes or the data are
+  // wrong, and which bytes belong to which entry cannot be told. Nothing is uploaded before the
+  // whole chunk has been seen.
+  const bool sound = items.ReadBytes(read, total) && items.AllRead();
+  file.EndChunk("data");
+  if (!sound) return -1;
   if (upload) {
     const bool rendering = CConsole::GetStartMode() != 1;
-    std::vector<uint8_t> bytes;
     for (int i = 0; i < entries.count; ++i) {
       const sLightmapPakEntry& entry = entries[i];
       CLightmapImage* image = IsEntrySound(entry) && rendering ? FindEntryImage(entry) : nullptr;
-      bytes.resize(image ? size_t(entry.size) : 0);
-      if (!items.ReadBytes(image ? bytes.data() : nullptr, entry.size)) {
-        file.EndChunk("data");
-        return -1;
-      }
-      if (image) UploadEntry(*image, entry, bytes.data());
-    }
-  } else {
-    data = new uint8_t[size_t(total)];
-    dataSize = int32_t(total);
-    if (!items.ReadBytes(data, total)) {
-      file.EndChunk("data");
-      return -1;
+      if (image) UploadEntry(*image, entry, bytes.data() + entry.offset);
     }
   }
-  file.EndChunk("data");
   return int(total);
 }
 

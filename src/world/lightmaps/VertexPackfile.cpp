@@ -212,6 +212,20 @@ bool CVertexPackfile::Load(const char* path) {
     FreeEntries(read);
     return false;
   }
+  // An entry of a level the object has no mesh for could never be applied, and saving would
+  // carry it on: it is dropped here, where the file is named.
+  int kept = 0;
+  for (int i = 0; i < read.count; ++i) {
+    sVertexPackEntry& entry = read[i];
+    if (entry.level < 0 || entry.level >= kLevels) {
+      CConsole::print(1, "Vertex packfile \"%s\": entry %d (object %d) has level %d, outside 0 "
+                         "to %d; dropped", path, i, entry.objectId, entry.level, kLevels - 1);
+      delete[] entry.colours;
+      continue;
+    }
+    read[kept++] = entry;
+  }
+  read.count = kept;
   Clear();
   entries = std::move(read);
   return true;

@@ -8,6 +8,7 @@
 
 #include "core/Console.h"
 #include "core/TextReader.h"
+#include "terrain/TerrainSectionKeywords.h"
 
 namespace {
 
@@ -243,7 +244,10 @@ void CSceneText::ReadTerrain(sSceneTerrain& terrain) {
   std::string name;
   for (long i = 0; i < count; ++i) {
     TakeBlanks(Reader);
-    if (!Reader.ReadRestOfLine(name, std::string::npos)) break;
+    // A count larger than the names: the lines after the list are the scene's, and the terrain
+    // refuses a list with fewer names than its count.
+    if (AtTerrainSectionKeyword(Reader) || !Reader.ReadRestOfLine(name, std::string::npos))
+      break;
     terrain.Names.push_back(name);
   }
 }

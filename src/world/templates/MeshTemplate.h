@@ -156,7 +156,9 @@ class CMeshTemplate : public CBaseTemplate, public CModelOwner, public CAnimatio
   bool ReadModelBlock(CTextReader& file, char* word, size_t size);
   bool ReadOldModelBlock(CTextReader& file, char* word, size_t size);
   // The data path of a model file the text names: a sub-object's below the data folder, any
-  // other beside the template file. False, with a kind-1 line, for a name that would leave it.
+  // other beside the template file, by its file name alone (a kind-2 line when the name had
+  // folder parts). False, with a kind-1 line, for a sub-object name that would leave the data
+  // folder or a name without a file name.
   bool MakeModelFilePath(std::string& out, const char* name) const;
   // Level 0 (the main model, kept as the model file) or level of detail 1..4 (a new model at
   // that distance) read from its file through the caches.

@@ -168,15 +168,27 @@ bool CMeshTemplate::ReadOldModelBlock(CTextReader& file, char* word, size_t size
 
 bool CMeshTemplate::MakeModelFilePath(std::string& out, const char* name) const {
   const std::string text = name ? name : "";
-  const bool subObject = IsSubObjectFile(text);
-  // The name becomes a path: only one inside its folder is opened, and where a file beside the
-  // template is meant, only a plain name.
-  if (!IsNameKeptInsideFolder(text.c_str()) || (!subObject && !Sys_IsPlainName(text))) {
+  auto refuse = [&] {
     CConsole::print(1, "Template %s: the model file name \"%s\" is not a file name inside its "
                     "folder; the model is skipped", FilePath.c_str(), text.c_str());
     return false;
+  };
+  if (IsSubObjectFile(text)) {
+    // A sub-object's path lies below the data folder: only one kept inside it is opened.
+    if (!IsNameKeptInsideFolder(text.c_str())) return refuse();
+    out = gFileSystem.GetDataRoot() + "\\" + text;
+    return true;
   }
-  out = subObject ? gFileSystem.GetDataRoot() + "\\" + text : PathFolder(FilePath) + text;
+  // Any other model lies beside its template: of a name with folder parts (or a drive) the file
+  // name is taken there, where it can lead nowhere else and the template keeps its model.
+  std::string drive, folder, base, extension;
+  Sys_SplitPath(text, &drive, &folder, &base, &extension);
+  const std::string file = base + extension;
+  if (!Sys_IsPlainName(file)) return refuse();
+  if (file != text)
+    CConsole::print(2, "Template %s: the model file name \"%s\" has folder parts; \"%s\" beside "
+                    "the template is read", FilePath.c_str(), text.c_str(), file.c_str());
+  out = PathFolder(FilePath) + file;
   return true;
 }
 
