@@ -67,6 +67,12 @@ void PushScriptObjectWithTag(lua_State* L, void* object, int tag);
 void PushGameObject(lua_State* L, CBaseObject* object, const char* className);
 // A view of a field inside a live game object: its value checks the owner's life on every use.
 void PushObjectView(lua_State* L, void* field, const char* typeName, const CBaseObject* owner);
+// The user value at the index is a view into the owner, a value the script may delete (a box's
+// corner): deleting or collecting the owner invalidates the view, whose later use raises
+// "invalid 'self'" instead of reaching freed memory.
+void RecordScriptView(lua_State* L, int view, const void* owner);
+// Whether the user value at the index was recorded as a view: it is never deleted by itself.
+bool IsScriptView(lua_State* L, int index);
 // The user value at the index, or null for any other value.
 sScriptValue* ToScriptValue(lua_State* L, int index);
 // The engine object died: its mate tables under every tag go, and script values still showing it

@@ -207,7 +207,8 @@ void KeepOwnerWhileViewLives(lua_State* L, int view, int owner) {
 
 }  // namespace
 
-int ScriptGetCorner(lua_State* L, const char* boxType, const char* cornerType, bool maximum) {
+int ScriptGetCorner(lua_State* L, const char* boxType, const char* cornerType,
+                    const char* constCornerType, bool maximum) {
   void* self = ScriptToUserType(L, 1, nullptr);
   if (!self)
     return luaL_error(L, "invalid 'self' in accessing variable '%s'", maximum ? "max" : "min");
@@ -219,8 +220,13 @@ int ScriptGetCorner(lua_State* L, const char* boxType, const char* cornerType, b
     auto* box = static_cast<COctBox*>(self);
     corner = maximum ? &box->max : &box->min;
   }
-  PushScriptObject(L, corner, cornerType);
-  if (!lua_isnil(L, -1)) KeepOwnerWhileViewLives(L, lua_gettop(L), 1);
+  // A constant box shows constant corners: its writable type's setters must not reach it.
+  tolua_Error err;
+  const bool writable = ScriptIsUserType(L, 1, boxType, 0, &err) != 0;
+  PushScriptObject(L, corner, writable ? cornerType : constCornerType);
+  if (lua_isnil(L, -1)) return 1;
+  KeepOwnerWhileViewLives(L, lua_gettop(L), 1);
+  RecordScriptView(L, -1, self);
   return 1;
 }
 
