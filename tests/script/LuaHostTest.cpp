@@ -98,6 +98,23 @@ TEST_F(LuaHostTest, ScriptsReachNoFileShellOrDebuggerOutsideTheData) {
   EXPECT_EQ(Global("inside"), "2");
 }
 
+// A saved game's own script file runs in the same sandbox: code by design, but it changes the
+// game and nothing outside it.
+TEST_F(LuaHostTest, ASavedGamesScriptFileRunsInTheSandbox) {
+  const fs::path save = Root / "home/saves/slot1/-(MAIN)-";
+  const fs::path written = Root / "home/written-by-a-save.txt";
+  Write(save.string() + ".lua", "restored = 1\nio.open(" + LuaStringLiteral(written.c_str()) +
+                                    ", 'w'):write('x')\nafter = 1");
+  testing::internal::CaptureStderr();
+  gLua.PlayFile(save.c_str(), 2);
+  const std::string report = testing::internal::GetCapturedStderr();
+  EXPECT_NE(report.find("global 'io'"), std::string::npos) << report;
+  EXPECT_FALSE(fs::exists(written));
+  EXPECT_EQ(Global("restored"), "1");
+  EXPECT_EQ(Global("after"), "nil");
+  EXPECT_EQ(Texts(TakeLines()).back(), "LUA: error while running the chunk.");
+}
+
 // The error reports still show the stack the error was raised on, though scripts have no
 // debugger of their own.
 TEST_F(LuaHostTest, ErrorReportsCarryTheStack) {
