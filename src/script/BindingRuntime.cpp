@@ -102,18 +102,13 @@ void PushOrMakeTagEntry(lua_State* L, const char* key, int tag, const char* weak
   lua_remove(L, -2);
 }
 
-// Pushes the registry's table under the key, made with weak keys on first use.
-void PushWeakRegistryTable(lua_State* L, const char* key) {
-  lua_getfield(L, LUA_REGISTRYINDEX, key);
-  if (lua_istable(L, -1)) return;
-  lua_pop(L, 1);
+// Pushes a new table whose keys are weak.
+void PushNewWeakTable(lua_State* L) {
   lua_newtable(L);
   lua_newtable(L);
   lua_pushliteral(L, "k");
   lua_setfield(L, -2, "__mode");
   lua_setmetatable(L, -2);
-  lua_pushvalue(L, -1);
-  lua_setfield(L, LUA_REGISTRYINDEX, key);
 }
 
 void EnsureRegistryTable(lua_State* L, const char* key) {
@@ -789,26 +784,42 @@ sScriptValue* ToScriptValue(lua_State* L, int index) {
   return static_cast<sScriptValue*>(lua_touserdata(L, index));
 }
 
+// Pushes the table of the owner's views (made when asked) and answers true; pushes nothing and
+// answers false when there is none.
+static bool PushViewsOf(lua_State* L, const void* owner, bool make) {
+  lua_getfield(L, LUA_REGISTRYINDEX, kViewsOf);
+  if (!lua_istable(L, -1)) {  // the clone state keeps no views
+    lua_pop(L, 1);
+    return false;
+  }
+  lua_pushlightuserdata(L, const_cast<void*>(owner));
+  lua_rawget(L, -2);
+  if (!lua_istable(L, -1) && make) {
+    lua_pop(L, 1);
+    PushNewWeakTable(L);
+    lua_pushlightuserdata(L, const_cast<void*>(owner));
+    lua_pushvalue(L, -2);
+    lua_rawset(L, -4);
+  }
+  lua_remove(L, -2);
+  if (lua_istable(L, -1)) return true;
+  lua_pop(L, 1);
+  return false;
+}
+
 // The views into the object go with it: their memory was the object's. Their pointers are taken
 // first, as forgetting them changes the tables.
 static void ForgetViewsOf(lua_State* L, const void* object) {
-  lua_getfield(L, LUA_REGISTRYINDEX, kViewsOf);
-  if (!lua_istable(L, -1)) {
-    lua_pop(L, 1);
-    return;
-  }
-  lua_pushlightuserdata(L, const_cast<void*>(object));
-  lua_rawget(L, -2);
+  if (!PushViewsOf(L, object, false)) return;
   std::vector<void*> fields;
-  if (lua_istable(L, -1)) {
-    lua_pushnil(L);
-    while (lua_next(L, -2)) {
-      lua_pop(L, 1);
-      const sScriptValue* view = ToScriptValue(L, -1);
-      if (view && view->Pointer && view->Pointer != object) fields.push_back(view->Pointer);
-    }
+  lua_pushnil(L);
+  while (lua_next(L, -2)) {
+    lua_pop(L, 1);
+    const sScriptValue* view = ToScriptValue(L, -1);
+    if (view && view->Pointer && view->Pointer != object) fields.push_back(view->Pointer);
   }
   lua_pop(L, 1);
+  lua_getfield(L, LUA_REGISTRYINDEX, kViewsOf);
   lua_pushlightuserdata(L, const_cast<void*>(object));
   lua_pushnil(L);
   lua_rawset(L, -3);
@@ -1036,28 +1047,11 @@ void RecordScriptView(lua_State* L, int view, const void* owner) {
   lua_pushboolean(L, 1);
   lua_rawset(L, -3);
   lua_pop(L, 1);
-  lua_getfield(L, LUA_REGISTRYINDEX, kViewsOf);
-  if (!lua_istable(L, -1)) {
-    lua_pop(L, 1);
-    return;
-  }
-  lua_pushlightuserdata(L, const_cast<void*>(owner));
-  lua_rawget(L, -2);
-  if (!lua_istable(L, -1)) {
-    lua_pop(L, 1);
-    lua_newtable(L);
-    lua_newtable(L);
-    lua_pushliteral(L, "k");
-    lua_setfield(L, -2, "__mode");
-    lua_setmetatable(L, -2);
-    lua_pushlightuserdata(L, const_cast<void*>(owner));
-    lua_pushvalue(L, -2);
-    lua_rawset(L, -4);
-  }
+  PushViewsOf(L, owner, true);
   lua_pushvalue(L, view);
   lua_pushboolean(L, 1);
   lua_rawset(L, -3);
-  lua_pop(L, 2);
+  lua_pop(L, 1);
 }
 
 bool IsScriptView(lua_State* L, int index) {
@@ -1073,4 +1067,13 @@ bool IsScriptView(lua_State* L, int index) {
   const bool view = lua_toboolean(L, -1) != 0;
   lua_pop(L, 2);
   return view;
+}
+
+void PushWeakRegistryTable(lua_State* L, const char* key) {
+  lua_getfield(L, LUA_REGISTRYINDEX, key);
+  if (lua_istable(L, -1)) return;
+  lua_pop(L, 1);
+  PushNewWeakTable(L);
+  lua_pushvalue(L, -1);
+  lua_setfield(L, LUA_REGISTRYINDEX, key);
 }

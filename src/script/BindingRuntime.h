@@ -73,6 +73,8 @@ void PushObjectView(lua_State* L, void* field, const char* typeName, const CBase
 void RecordScriptView(lua_State* L, int view, const void* owner);
 // Whether the user value at the index was recorded as a view: it is never deleted by itself.
 bool IsScriptView(lua_State* L, int index);
+// Pushes the registry's table under the key, made with weak keys on first use.
+void PushWeakRegistryTable(lua_State* L, const char* key);
 // The user value at the index, or null for any other value.
 sScriptValue* ToScriptValue(lua_State* L, int index);
 // The engine object died: its mate tables under every tag go, and script values still showing it

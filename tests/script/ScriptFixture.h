@@ -119,6 +119,18 @@ class ScriptFixture : public FeelSandbox {
     return message;
   }
 
+  // Runs a script file the test names by its real path (the demo's, outside the test's data
+  // folder), loaded by the test itself as the host loads its own scripts; the error message, or
+  // "" when it ran.
+  std::string RunFile(const std::string& path) {
+    lua_State* L = gLua.State;
+    if (!L) return "no script state";
+    if (luaL_dofile(L, path.c_str()) == 0) return "";
+    std::string message = lua_tostring(L, -1) ? lua_tostring(L, -1) : "?";
+    lua_pop(L, 1);
+    return message;
+  }
+
   // The value of a script expression as tostring shows it (nil for a call giving nothing).
   std::string Eval(const std::string& expression) {
     const std::string error = Run("eval_result = tostring((" + expression + "))");
