@@ -15,6 +15,8 @@
 // - A user value carrying a game object checks with the object manager's registry that the
 //   object is alive before a wrapper gets its pointer: a kept reference to a dead object reads
 //   as null, so the wrapper raises "invalid 'self'" instead of touching freed memory.
+// - A "const" value refuses the setters it inherits from its writable type ("read-only variable
+//   ... of a constant value"); the views into a value a script may delete go with it.
 // - A type test a wrapper has passed once for a class is answered from a table afterwards.
 // - Operators answer to "operator_add" and its siblings; a nil passed for a reference argument
 //   raises "#ferror (nil passed as reference)".

@@ -144,8 +144,10 @@ int LoadDataFile(lua_State* L, const char* function) {
                     function, name);
     return luaL_error(L, "%s: '%s' is not a path below the data folder", function, name);
   }
-  std::string path = gFileSystem.GetDataRoot() + "\\" + name;
-  for (char& c : path) c = c == '/' ? '\\' : c;
+  // Written as the engine names data paths: the data root, then the name with backslashes.
+  std::string below = name;
+  for (char& c : below) c = c == '/' ? '\\' : c;
+  const std::string path = gFileSystem.GetDataRoot() + "\\" + below;
   std::string text;
   if (!gFileSystem.ReadWhole(IsPakGameMode() ? &gGlobalsPak : nullptr, path.c_str(),
                              kMaxScriptSize, text, DATA_QUIET)) {

@@ -330,6 +330,18 @@ TEST_F(LuaHostGameModeTest, PlacesZeroAndOneReadOnlyTheCompiledTwinFromTheArchiv
   EXPECT_EQ(Global("from"), "path");
 }
 
+// In the game a script's dofile reads the archive, as every data file is read, never the disk.
+TEST_F(LuaHostGameModeTest, ScriptsLoadFilesFromTheArchive) {
+  LoadGlobalsArchive({{"\\globals\\scripts\\helpers.lua", "from = 'archive' return 'ran'"}});
+  Write(Data() / "globals/scripts/helpers.lua", "from = 'disk'");
+  Write(Data() / "globals/scripts/disk_only.lua", "from = 'disk'");
+  gFileSystem.SetGameMode(true);
+  EXPECT_EQ(Eval("dofile('globals/scripts/helpers.lua')"), "ran");
+  EXPECT_EQ(Global("from"), "archive");
+  EXPECT_EQ(Eval("select(2, loadfile('globals/scripts/disk_only.lua'))"),
+            "cannot open globals/scripts/disk_only.lua");
+}
+
 TEST_F(LuaHostGameModeTest, TheBuiltGlobalsArchiveCarriesTheCompiledGlobalScript) {
   const char* game = std::getenv("DUNVARROW_GAME");
   ASSERT_NE(game, nullptr);
