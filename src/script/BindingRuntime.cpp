@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "script/CloneRegistry.h"
 #include "script/ScriptWorld.h"
@@ -23,7 +24,11 @@ const char* const kValues = "dunvarrow_ubox";  // tag to the live script values 
 // Pointer to the tags it was shown under: a number for one, a set for more. An object's death
 // clears its entries under exactly these.
 const char* const kTagsOf = "dunvarrow_tags_of";
+// A value's views (a box's corners) by the value's pointer, weak keys: they go with the value.
+const char* const kViewsOf = "dunvarrow_views_of";
+const char* const kViews = "dunvarrow_views";  // every view, weak keys
 const char* const kTagField = ".tag";
+const char* const kConstField = ".const";  // the metatable of a "const" type
 const char* const kGameObjectField = ".gameobject";
 const char* const kLayeredField = ".layered";
 const char* const kPackages = "dunvarrow_packages";  // package name to its global names in order
@@ -95,6 +100,15 @@ void PushOrMakeTagEntry(lua_State* L, const char* key, int tag, const char* weak
     lua_rawseti(L, -3, tag);
   }
   lua_remove(L, -2);
+}
+
+// Pushes a new table whose keys are weak.
+void PushNewWeakTable(lua_State* L) {
+  lua_newtable(L);
+  lua_newtable(L);
+  lua_pushliteral(L, "k");
+  lua_setfield(L, -2, "__mode");
+  lua_setmetatable(L, -2);
 }
 
 void EnsureRegistryTable(lua_State* L, const char* key) {
@@ -171,17 +185,21 @@ void MarkGameObjectClass(lua_State* L, const char* name) {
 // __newindex of user values: the binding library's own (bound variables through their setters,
 // anything else into the value's own table), after which that table is the object's mate.
 // Whether the class table at 1 or one of its bases binds a setter for the key at 2.
-bool HasStaticSetter(lua_State* L) {
+int AssignReadOnly(lua_State* L);
+
+// Whether the value at 1 (a class table or a user value), through its metatable and bases, binds
+// a setter for the key at 2; with `writing`, one that writes the engine's memory (not the
+// read-only one, which keeps the value among the object's fields).
+bool HasSetter(lua_State* L, bool writing) {
   bool found = false;
   lua_pushvalue(L, 1);
   for (int depth = 0; depth < 64 && !found && lua_getmetatable(L, -1); ++depth) {
     lua_remove(L, -2);
-    lua_pushstring(L, ".set");
-    lua_rawget(L, -2);
+    GetRawField(L, ".set");
     if (lua_istable(L, -1)) {
       lua_pushvalue(L, 2);
       lua_rawget(L, -2);
-      found = !lua_isnil(L, -1);
+      found = !lua_isnil(L, -1) && (!writing || lua_tocfunction(L, -1) != AssignReadOnly);
       lua_pop(L, 1);
     }
     lua_pop(L, 1);
@@ -190,16 +208,30 @@ bool HasStaticSetter(lua_State* L) {
   return found;
 }
 
+// Whether the user value at 1 is of a "const" type.
+bool IsConstValue(lua_State* L) {
+  if (!lua_getmetatable(L, 1)) return false;
+  GetRawField(L, kConstField);
+  const bool constant = lua_toboolean(L, -1) != 0;
+  lua_pop(L, 2);
+  return constant;
+}
+
 int NewIndexScriptValue(lua_State* L) {
   // A class table a script registered takes its methods as plain fields, unless a bound static
   // variable of that name has a setter: handing the table on would walk the bases for ever.
-  if (lua_istable(L, 1) && !HasStaticSetter(L)) {
+  if (lua_istable(L, 1) && !HasSetter(L, false)) {
     lua_settop(L, 3);
     lua_rawset(L, 1);
     return 0;
   }
   sScriptValue* value = ToScriptValue(L, 1);
   if (value && !value->Pointer) return luaL_error(L, "field stored on a dead object");
+  // A "const" value inherits the setters of its writable type; a view the engine hands out as
+  // constant (a camera's position) must not be written through them.
+  if (value && IsConstValue(L) && HasSetter(L, true))
+    return luaL_error(L, "read-only variable '%s' of a constant value",
+                      lua_isstring(L, 2) ? lua_tostring(L, 2) : "?");
   lua_pushvalue(L, lua_upvalueindex(1));
   lua_pushvalue(L, 1);
   lua_pushvalue(L, 2);
@@ -371,6 +403,10 @@ void LayerMetatable(lua_State* L, const char* name) {
     SetRawField(L, "__index");
     lua_pushboolean(L, 1);
     SetRawField(L, kLayeredField);
+    if (std::strncmp(name, "const ", 6) == 0) {
+      lua_pushboolean(L, 1);
+      SetRawField(L, kConstField);
+    }
   }
   MarkGameObjectClass(L, name);
   lua_pop(L, 1);
@@ -461,6 +497,9 @@ void OpenBindingRuntime(lua_State* L) {
   EnsureRegistryTable(L, kValues);
   EnsureRegistryTable(L, kPackages);
   EnsureRegistryTable(L, kTagsOf);
+  EnsureRegistryTable(L, kViewsOf);
+  PushWeakRegistryTable(L, kViews);
+  lua_pop(L, 1);
   lua_getglobal(L, "tolua");
   if (lua_istable(L, -1)) {
     lua_pushcfunction(L, TakeOwnership);
@@ -745,7 +784,51 @@ sScriptValue* ToScriptValue(lua_State* L, int index) {
   return static_cast<sScriptValue*>(lua_touserdata(L, index));
 }
 
+// Pushes the table of the owner's views (made when asked) and answers true; pushes nothing and
+// answers false when there is none.
+static bool PushViewsOf(lua_State* L, const void* owner, bool make) {
+  lua_getfield(L, LUA_REGISTRYINDEX, kViewsOf);
+  if (!lua_istable(L, -1)) {  // the clone state keeps no views
+    lua_pop(L, 1);
+    return false;
+  }
+  lua_pushlightuserdata(L, const_cast<void*>(owner));
+  lua_rawget(L, -2);
+  if (!lua_istable(L, -1) && make) {
+    lua_pop(L, 1);
+    PushNewWeakTable(L);
+    lua_pushlightuserdata(L, const_cast<void*>(owner));
+    lua_pushvalue(L, -2);
+    lua_rawset(L, -4);
+  }
+  lua_remove(L, -2);
+  if (lua_istable(L, -1)) return true;
+  lua_pop(L, 1);
+  return false;
+}
+
+// The views into the object go with it: their memory was the object's. Their pointers are taken
+// first, as forgetting them changes the tables.
+static void ForgetViewsOf(lua_State* L, const void* object) {
+  if (!PushViewsOf(L, object, false)) return;
+  std::vector<void*> fields;
+  lua_pushnil(L);
+  while (lua_next(L, -2)) {
+    lua_pop(L, 1);
+    const sScriptValue* view = ToScriptValue(L, -1);
+    if (view && view->Pointer && view->Pointer != object) fields.push_back(view->Pointer);
+  }
+  lua_pop(L, 1);
+  lua_getfield(L, LUA_REGISTRYINDEX, kViewsOf);
+  lua_pushlightuserdata(L, const_cast<void*>(object));
+  lua_pushnil(L);
+  lua_rawset(L, -3);
+  lua_pop(L, 1);
+  for (void* field : fields) ForgetScriptObject(L, field);
+}
+
 void ForgetScriptObject(lua_State* L, const void* object) {
+  ForgetViewsOf(L, object);
   void* key = const_cast<void*>(object);
   lua_getfield(L, LUA_REGISTRYINDEX, kTagsOf);
   if (!lua_istable(L, -1)) {
@@ -954,4 +1037,43 @@ void ScriptError(lua_State* L, const char* msg, tolua_Error* err) {
     msg = "#ferror (nil passed as reference)";
   if (msg[0] == '#' && !err) luaL_error(L, "%s", msg + 2);
   tolua_error(L, msg, err);
+}
+
+void RecordScriptView(lua_State* L, int view, const void* owner) {
+  if (!ToScriptValue(L, view) || !owner) return;
+  if (view < 0) view = lua_gettop(L) + view + 1;
+  PushWeakRegistryTable(L, kViews);
+  lua_pushvalue(L, view);
+  lua_pushboolean(L, 1);
+  lua_rawset(L, -3);
+  lua_pop(L, 1);
+  PushViewsOf(L, owner, true);
+  lua_pushvalue(L, view);
+  lua_pushboolean(L, 1);
+  lua_rawset(L, -3);
+  lua_pop(L, 1);
+}
+
+bool IsScriptView(lua_State* L, int index) {
+  if (!ToScriptValue(L, index)) return false;
+  if (index < 0) index = lua_gettop(L) + index + 1;
+  lua_getfield(L, LUA_REGISTRYINDEX, kViews);
+  if (!lua_istable(L, -1)) {
+    lua_pop(L, 1);
+    return false;
+  }
+  lua_pushvalue(L, index);
+  lua_rawget(L, -2);
+  const bool view = lua_toboolean(L, -1) != 0;
+  lua_pop(L, 2);
+  return view;
+}
+
+void PushWeakRegistryTable(lua_State* L, const char* key) {
+  lua_getfield(L, LUA_REGISTRYINDEX, key);
+  if (lua_istable(L, -1)) return;
+  lua_pop(L, 1);
+  PushNewWeakTable(L);
+  lua_pushvalue(L, -1);
+  lua_setfield(L, LUA_REGISTRYINDEX, key);
 }

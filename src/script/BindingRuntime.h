@@ -15,6 +15,8 @@
 // - A user value carrying a game object checks with the object manager's registry that the
 //   object is alive before a wrapper gets its pointer: a kept reference to a dead object reads
 //   as null, so the wrapper raises "invalid 'self'" instead of touching freed memory.
+// - A "const" value refuses the setters it inherits from its writable type ("read-only variable
+//   ... of a constant value"); the views into a value a script may delete go with it.
 // - A type test a wrapper has passed once for a class is answered from a table afterwards.
 // - Operators answer to "operator_add" and its siblings; a nil passed for a reference argument
 //   raises "#ferror (nil passed as reference)".
@@ -67,6 +69,14 @@ void PushScriptObjectWithTag(lua_State* L, void* object, int tag);
 void PushGameObject(lua_State* L, CBaseObject* object, const char* className);
 // A view of a field inside a live game object: its value checks the owner's life on every use.
 void PushObjectView(lua_State* L, void* field, const char* typeName, const CBaseObject* owner);
+// The user value at the index is a view into the owner, a value the script may delete (a box's
+// corner): deleting or collecting the owner invalidates the view, whose later use raises
+// "invalid 'self'" instead of reaching freed memory.
+void RecordScriptView(lua_State* L, int view, const void* owner);
+// Whether the user value at the index was recorded as a view: it is never deleted by itself.
+bool IsScriptView(lua_State* L, int index);
+// Pushes the registry's table under the key, made with weak keys on first use.
+void PushWeakRegistryTable(lua_State* L, const char* key);
 // The user value at the index, or null for any other value.
 sScriptValue* ToScriptValue(lua_State* L, int index);
 // The engine object died: its mate tables under every tag go, and script values still showing it

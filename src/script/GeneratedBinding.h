@@ -39,10 +39,14 @@
 
 // A script's delete (and the collector's deleter, which runs with the registry entry already
 // gone): the clone registry lets go of the value first, so a value a script deletes is not
-// deleted again when it is collected, and the script values still showing it read as null
-// ("invalid 'self'").
+// deleted again when it is collected, and the script values still showing it, its views
+// included, read as null ("invalid 'self'"). A view is memory of another value: never deleted.
 template <class T>
 void ScriptDeleteValue(lua_State* L, T* value) {
+  if (IsScriptView(L, 1)) {
+    luaL_error(L, "a view into another value cannot be deleted");
+    return;
+  }
   ForgetClone(value);
   ForgetScriptObject(L, value);
   delete value;

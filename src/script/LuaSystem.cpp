@@ -55,60 +55,151 @@ int PrintToConsole(lua_State* L) {
   return 0;
 }
 
-// A compiled chunk runs only when the host loads it from the program's own data; the base
-// library's loaders take text.
+// A compiled chunk runs only when the host loads it from the program's own data: a script's own
+// loaders take text, and refuse bytecode with a script error, since hand-made bytecode reaches
+// past every check of the virtual machine.
 bool IsCompiledChunk(const char* text, size_t size) { return size > 0 && text[0] == '\033'; }
 
-int LoadStringAsText(lua_State* L) {
-  size_t size = 0;
-  const char* text = luaL_checklstring(L, 1, &size);
-  const char* chunkName = luaL_optstring(L, 2, text);
-  if (IsCompiledChunk(text, size)) {
-    lua_pushnil(L);
-    lua_pushliteral(L, "compiled chunks are not loaded from strings");
-    return 2;
-  }
+int RefuseCompiledChunk(lua_State* L, const char* function, const char* chunkName) {
+  return luaL_error(L, "%s: '%s' is a compiled chunk; scripts load only text", function,
+                    chunkName);
+}
+
+// Loads text already checked as such; nil and the message on a syntax error, as Lua's loaders.
+int LoadCheckedText(lua_State* L, const char* text, size_t size, const char* chunkName) {
   if (luaL_loadbuffer(L, text, size, chunkName) == 0) return 1;
   lua_pushnil(L);
   lua_insert(L, -2);
   return 2;
 }
 
-// loadfile and dofile: the file is read as text and refused when it holds a compiled chunk.
-int LoadFileText(lua_State* L, const char* path) {
-  std::FILE* file = path ? std::fopen(path, "rb") : stdin;
-  if (!file) {
-    lua_pushfstring(L, "cannot open %s", path);
-    return LUA_ERRFILE;
+int LoadStringAsText(lua_State* L) {
+  size_t size = 0;
+  const char* text = luaL_checklstring(L, 1, &size);
+  const char* chunkName = luaL_optstring(L, 2, text);
+  if (IsCompiledChunk(text, size)) return RefuseCompiledChunk(L, "loadstring", "=(string)");
+  return LoadCheckedText(L, text, size, chunkName);
+}
+
+// load(reader [, name]): the reader's pieces are gathered first, so the whole chunk is seen
+// before any of it is loaded, and bounded like a script file. A string stands for itself, as
+// loadstring takes it.
+int LoadPiecesAsText(lua_State* L) {
+  if (lua_type(L, 1) == LUA_TSTRING) return LoadStringAsText(L);
+  luaL_checktype(L, 1, LUA_TFUNCTION);
+  const char* chunkName = luaL_optstring(L, 2, "=(load)");
+  lua_settop(L, 2);
+  luaL_Buffer chunk;
+  luaL_buffinit(L, &chunk);
+  size_t total = 0;
+  for (;;) {
+    lua_pushvalue(L, 1);
+    lua_call(L, 0, 1);
+    if (lua_isnil(L, -1)) {
+      lua_pop(L, 1);
+      break;
+    }
+    if (!lua_isstring(L, -1)) return luaL_error(L, "load: the reader function must return a string");
+    const size_t size = lua_objlen(L, -1);
+    if (size == 0) {
+      lua_pop(L, 1);
+      break;
+    }
+    total += size;
+    if (total > size_t(kMaxScriptSize)) return luaL_error(L, "load: the chunk is too large");
+    luaL_addvalue(&chunk);
   }
+  luaL_pushresult(&chunk);
+  size_t size = 0;
+  const char* text = lua_tolstring(L, -1, &size);
+  if (IsCompiledChunk(text, size)) return RefuseCompiledChunk(L, "load", chunkName);
+  return LoadCheckedText(L, text, size, chunkName);
+}
+
+// A script names a file by its path below the data folder: no absolute path, no drive, no step
+// up, so the name cannot leave the data the game was given.
+bool IsDataRelativeName(const char* name, size_t size) {
+  if (size == 0 || std::strlen(name) != size) return false;
+  std::string component;
+  for (size_t i = 0; i <= size; ++i) {
+    if (i == size || name[i] == '/' || name[i] == '\\') {
+      if (!Sys_IsPlainName(component)) return false;
+      component.clear();
+    } else {
+      component += name[i];
+    }
+  }
+  return true;
+}
+
+// loadfile and dofile: the file comes through the engine's file system from the data folders
+// (or the archive in the game's start mode), is read as text and refused when it holds a
+// compiled chunk. A name outside the data raises a script error. Pushes the loaded chunk, or nil
+// and the message when the file is missing or does not compile.
+int LoadDataFile(lua_State* L, const char* function) {
+  size_t size = 0;
+  const char* name = lua_isstring(L, 1) ? lua_tolstring(L, 1, &size) : "";
+  if (!IsDataRelativeName(name, size)) {
+    CConsole::print(1, "LUA: %s refused '%s': scripts read files only below the data folder",
+                    function, name);
+    return luaL_error(L, "%s: '%s' is not a path below the data folder", function, name);
+  }
+  // Written as the engine names data paths: the data root, then the name with backslashes.
+  std::string below = name;
+  for (char& c : below) c = c == '/' ? '\\' : c;
+  const std::string path = gFileSystem.GetDataRoot() + "\\" + below;
   std::string text;
-  char block[4096];
-  size_t read;
-  while ((read = std::fread(block, 1, sizeof block, file)) > 0) text.append(block, read);
-  if (path) std::fclose(file);
-  if (IsCompiledChunk(text.data(), text.size())) {
-    lua_pushfstring(L, "%s is a compiled chunk", path ? path : "stdin");
-    return LUA_ERRFILE;
+  if (!gFileSystem.ReadWhole(IsPakGameMode() ? &gGlobalsPak : nullptr, path.c_str(),
+                             kMaxScriptSize, text, DATA_QUIET)) {
+    lua_pushnil(L);
+    lua_pushfstring(L, "cannot open %s", name);
+    return 2;
   }
-  std::string chunkName = path ? std::string("@") + path : "=stdin";
+  if (IsCompiledChunk(text.data(), text.size())) return RefuseCompiledChunk(L, function, name);
   // A first line starting with '#' is skipped, as the stand-alone loader does.
   if (!text.empty() && text[0] == '#') text.replace(0, text.find('\n'), "--");
-  return luaL_loadbuffer(L, text.data(), text.size(), chunkName.c_str());
+  const std::string chunkName = std::string("@") + name;
+  return LoadCheckedText(L, text.data(), text.size(), chunkName.c_str());
 }
 
-int LoadFileAsText(lua_State* L) {
-  if (LoadFileText(L, luaL_optstring(L, 1, nullptr)) == 0) return 1;
-  lua_pushnil(L);
-  lua_insert(L, -2);
-  return 2;
-}
+int LoadFileAsText(lua_State* L) { return LoadDataFile(L, "loadfile"); }
 
 int DoFileAsText(lua_State* L) {
-  const char* path = luaL_optstring(L, 1, nullptr);
-  const int top = lua_gettop(L);
-  if (LoadFileText(L, path) != 0) return lua_error(L);
+  lua_settop(L, 1);
+  if (LoadDataFile(L, "dofile") != 1) return lua_error(L);
   lua_call(L, 0, LUA_MULTRET);
-  return lua_gettop(L) - top;
+  return lua_gettop(L) - 1;
+}
+
+// The engine's error handler: the message with the stack it was raised on. The traceback
+// function is its upvalue, kept from the debug library the scripts themselves never see.
+int TraceError(lua_State* L) {
+  if (!lua_isstring(L, 1)) return 1;
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_pushvalue(L, 1);
+  lua_pushinteger(L, 2);
+  lua_call(L, 2, 1);
+  return 1;
+}
+
+// Takes the debug library's traceback for the error handler (left on the stack) and removes the
+// library from the scripts' reach: its functions read and write any local, upvalue, metatable or
+// environment, the registry's included.
+void PushErrorHandlerWithoutDebugLibrary(lua_State* L) {
+  lua_pushcfunction(L, luaopen_debug);
+  lua_pushstring(L, LUA_DBLIBNAME);
+  lua_call(L, 1, 1);
+  lua_getfield(L, -1, "traceback");
+  lua_pushcclosure(L, TraceError, 1);
+  lua_replace(L, -2);
+  lua_pushnil(L);
+  lua_setglobal(L, LUA_DBLIBNAME);
+  lua_getfield(L, LUA_REGISTRYINDEX, "_LOADED");
+  if (lua_istable(L, -1)) {
+    lua_pushnil(L);
+    lua_setfield(L, -2, LUA_DBLIBNAME);
+  }
+  lua_pop(L, 1);
 }
 
 void OpenLibrary(lua_State* L, lua_CFunction opener, const char* name) {
@@ -208,20 +299,20 @@ void CLuaSystem::Start(int mode) {
   lua_atpanic(L, Panic);
   lua_checkstack(L, 4096 - LUA_MINSTACK);
 
-  // The original's libraries and no others: os and package would hand scripts the shell and
-  // native code. Lua 5.1 moved the table functions of the original's base library (insert,
-  // remove, sort, getn) into a library of their own, which therefore opens with the base.
+  // Every script runs in one sandbox, the engine's own start-up scripts, the levels' and what a
+  // saved game brings (its script file and the texts of its timed events) alike, since a shared
+  // save is data from anyone: no os, package or io (the shell, native code, any file), no debug
+  // library, and loaders that take only text and only from the data. Lua 5.1 moved the table
+  // functions of the original's base library (insert, remove, sort, getn) into a library of
+  // their own, which therefore opens with the base.
   OpenLibrary(L, luaopen_base, "");
   OpenLibrary(L, luaopen_table, LUA_TABLIBNAME);
   OpenLibrary(L, luaopen_string, LUA_STRLIBNAME);
   OpenLibrary(L, luaopen_math, LUA_MATHLIBNAME);
-  OpenLibrary(L, luaopen_io, LUA_IOLIBNAME);
-  OpenLibrary(L, luaopen_debug, LUA_DBLIBNAME);
-  lua_getglobal(L, LUA_IOLIBNAME);
-  lua_pushnil(L);
-  lua_setfield(L, -2, "popen");
-  lua_pop(L, 1);
+  PushErrorHandlerWithoutDebugLibrary(L);
+  ErrorHandlerRef = luaL_ref(L, LUA_REGISTRYINDEX);
   SetGlobalFunction(L, "print", PrintToConsole);
+  SetGlobalFunction(L, "load", LoadPiecesAsText);
   SetGlobalFunction(L, "loadstring", LoadStringAsText);
   SetGlobalFunction(L, "loadfile", LoadFileAsText);
   SetGlobalFunction(L, "dofile", DoFileAsText);
@@ -261,7 +352,7 @@ void CLuaSystem::Close() {
     lua_rawgeti(State, LUA_REGISTRYINDEX, MethodCallerRef);
     PushScriptObject(State, manager, "CObjectManager");
     lua_pushliteral(State, "GameClose");
-    const int code = lua_pcall(State, 2, 0, 0);
+    const int code = ProtectedCall(2, 0);
     if (code != 0) ReportFailure("GameClose", code);
   }
   {
@@ -272,7 +363,7 @@ void CLuaSystem::Close() {
     State = nullptr;
     CloseCloneRegistry();
   }
-  MethodCallerRef = FieldReaderRef = GlobalCallerRef = -1;
+  MethodCallerRef = FieldReaderRef = GlobalCallerRef = ErrorHandlerRef = -1;
 }
 
 void CLuaSystem::ReportLuaError(const char* chunkName, int code) {
@@ -293,8 +384,17 @@ void CLuaSystem::ReportLuaError(const char* chunkName, int code) {
 void CLuaSystem::RunChunk(const std::string& text, const char* chunkName,
                           const char* reportName) {
   int code = luaL_loadbuffer(State, text.data(), text.size(), chunkName);
-  if (code == 0) code = lua_pcall(State, 0, 0, 0);
+  if (code == 0) code = ProtectedCall(0, 0);
   if (code != 0) ReportFailure(reportName, code);
+}
+
+int CLuaSystem::ProtectedCall(int count, int results) {
+  const int function = lua_gettop(State) - count;
+  lua_rawgeti(State, LUA_REGISTRYINDEX, ErrorHandlerRef);
+  lua_insert(State, function);
+  const int code = lua_pcall(State, count, results, function);
+  lua_remove(State, function);
+  return code;
 }
 
 std::string LuaStringLiteral(const char* text) {
@@ -405,7 +505,7 @@ int CLuaSystem::CallGC() {
     lua_gc(L, LUA_GCCOLLECT, 0);
     return 0;
   });
-  const int code = lua_pcall(State, 0, 0, 0);
+  const int code = ProtectedCall(0, 0);
   if (code != 0) ReportFailure("garbage collection", code);
   LastCollectedKB = lua_gc(State, LUA_GCCOUNT, 0);
   return before - LastCollectedKB;

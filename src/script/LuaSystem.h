@@ -159,6 +159,9 @@ class CLuaSystem {
   // The failed run's message (on the stack) goes to the error stream, then the two lines.
   void ReportFailure(const char* chunkName, int luaCode);
   void RunChunk(const std::string& text, const char* chunkName, const char* reportName);
+  // lua_pcall of the function below the `count` arguments on top, under the error handler that
+  // adds the stack to the message.
+  int ProtectedCall(int count, int results);
   void PlayFromArchive(const char* name, const char* sourcePath, const char* compiledPath);
   void PlayFromDisk(const char* name, const char* sourcePath, const char* compiledPath);
   static void* Allocate(void* self, void* block, size_t oldSize, size_t newSize);
@@ -179,6 +182,7 @@ class CLuaSystem {
   int MethodCallerRef = -1;  // registry references of the protected helpers
   int FieldReaderRef = -1;
   int GlobalCallerRef = -1;
+  int ErrorHandlerRef = -1;  // the traceback kept from the scripts' reach
   int LastCollectedKB = 0;
 };
 

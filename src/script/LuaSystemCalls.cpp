@@ -54,7 +54,7 @@ int CLuaSystem::CallTarget(const sCallTarget& target, const char* name, int coun
   lua_insert(State, -(count + 1));
   lua_pushstring(State, name);
   lua_insert(State, -(count + 1));
-  return lua_pcall(State, count + 2, 0, 0);
+  return ProtectedCall(count + 2, 0);
 }
 
 void CLuaSystem::CallPushed(const sCallTarget& target, const char* name, int count) {
@@ -156,7 +156,7 @@ int CLuaSystem::CallGlobal(const char* name, int count) {
   lua_insert(State, -(count + 1));
   lua_pushstring(State, name);
   lua_insert(State, -(count + 1));
-  const int code = lua_pcall(State, count + 1, 0, 0);
+  const int code = ProtectedCall(count + 1, 0);
   if (code != 0) lua_pop(State, 1);
   return MapLuaResult(code);
 }
@@ -179,7 +179,7 @@ bool CLuaSystem::CallApplyDamage(CBaseObject* object, uint32_t amount, float a, 
   } else {
     lua_pushnil(State);
   }
-  const int code = lua_pcall(State, 8, 1, 0);
+  const int code = ProtectedCall(8, 1);
   bool result = false;
   if (code != 0) {
     ReportFailure("ApplyDamageWrp", code);
@@ -200,7 +200,7 @@ void CLuaSystem::DoStringWithSelf(CBaseObject* object, const char* text) {
   int code = luaL_loadbuffer(State, chunk.data(), chunk.size(), text);
   if (code == 0) {
     PushScriptObject(State, object, IScriptWorld::ClassOf(object));
-    code = lua_pcall(State, 1, 0, 0);
+    code = ProtectedCall(1, 0);
   }
   if (code != 0) ReportFailure(text, code);
 }
@@ -239,7 +239,7 @@ bool CLuaSystem::PushField(CBaseObject* object, const char* field) {
     lua_pushnil(State);
   }
   lua_pushstring(State, field);
-  const int code = lua_pcall(State, 2, 1, 0);
+  const int code = ProtectedCall(2, 1);
   if (code == 0) return true;
   ReportFailure(field, code);
   return false;

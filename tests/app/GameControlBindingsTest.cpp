@@ -149,9 +149,12 @@ TEST_F(GameControlBindingsTest, CameraGettersAreViewsThatFollowTheCamera) {
   Camera->eyePosition = Vector(1, 2, 3, 1);
   EXPECT_EQ(Eval("p.y"), "21");
   EXPECT_EQ(Eval("e.z"), "3");
-  // A view is the engine's: a script cannot delete it.
+  // A view is the engine's: a script cannot delete it, nor write the camera through it.
   EXPECT_EQ(Run("CVector3.tolua_raw_delete(p)"), "");
   EXPECT_EQ(Eval("p.x"), "11");
+  for (const char* write : {"p.x = 99", "r.y = 99", "e.z = 99"})
+    ExpectRaises(write, "read-only variable");
+  EXPECT_EQ(Eval("p.x .. ' ' .. r.y .. ' ' .. e.z"), "11 6 3");
 }
 
 }  // namespace

@@ -42,22 +42,89 @@ class LuaHostTest : public test_support::ScriptFixture {
 
 TEST_F(LuaHostTest, OpensTheOriginalLibrariesWithoutShellOrNativeCode) {
   gLua.DoString(
-      "result = table.concat({type(os), type(package), type(require), type(io.popen),"
-      " type(string.format), type(math.floor), type(io.open), type(debug.getinfo),"
-      " type(CObjectManager)}, ' ')");
-  EXPECT_EQ(Global("result"), "nil nil nil nil function function function function table");
-  // A compiled chunk is run only by the host, from the program's own data.
-  const std::string compiled = CompileChunk("escaped = 1");
-  lua_pushlstring(gLua.State, compiled.data(), compiled.size());
-  lua_setglobal(gLua.State, "bytes");
-  Write(Root / "home/outside.luc", compiled);
-  gLua.DoString(("viaString = loadstring(bytes) == nil and 'refused' or 'loaded';"
-                 "viaFile = loadfile('" + (Root / "home/outside.luc").string() +
-                 "') == nil and 'refused' or 'loaded'")
-                    .c_str());
-  EXPECT_EQ(Global("viaString"), "refused");
-  EXPECT_EQ(Global("viaFile"), "refused");
+      "result = table.concat({type(os), type(package), type(require), type(io), type(debug),"
+      " type(string.format), type(math.floor), type(table.insert), type(CObjectManager)}, ' ')");
+  EXPECT_EQ(Global("result"), "nil nil nil nil nil function function function table");
+}
+
+// Every script runs in the sandbox: each case is stopped by one of its walls alone (the files
+// named exist, hold text and lie where the process could read or write them).
+TEST_F(LuaHostTest, ScriptsReachNoFileShellOrDebuggerOutsideTheData) {
+  const fs::path outside = Root / "home/outside.lua";
+  Write(outside, "escaped = 1");
+  Write(Data() / "globals/scripts/inside.lua", "inside = (inside or 0) + 1 return 'ran'");
+  Write(Data() / "globals/scripts/compiled.lua", CompileChunk("escaped = 1"));
+  const fs::path written = Root / "home/written.txt";
+  const std::string outsidePath = outside.string();
+  const struct {
+    std::string code;
+    const char* error;
+  } cases[] = {
+      {"io.open('" + written.string() + "', 'w')", "global 'io'"},
+      {"debug.getinfo(1)", "global 'debug'"},
+      {"os.execute('true')", "global 'os'"},
+      {"require('x')", "global 'require'"},
+      {"package.loadlib('x', 'y')", "global 'package'"},
+      {"assert(load(string.dump(function() escaped = 1 end)))()", "is a compiled chunk"},
+      {"local bytes = string.dump(function() escaped = 1 end)"
+       " assert(load(function() local b = bytes bytes = nil return b end))()",
+       "is a compiled chunk"},
+      {"assert(loadstring(string.dump(function() escaped = 1 end)))()", "is a compiled chunk"},
+      {"dofile('" + outsidePath + "')", "is not a path below the data folder"},
+      {"assert(loadfile('" + outsidePath + "'))()", "is not a path below the data folder"},
+      {"dofile('../home/outside.lua')", "is not a path below the data folder"},
+      {"dofile('globals\\\\..\\\\..\\\\home\\\\outside.lua')", "is not a path below the data folder"},
+      {"dofile()", "is not a path below the data folder"},
+      {"dofile('globals/scripts/compiled.lua')", "is a compiled chunk"},
+  };
+  for (const auto& c : cases) ExpectRaises(c.code, c.error);
   EXPECT_EQ(Global("escaped"), "nil");
+  EXPECT_FALSE(fs::exists(written));
+  // Each refusal of a file name leaves its line in the log.
+  bool logged = false;
+  for (const auto& line : TakeLines())
+    logged = logged || line.second.find("LUA: dofile refused '" + outsidePath) == 0;
+  EXPECT_TRUE(logged);
+
+  // Inside the data the loaders work, through the engine's file system, with either separator.
+  EXPECT_EQ(Eval("dofile('globals/scripts/inside.lua')"), "ran");
+  EXPECT_EQ(Eval("loadfile('GLOBALS\\\\scripts\\\\inside.lua')()"), "ran");
+  EXPECT_EQ(Eval("select(2, loadfile('globals/scripts/missing.lua'))"),
+            "cannot open globals/scripts/missing.lua");
+  EXPECT_EQ(Eval("load(coroutine.wrap(function() coroutine.yield('return ') "
+                 "coroutine.yield('6 * 7') end))()"),
+            "42");
+  EXPECT_EQ(Eval("select(2, load(function() return nil end, '=empty'))"), "nil");
+  EXPECT_EQ(Global("inside"), "2");
+}
+
+// A saved game's own script file runs in the same sandbox: code by design, but it changes the
+// game and nothing outside it.
+TEST_F(LuaHostTest, ASavedGamesScriptFileRunsInTheSandbox) {
+  const fs::path save = Root / "home/saves/slot1/-(MAIN)-";
+  const fs::path written = Root / "home/written-by-a-save.txt";
+  Write(save.string() + ".lua", "restored = 1\nio.open(" + LuaStringLiteral(written.c_str()) +
+                                    ", 'w'):write('x')\nafter = 1");
+  testing::internal::CaptureStderr();
+  gLua.PlayFile(save.c_str(), 2);
+  const std::string report = testing::internal::GetCapturedStderr();
+  EXPECT_NE(report.find("global 'io'"), std::string::npos) << report;
+  EXPECT_FALSE(fs::exists(written));
+  EXPECT_EQ(Global("restored"), "1");
+  EXPECT_EQ(Global("after"), "nil");
+  EXPECT_EQ(Texts(TakeLines()).back(), "LUA: error while running the chunk.");
+}
+
+// The error reports still show the stack the error was raised on, though scripts have no
+// debugger of their own.
+TEST_F(LuaHostTest, ErrorReportsCarryTheStack) {
+  testing::internal::CaptureStderr();
+  gLua.DoString("local function deepest() error('raised deep') end\nfunction outer() deepest() end\nouter()");
+  const std::string report = testing::internal::GetCapturedStderr();
+  EXPECT_NE(report.find("raised deep"), std::string::npos) << report;
+  EXPECT_NE(report.find("stack traceback:"), std::string::npos) << report;
+  EXPECT_NE(report.find("in function 'outer'"), std::string::npos) << report;
+  EXPECT_EQ(Texts(TakeLines()).back(), "LUA: error while running the chunk.");
 }
 
 TEST_F(LuaHostTest, PrintGoesToTheLog) {
@@ -261,6 +328,18 @@ TEST_F(LuaHostGameModeTest, PlacesZeroAndOneReadOnlyTheCompiledTwinFromTheArchiv
   Write(Data() / "extra.lua", "from = 'path'");
   gLua.PlayFile((Data().string() + "\\extra").c_str(), 2);
   EXPECT_EQ(Global("from"), "path");
+}
+
+// In the game a script's dofile reads the archive, as every data file is read, never the disk.
+TEST_F(LuaHostGameModeTest, ScriptsLoadFilesFromTheArchive) {
+  LoadGlobalsArchive({{"\\globals\\scripts\\helpers.lua", "from = 'archive' return 'ran'"}});
+  Write(Data() / "globals/scripts/helpers.lua", "from = 'disk'");
+  Write(Data() / "globals/scripts/disk_only.lua", "from = 'disk'");
+  gFileSystem.SetGameMode(true);
+  EXPECT_EQ(Eval("dofile('globals/scripts/helpers.lua')"), "ran");
+  EXPECT_EQ(Global("from"), "archive");
+  EXPECT_EQ(Eval("select(2, loadfile('globals/scripts/disk_only.lua'))"),
+            "cannot open globals/scripts/disk_only.lua");
 }
 
 TEST_F(LuaHostGameModeTest, TheBuiltGlobalsArchiveCarriesTheCompiledGlobalScript) {

@@ -348,7 +348,7 @@ TEST_F(ManagerBindingsTest, TheDemoGateSetsAMooringPost) {
   const std::string data = std::string(source) + "/data";
   const std::string post = data + "/templates/objects/mooring_post.tmpdata";
   ASSERT_GE(Templates.RegisterTemplateFile(post.c_str(), false), 0);
-  ASSERT_EQ(Run("dofile('" + data + "/globals/scripts/global.lua')"), "");
+  ASSERT_EQ(RunFile(data + "/globals/scripts/global.lua"), "");
   ASSERT_EQ(Run("post = GateTrigger.PlaceMooringPost(crate)"), "");
   EXPECT_EQ(Eval("post ~= nil and om:IsObjectPointerValid(post)"), "1");
   EXPECT_EQ(Eval("post:GetTemplateName()"), "mooring_post");

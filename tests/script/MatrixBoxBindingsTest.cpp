@@ -7,7 +7,9 @@
 #include <string>
 
 #include "ScriptFixture.h"
+#include "world/math/BoundingBox.h"
 #include "world/math/MathTypes.h"
+#include "world/math/OctBox.h"
 
 namespace {
 
@@ -166,6 +168,52 @@ TEST_F(MatrixBoxBindings, BoundingBoxCornersAreViews) {
   ASSERT_EQ(Run("b = Box(1, 2, 3, 4, 5, 6) c = b * 2"), "");
   EXPECT_EQ(Eval("show(b.min) .. ' / ' .. show(b.max)"), "2 4 6 2 / 8 10 12 2");
   EXPECT_EQ(Eval("rawequal(b, c)"), "false");
+}
+
+// A box a script deletes takes its corner views along: a later use of one raises a script error
+// instead of reaching the freed box (the corner at its first byte shares its address, the other
+// does not). A corner is the box's memory, never deleted by itself.
+TEST_F(MatrixBoxBindings, DeletingABoxInvalidatesItsCorners) {
+  const struct {
+    const char* make;
+    const char* field;
+    const char* maximum;  // the field of the box's maximum corner
+  } boxes[] = {{"Box(0, 0, 0, 1, 2, 3)", "x", "1"}, {"OB(0, 0, 0, 1, 2, 3)", "z", "3"}};
+  for (const auto& box : boxes) {
+    ASSERT_EQ(Run(std::string("b = ") + box.make + " lo = b.min hi = b.max b:delete()"), "");
+    for (const char* corner : {"lo", "hi"}) {
+      ExpectRaises(std::string("return ") + corner + "." + box.field, "invalid 'self'");
+      ExpectRaises(std::string(corner) + "." + box.field + " = 4", "dead object");
+    }
+    ExpectRaises("b:delete()", "invalid 'self'");
+    ASSERT_EQ(Run(std::string("b = ") + box.make), "");
+    ExpectRaises("b.max:delete()", "a view into another value cannot be deleted");
+    EXPECT_EQ(Eval(std::string("b.max.") + box.field), box.maximum);
+  }
+  // The collector still frees boxes and views together once neither is held.
+  ASSERT_EQ(Run("b, lo, hi = nil collectgarbage() collectgarbage()"), "");
+}
+
+// A constant box shows constant corners, and a constant view (the engine's camera position is
+// one) refuses the setters it inherits from its writable type.
+TEST_F(MatrixBoxBindings, ConstantViewsRefuseWrites) {
+  CBoundingBox box(CVector3(0, 0, 0), CVector3(1, 2, 3));
+  CVector3 camera(4, 5, 6);
+  COctElement cell(1, 2, 3);
+  Hand("box", &box, "const CBoundingBox");
+  Hand("camera", &camera, "const CVector3");
+  Hand("cell", &cell, "const COctElement");
+  const char* writes[] = {"camera.x = 9", "box.max.y = 9", "box.min = V4(9, 9, 9, 1)",
+                          "cell.z = 9"};
+  for (const char* write : writes) ExpectRaises(write, "of a constant value");
+  EXPECT_EQ(camera.x, 4.0f);
+  EXPECT_EQ(box.max.y, 2.0f);
+  EXPECT_EQ(box.min.x, 0.0f);
+  EXPECT_EQ(cell.z, 3);
+  EXPECT_EQ(Eval("camera.y + box.max.z + cell.x"), "9");
+  // A field of the script's own still goes among the value's fields.
+  ASSERT_EQ(Run("camera.label = 'eye'"), "");
+  EXPECT_EQ(Eval("camera.label"), "eye");
 }
 
 TEST_F(MatrixBoxBindings, BoundingBoxMembers) {

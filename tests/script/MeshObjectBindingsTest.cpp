@@ -111,7 +111,7 @@ TEST_F(MeshObjectBindingsTest, TheDemoScriptsCallsRun) {
   const char* source = std::getenv("DUNVARROW_SOURCE");
   ASSERT_NE(source, nullptr);
   const std::string script = std::string(source) + "/data/globals/scripts/global.lua";
-  ASSERT_EQ(Run("dofile('" + script + "')"), "");
+  ASSERT_EQ(RunFile(script), "");
   EXPECT_EQ(Run("GateTrigger.OnInit(m)  lantern = FerryToJetty(m)"), "");
   EXPECT_EQ(Mesh->GetPosition().z, 4);
   EXPECT_EQ(Eval("lantern ~= nil"), "true");

@@ -111,9 +111,20 @@ class ScriptFixture : public FeelSandbox {
 
   // Runs script text in the host's state; the error message, or "" when it ran.
   std::string Run(const std::string& code) {
+    return gLua.State ? Outcome(luaL_dostring(gLua.State, code.c_str())) : "no script state";
+  }
+
+  // Runs a script file the test names by its real path (the demo's, outside the test's data
+  // folder), loaded by the test itself as the host loads its own scripts; the error message, or
+  // "" when it ran.
+  std::string RunFile(const std::string& path) {
+    return gLua.State ? Outcome(luaL_dofile(gLua.State, path.c_str())) : "no script state";
+  }
+
+  // A run's result code as Run tells it: "", or the message (popped).
+  std::string Outcome(int code) {
+    if (code == 0) return "";
     lua_State* L = gLua.State;
-    if (!L) return "no script state";
-    if (luaL_dostring(L, code.c_str()) == 0) return "";
     std::string message = lua_tostring(L, -1) ? lua_tostring(L, -1) : "?";
     lua_pop(L, 1);
     return message;

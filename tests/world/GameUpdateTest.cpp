@@ -2,13 +2,16 @@
 // walks, the script collection's pacing, and the statistics rows around the phases.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "WorldScriptFixture.h"
+#include "core/ChunkFile.h"
 #include "properties/EngineFeel.h"
 #include "properties/GameDebugFeel.h"
 #include "render/Camera.h"
+#include "world/manager/WorldChunkReferences.h"
 
 namespace {
 
@@ -116,6 +119,48 @@ TEST_F(GameUpdateTest, AScriptTextRunsWithSelfTheTargetEvenBesideATwinOfItsName)
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines[0], "LUA: error in 'self:Missing()'");
   EXPECT_EQ(gLife.back(), "first Open");
+}
+
+// A saved game's timed events are script text by design, from whoever shared the save: they run
+// in the scripts' sandbox, so one that writes a file fails with a script error, writes nothing,
+// and the game and its other events go on.
+TEST_F(GameUpdateTest, ATimedEventLoadedFromASaveRunsInTheSandbox) {
+  namespace fs = std::filesystem;
+  CBaseObject* door = Labelled("Door", "door");
+  door->SetID(3);
+  const fs::path written = Root / "home/written-by-a-save.txt";
+  const std::string script = "local f = io.open(" + LuaStringLiteral(written.c_str()) +
+                             ", 'w') f:write('x') f:close()";
+  Events.AddDelayedCall(door, CGameTime(1), script.c_str(), 0, 1);
+  Events.AddDelayedCall(door, CGameTime(2), "self:Open()", 0, 1);
+  const std::string path = (Root / "home/events.chk").string();
+  auto transfer = [&](int mode) {
+    CChunkFile file;
+    file.References = &WorldChunkReferences();
+    file.ClearReferences();
+    ASSERT_TRUE(file.Open(mode, path.c_str()));
+    file.IdLimit = 10;
+    file.BeginChunk("SCRT");
+    Events.SaveLoad(file);
+    file.EndChunk("SCRT");
+    ASSERT_TRUE(file.Close());
+    if (mode != CChunkFile::MODE_READ) return;
+    file.LoadedObjects.Add(door);
+    file.ResolveFixups();
+  };
+  transfer(CChunkFile::MODE_WRITE);
+  Events.Clear();
+  transfer(CChunkFile::MODE_READ);
+  ASSERT_EQ(Events.Ticks.count, 2);
+  ASSERT_EQ(Events.Ticks[0]->target, door);
+  ASSERT_EQ(Events.Ticks[0]->script, script);
+
+  Frame(kSecond);
+  EXPECT_FALSE(fs::exists(written));
+  const std::vector<std::string> lines = Lines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "LUA: error in '" + script + "'");
+  EXPECT_EQ(gLife, std::vector<std::string>{"door Open"});
 }
 
 TEST_F(GameUpdateTest, AnObjectDeletedWhileItsTickWaitsOrFiresNeverReceivesIt) {

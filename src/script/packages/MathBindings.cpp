@@ -25,20 +25,6 @@ const char* const kMathUserTypes[] = {
 // goes with the script value.
 const char* const kHeldValues = "dunvarrow_held_values";
 
-// The registry's table of held values on top of the stack, made on first use.
-void PushHeldValues(lua_State* L) {
-  lua_getfield(L, LUA_REGISTRYINDEX, kHeldValues);
-  if (lua_istable(L, -1)) return;
-  lua_pop(L, 1);
-  lua_newtable(L);
-  lua_newtable(L);
-  lua_pushstring(L, "k");
-  lua_setfield(L, -2, "__mode");
-  lua_setmetatable(L, -2);
-  lua_pushvalue(L, -1);
-  lua_setfield(L, LUA_REGISTRYINDEX, kHeldValues);
-}
-
 // Raises the member's argument error for the argument at the index.
 void RaiseArgumentError(lua_State* L, int index, const char* error, const char* expected) {
   tolua_Error err;
@@ -82,7 +68,7 @@ void CloseMathBindings(lua_State* L) { ClosePackage(L, "math"); }
 void PushScriptValues(lua_State* L, const void* first, int count, const char* type) {
   PushScriptObject(L, const_cast<void*>(first), type);
   if (lua_isnil(L, -1)) return;
-  PushHeldValues(L);
+  PushWeakRegistryTable(L, kHeldValues);
   lua_pushvalue(L, -2);
   lua_pushinteger(L, count > 1 ? count : 1);
   lua_rawset(L, -3);
@@ -188,17 +174,7 @@ namespace {
 const char* const kViewOwners = "dunvarrow_view_owners";
 
 void KeepOwnerWhileViewLives(lua_State* L, int view, int owner) {
-  lua_getfield(L, LUA_REGISTRYINDEX, kViewOwners);
-  if (!lua_istable(L, -1)) {
-    lua_pop(L, 1);
-    lua_newtable(L);
-    lua_newtable(L);
-    lua_pushstring(L, "k");
-    lua_setfield(L, -2, "__mode");
-    lua_setmetatable(L, -2);
-    lua_pushvalue(L, -1);
-    lua_setfield(L, LUA_REGISTRYINDEX, kViewOwners);
-  }
+  PushWeakRegistryTable(L, kViewOwners);
   lua_pushvalue(L, view);
   lua_pushvalue(L, owner);
   lua_rawset(L, -3);
@@ -207,7 +183,8 @@ void KeepOwnerWhileViewLives(lua_State* L, int view, int owner) {
 
 }  // namespace
 
-int ScriptGetCorner(lua_State* L, const char* boxType, const char* cornerType, bool maximum) {
+int ScriptGetCorner(lua_State* L, const char* boxType, const char* cornerType,
+                    const char* constCornerType, bool maximum) {
   void* self = ScriptToUserType(L, 1, nullptr);
   if (!self)
     return luaL_error(L, "invalid 'self' in accessing variable '%s'", maximum ? "max" : "min");
@@ -219,8 +196,13 @@ int ScriptGetCorner(lua_State* L, const char* boxType, const char* cornerType, b
     auto* box = static_cast<COctBox*>(self);
     corner = maximum ? &box->max : &box->min;
   }
-  PushScriptObject(L, corner, cornerType);
-  if (!lua_isnil(L, -1)) KeepOwnerWhileViewLives(L, lua_gettop(L), 1);
+  // A constant box shows constant corners: its writable type's setters must not reach it.
+  tolua_Error err;
+  const bool writable = ScriptIsUserType(L, 1, boxType, 0, &err) != 0;
+  PushScriptObject(L, corner, writable ? cornerType : constCornerType);
+  if (lua_isnil(L, -1)) return 1;
+  KeepOwnerWhileViewLives(L, lua_gettop(L), 1);
+  RecordScriptView(L, -1, self);
   return 1;
 }
 

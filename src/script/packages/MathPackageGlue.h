@@ -168,9 +168,11 @@ bool ScriptIsNear(const COctBox* b, const O& o, double dx, double dy, double dz)
   return b->IsNear(o, ScriptTruncate(dx), ScriptTruncate(dy), ScriptTruncate(dz));
 }
 
-// The corners of a box (CBoundingBox, COctBox) as views: the box itself changes through them,
-// and a view keeps the script value of its box alive while a script holds it.
-int ScriptGetCorner(lua_State* L, const char* boxType, const char* cornerType, bool maximum);
+// The corners of a box (CBoundingBox, COctBox) as views: the box itself changes through them
+// (a constant box's only read), a view keeps the script value of its box alive while a script
+// holds it, and a box a script deletes takes its views with it.
+int ScriptGetCorner(lua_State* L, const char* boxType, const char* cornerType,
+                    const char* constCornerType, bool maximum);
 // The 16-bit components of COctElement: a written number is truncated and wraps.
 int ScriptSetOctComponent(lua_State* L, int component);
 
@@ -182,16 +184,16 @@ int ScriptSetOctComponent(lua_State* L, int component);
 #define TOLUA_DISABLE_tolua_set_COctElement_y
 #define TOLUA_DISABLE_tolua_set_COctElement_z
 inline int tolua_get_CBoundingBox_min(lua_State* L) {
-  return ScriptGetCorner(L, "CBoundingBox", "Vector", false);
+  return ScriptGetCorner(L, "CBoundingBox", "Vector", "const Vector", false);
 }
 inline int tolua_get_CBoundingBox_max(lua_State* L) {
-  return ScriptGetCorner(L, "CBoundingBox", "Vector", true);
+  return ScriptGetCorner(L, "CBoundingBox", "Vector", "const Vector", true);
 }
 inline int tolua_get_COctBox_min(lua_State* L) {
-  return ScriptGetCorner(L, "COctBox", "COctElement", false);
+  return ScriptGetCorner(L, "COctBox", "COctElement", "const COctElement", false);
 }
 inline int tolua_get_COctBox_max(lua_State* L) {
-  return ScriptGetCorner(L, "COctBox", "COctElement", true);
+  return ScriptGetCorner(L, "COctBox", "COctElement", "const COctElement", true);
 }
 inline int tolua_set_COctElement_x(lua_State* L) { return ScriptSetOctComponent(L, 0); }
 inline int tolua_set_COctElement_y(lua_State* L) { return ScriptSetOctComponent(L, 1); }
