@@ -890,6 +890,17 @@ bool CSceneLoader::LoadScene(const char* path, int kind) {
   return loaded;
 }
 
+namespace {
+
+// A name as error lines show it: one too long for the file system is cut for the line.
+std::string ShownName(const char* name) {
+  const size_t kShown = 60;
+  const std::string shown(name);
+  return shown.size() <= kShown ? shown : shown.substr(0, kShown) + "...";
+}
+
+}  // namespace
+
 std::string CSceneLoader::SaveFolder(const char* name) {
   if (!name || !Sys_IsPlainName(name)) return std::string();
   return Sys_GetUserFolder() + "/saves/" + name;
@@ -912,7 +923,7 @@ void CSceneLoader::SaveGame(const char* name, bool quick) {
   SaveCopyPending = true;
   PauseToRestore = gGame.Paused;
   gGame.PauseGame(true, false);
-  SaveLoadGame(true, "-(MAIN)-");
+  bool written = SaveLoadGame(true, "-(MAIN)-");
   std::string level;
   if (quick) {
     level = "Quicksave";
@@ -929,8 +940,17 @@ void CSceneLoader::SaveGame(const char* name, bool quick) {
   std::strftime(date, sizeof date, "%x", &local);
   std::strftime(time, sizeof time, "%X", &local);
   const std::string parameters = level + "\n" + date + "\n" + time + "\n";
-  gFileSystem.WriteAtomically((gCurrentSaveFolder + "/saveparm.txt").c_str(), parameters.data(),
-                              parameters.size());
+  written = written && gFileSystem.WriteAtomically((gCurrentSaveFolder + "/saveparm.txt").c_str(),
+                                                   parameters.data(), parameters.size());
+  // A save that failed part way (a full disk) must never take the place of a good one.
+  if (!written) {
+    if (name[0] != '\0')
+      CConsole::print(1, "Error: the game could not be saved; the save '%s' is kept as it was.",
+                      ShownName(name).c_str());
+    else
+      CConsole::print(1, "Error: the game could not be saved whole.");
+    SaveCopyPending = false;
+  }
   FinishSave(name);
   gProgress.End();
   gGame.SetLoadingState(0);
@@ -943,7 +963,9 @@ void CSceneLoader::FinishSave(const char* name) {
     const std::string folder = SaveFolder(name);
     if (!folder.empty()) {
       Sys_MakeFolders(Sys_GetUserFolder() + "/saves");
-      CopyTree(gCurrentSaveFolder.c_str(), folder.c_str());
+      if (!CopyTree(gCurrentSaveFolder.c_str(), folder.c_str()))
+        CConsole::print(1, "Error: the game could not be saved as '%s'; an earlier save of that "
+                        "name is kept as it was.", ShownName(name).c_str());
     }
   }
   SaveCopyPending = false;
@@ -993,6 +1015,17 @@ void CSceneLoader::SwitchLevel(const char* scene, const char* entry, bool newGam
     return;
   }
   if (Mode != 0) return;
+  // The request's fields hold 259 characters: a longer scene path or entry would be cut into
+  // another one without a word.
+  char target[sizeof Target];
+  const int length = snprintf(target, sizeof target, "%s\\%s.scene",
+                              gMainFeel ? gMainFeel->GetScenesDirectory() : "", scene);
+  if (!entry) entry = "";
+  if (length < 0 || size_t(length) >= sizeof Target || std::strlen(entry) >= sizeof EntryPoint) {
+    CConsole::print(1, "Error: the scene '%s' or its entry point is too long a name; no level "
+                    "switch.", ShownName(scene).c_str());
+    return;
+  }
   NewGame = newGame;
   if (newGame) {
     DeleteTree(gCurrentSaveFolder.c_str());
@@ -1014,8 +1047,7 @@ void CSceneLoader::SwitchLevel(const char* scene, const char* entry, bool newGam
     for (CBaseObject* o : carried)
       if (o->OriginalSceneName.empty()) o->OriginalSceneName = CurrentScene;
   }
-  snprintf(Target, sizeof Target, "%s\\%s.scene",
-           gMainFeel ? gMainFeel->GetScenesDirectory() : "", scene);
+  std::memcpy(Target, target, sizeof Target);
   snprintf(EntryPoint, sizeof EntryPoint, "%s", entry);
   gLoadingScreenEnabled = false;
   Mode = newGame ? 2 : 3;
