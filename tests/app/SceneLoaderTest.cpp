@@ -2,10 +2,14 @@
 #include "app/Game.h"
 #include "app/Startup.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -24,6 +28,7 @@
 #include "render/SchematicCamera.h"
 #include "render/Image.h"
 #include "render/TextureManager.h"
+#include "support/FileSizeLimit.h"
 #include "support/FsmTestMaps.h"
 #include "support/ScopedEnv.h"
 #include "terrain/Terrain.h"
@@ -540,6 +545,124 @@ TEST_F(SceneRequestTest, SaveNamesStayInsideTheSavesFolder) {
   EXPECT_STREQ(Loader.Target, "-(MAIN)-");
   EXPECT_TRUE(Loader.RequestPending);
   EXPECT_EQ(ReadFile(gCurrentSaveFolder + "/level.savegame"), "kept");
+}
+
+// Standard error into a pipe meanwhile: under a file size limit a captured file would be cut.
+class PipedStderr {
+ public:
+  PipedStderr() {
+    if (pipe(Ends) != 0) return;
+    fcntl(Ends[1], F_SETPIPE_SZ, 1 << 20);
+    std::fflush(stderr);
+    Saved = dup(2);
+    dup2(Ends[1], 2);
+    close(Ends[1]);
+  }
+  std::string Take() {
+    std::fflush(stderr);
+    dup2(Saved, 2);
+    close(Saved);
+    std::string text;
+    char block[4096];
+    ssize_t got;
+    while ((got = read(Ends[0], block, sizeof block)) > 0) text.append(block, size_t(got));
+    close(Ends[0]);
+    return text;
+  }
+
+ private:
+  int Ends[2] = {-1, -1};
+  int Saved = -1;
+};
+
+// The files of a save folder with their contents.
+std::map<std::string, std::string> SaveFiles(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    files[entry.path().filename().string()] = ReadFile(entry.path().string());
+  return files;
+}
+
+TEST_F(SceneRequestTest, ASaveThatCannotBeWrittenWholeKeepsTheEarlierSave) {
+  DeleteTree((Home + "/saves").c_str());
+  testing::internal::CaptureStderr();
+  Loader.SaveGame("quick", true);
+  testing::internal::GetCapturedStderr();
+  const std::string quick = Home + "/saves/quick";
+  const auto kept = SaveFiles(quick);
+  ASSERT_EQ(kept.count("-(MAIN)-.savegame"), 1u);
+  std::ofstream(gCurrentSaveFolder + "/level.savegame") << "changed";
+  std::string log;
+  {
+    // The disk is full for the new save, though each file of the current save would still
+    // copy: only the failed save itself may stop the copy.
+    test_support::FileSizeLimit full(std::filesystem::file_size(quick + "/-(MAIN)-.savegame"));
+    ASSERT_TRUE(full.IsActive());
+    PipedStderr piped;
+    Loader.SaveGame("quick", true);
+    log = piped.Take();
+  }
+  EXPECT_EQ(SaveFiles(quick), kept);
+  EXPECT_EQ(CountOccurrences(log, "Error: the game could not be saved; the save 'quick' is kept "
+                                  "as it was."), 1) << log;
+  EXPECT_FALSE(Loader.SaveCopyPending);
+
+  // With room again the same save goes through.
+  testing::internal::CaptureStderr();
+  Loader.SaveGame("quick", true);
+  log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(log.find("Error"), std::string::npos) << log;
+  EXPECT_EQ(ReadFile(quick + "/level.savegame"), "changed");
+}
+
+// Names a folder cannot have are refused with a line once the current save is written; nothing
+// is left in the saves folder.
+TEST_F(SceneRequestTest, ASaveNameTooLongForTheFileSystemIsRefused) {
+  DeleteTree((Home + "/saves").c_str());
+  for (size_t length : {300u, 5000u}) {
+    SCOPED_TRACE(length);
+    const std::string name(length, 's');
+    testing::internal::CaptureStderr();
+    Loader.SaveGame(name.c_str(), false);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(CountOccurrences(log, "Error: the game could not be saved as '" +
+                                        name.substr(0, 60) + "...'"), 1) << log;
+    EXPECT_TRUE(std::filesystem::is_empty(Home + "/saves"));
+  }
+}
+
+// The request's scene field holds 259 characters: "<scenes folder>\<scene>.scene" beyond that
+// is refused, not cut into the name of another scene.
+TEST_F(SceneRequestTest, ALevelSwitchToANameTooLongForItsFieldIsRefused) {
+  const std::string scenes = gMainFeel ? gMainFeel->GetScenesDirectory() : "";
+  const size_t fits = sizeof Loader.Target - 1 - scenes.size() - std::strlen("\\.scene");
+  struct Case {
+    size_t sceneLength, entryLength;
+    bool switches;
+  } cases[] = {
+      {fits, 4, true},
+      {fits + 1, 4, false},
+      {5000, 4, false},
+      {5, sizeof Loader.EntryPoint - 1, true},
+      {5, sizeof Loader.EntryPoint, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.sceneLength) + " " + std::to_string(c.entryLength));
+    Loader.Mode = 0;
+    Loader.RequestPending = false;
+    Loader.Target[0] = '\0';
+    const std::string scene(c.sceneLength, 'l'), entry(c.entryLength, 'e');
+    testing::internal::CaptureStderr();
+    Loader.SwitchLevel(scene.c_str(), entry.c_str(), false);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Loader.RequestPending, c.switches);
+    EXPECT_EQ(CountOccurrences(log, "is too long a name; no level switch."), c.switches ? 0 : 1)
+        << log;
+    if (c.switches) EXPECT_EQ(std::string(Loader.Target), scenes + "\\" + scene + ".scene");
+    Loader.TransferList.Clear();
+  }
+  Loader.Mode = 0;
+  Loader.RequestPending = false;
 }
 
 TEST_F(SceneRequestTest, SwitchToAnUnvisitedLevelLoadsItsScene) {
