@@ -350,6 +350,7 @@ bool CSceneLoader::ReadSceneText(CTextReader& reader) {
     }
   }
 
+  RenumberIDsBeyondSceneText(manager);
   manager->ResetObjectIDCounter();
   if (duplicateID) RenumberDuplicateIDs(manager);
   std::vector<CBaseObject*> objects;
@@ -370,6 +371,34 @@ void CSceneLoader::RenumberDuplicateIDs(CObjectManager* manager) {
       other->SetID(CObjectManager::TakeNextObjectID());
     }
   }
+}
+
+void CSceneLoader::RenumberIDsBeyondSceneText(CObjectManager* manager) {
+  // A scene text writes ids as signed 32-bit numbers. The counter goes on from the largest id,
+  // so an id of 2^31 - 1 would give the next object 2^31, written as a negative number; such ids
+  // (and those read as negative numbers) take fresh ones after the largest in range.
+  constexpr uint32_t kBeyond = 0x7FFFFFFFu;
+  std::vector<CBaseObject*> beyond;
+  uint32_t largest = 0;
+  WalkScene(manager, [&](CBaseObject* o) {
+    if (o->id >= kBeyond)
+      beyond.push_back(o);
+    else
+      largest = std::max(largest, o->id);
+  });
+  if (beyond.empty()) return;
+  if (uint64_t(largest) + beyond.size() >= kBeyond) {
+    CConsole::print(2, "Object ids reach the largest a scene can hold; all are numbered anew");
+    manager->RenumberObjectIDs();
+    return;
+  }
+  uint32_t next = largest + 1;
+  for (CBaseObject* o : beyond) {
+    CConsole::print(2, "Object %s has the id %u, beyond those a scene can hold; it takes the id %u",
+                    o->Name, o->id, next);
+    o->SetID(next++);
+  }
+  CObjectManager::SetNextObjectID(next);
 }
 
 bool CSceneLoader::ReadSceneFile(const char* path, int kind) {
@@ -454,6 +483,7 @@ std::string CSceneLoader::WriteSceneText(const char* path, int kind) {
     manager->SceneID = line;
     records.SceneID = manager->SceneID;
   }
+  RenumberIDsBeyondSceneText(manager);
   int objects = 0;
   WalkScene(manager, [&](CBaseObject*) { ++objects; });
   records.ObjectCount = objects - 1;

@@ -423,6 +423,37 @@ TEST_F(SceneLoaderTest, DuplicateIDsAreRenumberedOnce) {
   EXPECT_EQ(ids.size(), 5u);  // the three of the first read, and both made here
 }
 
+// The scene text holds signed 32-bit ids: an id that would bring the counter to 2^31 (or was
+// read as a negative number) takes a fresh one, and the text written back has no negative id.
+TEST_F(SceneLoaderTest, IdsBeyondTheSceneTextsRangeAreRenumbered) {
+  struct Case {
+    const char* id;
+    uint32_t kept;  // 0: renumbered
+  } cases[] = {{"2147483646", 2147483646u}, {"2147483647", 0}, {"-5", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    delete gObjectManager;
+    Manager = new CObjectManager;
+    Manager->Init();
+    std::string log;
+    ASSERT_TRUE(Read(std::string("scene\nobject 12\n  based-on-template Box\n  parent 0\n"
+                                 "  variables\n    Name low\n  end-variables\nobject ") +
+                         c.id + "\n  based-on-template Box\n  parent 0\n  variables\n"
+                                "    Name high\n  end-variables\n",
+                     &log));
+    CBaseObject* high = gObjectManager->FindObjectByName("high");
+    ASSERT_NE(high, nullptr);
+    EXPECT_EQ(high->id, c.kept ? c.kept : 13u);
+    EXPECT_EQ(CountOccurrences(log, "beyond those a scene can hold"), c.kept ? 0 : 1) << log;
+    EXPECT_LE(CObjectManager::GetNextObjectID(), 2147483647u);
+    testing::internal::CaptureStderr();
+    const std::string text = Loader.WriteSceneText((Folder + "/scene.sce").c_str(), 0);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(text.find("object -"), std::string::npos);
+    EXPECT_NE(text.find("object " + std::to_string(high->id) + "\n"), std::string::npos);
+  }
+}
+
 // Lines that must create nothing, each with what is left in the world.
 TEST_F(SceneLoaderTest, DamagedLinesCreateNothing) {
   struct Case {
