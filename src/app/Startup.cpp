@@ -133,9 +133,6 @@ void Stage0(int startMode, HINSTANCE instance) {
   DeleteFeelSections();  // those left by an earlier start in this process
   CreateFeelSections();
 
-  // A save a crash cut short leaves its old tree or its new one whole, never a mix.
-  RecoverTreeCopies(Sys_GetUserFolder().c_str());
-  RecoverTreeCopies((Sys_GetUserFolder() + "saves").c_str());
   // Every run starts with an empty current save.
   DeleteTree(gCurrentSaveFolder.c_str());
   MakePathFolders((gCurrentSaveFolder + "\\").c_str());

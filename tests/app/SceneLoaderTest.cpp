@@ -615,11 +615,15 @@ std::map<std::string, std::string> SaveFiles(const std::string& folder) {
 }
 
 TEST_F(SceneRequestTest, ASaveThatCannotBeWrittenWholeKeepsTheEarlierSave) {
-  DeleteTree((Home + "/saves").c_str());
+  // A user folder of this test's own: the tests of the saves folder run side by side.
+  const std::string home = Folder + "-home";
+  DeleteTree(home.c_str());
+  test_support::ScopedEnv ownHome("DUNVARROW_HOME", home.c_str());
+  const std::string name = "quick";
   testing::internal::CaptureStderr();
-  Loader.SaveGame("quick", true);
+  Loader.SaveGame(name.c_str(), true);
   testing::internal::GetCapturedStderr();
-  const std::string quick = Home + "/saves/quick";
+  const std::string quick = home + "/saves/" + name;
   const auto kept = SaveFiles(quick);
   ASSERT_EQ(kept.count("-(MAIN)-.savegame"), 1u);
   std::ofstream(gCurrentSaveFolder + "/level.savegame") << "changed";
@@ -630,17 +634,17 @@ TEST_F(SceneRequestTest, ASaveThatCannotBeWrittenWholeKeepsTheEarlierSave) {
     test_support::FileSizeLimit full(std::filesystem::file_size(quick + "/-(MAIN)-.savegame"));
     ASSERT_TRUE(full.IsActive());
     PipedStderr piped;
-    Loader.SaveGame("quick", true);
+    Loader.SaveGame(name.c_str(), true);
     log = piped.Take();
   }
   EXPECT_EQ(SaveFiles(quick), kept);
-  EXPECT_EQ(CountOccurrences(log, "Error: the game could not be saved; the save 'quick' is kept "
-                                  "as it was."), 1) << log;
+  EXPECT_EQ(CountOccurrences(log, "Error: the game could not be saved; the save '" + name +
+                                      "' is kept as it was."), 1) << log;
   EXPECT_FALSE(Loader.SaveCopyPending);
 
   // With room again the same save goes through.
   testing::internal::CaptureStderr();
-  Loader.SaveGame("quick", true);
+  Loader.SaveGame(name.c_str(), true);
   log = testing::internal::GetCapturedStderr();
   EXPECT_EQ(log.find("Error"), std::string::npos) << log;
   EXPECT_EQ(ReadFile(quick + "/level.savegame"), "changed");
@@ -649,7 +653,9 @@ TEST_F(SceneRequestTest, ASaveThatCannotBeWrittenWholeKeepsTheEarlierSave) {
 // Names a folder cannot have are refused with a line once the current save is written; nothing
 // is left in the saves folder.
 TEST_F(SceneRequestTest, ASaveNameTooLongForTheFileSystemIsRefused) {
-  DeleteTree((Home + "/saves").c_str());
+  const std::string home = Folder + "-home";
+  DeleteTree(home.c_str());
+  test_support::ScopedEnv ownHome("DUNVARROW_HOME", home.c_str());
   for (size_t length : {300u, 5000u}) {
     SCOPED_TRACE(length);
     const std::string name(length, 's');
@@ -658,7 +664,7 @@ TEST_F(SceneRequestTest, ASaveNameTooLongForTheFileSystemIsRefused) {
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_EQ(CountOccurrences(log, "Error: the game could not be saved as '" +
                                         name.substr(0, 60) + "...'"), 1) << log;
-    EXPECT_TRUE(std::filesystem::is_empty(Home + "/saves"));
+    EXPECT_TRUE(std::filesystem::is_empty(home + "/saves"));
   }
 }
 
