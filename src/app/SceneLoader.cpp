@@ -1011,6 +1011,12 @@ void CSceneLoader::LoadGame(const char* name) {
       CConsole::print(1, "Error: no saved game '%s'; nothing loaded.", name);
       return;
     }
+    // A save that cannot be copied whole (a full disk) must not load as the game it is not.
+    if (!CopyTree(folder.c_str(), gCurrentSaveFolder.c_str())) {
+      CConsole::print(1, "Error: the saved game '%s' could not be copied; nothing loaded.",
+                      ShownName(name).c_str());
+      return;
+    }
   }
   gLoadingScreenEnabled = false;
   gProgress.Start(PS_LOAD_SAVEGAME);
@@ -1018,7 +1024,6 @@ void CSceneLoader::LoadGame(const char* name) {
   SaveCopyPending = false;
   PauseToRestore = gGame.Paused;
   gGame.PauseGame(true, false);
-  if (!folder.empty()) CopyTree(folder.c_str(), gCurrentSaveFolder.c_str());
   TransferList.Clear();
   static const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   static const float kAway[4] = {-1000, -1000, -1000, 1};

@@ -642,6 +642,19 @@ TEST_F(SceneRequestTest, ASaveThatCannotBeWrittenWholeKeepsTheEarlierSave) {
                                       "' is kept as it was."), 1) << log;
   EXPECT_FALSE(Loader.SaveCopyPending);
 
+  // Nor does a save that cannot be copied back load as the game it is not.
+  {
+    test_support::FileSizeLimit full(1);
+    ASSERT_TRUE(full.IsActive());
+    PipedStderr piped;
+    Loader.LoadGame(name.c_str());
+    log = piped.Take();
+  }
+  EXPECT_FALSE(Loader.RequestPending);
+  EXPECT_EQ(Loader.Mode, 0);
+  EXPECT_EQ(CountOccurrences(log, "Error: the saved game 'quick' could not be copied; nothing "
+                                  "loaded."), 1) << log;
+
   // With room again the same save goes through.
   testing::internal::CaptureStderr();
   Loader.SaveGame(name.c_str(), true);
