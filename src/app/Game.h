@@ -53,6 +53,8 @@ class CGame {
 
   // Display services: screenshots, the scripts' render-and-save, changed video settings.
   void MakeScreenShot(bool frame);
+  // A named picture goes below the screenshots folder as "<name>", or "<name>.tga" when the
+  // name does not end in the picture's extension.
   void RenderToBackBufferAndMakeScreenshot(const char* name, int width, int height);
   void ApplyVideoSettings(int flags);  // 1 geometry, 4 textures, 8 lightmaps; then the display
 

@@ -62,6 +62,23 @@ void FallBackToStandardPlay(CGameFeel& feel) {
   feel.deterministicRun = false;
 }
 
+// A replay that cannot start: the file is closed and the game runs in the standard play mode.
+void StopReplayAtStart(CGame& game) {
+  game.CloseInputRecording();
+  if (gGameFeel->fixedFrameStep) gGlobalTimer.SetMode(TIMER_RUNNING);
+  FallBackToStandardPlay(*gGameFeel);
+}
+
+// A recorded game time lies between 0 and the clock's "never" (2^31 seconds). A value beyond
+// either is a damaged file, not a time: the clock's arithmetic must never meet it. Times may go
+// back (a saved game loaded while recording sets the clock back), so no order is asked for.
+bool IsRecordedTime(int64_t ticks, const char* what) {
+  if (ticks >= 0 && ticks <= CGameTime::MAX_TIME.Value) return true;
+  CConsole::print(1, "Cannot replay %s: its %s %lld lies outside the times a recording holds",
+                  UserInputFilePath().c_str(), what, static_cast<long long>(ticks));
+  return false;
+}
+
 }  // namespace
 
 std::string UserInputFilePath() { return Sys_GetUserFolder() + "userinput.rec"; }
@@ -85,14 +102,17 @@ void CGame::OpenInputRecording(const CGameTime& t) {
     uint8_t header[kUserInputHeaderBytes + 8];
     if (!UserInputFile || !ReadBytes(UserInputFile, header, sizeof header)) {
       CConsole::print(1, "Cannot replay %s: the file is missing or holds no frame", path.c_str());
-      CloseInputRecording();
-      if (gGameFeel->fixedFrameStep) gGlobalTimer.SetMode(TIMER_RUNNING);
-      FallBackToStandardPlay(*gGameFeel);
+      StopReplayAtStart(*this);
       return;
     }
     const CGameTime start = int64_t(LoadU64(header));
+    const int64_t first = int64_t(LoadU64(header + kUserInputHeaderBytes));
+    if (!IsRecordedTime(start.Value, "start time") || !IsRecordedTime(first, "first frame time")) {
+      StopReplayAtStart(*this);
+      return;
+    }
     for (int i = 0; i < RANDOM_STREAM_COUNT; i++) gRandomSeeds[i] = LoadU32(header + 8 + 4 * i);
-    ReplayNextTime = int64_t(LoadU64(header + kUserInputHeaderBytes));
+    ReplayNextTime = first;
     gGlobalTimer.SetTime(ReplayNextTime);
     LastFrameEndTicks = PlayStartTicks = Now();
     SetPauseState(Paused, start);
@@ -172,7 +192,9 @@ bool CGame::ReadReplayFrameTime() {
   ReplayNextTime = 0;
   uint8_t bytes[8];
   if (!UserInputFile || !ReadBytes(UserInputFile, bytes, 8)) return false;
-  ReplayNextTime = int64_t(LoadU64(bytes));
+  const int64_t next = int64_t(LoadU64(bytes));
+  if (!IsRecordedTime(next, "frame time")) return false;
+  ReplayNextTime = next;
   if (ReplayNextTime.TimeDifference(CGameTime::ZERO) >= double(FLT_MAX))
     CConsole::print(4, "Replay time = %f sec.", Now().TimeDifference(PlayStartTicks));
   else

@@ -102,10 +102,11 @@ void CGame::MakeScreenShot(bool frame) {
 }
 
 void CGame::RenderToBackBufferAndMakeScreenshot(const char* name, int width, int height) {
-  // The name comes from a script and a file beside it is deleted: it stays in the user folder.
+  // The name comes from a script and a file beside it is deleted: it stays in the screenshots
+  // folder.
   if (name && !IsNameKeptInsideFolder(name)) {
     CConsole::print(1, "RenderToBackBufferAndMakeScreenshot: \"%s\" is not a name inside the "
-                       "user folder; nothing is written",
+                       "screenshots folder; nothing is written",
                     name);
     return;
   }
@@ -121,10 +122,14 @@ void CGame::RenderToBackBufferAndMakeScreenshot(const char* name, int width, int
     SaveScreenshotCall(ScreenshotsFolder().c_str(), nullptr, width, height);
     return;
   }
-  const std::string path = Sys_ResolvePath(Sys_GetUserFolder() + name);
+  // Always a picture of the screenshots folder with the picture's own extension, whatever the
+  // name: "keybinds.bin" must not overwrite the key bindings.
   const size_t length = std::strlen(name);
-  if (length > 4 && EqualsNoCase(name + length - 4, ".tga"))
-    Sys_RemoveFile(path.substr(0, path.size() - 4) + ".texture");
+  const bool hasExtension = length > 4 && EqualsNoCase(name + length - 4, ".tga");
+  const std::string path =
+      Sys_ResolvePath(ScreenshotsFolder() + "/" + name + (hasExtension ? "" : ".tga"));
+  Sys_RemoveFile(path.substr(0, path.size() - 4) + ".texture");
+  MakePathFolders(path.c_str());
   SaveScreenshotCall(nullptr, path.c_str(), width, height);
 }
 

@@ -15,6 +15,7 @@
 #include "app/UserInterfaceLayer.h"
 #include "core/Console.h"
 #include "core/GlobalTimer.h"
+#include "core/FileUtilities.h"
 #include "platform/Ascii.h"
 #include "properties/GameFeel.h"
 #include "properties/GlobalFeel.h"
@@ -216,6 +217,10 @@ bool StartProgram(HINSTANCE instance, const char* commandLine, int showCommand) 
     Sys_MessageBox(nullptr, text.c_str(), "Error", MB_OK | MB_ICONERROR);
     return false;
   }
+  // Only the game that holds the user folder may touch its saves: a save a crash cut short
+  // leaves its old tree or its new one whole, and here the other goes.
+  RecoverTreeCopies(Sys_GetUserFolder().c_str());
+  RecoverTreeCopies((Sys_GetUserFolder() + "saves").c_str());
   Sys_InstallSignalHandlers();
 
   Instance = instance;

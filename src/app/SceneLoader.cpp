@@ -350,6 +350,7 @@ bool CSceneLoader::ReadSceneText(CTextReader& reader) {
     }
   }
 
+  RenumberIDsBeyondSceneText(manager);
   manager->ResetObjectIDCounter();
   if (duplicateID) RenumberDuplicateIDs(manager);
   std::vector<CBaseObject*> objects;
@@ -370,6 +371,34 @@ void CSceneLoader::RenumberDuplicateIDs(CObjectManager* manager) {
       other->SetID(CObjectManager::TakeNextObjectID());
     }
   }
+}
+
+void CSceneLoader::RenumberIDsBeyondSceneText(CObjectManager* manager) {
+  // A scene text writes ids as signed 32-bit numbers. The counter goes on from the largest id,
+  // so an id of 2^31 - 1 would give the next object 2^31, written as a negative number; such ids
+  // (and those read as negative numbers) take fresh ones after the largest in range.
+  constexpr uint32_t kBeyond = 0x7FFFFFFFu;
+  std::vector<CBaseObject*> beyond;
+  uint32_t largest = 0;
+  WalkScene(manager, [&](CBaseObject* o) {
+    if (o->id >= kBeyond)
+      beyond.push_back(o);
+    else
+      largest = std::max(largest, o->id);
+  });
+  if (beyond.empty()) return;
+  if (uint64_t(largest) + beyond.size() >= kBeyond) {
+    CConsole::print(2, "Object ids reach the largest a scene can hold; all are numbered anew");
+    manager->RenumberObjectIDs();
+    return;
+  }
+  uint32_t next = largest + 1;
+  for (CBaseObject* o : beyond) {
+    CConsole::print(2, "Object %s has the id %u, beyond those a scene can hold; it takes the id %u",
+                    o->Name, o->id, next);
+    o->SetID(next++);
+  }
+  CObjectManager::SetNextObjectID(next);
 }
 
 bool CSceneLoader::ReadSceneFile(const char* path, int kind) {
@@ -454,6 +483,7 @@ std::string CSceneLoader::WriteSceneText(const char* path, int kind) {
     manager->SceneID = line;
     records.SceneID = manager->SceneID;
   }
+  RenumberIDsBeyondSceneText(manager);
   int objects = 0;
   WalkScene(manager, [&](CBaseObject*) { ++objects; });
   records.ObjectCount = objects - 1;
@@ -890,6 +920,17 @@ bool CSceneLoader::LoadScene(const char* path, int kind) {
   return loaded;
 }
 
+namespace {
+
+// A name as error lines show it: one too long for the file system is cut for the line.
+std::string ShownName(const char* name) {
+  const size_t kShown = 60;
+  const std::string shown(name);
+  return shown.size() <= kShown ? shown : shown.substr(0, kShown) + "...";
+}
+
+}  // namespace
+
 std::string CSceneLoader::SaveFolder(const char* name) {
   if (!name || !Sys_IsPlainName(name)) return std::string();
   return Sys_GetUserFolder() + "/saves/" + name;
@@ -912,7 +953,7 @@ void CSceneLoader::SaveGame(const char* name, bool quick) {
   SaveCopyPending = true;
   PauseToRestore = gGame.Paused;
   gGame.PauseGame(true, false);
-  SaveLoadGame(true, "-(MAIN)-");
+  bool written = SaveLoadGame(true, "-(MAIN)-");
   std::string level;
   if (quick) {
     level = "Quicksave";
@@ -929,8 +970,17 @@ void CSceneLoader::SaveGame(const char* name, bool quick) {
   std::strftime(date, sizeof date, "%x", &local);
   std::strftime(time, sizeof time, "%X", &local);
   const std::string parameters = level + "\n" + date + "\n" + time + "\n";
-  gFileSystem.WriteAtomically((gCurrentSaveFolder + "/saveparm.txt").c_str(), parameters.data(),
-                              parameters.size());
+  written = written && gFileSystem.WriteAtomically((gCurrentSaveFolder + "/saveparm.txt").c_str(),
+                                                   parameters.data(), parameters.size());
+  // A save that failed part way (a full disk) must never take the place of a good one.
+  if (!written) {
+    if (name[0] != '\0')
+      CConsole::print(1, "Error: the game could not be saved; the save '%s' is kept as it was.",
+                      ShownName(name).c_str());
+    else
+      CConsole::print(1, "Error: the game could not be saved whole.");
+    SaveCopyPending = false;
+  }
   FinishSave(name);
   gProgress.End();
   gGame.SetLoadingState(0);
@@ -943,7 +993,9 @@ void CSceneLoader::FinishSave(const char* name) {
     const std::string folder = SaveFolder(name);
     if (!folder.empty()) {
       Sys_MakeFolders(Sys_GetUserFolder() + "/saves");
-      CopyTree(gCurrentSaveFolder.c_str(), folder.c_str());
+      if (!CopyTree(gCurrentSaveFolder.c_str(), folder.c_str()))
+        CConsole::print(1, "Error: the game could not be saved as '%s'; an earlier save of that "
+                        "name is kept as it was.", ShownName(name).c_str());
     }
   }
   SaveCopyPending = false;
@@ -959,6 +1011,12 @@ void CSceneLoader::LoadGame(const char* name) {
       CConsole::print(1, "Error: no saved game '%s'; nothing loaded.", name);
       return;
     }
+    // A save that cannot be copied whole (a full disk) must not load as the game it is not.
+    if (!CopyTree(folder.c_str(), gCurrentSaveFolder.c_str())) {
+      CConsole::print(1, "Error: the saved game '%s' could not be copied; nothing loaded.",
+                      ShownName(name).c_str());
+      return;
+    }
   }
   gLoadingScreenEnabled = false;
   gProgress.Start(PS_LOAD_SAVEGAME);
@@ -966,7 +1024,6 @@ void CSceneLoader::LoadGame(const char* name) {
   SaveCopyPending = false;
   PauseToRestore = gGame.Paused;
   gGame.PauseGame(true, false);
-  if (!folder.empty()) CopyTree(folder.c_str(), gCurrentSaveFolder.c_str());
   TransferList.Clear();
   static const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   static const float kAway[4] = {-1000, -1000, -1000, 1};
@@ -993,6 +1050,17 @@ void CSceneLoader::SwitchLevel(const char* scene, const char* entry, bool newGam
     return;
   }
   if (Mode != 0) return;
+  // The request's fields hold 259 characters: a longer scene path or entry would be cut into
+  // another one without a word.
+  char target[sizeof Target];
+  const int length = snprintf(target, sizeof target, "%s\\%s.scene",
+                              gMainFeel ? gMainFeel->GetScenesDirectory() : "", scene);
+  if (!entry) entry = "";
+  if (length < 0 || size_t(length) >= sizeof Target || std::strlen(entry) >= sizeof EntryPoint) {
+    CConsole::print(1, "Error: the scene '%s' or its entry point is too long a name; no level "
+                    "switch.", ShownName(scene).c_str());
+    return;
+  }
   NewGame = newGame;
   if (newGame) {
     DeleteTree(gCurrentSaveFolder.c_str());
@@ -1014,8 +1082,7 @@ void CSceneLoader::SwitchLevel(const char* scene, const char* entry, bool newGam
     for (CBaseObject* o : carried)
       if (o->OriginalSceneName.empty()) o->OriginalSceneName = CurrentScene;
   }
-  snprintf(Target, sizeof Target, "%s\\%s.scene",
-           gMainFeel ? gMainFeel->GetScenesDirectory() : "", scene);
+  std::memcpy(Target, target, sizeof Target);
   snprintf(EntryPoint, sizeof EntryPoint, "%s", entry);
   gLoadingScreenEnabled = false;
   Mode = newGame ? 2 : 3;

@@ -140,6 +140,8 @@ class CSceneLoader {
   // An empty world in place of the scene, with no scene folder.
   void SetUpEmptyScene();
   void RenumberDuplicateIDs(CObjectManager* manager);
+  // Ids from 2^31 - 1 on (the scene text holds signed 32-bit ids) take fresh ones, with a line.
+  void RenumberIDsBeyondSceneText(CObjectManager* manager);
   // The saved-game driver's part: writes (save) or reads a save of the current-save folder.
   // Saved games come with the saved-game code; until then nothing is written or read.
   bool SaveLoadGame(bool save, const char* name);

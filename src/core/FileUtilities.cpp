@@ -25,8 +25,9 @@ bool CopyBlocks(std::FILE* source, std::FILE* target) {
   return true;
 }
 
-// Copies between real paths; false when either cannot be opened or the copy fails.
-bool CopyRealFile(const std::string& source, const std::string& target) {
+// Copies between real paths; false when either cannot be opened or the copy fails. With sync,
+// the copy is on the disk when this returns true.
+bool CopyRealFile(const std::string& source, const std::string& target, bool sync = false) {
   std::FILE* in = OpenResolvedFile(source, "rb");
   if (!in) return false;
   std::FILE* out = OpenResolvedFile(target, "wb");
@@ -34,8 +35,9 @@ bool CopyRealFile(const std::string& source, const std::string& target) {
     std::fclose(in);
     return false;
   }
-  bool ok = CopyBlocks(in, out);
+  bool ok = CopyBlocks(in, out) && !std::ferror(in);
   std::fclose(in);
+  if (ok && sync) ok = Sys_SyncStream(out);
   if (std::fclose(out) != 0) ok = false;
   return ok;
 }
@@ -99,7 +101,10 @@ int DeleteRealTree(const std::string& folder) {
   return Sys_RemoveFolder(folder) ? 0 : -1;
 }
 
-void CopyRealTree(const std::string& source, const std::string& target) {
+// Copies every file and folder of the source (links are passed over, and so is a source file
+// that cannot be opened), each file and folder stored on the disk. False, with an error line, at
+// the first file or folder of the target that cannot be made or written whole.
+bool CopyRealTree(const std::string& source, const std::string& target) {
   std::vector<std::string> names;
   Sys_ListFolder(source, &names);
   for (const std::string& name : names) {
@@ -108,12 +113,58 @@ void CopyRealTree(const std::string& source, const std::string& target) {
     SysFileInfo info;
     if (!Sys_GetFileInfo(from, &info, false) || info.isLink) continue;
     if (info.isFolder) {
-      Sys_MakeFolders(to);
-      CopyRealTree(from, to);
-    } else {
-      CopyRealFile(from, to);  // a source that cannot be opened is passed over
+      if (!Sys_MakeFolders(to)) {
+        CConsole::print(1, "Cannot create the folder \"%s\"", to.c_str());
+        return false;
+      }
+      if (!CopyRealTree(from, to)) return false;
+    } else if (!CopyRealFile(from, to, true)) {
+      std::FILE* readable = OpenResolvedFile(from, "rb");
+      if (!readable) continue;
+      std::fclose(readable);
+      CConsole::print(1, "Cannot write \"%s\" whole", to.c_str());
+      return false;
     }
   }
+  if (!Sys_SyncFolder(target)) {
+    CConsole::print(1, "Cannot store the folder \"%s\" on the disk", target.c_str());
+    return false;
+  }
+  return true;
+}
+
+// A tree copy is made beside its target under the first name and swapped in through the second;
+// a crash leaves one of them behind.
+const char kCopyBeingMade[] = ".copying~";
+const char kCopyPutAside[] = ".replaced~";
+
+bool PathExists(const std::string& path) {
+  SysFileInfo info;
+  return Sys_GetFileInfo(path, &info, false);
+}
+
+// Removes a tree put aside. It is renamed to the name of a copy being made first: cut short, its
+// remains then count as a copy to remove and can never come back in place of a target.
+void DiscardTreePutAside(const std::string& aside, const std::string& making) {
+  DeleteRealTree(Sys_RenameFile(aside, making) ? making : aside);
+}
+
+// Puts right what a tree copy cut short by a crash left beside its target: a copy being made is
+// removed; the old tree put aside comes back when the target is missing (the crash fell between
+// the two renames), else it goes.
+void RecoverRealTreeCopy(const std::string& target) {
+  const std::string making = target + kCopyBeingMade;
+  const std::string aside = target + kCopyPutAside;
+  if (PathExists(making)) {
+    CConsole::print(2, "Removing \"%s\", a copy cut short", making.c_str());
+    DeleteRealTree(making);
+  }
+  if (!PathExists(aside)) return;
+  if (!PathExists(target) && Sys_RenameFile(aside, target)) {
+    CConsole::print(2, "Restored \"%s\", whose replacement was cut short", target.c_str());
+    return;
+  }
+  DiscardTreePutAside(aside, making);
 }
 
 }  // namespace
@@ -200,11 +251,50 @@ bool CopyTree(const char* source, const char* target) {
     CConsole::print(1, "Refusing to copy \"%s\" into its own subfolder \"%s\"", source, target);
     return false;
   }
-  SysFileInfo info;
-  if (Sys_GetFileInfo(to, &info, false)) DeleteRealTree(to);
-  Sys_MakeFolders(to);
-  CopyRealTree(from, to);
+  // The old tree stays whole until the new one is whole on the disk; then two renames swap
+  // them, so a crash at any point leaves the old tree or the new one (RecoverTreeCopies).
+  to = WithoutSlash(to);
+  RecoverRealTreeCopy(to);
+  const std::string making = to + kCopyBeingMade;
+  const std::string aside = to + kCopyPutAside;
+  const size_t slash = to.rfind('/');
+  const std::string parent = slash == std::string::npos || slash == 0 ? "/" : to.substr(0, slash);
+  if (!Sys_MakeFolders(making)) {
+    CConsole::print(1, "Cannot create the folder \"%s\"", making.c_str());
+    return false;
+  }
+  if (!CopyRealTree(from, making) || !Sys_SyncFolder(parent)) {
+    DeleteRealTree(making);
+    return false;
+  }
+  const bool replaces = PathExists(to);
+  if (replaces && !Sys_RenameFile(to, aside)) {
+    CConsole::print(1, "Cannot move \"%s\" aside to replace it", target);
+    DeleteRealTree(making);
+    return false;
+  }
+  if (!Sys_RenameFile(making, to)) {
+    CConsole::print(1, "Cannot put the copy in place of \"%s\"", target);
+    if (replaces) Sys_RenameFile(aside, to);
+    DeleteRealTree(making);
+    return false;
+  }
+  Sys_SyncFolder(parent);
+  if (replaces) DiscardTreePutAside(aside, making);
   return true;
+}
+
+void RecoverTreeCopies(const char* folder) {
+  const std::string real = Sys_ResolvePath(folder);
+  std::vector<std::string> names;
+  if (real.empty() || !Sys_ListFolder(real, &names)) return;
+  for (const std::string& name : names) {
+    for (const char* suffix : {kCopyBeingMade, kCopyPutAside}) {
+      const size_t length = std::strlen(suffix);
+      if (name.size() > length && name.compare(name.size() - length, length, suffix) == 0)
+        RecoverRealTreeCopy(WithSlash(real) + name.substr(0, name.size() - length));
+    }
+  }
 }
 
 bool IsInsideFolder(const std::string& path, const std::string& folder, std::string* below) {

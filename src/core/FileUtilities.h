@@ -31,9 +31,16 @@ int DeleteTree(const char* folder);
 // folders may be emptied is the caller's rule. The count of files removed, or -1 when the folder
 // is refused or cannot be listed.
 int DeleteFilesInFolder(const char* folder);
-// Replaces the target folder by a copy of the source folder (links are not copied). The target
-// is checked as for DeleteTree, and must not lie inside the source. False when refused.
+// Replaces the target folder by a copy of the source folder (links, and source files that cannot
+// be opened, are not copied). The target is checked as for DeleteTree, and must not lie inside
+// the source. The copy is made whole on the disk beside the target ("<target>.copying~") and
+// only then swapped in by renames (the old tree put aside as "<target>.replaced~" and removed),
+// so a crash leaves the old tree or the new one. False, with an error line, when refused or when
+// any file or folder of the copy cannot be made or written whole: the target is then as it was.
 bool CopyTree(const char* source, const char* target);
+// Puts right the tree copies a crash cut short in the folder: a copy being made is removed, a
+// tree put aside returns when its target is missing and is removed otherwise.
+void RecoverTreeCopies(const char* folder);
 // Paths as text. Whether a canonical path lies strictly inside a canonical folder (neither
 // ending in '/'); `below`, when given, receives the part of the path after the folder's '/'.
 bool IsInsideFolder(const std::string& path, const std::string& folder,

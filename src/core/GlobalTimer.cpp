@@ -1,6 +1,8 @@
 #include "core/GlobalTimer.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "core/Console.h"
@@ -128,7 +130,19 @@ CGameTime CGlobalTimer::GetTime() {
   }
 }
 
-void CGlobalTimer::SetTime(const CGameTime& t) {
+CGameTime CGlobalTimer::ClampToClockRange(const CGameTime& t) {
+  // 2^31 seconds either way, and never more than a quarter of the tick range: a time, the origin
+  // and the counter then add and subtract without overflow.
+  const int64_t limit = std::min(TruncateToTicks(GetFrequency() * 2147483648.0), INT64_MAX / 4);
+  if (t.Value >= -limit && t.Value <= limit) return t;
+  const int64_t clamped = t.Value < 0 ? -limit : limit;
+  CConsole::print(2, "The game time %lld lies beyond the clock's range; it is set to %lld",
+                  static_cast<long long>(t.Value), static_cast<long long>(clamped));
+  return CGameTime(clamped);
+}
+
+void CGlobalTimer::SetTime(const CGameTime& given) {
+  const CGameTime t = ClampToClockRange(given);
   if (Mode == TIMER_PAUSED) {
     FrozenTime = t;
     return;
@@ -141,13 +155,14 @@ void CGlobalTimer::SetTime(const CGameTime& t) {
     BaseTime = t;
     Origin = counter;
   } else {
-    const double seconds = double(t.Value - BaseTime.Value) / GetFrequency() / Multiplier;
+    const double seconds = (double(t.Value) - double(BaseTime.Value)) / GetFrequency() / Multiplier;
     Origin = counter - TruncateToTicks(seconds * GetFrequency());
   }
   LastFrameTime = t;
 }
 
-void CGlobalTimer::Rebase(const CGameTime& t, float multiplier) {
+void CGlobalTimer::Rebase(const CGameTime& given, float multiplier) {
+  const CGameTime t = ClampToClockRange(given);
   BaseTime = t;
   Multiplier = multiplier;
   if (Mode != TIMER_RUNNING) return;  // takes effect when the time runs again

@@ -73,6 +73,8 @@ class CGlobalTimer {
   CGameTime GetUniversalTime();        // the raw counter, kept as the last reading
   CGameTime GetScaledUniversalTime();  // the counter scaled by the multiplier, ignoring pause
   CGameTime GetTime();                 // the game time
+  // A time beyond 2^31 seconds either way (from a damaged file) is held at that bound, with a
+  // line, so the clock's arithmetic never overflows.
   void SetTime(const CGameTime& t);
   void SetTimeMultiplier(const CGameTime& t, float multiplier);
   void ResetTimeMultiplier(const CGameTime& t);
@@ -95,6 +97,7 @@ class CGlobalTimer {
  private:
   int64_t ReadCounter();
   void Rebase(const CGameTime& t, float multiplier);
+  static CGameTime ClampToClockRange(const CGameTime& t);
 
   float Multiplier;
   int32_t Mode;

@@ -83,6 +83,23 @@ bool Sys_RenameFile(const std::string& from, const std::string& to) {
   return rename(from.c_str(), to.c_str()) == 0;
 }
 
+// A rename lasts only once the folder entry that records it is on the disk. A file system that
+// cannot sync a folder at all (EINVAL) keeps its entries as well as it can.
+int platform::SyncFolder(const std::string& folder) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  const int error = fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
+  close(fd);
+  return error;
+}
+
+bool Sys_SyncFolder(const std::string& folder) { return platform::SyncFolder(folder) == 0; }
+
+bool Sys_SyncStream(std::FILE* file) {
+  if (!file || std::fflush(file) != 0 || std::ferror(file)) return false;
+  return fsync(fileno(file)) == 0;
+}
+
 std::string Sys_MakeTempFile(const char* prefix) {
   std::string pattern = Sys_GetUserFolder() + prefix + "XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());

@@ -246,16 +246,6 @@ std::string FolderOf(const std::string& path) {
   return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
-// A rename lasts only once the folder entry that records it is on the disk. A file system that
-// cannot sync a folder at all (EINVAL) keeps its entries as well as it can.
-int SyncFolder(const std::string& folder) {
-  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  const int error = fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
-  close(fd);
-  return error;
-}
-
 }  // namespace
 
 SysAtomicFile* Sys_BeginAtomicWrite(const std::string& path) {
@@ -301,7 +291,7 @@ bool Sys_EndAtomicWrite(SysAtomicFile* file, bool keep) {
   if (!keep || error) {
     unlink(file->temporary.c_str());
   } else {
-    error = SyncFolder(FolderOf(file->target));
+    error = platform::SyncFolder(FolderOf(file->target));
   }
   if (error)
     Sys_Log(1, "Cannot write \"%s\": %s", Shown(file->target).c_str(), std::strerror(error));

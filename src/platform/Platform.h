@@ -380,6 +380,12 @@ bool Sys_RemoveFolder(const std::string& path);  // rmdir of an empty folder
 // mkdir of the folder and its missing parents; true when it exists as a folder afterwards.
 bool Sys_MakeFolders(const std::string& path);
 bool Sys_RenameFile(const std::string& from, const std::string& to);
+// Flushes the stream and stores the file's bytes on the disk (fsync); false when either fails or
+// the stream met a write error before.
+bool Sys_SyncStream(std::FILE* file);
+// Stores the folder's entries on the disk, so a file created or renamed in it lasts a crash. A
+// file system that cannot sync a folder at all counts as done.
+bool Sys_SyncFolder(const std::string& folder);
 // A new, empty, uniquely named file in the user folder (mkstemp), its name starting with the
 // prefix. The full path, or empty (and an error logged) when none could be made.
 std::string Sys_MakeTempFile(const char* prefix);

@@ -112,7 +112,7 @@ TEST_F(GameDisplayTest, APendingSaveTakesASmallPictureInTheCurrentSave) {
   EXPECT_EQ(gScreenshotRequests[0].Height, 96);
 }
 
-TEST_F(GameDisplayTest, AScriptsRenderAndSaveStaysInTheUserFolder) {
+TEST_F(GameDisplayTest, AScriptsRenderAndSaveStaysInTheScreenshotsFolder) {
   const char* refused[] = {"..\\x.tga", "../x.tga", "/tmp/x.tga", "c:\\x.tga", "shots\\..\\..\\x.tga"};
   Touch(User / ".." / "x.texture");
   for (const char* name : refused) {
@@ -121,13 +121,15 @@ TEST_F(GameDisplayTest, AScriptsRenderAndSaveStaysInTheUserFolder) {
   }
   EXPECT_TRUE(fs::exists(User / ".." / "x.texture"));
 
-  Touch(User / "shots" / "pic.texture");
+  gMainFeel->Screenshots_directory[0] = '\0';
+  const fs::path shots = User / "screenshots";
+  Touch(shots / "shots" / "pic.texture");
   const uint32_t frame = gGame.CurrentFrame;
   gGame.RenderToBackBufferAndMakeScreenshot("shots\\pic.TGA", 0, -1);
-  EXPECT_FALSE(fs::exists(User / "shots" / "pic.texture")) << "its compressed cache goes";
+  EXPECT_FALSE(fs::exists(shots / "shots" / "pic.texture")) << "its compressed cache goes";
   EXPECT_EQ(gGame.CurrentFrame, frame + 1);
   ASSERT_EQ(gScreenshotRequests.size(), 1u);
-  EXPECT_EQ(fs::path(gScreenshotRequests[0].Path), User / "shots" / "pic.TGA");
+  EXPECT_EQ(fs::path(gScreenshotRequests[0].Path), shots / "shots" / "pic.TGA");
   EXPECT_EQ(gScreenshotRequests[0].Width, 800);
   EXPECT_EQ(gScreenshotRequests[0].Height, 600);
 
@@ -135,6 +137,28 @@ TEST_F(GameDisplayTest, AScriptsRenderAndSaveStaysInTheUserFolder) {
   ASSERT_EQ(gScreenshotRequests.size(), 2u);
   EXPECT_EQ(gScreenshotRequests[1].Path, "");
   EXPECT_EQ(gScreenshotRequests[1].Width, 320);
+}
+
+// A script's name never names a file of the user folder: the picture goes to the screenshots
+// folder, always as a picture.
+TEST_F(GameDisplayTest, AScriptsScreenshotNameNeverNamesAUserFile) {
+  gMainFeel->Screenshots_directory[0] = '\0';
+  const fs::path shots = User / "screenshots";
+  const struct {
+    const char* name;
+    fs::path written;
+  } cases[] = {
+      {"keybinds.bin", shots / "keybinds.bin.tga"},
+      {"standard_game.feel", shots / "standard_game.feel.tga"},
+      {"shot.tga", shots / "shot.tga"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    gScreenshotRequests.clear();
+    gGame.RenderToBackBufferAndMakeScreenshot(c.name, 0, 0);
+    ASSERT_EQ(gScreenshotRequests.size(), 1u);
+    EXPECT_EQ(fs::path(gScreenshotRequests[0].Path), c.written);
+  }
 }
 
 TEST_F(GameDisplayTest, SplashTimingTakesEachScreensOwnKeys) {

@@ -1079,6 +1079,29 @@ TEST_F(GameProgram, ASecondGameOnTheSameUserFolderEndsAndLeavesTheFirstOnesSaveA
   EXPECT_EQ(first.WaitForExit(30), 0) << first.log;
 }
 
+// Saves a crash cut short are put right by the next game as it starts: the old save comes back
+// when the crash fell between its two renames, and copies being made go.
+TEST_F(GameProgram, AStartPutsRightTheSavesACrashCutShort) {
+  const std::filesystem::path saves = Home / "saves";
+  std::filesystem::create_directories(saves / "quick.replaced~");
+  std::ofstream(saves / "quick.replaced~" / "-(MAIN)-.savegame") << "the old save";
+  std::filesystem::create_directories(saves / "quick.copying~");
+  std::ofstream(saves / "quick.copying~" / "-(MAIN)-.savegame") << "the new sa";
+  std::filesystem::create_directories(saves / "slot.copying~");
+
+  GameProcess game("window");
+  ASSERT_GT(game.pid, 0);
+  ASSERT_TRUE(game.WaitForLog("Starting game...\n", 60)) << game.log;
+  kill(game.pid, SIGINT);
+  EXPECT_EQ(game.WaitForExit(30), 0) << game.log;
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(saves))
+    names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"quick"});
+  std::ifstream kept(saves / "quick" / "-(MAIN)-.savegame");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "the old save");
+}
+
 }  // namespace
 
 // The demo recorded and replayed: a session of keys played in the record mode (play mode 2) is

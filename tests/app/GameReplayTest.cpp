@@ -190,6 +190,51 @@ TEST_F(GameReplayTest, ABrokenFrameEndsTheReplayAtThatFrame) {
   }
 }
 
+// Times a recording cannot hold (negative, beyond the clock's "never") end the replay with a
+// line before they reach the clock: at the start the game runs in the standard play mode, later
+// the replay ends at that frame.
+TEST_F(GameReplayTest, AFrameTimeOutsideTheRecordingsRangeEndsTheReplay) {
+  Record(Session());
+  const std::vector<uint8_t> good = ReadRecording();
+  const size_t secondTime = 28 + kInputFrameBytes + 5;  // the second frame's time
+  struct Case {
+    const char* what;
+    size_t at;
+    int64_t value;
+    int framesReplayed;  // -1: the replay does not start
+  } cases[] = {
+      {"start time INT64_MIN", 0, INT64_MIN, -1},
+      {"start time -1", 0, -1, -1},
+      {"first frame time INT64_MIN", 28, INT64_MIN, -1},
+      {"first frame time beyond never", 28, CGameTime::MAX_TIME.Value + 1, -1},
+      {"second frame time INT64_MIN", secondTime, INT64_MIN, 0},
+      {"second frame time INT64_MAX", secondTime, INT64_MAX, 0},
+      {"second frame time at never", secondTime, CGameTime::MAX_TIME.Value, 3},
+      {"second frame time back to 0", secondTime, 0, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> bytes = good;
+    StoreU64(bytes.data() + c.at, uint64_t(c.value));
+    WriteRecording(bytes);
+    SetPlayMode(kPlayModeReplay);
+    testing::internal::CaptureStderr();
+    gGame.OpenInputRecording(Time(0));
+    int replayed = -1;
+    if (gGameFeel->inputRecordMode == 2) {
+      replayed = 0;
+      while (gGame.ReplayInputFrame() && gGame.ReadReplayFrameTime()) replayed++;
+    }
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(replayed, c.framesReplayed);
+    const bool refused = c.value < 0 || c.value > CGameTime::MAX_TIME.Value;
+    EXPECT_EQ(log.find("lies outside the times a recording holds") != std::string::npos, refused)
+        << log;
+    EXPECT_EQ(log.find("beyond the clock's range"), std::string::npos) << log;
+    gGame.CloseInputRecording();
+  }
+}
+
 TEST_F(GameReplayTest, AReplayWithoutAFileRunsTheGameAsInTheStandardPlayMode) {
   std::filesystem::remove(UserInputFilePath());
   SetPlayMode(kPlayModeReplay);

@@ -2,10 +2,14 @@
 #include "app/Game.h"
 #include "app/Startup.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -24,6 +28,7 @@
 #include "render/SchematicCamera.h"
 #include "render/Image.h"
 #include "render/TextureManager.h"
+#include "support/FileSizeLimit.h"
 #include "support/FsmTestMaps.h"
 #include "support/ScopedEnv.h"
 #include "terrain/Terrain.h"
@@ -418,6 +423,37 @@ TEST_F(SceneLoaderTest, DuplicateIDsAreRenumberedOnce) {
   EXPECT_EQ(ids.size(), 5u);  // the three of the first read, and both made here
 }
 
+// The scene text holds signed 32-bit ids: an id that would bring the counter to 2^31 (or was
+// read as a negative number) takes a fresh one, and the text written back has no negative id.
+TEST_F(SceneLoaderTest, IdsBeyondTheSceneTextsRangeAreRenumbered) {
+  struct Case {
+    const char* id;
+    uint32_t kept;  // 0: renumbered
+  } cases[] = {{"2147483646", 2147483646u}, {"2147483647", 0}, {"-5", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    delete gObjectManager;
+    Manager = new CObjectManager;
+    Manager->Init();
+    std::string log;
+    ASSERT_TRUE(Read(std::string("scene\nobject 12\n  based-on-template Box\n  parent 0\n"
+                                 "  variables\n    Name low\n  end-variables\nobject ") +
+                         c.id + "\n  based-on-template Box\n  parent 0\n  variables\n"
+                                "    Name high\n  end-variables\n",
+                     &log));
+    CBaseObject* high = gObjectManager->FindObjectByName("high");
+    ASSERT_NE(high, nullptr);
+    EXPECT_EQ(high->id, c.kept ? c.kept : 13u);
+    EXPECT_EQ(CountOccurrences(log, "beyond those a scene can hold"), c.kept ? 0 : 1) << log;
+    EXPECT_LE(CObjectManager::GetNextObjectID(), 2147483647u);
+    testing::internal::CaptureStderr();
+    const std::string text = Loader.WriteSceneText((Folder + "/scene.sce").c_str(), 0);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(text.find("object -"), std::string::npos);
+    EXPECT_NE(text.find("object " + std::to_string(high->id) + "\n"), std::string::npos);
+  }
+}
+
 // Lines that must create nothing, each with what is left in the world.
 TEST_F(SceneLoaderTest, DamagedLinesCreateNothing) {
   struct Case {
@@ -540,6 +576,143 @@ TEST_F(SceneRequestTest, SaveNamesStayInsideTheSavesFolder) {
   EXPECT_STREQ(Loader.Target, "-(MAIN)-");
   EXPECT_TRUE(Loader.RequestPending);
   EXPECT_EQ(ReadFile(gCurrentSaveFolder + "/level.savegame"), "kept");
+}
+
+// Standard error into a pipe meanwhile: under a file size limit a captured file would be cut.
+class PipedStderr {
+ public:
+  PipedStderr() {
+    if (pipe(Ends) != 0) return;
+    fcntl(Ends[1], F_SETPIPE_SZ, 1 << 20);
+    std::fflush(stderr);
+    Saved = dup(2);
+    dup2(Ends[1], 2);
+    close(Ends[1]);
+  }
+  std::string Take() {
+    std::fflush(stderr);
+    dup2(Saved, 2);
+    close(Saved);
+    std::string text;
+    char block[4096];
+    ssize_t got;
+    while ((got = read(Ends[0], block, sizeof block)) > 0) text.append(block, size_t(got));
+    close(Ends[0]);
+    return text;
+  }
+
+ private:
+  int Ends[2] = {-1, -1};
+  int Saved = -1;
+};
+
+// The files of a save folder with their contents.
+std::map<std::string, std::string> SaveFiles(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    files[entry.path().filename().string()] = ReadFile(entry.path().string());
+  return files;
+}
+
+TEST_F(SceneRequestTest, ASaveThatCannotBeWrittenWholeKeepsTheEarlierSave) {
+  // A user folder of this test's own: the tests of the saves folder run side by side.
+  const std::string home = Folder + "-home";
+  DeleteTree(home.c_str());
+  test_support::ScopedEnv ownHome("DUNVARROW_HOME", home.c_str());
+  const std::string name = "quick";
+  testing::internal::CaptureStderr();
+  Loader.SaveGame(name.c_str(), true);
+  testing::internal::GetCapturedStderr();
+  const std::string quick = home + "/saves/" + name;
+  const auto kept = SaveFiles(quick);
+  ASSERT_EQ(kept.count("-(MAIN)-.savegame"), 1u);
+  std::ofstream(gCurrentSaveFolder + "/level.savegame") << "changed";
+  std::string log;
+  {
+    // The disk is full for the new save, though each file of the current save would still
+    // copy: only the failed save itself may stop the copy.
+    test_support::FileSizeLimit full(std::filesystem::file_size(quick + "/-(MAIN)-.savegame"));
+    ASSERT_TRUE(full.IsActive());
+    PipedStderr piped;
+    Loader.SaveGame(name.c_str(), true);
+    log = piped.Take();
+  }
+  EXPECT_EQ(SaveFiles(quick), kept);
+  EXPECT_EQ(CountOccurrences(log, "Error: the game could not be saved; the save '" + name +
+                                      "' is kept as it was."), 1) << log;
+  EXPECT_FALSE(Loader.SaveCopyPending);
+
+  // Nor does a save that cannot be copied back load as the game it is not.
+  {
+    test_support::FileSizeLimit full(1);
+    ASSERT_TRUE(full.IsActive());
+    PipedStderr piped;
+    Loader.LoadGame(name.c_str());
+    log = piped.Take();
+  }
+  EXPECT_FALSE(Loader.RequestPending);
+  EXPECT_EQ(Loader.Mode, 0);
+  EXPECT_EQ(CountOccurrences(log, "Error: the saved game 'quick' could not be copied; nothing "
+                                  "loaded."), 1) << log;
+
+  // With room again the same save goes through.
+  testing::internal::CaptureStderr();
+  Loader.SaveGame(name.c_str(), true);
+  log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(log.find("Error"), std::string::npos) << log;
+  EXPECT_EQ(ReadFile(quick + "/level.savegame"), "changed");
+}
+
+// Names a folder cannot have are refused with a line once the current save is written; nothing
+// is left in the saves folder.
+TEST_F(SceneRequestTest, ASaveNameTooLongForTheFileSystemIsRefused) {
+  const std::string home = Folder + "-home";
+  DeleteTree(home.c_str());
+  test_support::ScopedEnv ownHome("DUNVARROW_HOME", home.c_str());
+  for (size_t length : {300u, 5000u}) {
+    SCOPED_TRACE(length);
+    const std::string name(length, 's');
+    testing::internal::CaptureStderr();
+    Loader.SaveGame(name.c_str(), false);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(CountOccurrences(log, "Error: the game could not be saved as '" +
+                                        name.substr(0, 60) + "...'"), 1) << log;
+    EXPECT_TRUE(std::filesystem::is_empty(home + "/saves"));
+  }
+}
+
+// The request's scene field holds 259 characters: "<scenes folder>\<scene>.scene" beyond that
+// is refused, not cut into the name of another scene.
+TEST_F(SceneRequestTest, ALevelSwitchToANameTooLongForItsFieldIsRefused) {
+  const std::string scenes = gMainFeel ? gMainFeel->GetScenesDirectory() : "";
+  const size_t fits = sizeof Loader.Target - 1 - scenes.size() - std::strlen("\\.scene");
+  struct Case {
+    size_t sceneLength, entryLength;
+    bool switches;
+  } cases[] = {
+      {fits, 4, true},
+      {fits + 1, 4, false},
+      {5000, 4, false},
+      {5, sizeof Loader.EntryPoint - 1, true},
+      {5, sizeof Loader.EntryPoint, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.sceneLength) + " " + std::to_string(c.entryLength));
+    Loader.Mode = 0;
+    Loader.RequestPending = false;
+    Loader.Target[0] = '\0';
+    const std::string scene(c.sceneLength, 'l'), entry(c.entryLength, 'e');
+    testing::internal::CaptureStderr();
+    Loader.SwitchLevel(scene.c_str(), entry.c_str(), false);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Loader.RequestPending, c.switches);
+    EXPECT_EQ(CountOccurrences(log, "is too long a name; no level switch."), c.switches ? 0 : 1)
+        << log;
+    if (c.switches) EXPECT_EQ(std::string(Loader.Target), scenes + "\\" + scene + ".scene");
+    Loader.TransferList.Clear();
+  }
+  Loader.Mode = 0;
+  Loader.RequestPending = false;
 }
 
 TEST_F(SceneRequestTest, SwitchToAnUnvisitedLevelLoadsItsScene) {

@@ -1,12 +1,19 @@
 #include "core/FileUtilities.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "FileTestSupport.h"
+#include "support/FileSizeLimit.h"
 #include "support/ScopedEnv.h"
 #include "support/TestFolder.h"
 
@@ -170,6 +177,140 @@ TEST_F(FileUtilitiesTest, CopyTreeReplacesTheTargetByAnExactCopy) {
   EXPECT_FALSE(CopyTree(P(Root / "src").c_str(), P(Root / "src/inner").c_str()));
   testing::internal::GetCapturedStderr();
   EXPECT_FALSE(fs::exists(Root / "src/inner"));
+}
+
+// Every file of a tree by its path below the tree, with its bytes: two trees are the same when
+// these are.
+std::map<std::string, std::vector<uint8_t>> TreeFiles(const fs::path& tree) {
+  std::map<std::string, std::vector<uint8_t>> files;
+  std::error_code error;
+  for (fs::recursive_directory_iterator walk(tree, error), end; !error && walk != end;
+       walk.increment(error)) {
+    if (walk->is_regular_file()) files[fs::relative(walk->path(), tree).string()] = ReadBytes(*walk);
+  }
+  return files;
+}
+
+// A tree of a save's size and shape whose every file depends on the seed.
+void WriteSaveLikeTree(const fs::path& tree, uint32_t seed) {
+  for (uint32_t i = 0; i < 24; ++i) {
+    const fs::path folder = i % 3 == 0 ? tree / "objlst_templates" : tree;
+    WriteBytes(folder / ("part" + std::to_string(i) + ".savegame"), RandomBytes(6000, seed + i));
+  }
+}
+
+TEST_F(FileUtilitiesTest, ACopyThatCannotBeWrittenWholeLeavesTheTargetAsItWas) {
+  WriteText(Root / "src/small", "small");
+  WriteBytes(Root / "src/sub/large", RandomBytes(4096, 7));
+  WriteText(Root / "dst/old", "old");
+  std::string log;
+  {
+    // The disk fills up at the large file, after the small one was copied.
+    test_support::FileSizeLimit full(1024);
+    ASSERT_TRUE(full.IsActive());
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(CopyTree(P(Root / "src").c_str(), P(Root / "dst").c_str()));
+    log = testing::internal::GetCapturedStderr();
+  }
+  EXPECT_NE(log.find("Cannot write"), std::string::npos) << log;
+  EXPECT_EQ(FolderNames(Root / "dst"), std::vector<std::string>{"old"});
+  EXPECT_EQ(ReadBytes(Root / "dst/old").size(), 3u);
+  EXPECT_EQ(FolderNames(Root), (std::vector<std::string>{"data", "dst", "src"}))
+      << "the copy being made is removed";
+}
+
+// Names the file system cannot hold: nothing is written, and the caller hears of it.
+TEST_F(FileUtilitiesTest, ATargetNameTooLongForTheFileSystemIsReported) {
+  WriteText(Root / "src/a", "a");
+  for (size_t length : {300u, 5000u}) {
+    SCOPED_TRACE(length);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(CopyTree(P(Root / "src").c_str(), P(Root / std::string(length, 'n')).c_str()));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("Cannot create the folder"), std::string::npos) << log;
+    EXPECT_EQ(FolderNames(Root), (std::vector<std::string>{"data", "src"}));
+  }
+}
+
+// What a crash at each step of a copy leaves beside its target, and what the next start makes of
+// it: the old tree, or the new one when it was already in place; never a part of either.
+TEST_F(FileUtilitiesTest, CopiesCutShortAreRemovedOrPutBack) {
+  struct Case {
+    const char* what;
+    bool target, making, aside;
+    const char* left;  // the content "quick" then holds, "" for none
+  } cases[] = {
+      {"killed while copying", true, true, false, "old"},
+      {"killed after the old tree went aside", false, true, true, "old"},
+      {"killed while removing the old tree", true, false, true, "new"},
+      {"nothing cut short", true, false, false, "old"},
+  };
+  const fs::path saves = Root / "saves";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(saves);
+    WriteText(saves / "other/file", "other");
+    if (c.target) WriteText(saves / "quick/file", std::string(c.left));
+    if (c.making) WriteText(saves / "quick.copying~/file", "ne");
+    if (c.aside) WriteText(saves / "quick.replaced~/file", "old");
+    testing::internal::CaptureStderr();
+    RecoverTreeCopies(P(saves).c_str());
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(FolderNames(saves), (std::vector<std::string>{"other", "quick"}));
+    const std::vector<uint8_t> left = ReadBytes(saves / "quick/file");
+    EXPECT_EQ(std::string(left.begin(), left.end()), c.left);
+  }
+}
+
+// A save's copy killed at points spread over its whole length: afterwards, once the next start
+// has put right what the kill left, the target is the old tree or the new one, whole.
+TEST_F(FileUtilitiesTest, ACopyKilledAtAnyPointLeavesTheOldTreeOrTheNewOneWhole) {
+  const fs::path older = Root / "older", newer = Root / "newer";
+  const fs::path saves = Root / "saves", target = saves / "quick";
+  WriteSaveLikeTree(older, 1);
+  WriteSaveLikeTree(newer, 100);
+  const auto oldFiles = TreeFiles(older), newFiles = TreeFiles(newer);
+  ASSERT_TRUE(CopyTree(P(older).c_str(), P(target).c_str()));
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(CopyTree(P(newer).c_str(), P(target).c_str()));
+  const auto length = std::chrono::steady_clock::now() - start;
+  ASSERT_TRUE(CopyTree(P(older).c_str(), P(target).c_str()));
+
+  const int kPoints = 24;
+  int oldKept = 0;
+  for (int point = 0; point < kPoints; ++point) {
+    SCOPED_TRACE(point);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(ready[0]);
+      const char go = 'g';
+      if (write(ready[1], &go, 1) != 1) _exit(2);
+      _exit(CopyTree(P(newer).c_str(), P(target).c_str()) ? 0 : 1);
+    }
+    close(ready[1]);
+    char go = 0;
+    EXPECT_EQ(read(ready[0], &go, 1), 1);
+    close(ready[0]);
+    // The last points fall after the copy's usual length: a slow run is killed late too.
+    std::this_thread::sleep_for(length * point / (kPoints - 4));
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+
+    testing::internal::CaptureStderr();
+    RecoverTreeCopies(P(saves).c_str());
+    testing::internal::GetCapturedStderr();
+    const auto files = TreeFiles(target);
+    const bool isOld = files == oldFiles, isNew = files == newFiles;
+    EXPECT_TRUE(isOld || isNew) << files.size() << " files";
+    EXPECT_EQ(FolderNames(saves), std::vector<std::string>{"quick"});
+    oldKept += isOld;
+    if (!isOld) ASSERT_TRUE(CopyTree(P(older).c_str(), P(target).c_str()));
+  }
+  EXPECT_GT(oldKept, 0) << "no kill fell inside a copy";
 }
 
 TEST_F(FileUtilitiesTest, BackupGoesBelowTheBackupFolderOrBesideTheFile) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "support/FakeCounter.h"
@@ -79,6 +80,24 @@ TEST_F(GlobalTimerTest, SetTimeWhileRunningContinuesFromTheGivenTime) {
   Timer.SetTime(Seconds(100.0));
   EXPECT_EQ(Seconds(100.0), Timer.GetTime());
   EXPECT_EQ(Seconds(100.02), Frame(0.02));
+}
+
+// Times from a damaged file: the clock holds them at 2^31 seconds either way and reads them back
+// without an overflow on the way.
+TEST_F(GlobalTimerTest, SetTimeHoldsTimesBeyondTheClocksRangeAtItsBound) {
+  const CGameTime bound = Seconds(2147483648.0);
+  for (int64_t given : {INT64_MIN, INT64_MAX, -bound.Value - 1, bound.Value + 1}) {
+    SCOPED_TRACE(given);
+    testing::internal::CaptureStderr();
+    Timer.SetTime(given);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Timer.GetTime(), given < 0 ? CGameTime(-bound.Value) : bound);
+    EXPECT_NE(log.find("beyond the clock's range"), std::string::npos) << log;
+  }
+  testing::internal::CaptureStderr();
+  Timer.SetTime(bound);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(Timer.GetTime(), bound);
 }
 
 TEST_F(GlobalTimerTest, TheApplicationPauseWinsInEitherMode) {
