@@ -241,7 +241,8 @@ uint32_t CNetComputing::LocalProgressBits() const {
 }
 
 bool CNetComputing::AcceptsConnectionFrom(uint32_t address) const {
-  if (!IsServer) return true;
+  if (!IsServer)
+    return HasServerList ? Contains(ServerAddresses, address) : Sys_IsLoopbackAddress(address);
   if (Contains(OwnAddresses, address)) return true;
   for (int i = 1; i < peers.count; ++i)
     if (Contains(peers.data[i].addresses, address)) return true;
@@ -286,9 +287,11 @@ void CNetComputing::StorePing(sThreadMessage& message) {
   if (peer.connection) peer.connection->remotePriorityClass.store(message.GetInt());
 }
 
-void CNetComputing::StartListening(int32_t port) {
+int CNetComputing::ListeningState() const { return listening ? listening->ListenState() : -1; }
+
+void CNetComputing::StartListening(int32_t port, uint32_t address) {
   listening = new CNetConnection(0, nullptr);
-  listening->localAddress = localAddress;
+  listening->localAddress = address;
   listening->Start();
   PostNetListen(listening, port);
 }
@@ -436,6 +439,11 @@ void CNetComputingServer::Start(int32_t mode) {
   // connect: the listening thread reads the peers and stores into them, which must not move
   // under it.
   for (const std::string& name : ReadNetAgentsList(list)) {
+    if (peers.count >= NET_MAX_PEERS) {
+      CConsole::print(1, "NetAgents.lst: only the first %d agents take part; %s and later are "
+                      "left out", NET_MAX_PEERS - 1, name.c_str());
+      break;
+    }
     std::vector<uint32_t> addresses;
     if (!resolve(name.c_str(), addresses)) continue;
     sNetPeer peer;
@@ -446,7 +454,7 @@ void CNetComputingServer::Start(int32_t mode) {
     peer.state = NET_PEER_CONNECTING;
     peers.Add(std::move(peer), true);
   }
-  StartListening(serverPort);
+  StartListening(serverPort, localAddress);
   for (int i = 1; i < peers.count; ++i) {
     peers[i].connection->Start();
     PostNetConnect(peers[i].connection, agentPort);
@@ -690,7 +698,17 @@ void CNetComputingAgent::Start() {
     if (Sys_ResolveHostAddresses(name.c_str(), addresses))
       ServerAddresses.insert(ServerAddresses.end(), addresses.begin(), addresses.end());
   }
-  StartListening(agentPort);
+  uint32_t listenOn = localAddress;
+  if (!HasServerList) {
+    // Without a list only this computer may hand out tasks: nothing else need reach the port.
+    if (listenOn == 0) listenOn = kLoopback;
+    CConsole::print("NET: no NetServers.lst in %s: only this computer's server is heard; list "
+                    "the servers' names there, one a line, to take tasks from them",
+                    gMainFeel ? gMainFeel->GetGlobalsDirectory() : "the globals folder");
+  }
+  Held.clear();
+  HeldCount.store(0);
+  StartListening(agentPort, listenOn);
   StartComputeThread();
 }
 
@@ -701,7 +719,7 @@ void CNetComputingAgent::OnMessage(uint32_t code, sThreadMessage& message) {
     case NC2_NEW_TASK_BLOCK:
       CConsole::print("NET: %d PASSING NC2_COMMAND", ownId.load());
       dropNextResult = false;
-      if (computeThread) computeThread->Post(message);
+      HandOver(message);
       break;
     case NC2_FINISHED:
       CConsole::print("NET: %d PASSING NC2_FINISHED", ownId.load());
@@ -715,6 +733,12 @@ void CNetComputingAgent::OnMessage(uint32_t code, sThreadMessage& message) {
       const std::string server = message.GetText();
       const int32_t id = message.GetInt();
       CConsole::print("NET: CATCH_ID SERVER %s MY_ID %d", server.c_str(), id);
+      // The id names this agent in every report: one the server cannot have given is refused.
+      if (id < 1 || id >= NET_MAX_PEERS) {
+        CConsole::print(1, "NET: CATCH_ID from %s refused: the id %d lies outside 1 to %d",
+                        server.c_str(), id, NET_MAX_PEERS - 1);
+        break;
+      }
       if (peers.count == 0) break;
       ownId.store(id);
       sNetPeer& p = peers[0];
@@ -757,4 +781,20 @@ void CNetComputingAgent::OnMessage(uint32_t code, sThreadMessage& message) {
     case NC2_RESET: dropNextResult = true; break;
     default: CNetComputing::OnMessage(code, message); break;
   }
+}
+
+void CNetComputingAgent::HandOver(sThreadMessage& message) {
+  if (!computeThread) return;
+  if (Held.empty() && computeThread->TryPost(message)) return;
+  if (Held.empty())
+    CConsole::print(1, "NET: the computing thread is busy: commands wait, and no more are read "
+                    "until it takes them");
+  Held.push_back(message);
+  Held.back().ReadPosition = 0;
+  HeldCount.store(int32_t(Held.size()));
+}
+
+void CNetComputingAgent::Update() {
+  while (!Held.empty() && computeThread && computeThread->TryPost(Held.front())) Held.pop_front();
+  HeldCount.store(int32_t(Held.size()));
 }
