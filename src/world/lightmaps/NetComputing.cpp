@@ -153,7 +153,9 @@ void CLocalAgentThread::OnMessage(uint32_t code, sThreadMessage& message) {
 }
 
 void CLocalAgentThread::OnIdle() {
-  if (gNetComputing && gNetComputing->IsActive()) gNetComputing->Update();
+  if (!gNetComputing || !gNetComputing->IsActive()) return;
+  gNetComputing->HandOnHeld();
+  gNetComputing->Update();
 }
 
 // ---- the controller ----
@@ -192,6 +194,7 @@ void CNetComputing::DeleteThreads() {
 }
 
 void CNetComputing::ClearLists() {
+  ClearHeld();
   for (sNetPeer& peer : peers) delete peer.connection;
   peers.Clear();
   tasks.Clear();
@@ -217,8 +220,49 @@ bool CNetComputing::SendToPeer(int32_t peer, sThreadMessage& message, bool waitU
     CConsole::print(1, "NET: peer %d has no connection to send on", peer);
     return false;
   }
-  PostNetSend(connection, message, waitUntilSent);
+  if (!HeldSends.empty() || !PostNetSend(connection, message, waitUntilSent)) {
+    if (HeldSends.empty())
+      CConsole::print(1, "NET: the connection to peer %d is busy: messages wait, and no more are "
+                      "read until it takes them", peer);
+    HeldSends.push_back({peer, message});
+    HeldSends.back().message.ReadPosition = 0;
+    Hold();
+  }
   return true;
+}
+
+void CNetComputing::HandOver(sThreadMessage& message) {
+  if (!computeThread) return;
+  if (HeldCommands.empty() && computeThread->TryPost(message)) return;
+  if (HeldCommands.empty())
+    CConsole::print(1, "NET: the computing thread is busy: commands wait, and no more are read "
+                    "until it takes them");
+  HeldCommands.push_back(message);
+  HeldCommands.back().ReadPosition = 0;
+  Hold();
+}
+
+void CNetComputing::HandOnHeld() {
+  while (!HeldCommands.empty() && computeThread && computeThread->TryPost(HeldCommands.front()))
+    HeldCommands.pop_front();
+  while (!HeldSends.empty()) {
+    sHeldSend& held = HeldSends.front();
+    CNetConnection* connection =
+        held.peer >= 0 && held.peer < peers.count ? peers[held.peer].connection : nullptr;
+    if (connection && !PostNetSend(connection, held.message)) break;
+    HeldSends.pop_front();
+  }
+  Hold();
+}
+
+void CNetComputing::Hold() {
+  HeldCount.store(int32_t(HeldCommands.size() + HeldSends.size()));
+}
+
+void CNetComputing::ClearHeld() {
+  HeldCommands.clear();
+  HeldSends.clear();
+  Hold();
 }
 
 void CNetComputing::SetLocalProgress(float done) {
@@ -302,6 +346,11 @@ void CNetComputing::DisconnectPeer(int32_t peer) {
   p.state = NET_PEER_DISCONNECTED;
   p.disconnectTime = Now();
   if (p.connection) p.connection->CloseSocket();
+  // What waited for the closed connection would only fail on it.
+  HeldSends.erase(std::remove_if(HeldSends.begin(), HeldSends.end(),
+                                 [peer](const sHeldSend& held) { return held.peer == peer; }),
+                  HeldSends.end());
+  Hold();
 }
 
 void CNetComputing::OnMessage(uint32_t code, sThreadMessage& message) {
@@ -542,7 +591,7 @@ void CNetComputingServer::SendNextTask(int32_t peer) {
     p.state = NET_PEER_WORKING;
     p.progress.store(0);
     if (peer == 0) {
-      if (computeThread) computeThread->Post(message);
+      HandOver(message);
     } else {
       SendToPeer(peer, message);
     }
@@ -706,8 +755,6 @@ void CNetComputingAgent::Start() {
                     "the servers' names there, one a line, to take tasks from them",
                     gMainFeel ? gMainFeel->GetGlobalsDirectory() : "the globals folder");
   }
-  Held.clear();
-  HeldCount.store(0);
   StartListening(agentPort, listenOn);
   StartComputeThread();
 }
@@ -781,20 +828,4 @@ void CNetComputingAgent::OnMessage(uint32_t code, sThreadMessage& message) {
     case NC2_RESET: dropNextResult = true; break;
     default: CNetComputing::OnMessage(code, message); break;
   }
-}
-
-void CNetComputingAgent::HandOver(sThreadMessage& message) {
-  if (!computeThread) return;
-  if (Held.empty() && computeThread->TryPost(message)) return;
-  if (Held.empty())
-    CConsole::print(1, "NET: the computing thread is busy: commands wait, and no more are read "
-                    "until it takes them");
-  Held.push_back(message);
-  Held.back().ReadPosition = 0;
-  HeldCount.store(int32_t(Held.size()));
-}
-
-void CNetComputingAgent::Update() {
-  while (!Held.empty() && computeThread && computeThread->TryPost(Held.front())) Held.pop_front();
-  HeldCount.store(int32_t(Held.size()));
 }

@@ -125,9 +125,12 @@ class CNetComputing {
   // server of its "NetServers.lst" (without one, from this computer alone) and everything else
   // only from the server it caught.
   bool AcceptsConnectionFrom(uint32_t address) const;
-  // False while the controller holds received work it could not hand on yet: the listening
-  // thread then reads nothing more, so that a flood waits in the sockets.
+  // False while the controller holds work it could not hand on yet: the listening thread then
+  // reads nothing more, so that a flood waits in the sockets.
   bool TakesMoreInput() const { return HeldCount.load() == 0; }
+  // Hands on what waits, in order, as far as the threads' rings take it; after each wake-up of
+  // the local agent.
+  void HandOnHeld();
   // The listening socket's state (CNetConnection::ListenState); -1 without one.
   int ListeningState() const;
   // The message is well formed (IsWellFormedNetMessage); its read position is left anywhere.
@@ -170,8 +173,13 @@ class CNetComputing {
   void DeleteThreads();
   void ClearLists();
   void StartComputeThread();
-  // Hands a message to a peer's connection; false (with an error line) when it has none.
+  // Hands a message to a peer's connection; false (with an error line) when it has none. A
+  // connection whose ring is full gets it later, from HandOnHeld.
   bool SendToPeer(int32_t peer, sThreadMessage& message, bool waitUntilSent = false);
+  // The command goes to the computing thread when its ring has room, else it waits here: the
+  // thread that runs the controller must never wait for the computing thread, which waits for
+  // it.
+  void HandOver(sThreadMessage& message);
   bool IsPeerIndex(int32_t peer, const char* what) const;
   void StartListening(int32_t port, uint32_t address);
 
@@ -180,6 +188,17 @@ class CNetComputing {
   std::vector<uint32_t> OwnAddresses;     // the server's: 127.0.0.1, the bound one, its name's
   std::vector<uint32_t> ServerAddresses;  // the agent's: those of "NetServers.lst"
   bool HasServerList = false;
+
+ private:
+  struct sHeldSend {
+    int32_t peer;
+    sThreadMessage message;
+  };
+  void Hold();  // notes what waits for the listening thread
+  void ClearHeld();
+
+  std::deque<sThreadMessage> HeldCommands;
+  std::deque<sHeldSend> HeldSends;
   std::atomic<int32_t> HeldCount{0};
 };
 
@@ -213,15 +232,6 @@ class CNetComputingAgent : public CNetComputing {
   CNetComputingAgent();
   void Start();
   void OnMessage(uint32_t code, sThreadMessage& message) override;
-  // Hands the held commands on as the computing thread takes them.
-  void Update() override;
-
- private:
-  // The command goes to the computing thread when its ring has room, else it waits here: this
-  // thread must never wait for the computing thread, which waits for this one.
-  void HandOver(sThreadMessage& message);
-
-  std::deque<sThreadMessage> Held;
 };
 
 // The controller's message hub: every network thread posts to it; it forwards each message to

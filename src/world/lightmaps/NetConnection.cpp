@@ -531,20 +531,20 @@ void PostNetListen(CNetConnection* connection, int32_t port) {
   connection->Post(message);
 }
 
-void PostNetSend(CNetConnection* connection, sThreadMessage& message, bool waitUntilSent) {
-  if (!connection) return;
+bool PostNetSend(CNetConnection* connection, sThreadMessage& message, bool waitUntilSent) {
+  if (!connection) return true;
   const uint32_t length = message.Length;
   if (length < 4 || length + kSendOverhead >= sThreadMessage::kPayloadSize) {
     CConsole::print(1, "NET: message %u of %u bytes not sent: at most %u bytes fit", CodeOf(message),
                     unsigned(length), unsigned(sThreadMessage::kPayloadSize - kSendOverhead - 1));
     PostResult(NC2_SEND_RESULT, 0, connection->peerIndex);
-    return;
+    return true;
   }
   if (connection->Recording) {
     connection->record.push_back("send " + std::to_string(CodeOf(message)));
     connection->sent.push_back(message);
     connection->sent.back().ReadPosition = 0;
-    return;
+    return true;
   }
   sThreadMessage wrapper(NC2_SEND);
   wrapper.PutInt(int32_t(length));
@@ -552,11 +552,10 @@ void PostNetSend(CNetConnection* connection, sThreadMessage& message, bool waitU
   wrapper.Length = kSendOverhead + length;
   if (waitUntilSent) {
     connection->Send(wrapper);
-  } else if (!connection->TryPost(wrapper) && connection->IsRunning()) {
-    // The posting thread empties the local agent's ring, which the connection may be waiting
-    // on: a connection that cannot keep up loses the message and reports a failed send.
-    CConsole::print(1, "NET: message %u to peer %d dropped: its connection's queue is full",
-                    CodeOf(message), connection->peerIndex);
-    PostResult(NC2_SEND_RESULT, 0, connection->peerIndex);
+    return true;
   }
+  // The posting thread empties the local agent's ring, which the connection may be waiting on:
+  // it must not wait for the connection in turn. A connection that is not running drops the
+  // message, as a post would.
+  return connection->TryPost(wrapper) || !connection->IsRunning();
 }

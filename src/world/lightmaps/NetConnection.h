@@ -144,5 +144,6 @@ void PostNetListen(CNetConnection* connection, int32_t port);
 // Hands a message to the connection for sending. A message of more than 503 bytes is not sent:
 // an error line, and a failed send result to the local agent. With waitUntilSent the call
 // returns only once the connection has sent it (or failed to), so that a close that follows
-// cannot overtake it.
-void PostNetSend(CNetConnection* connection, sThreadMessage& message, bool waitUntilSent = false);
+// cannot overtake it. Without it the call never waits: false when the connection's ring is full
+// and the message was not taken (the caller keeps it for later).
+bool PostNetSend(CNetConnection* connection, sThreadMessage& message, bool waitUntilSent = false);
