@@ -44,7 +44,7 @@ bool CWorkerThread::PutMessage(sThreadMessage& message, CReplyEvent* reply,
                                const sPutMode& mode) {
   std::unique_lock<std::mutex> guard(RingLock);
   auto refuse = [&] {
-    if (mode.counted && LoopEnded.load()) ++Dropped;
+    if (mode.counted) ++Dropped;
     return false;
   };
   if (!Running.load()) return refuse();
@@ -198,7 +198,6 @@ sThreadMessage* CWorkerThread::PopMessage() {
 
 void CWorkerThread::EndRingLocked() {
   Running.store(false);
-  LoopEnded.store(true);
   while (ReadIndex != WriteIndex) {
     if (CReplyEvent* reply = Ring[size_t(ReadIndex)].ReplyEvent) reply->Set();
     ReadIndex = (ReadIndex + 1) % kRingSize;
@@ -221,7 +220,6 @@ void CWorkerThread::Start(void* argument) {
     Timers.clear();
     Done.store(false);
     StopRequested.store(false);
-    LoopEnded.store(false);
     Dropped.store(0);
     StartArgument = argument;
     Running.store(true);
@@ -240,7 +238,6 @@ void CWorkerThread::Start(void* argument) {
     Timers.clear();
     Done.store(false);
     StopRequested.store(false);
-    LoopEnded.store(false);
     Dropped.store(0);
     StartArgument = argument;
     ThreadId.store(std::this_thread::get_id());

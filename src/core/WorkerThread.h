@@ -128,7 +128,7 @@ class CWorkerThread {
     bool wait = true;                      // false: a full ring refuses the message at once
     int reserve = 0;                       // slots left free for others (with wait false)
     const CWorkerThread* poster = nullptr;  // stop waiting once this thread is asked to stop
-    bool counted = true;                   // a drop after the loop's end is counted
+    bool counted = true;                   // a refusal is counted as a drop
   };
   // Copies a message into the ring, waiting while it is full. False when the object is not
   // running (or stops while the sender waits): the message is dropped.
@@ -136,8 +136,8 @@ class CWorkerThread {
   // Under the ring lock: the loop has ended, so no message left in the ring will be handled.
   // Their senders are released rather than left waiting for ever; they are counted as dropped.
   void EndRingLocked();
-  // One line for the messages dropped since the loop ended, so that a stop that loses work
-  // says how much.
+  // One line for the messages dropped since the last Start, so that a stop that loses work says
+  // how much.
   void ReportDropped();
   void CreateTimer(uint32_t id, uint32_t intervalMs, ThreadTimerProc callback);
   void DeleteTimer(uint32_t id);
@@ -148,8 +148,7 @@ class CWorkerThread {
   std::thread Thread;
   std::atomic<std::thread::id> ThreadId{};
   std::atomic<bool> StopRequested{false};
-  std::atomic<bool> LoopEnded{false};
-  std::atomic<int> Dropped{0};  // since the loop ended
+  std::atomic<int> Dropped{0};  // refused for a loop that does not run, since the last Start
   std::vector<sThreadMessage> Ring;
   std::mutex RingLock;
   std::condition_variable Signal;  // waits on RingLock
