@@ -93,6 +93,14 @@ class CTestThread : public CWorkerThread {
     }
   }
 
+  // Starts the thread held in its start code, with records 0 to count - 1 waiting in the ring.
+  void StartHeld(int count) {
+    HoldStart = true;
+    Start(nullptr);
+    StartGate.WaitEntered();
+    for (int i = 0; i < count; i++) PostValue(kRecord, i);
+  }
+
   void PostValue(uint32_t code, int value) {
     sThreadMessage message(code);
     message.PutInt(value);
@@ -202,11 +210,7 @@ TEST(WorkerThread, StartAndStopCodesReachTheSubclassAndPostsAfterStopAreDropped)
 
 TEST(WorkerThread, FullRingHoldsPostersBackUntilAMessageIsTaken) {
   CTestThread thread;
-  thread.HoldStart = true;
-  thread.Start(nullptr);
-  thread.StartGate.WaitEntered();  // code 18 taken: the ring is empty and nobody consumes
-
-  for (int i = 0; i < 508; i++) thread.PostValue(kRecord, i);
+  thread.StartHeld(508);
   auto fits = std::async(std::launch::async, [&] { thread.PostValue(kRecord, 508); });
   EXPECT_TRUE(Finishes(fits, 2000ms));  // the 509th waiting message still goes in at once
   auto blocked = std::async(std::launch::async, [&] { thread.PostValue(kRecord, 509); });
@@ -221,10 +225,7 @@ TEST(WorkerThread, FullRingHoldsPostersBackUntilAMessageIsTaken) {
 
 TEST(WorkerThread, SendOnAFullRingReportsTheDelayAndWaitsForItsReply) {
   CTestThread thread;
-  thread.HoldStart = true;
-  thread.Start(nullptr);
-  thread.StartGate.WaitEntered();
-  for (int i = 0; i < 509; i++) thread.PostValue(kRecord, i);
+  thread.StartHeld(509);
 
   testing::internal::CaptureStderr();
   int reply = 0;
@@ -394,10 +395,7 @@ TEST(WorkerThread, AStoppedThreadSaysInOneLineHowManyMessagesItDropped) {
 
 TEST(WorkerThread, TryPostNeverWaitsAndLeavesTheReserveFree) {
   CTestThread thread;
-  thread.HoldStart = true;
-  thread.Start(nullptr);
-  thread.StartGate.WaitEntered();
-  for (int i = 0; i < 500; i++) thread.PostValue(kRecord, i);
+  thread.StartHeld(500);
   sThreadMessage message(kRecord);
   message.PutInt(500);
   EXPECT_FALSE(thread.TryPost(message, 9));  // 500 + 9 reaches the 509 a ring holds
@@ -414,10 +412,7 @@ TEST(WorkerThread, TryPostNeverWaitsAndLeavesTheReserveFree) {
 // A thread waiting for room in a ring that nobody empties still stops when asked.
 TEST(WorkerThread, PostFromGivesUpWhenThePostingThreadIsAskedToStop) {
   CTestThread target;
-  target.HoldStart = true;
-  target.Start(nullptr);
-  target.StartGate.WaitEntered();
-  for (int i = 0; i < 509; i++) target.PostValue(kRecord, i);
+  target.StartHeld(509);
 
   CTestThread poster;
   poster.Start(nullptr);

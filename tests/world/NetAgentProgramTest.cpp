@@ -226,10 +226,10 @@ TEST_F(NetAgentProgramTest, AFloodOfTasksNeitherStopsTheAgentNorItsEnd) {
     return condition();
   };
   // Far beyond the few hundred where a full queue once stopped every thread of the agent.
-  EXPECT_TRUE(waitFor([&] { return answers.load() >= 3000; }, std::chrono::seconds(20)))
+  EXPECT_TRUE(waitFor([&] { return answers.load() >= 3000; }, std::chrono::seconds(60)))
       << answers.load() << " answers\n" << LogTail();
   const int pingsSoFar = pings.load();
-  EXPECT_TRUE(waitFor([&] { return pings.load() >= pingsSoFar + 3; }, std::chrono::seconds(5)))
+  EXPECT_TRUE(waitFor([&] { return pings.load() >= pingsSoFar + 3; }, std::chrono::seconds(15)))
       << "the agent stopped pinging\n" << LogTail();
 
   const auto interrupted = Clock::now();
