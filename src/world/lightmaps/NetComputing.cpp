@@ -220,8 +220,11 @@ bool CNetComputing::SendToPeer(int32_t peer, sThreadMessage& message, bool waitU
     CConsole::print(1, "NET: peer %d has no connection to send on", peer);
     return false;
   }
-  if (!HeldSends.empty() || !PostNetSend(connection, message, waitUntilSent)) {
-    if (HeldSends.empty())
+  // Behind a message that waits, so that each peer gets its messages in order.
+  const bool waiting = std::any_of(HeldSends.begin(), HeldSends.end(),
+                                   [peer](const sHeldSend& held) { return held.peer == peer; });
+  if (waiting || !PostNetSend(connection, message, waitUntilSent)) {
+    if (!waiting)
       CConsole::print(1, "NET: the connection to peer %d is busy: messages wait, and no more are "
                       "read until it takes them", peer);
     HeldSends.push_back({peer, message});
@@ -245,12 +248,21 @@ void CNetComputing::HandOver(sThreadMessage& message) {
 void CNetComputing::HandOnHeld() {
   while (!HeldCommands.empty() && computeThread && computeThread->TryPost(HeldCommands.front()))
     HeldCommands.pop_front();
-  while (!HeldSends.empty()) {
-    sHeldSend& held = HeldSends.front();
+  // A connection that is still full holds back its own peer's messages, not the others'.
+  std::vector<uint32_t> full;
+  for (auto held = HeldSends.begin(); held != HeldSends.end();) {
+    if (Contains(full, uint32_t(held->peer))) {
+      ++held;
+      continue;
+    }
     CNetConnection* connection =
-        held.peer >= 0 && held.peer < peers.count ? peers[held.peer].connection : nullptr;
-    if (connection && !PostNetSend(connection, held.message)) break;
-    HeldSends.pop_front();
+        held->peer >= 0 && held->peer < peers.count ? peers[held->peer].connection : nullptr;
+    if (connection && !PostNetSend(connection, held->message)) {
+      full.push_back(uint32_t(held->peer));
+      ++held;
+      continue;
+    }
+    held = HeldSends.erase(held);
   }
   Hold();
 }

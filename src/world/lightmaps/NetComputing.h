@@ -121,9 +121,9 @@ class CNetComputing {
   bool IsActive() const { return active; }
 
   // The listening thread's questions, answered from what Start set up before it listened. The
-  // server hears only the agents of its list and itself; an agent takes NC2_CATCH_ID only from a
-  // server of its "NetServers.lst" (without one, from this computer alone) and everything else
-  // only from the server it caught.
+  // server hears only the agents of its list and itself; an agent connects only the servers of
+  // its "NetServers.lst" (without one, this computer alone), takes NC2_CATCH_ID only from them
+  // and everything else only from the server it caught.
   bool AcceptsConnectionFrom(uint32_t address) const;
   // False while the controller holds work it could not hand on yet: the listening thread then
   // reads nothing more, so that a flood waits in the sockets.
