@@ -3,11 +3,12 @@
 //   dunvarrow_lightmap_agent <data folder> [--address A] [--port P] [--server-port P]
 //                            [--seconds N] [--task-delay MS]
 // Listens on the agent port (20321 unless given), bound to the address when one is given (the
-// same address is used to connect back to the server, on its port, 20320 unless given), loads
-// the scene a listed server names and computes the tasks it hands out. Runs until it is
-// terminated, or for the given seconds at most; exits with 1 when its port cannot be bound. A
-// task delay holds every task that long before it is computed, so that an agent at work can be
-// watched (and stopped) from outside.
+// same address is used to connect back to the server, on its port, 20320 unless given), else to
+// every address when the globals folder lists servers in "NetServers.lst" and to loopback when
+// it does not; loads the scene a listed server names and computes the tasks it hands out. Runs
+// until it is terminated, or for the given seconds at most; exits with 1 when its port cannot be
+// bound. A task delay holds every task that long before it is computed, so that an agent at
+// work can be watched (and stopped) from outside.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
