@@ -34,6 +34,7 @@ sWalk WalkInPieces(const uint8_t* stream, size_t size, const std::vector<size_t>
       sThreadMessage copy = message;
       if (!IsWellFormedNetMessage(copy, server, &why) && !why) std::abort();
     }
+    return true;
   };
   for (size_t i = 0; i <= cuts.size() && walk.framed; ++i) {
     const size_t end = i < cuts.size() ? cuts[i] : size;

@@ -3,10 +3,12 @@
 //   dunvarrow_lightmap_agent <data folder> [--address A] [--port P] [--server-port P]
 //                            [--seconds N] [--task-delay MS]
 // Listens on the agent port (20321 unless given), bound to the address when one is given (the
-// same address is used to connect back to the server, on its port, 20320 unless given), loads
-// the scene a listed server names and computes the tasks it hands out. Runs until it is
-// terminated, or for the given seconds at most. A task delay holds every task that long before
-// it is computed, so that an agent at work can be watched (and stopped) from outside.
+// same address is used to connect back to the server, on its port, 20320 unless given), else to
+// every address when the globals folder lists servers in "NetServers.lst" and to loopback when
+// it does not; loads the scene a listed server names and computes the tasks it hands out. Runs
+// until it is terminated, or for the given seconds at most; exits with 1 when its port cannot be
+// bound. A task delay holds every task that long before it is computed, so that an agent at
+// work can be watched (and stopped) from outside.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -80,6 +82,7 @@ int main(int argc, char** argv) {
   std::signal(SIGTERM, OnTerminate);
   std::signal(SIGINT, OnTerminate);
 
+  int exitCode = 0;
   SetUpDataTool(argv[1]);
   CConsole::SetStartMode(1);
   InstallScriptHostHooks();
@@ -102,9 +105,16 @@ int main(int argc, char** argv) {
     agent->serverPort = serverPort;
     gNetComputing = agent;
     agent->Start();
+    // An agent that cannot listen would wait for servers that can never reach it.
+    while (!Terminated && agent->ListeningState() == 0) gLocalAgent.Pump();
+    if (agent->ListeningState() < 0) {
+      std::fprintf(stderr, "lightmap agent: cannot listen on port %d: exiting\n", int(agentPort));
+      exitCode = 1;
+    }
     const int64_t end = Sys_QueryPerformanceCounter() +
                         int64_t(seconds) * Sys_QueryPerformanceFrequency();
-    while (!Terminated && (seconds <= 0 || Sys_QueryPerformanceCounter() < end))
+    while (!Terminated && exitCode == 0 &&
+           (seconds <= 0 || Sys_QueryPerformanceCounter() < end))
       gLocalAgent.Pump();
     delete agent;  // stops its threads before the scene goes
     gLocalAgent.Stop();
@@ -114,5 +124,5 @@ int main(int argc, char** argv) {
   delete gTextureManager;
   gTextureManager = nullptr;
   DeleteFeelSections();
-  return 0;
+  return exitCode;
 }

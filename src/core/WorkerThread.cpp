@@ -40,10 +40,16 @@ bool CWorkerThread::IsConsumerThread() const {
   return ThreadId.load() == std::this_thread::get_id();
 }
 
-bool CWorkerThread::PutMessage(sThreadMessage& message, CReplyEvent* reply, bool reportDelay) {
+bool CWorkerThread::PutMessage(sThreadMessage& message, CReplyEvent* reply,
+                               const sPutMode& mode) {
   std::unique_lock<std::mutex> guard(RingLock);
-  if (!Running.load()) return false;
-  while (UsedSlots() >= kMaxUsedSlots) {
+  auto refuse = [&] {
+    if (mode.counted) ++Dropped;
+    return false;
+  };
+  if (!Running.load()) return refuse();
+  while (UsedSlots() + (mode.wait ? 0 : mode.reserve) >= kMaxUsedSlots) {
+    if (!mode.wait) return false;
     if (IsConsumerThread()) {
       // Only this thread could make room: waiting would never end. The console's own lines are
       // not reported, since the report would go to the same full ring.
@@ -54,11 +60,16 @@ bool CWorkerThread::PutMessage(sThreadMessage& message, CReplyEvent* reply, bool
       return false;
     }
     guard.unlock();
-    if (reportDelay) CConsole::print(1, "Message queue on %s thread causes delay.", Name);
+    if (mode.reportDelay) CConsole::print(1, "Message queue on %s thread causes delay.", Name);
+    if (mode.poster && mode.poster->IsStopRequested()) {
+      CConsole::print(1, "Message to the %s thread dropped: the %s thread is stopping", Name,
+                      mode.poster->Name);
+      return false;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     guard.lock();
     // A loop that ended will never make room: drop the message rather than wait for ever.
-    if (!Running.load()) return false;
+    if (!Running.load()) return refuse();
   }
   message.ReplyEvent = reply;
   sThreadMessage& slot = Ring[size_t(WriteIndex)];
@@ -83,7 +94,30 @@ void CWorkerThread::Post(sThreadMessage& message) {
                     Name, unsigned(sThreadMessage::kPayloadSize));
     return;
   }
-  PutMessage(message, nullptr, false);
+  PutMessage(message, nullptr, sPutMode());
+}
+
+bool CWorkerThread::TryPost(sThreadMessage& message, int reserve) {
+  message.ReplyEvent = nullptr;
+  if (message.IsRefused()) {
+    Post(message);  // reports and drops it
+    return false;
+  }
+  sPutMode mode;
+  mode.wait = false;
+  mode.reserve = reserve;
+  return PutMessage(message, nullptr, mode);
+}
+
+bool CWorkerThread::PostFrom(const CWorkerThread& poster, sThreadMessage& message) {
+  message.ReplyEvent = nullptr;
+  if (message.IsRefused()) {
+    Post(message);
+    return false;
+  }
+  sPutMode mode;
+  mode.poster = &poster;
+  return PutMessage(message, nullptr, mode);
 }
 
 void CWorkerThread::PostCode(uint32_t code) {
@@ -105,7 +139,9 @@ void CWorkerThread::Send(sThreadMessage& message) {
     return;
   }
   CReplyEvent reply;
-  if (PutMessage(message, &reply, true)) reply.Wait();
+  sPutMode mode;
+  mode.reportDelay = true;
+  if (PutMessage(message, &reply, mode)) reply.Wait();
   message.ReplyEvent = nullptr;  // the event lived on this stack only
 }
 
@@ -165,7 +201,15 @@ void CWorkerThread::EndRingLocked() {
   while (ReadIndex != WriteIndex) {
     if (CReplyEvent* reply = Ring[size_t(ReadIndex)].ReplyEvent) reply->Set();
     ReadIndex = (ReadIndex + 1) % kRingSize;
+    ++Dropped;
   }
+}
+
+void CWorkerThread::ReportDropped() {
+  const int dropped = Dropped.exchange(0);
+  if (dropped > 0)
+    CConsole::print(1, "The %s thread stopped with %d messages unhandled: they were dropped", Name,
+                    dropped);
 }
 
 void CWorkerThread::Start(void* argument) {
@@ -175,10 +219,12 @@ void CWorkerThread::Start(void* argument) {
     if (Thread.joinable()) Thread.join();
     Timers.clear();
     Done.store(false);
+    StopRequested.store(false);
+    Dropped.store(0);
     StartArgument = argument;
     Running.store(true);
     sThreadMessage start(TM_START);
-    PutMessage(start, nullptr, false);
+    PutMessage(start, nullptr, sPutMode());
     try {
       Thread = std::thread(ThreadStartRoutine, this);
     } catch (const std::system_error& error) {
@@ -191,6 +237,8 @@ void CWorkerThread::Start(void* argument) {
   } else {
     Timers.clear();
     Done.store(false);
+    StopRequested.store(false);
+    Dropped.store(0);
     StartArgument = argument;
     ThreadId.store(std::this_thread::get_id());
     Running.store(true);
@@ -201,8 +249,11 @@ void CWorkerThread::Stop() {
   if (!OwnThread) {
     if (!Running.load()) return;
     Done.store(true);
-    std::lock_guard<std::mutex> guard(RingLock);
-    EndRingLocked();
+    {
+      std::lock_guard<std::mutex> guard(RingLock);
+      EndRingLocked();
+    }
+    ReportDropped();
     return;
   }
   if (!Thread.joinable()) return;
@@ -210,10 +261,15 @@ void CWorkerThread::Stop() {
     CConsole::print(1, "The %s thread cannot stop itself and wait for its own end", Name);
     return;
   }
-  // Dropped when the loop has ended already; the join below then returns at once.
-  PostCode(TM_STOP);
+  StopRequested.store(true);
+  // Refused when the loop has ended already; the join below then returns at once.
+  sThreadMessage stop(TM_STOP);
+  sPutMode mode;
+  mode.counted = false;
+  PutMessage(stop, nullptr, mode);
   Thread.join();
   ThreadId.store(std::thread::id());
+  ReportDropped();
 }
 
 void CWorkerThread::ThreadStartRoutine(CWorkerThread* object) {

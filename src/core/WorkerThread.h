@@ -58,6 +58,14 @@ class CWorkerThread {
 
   void Post(sThreadMessage& message);
   void PostCode(uint32_t code);
+  // Never waits: false, with the message not put, when fewer than `reserve` + 1 slots are free
+  // or the loop does not run. The caller keeps what did not fit; the reserve leaves room for
+  // posters that must get through.
+  bool TryPost(sThreadMessage& message, int reserve = 0);
+  // Waits for room like Post, but gives up (false, the message dropped and counted) as soon as
+  // the posting thread `poster` is asked to stop: a thread waiting on a ring that only its
+  // stopper empties would otherwise hold that stopper for ever.
+  bool PostFrom(const CWorkerThread& poster, sThreadMessage& message);
   void Send(sThreadMessage& message);
   void SendCode(uint32_t code);
   void AttachInputTo(uint32_t threadId);
@@ -74,6 +82,8 @@ class CWorkerThread {
 
   bool IsRunning() const { return Running.load(); }
   bool IsDone() const { return Done.load(); }
+  // Set by Stop before it posts the stop code: handlers of long work skip it from then on.
+  bool IsStopRequested() const { return StopRequested.load(); }
   const char* GetName() const { return Name; }
 
   virtual bool Run();
@@ -112,12 +122,23 @@ class CWorkerThread {
   static void ThreadStartRoutine(CWorkerThread* object);
 
   int UsedSlots() const { return (WriteIndex - ReadIndex + kRingSize) % kRingSize; }
+  // How a message goes into the ring.
+  struct sPutMode {
+    bool reportDelay = false;
+    bool wait = true;                      // false: a full ring refuses the message at once
+    int reserve = 0;                       // slots left free for others (with wait false)
+    const CWorkerThread* poster = nullptr;  // stop waiting once this thread is asked to stop
+    bool counted = true;                   // a refusal is counted as a drop
+  };
   // Copies a message into the ring, waiting while it is full. False when the object is not
   // running (or stops while the sender waits): the message is dropped.
-  bool PutMessage(sThreadMessage& message, CReplyEvent* reply, bool reportDelay);
+  bool PutMessage(sThreadMessage& message, CReplyEvent* reply, const sPutMode& mode);
   // Under the ring lock: the loop has ended, so no message left in the ring will be handled.
-  // Their senders are released rather than left waiting for ever.
+  // Their senders are released rather than left waiting for ever; they are counted as dropped.
   void EndRingLocked();
+  // One line for the messages dropped since the last Start, so that a stop that loses work says
+  // how much.
+  void ReportDropped();
   void CreateTimer(uint32_t id, uint32_t intervalMs, ThreadTimerProc callback);
   void DeleteTimer(uint32_t id);
   bool IsConsumerThread() const;
@@ -126,6 +147,8 @@ class CWorkerThread {
   int ReadIndex = 0;
   std::thread Thread;
   std::atomic<std::thread::id> ThreadId{};
+  std::atomic<bool> StopRequested{false};
+  std::atomic<int> Dropped{0};  // refused for a loop that does not run, since the last Start
   std::vector<sThreadMessage> Ring;
   std::mutex RingLock;
   std::condition_variable Signal;  // waits on RingLock

@@ -45,6 +45,8 @@ enum : uint32_t {
   kReply = 27,     // int* destination: written after a pause
   kTagged = 28,    // int poster, int sequence
   kFlood = 29,     // posts 600 kRecord messages to its own ring
+  kEnd = 30,       // ends the loop, as a quit message does
+  kPostFrom = 31,  // CWorkerThread* target: posts kRecord 0 to it, waiting while it is full
 };
 
 class CTestThread : public CWorkerThread {
@@ -75,12 +77,28 @@ class CTestThread : public CWorkerThread {
       case kFlood:
         for (int i = 0; i < 600; i++) PostValue(kRecord, i);
         break;
+      case kEnd: Running.store(false); break;
+      case kPostFrom: {
+        auto* target = static_cast<CWorkerThread*>(message.GetPointer());
+        sThreadMessage record(kRecord);
+        record.PutInt(0);
+        PostFromResult = target->PostFrom(*this, record);
+        break;
+      }
       case kTagged: {
         int poster = message.GetInt();
         Tagged.push_back({poster, message.GetInt()});
         break;
       }
     }
+  }
+
+  // Starts the thread held in its start code, with records 0 to count - 1 waiting in the ring.
+  void StartHeld(int count) {
+    HoldStart = true;
+    Start(nullptr);
+    StartGate.WaitEntered();
+    for (int i = 0; i < count; i++) PostValue(kRecord, i);
   }
 
   void PostValue(uint32_t code, int value) {
@@ -94,6 +112,7 @@ class CTestThread : public CWorkerThread {
   std::vector<int> Values;
   std::vector<std::pair<int, int>> Tagged;
   bool HoldStart = false;
+  bool PostFromResult = true;
   Gate StartGate;
   Gate HoldGate;
 };
@@ -191,11 +210,7 @@ TEST(WorkerThread, StartAndStopCodesReachTheSubclassAndPostsAfterStopAreDropped)
 
 TEST(WorkerThread, FullRingHoldsPostersBackUntilAMessageIsTaken) {
   CTestThread thread;
-  thread.HoldStart = true;
-  thread.Start(nullptr);
-  thread.StartGate.WaitEntered();  // code 18 taken: the ring is empty and nobody consumes
-
-  for (int i = 0; i < 508; i++) thread.PostValue(kRecord, i);
+  thread.StartHeld(508);
   auto fits = std::async(std::launch::async, [&] { thread.PostValue(kRecord, 508); });
   EXPECT_TRUE(Finishes(fits, 2000ms));  // the 509th waiting message still goes in at once
   auto blocked = std::async(std::launch::async, [&] { thread.PostValue(kRecord, 509); });
@@ -210,10 +225,7 @@ TEST(WorkerThread, FullRingHoldsPostersBackUntilAMessageIsTaken) {
 
 TEST(WorkerThread, SendOnAFullRingReportsTheDelayAndWaitsForItsReply) {
   CTestThread thread;
-  thread.HoldStart = true;
-  thread.Start(nullptr);
-  thread.StartGate.WaitEntered();
-  for (int i = 0; i < 509; i++) thread.PostValue(kRecord, i);
+  thread.StartHeld(509);
 
   testing::internal::CaptureStderr();
   int reply = 0;
@@ -347,6 +359,78 @@ TEST(WorkerThread, TheBaseHandlesAttachPriorityAndBoostItself) {
   thread.AttachInputTo(5);  // a Send: every earlier message was handled when it returns
   EXPECT_EQ(thread.Codes, (std::vector<uint32_t>{TM_START}));
   thread.Stop();
+}
+
+int CountOf(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+TEST(WorkerThread, AStoppedThreadSaysInOneLineHowManyMessagesItDropped) {
+  CTestThread thread;
+  thread.Start(nullptr);
+  testing::internal::CaptureStderr();
+  const int perPoster = 4000;
+  std::vector<std::thread> posters;
+  for (int poster = 0; poster < 4; poster++) {
+    posters.emplace_back([&thread, poster] {
+      for (int i = 0; i < perPoster; i++) {
+        thread.PostValue(kRecord, i);
+        if (poster == 0 && i == 1000) thread.PostCode(kEnd);  // the loop ends amid the flood
+      }
+    });
+  }
+  for (std::thread& poster : posters) poster.join();
+  thread.Stop();
+  const std::string log = testing::internal::GetCapturedStderr();
+  const int dropped = 4 * perPoster - int(thread.Values.size());
+  EXPECT_GT(dropped, 0);
+  EXPECT_EQ(CountOf(log, "The Tester thread stopped with"), 1) << log;
+  EXPECT_NE(log.find("The Tester thread stopped with " + std::to_string(dropped) +
+                     " messages unhandled: they were dropped"),
+            std::string::npos)
+      << log;
+}
+
+TEST(WorkerThread, TryPostNeverWaitsAndLeavesTheReserveFree) {
+  CTestThread thread;
+  thread.StartHeld(500);
+  sThreadMessage message(kRecord);
+  message.PutInt(500);
+  EXPECT_FALSE(thread.TryPost(message, 9));  // 500 + 9 reaches the 509 a ring holds
+  EXPECT_TRUE(thread.TryPost(message, 8));
+  for (int i = 501; i < 509; i++) thread.PostValue(kRecord, i);
+  auto full = std::async(std::launch::async, [&] { return thread.TryPost(message); });
+  ASSERT_TRUE(Finishes(full, 2000ms));
+  EXPECT_FALSE(full.get());
+  thread.StartGate.Release();
+  thread.Stop();
+  EXPECT_EQ(thread.Values.size(), 509u);
+}
+
+// A thread waiting for room in a ring that nobody empties still stops when asked.
+TEST(WorkerThread, PostFromGivesUpWhenThePostingThreadIsAskedToStop) {
+  CTestThread target;
+  target.StartHeld(509);
+
+  CTestThread poster;
+  poster.Start(nullptr);
+  sThreadMessage message(kPostFrom);
+  message.PutPointer(&target);
+  poster.Post(message);
+  testing::internal::CaptureStderr();
+  auto stopped = std::async(std::launch::async, [&] { poster.Stop(); });
+  const bool ended = Finishes(stopped, 5000ms);
+  target.StartGate.Release();  // lets a poster that did not give up finish, so the test ends
+  stopped.wait();
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(ended);
+  EXPECT_FALSE(poster.PostFromResult);
+  EXPECT_NE(log.find("Message to the Tester thread dropped: the Tester thread is stopping"),
+            std::string::npos)
+      << log;
+  target.Stop();
 }
 
 std::atomic<int64_t> FakeNow{1000000000};

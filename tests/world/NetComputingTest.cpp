@@ -607,6 +607,67 @@ TEST_F(NetComputingTest, TheAgentTakesItsIdOnlyFromTheServersOfItsList) {
   }
 }
 
+// Without "NetServers.lst" nothing but this computer can hand out tasks: the agent listens on
+// loopback (unless told an address) and accepts loopback connections only, and says how to add
+// servers.
+TEST_F(NetComputingTest, WithoutAServersListTheAgentListensAndAcceptsOnLoopbackOnly) {
+  const uint32_t loopback = 0x7F000001, listed = 0x0A000005, remote = 0x0A000001;
+  const struct {
+    const char* list;  // null: no file
+    uint32_t address;  // --address
+    uint32_t listensOn;
+    bool acceptsLoopback, acceptsListed, acceptsRemote, told;
+  } cases[] = {
+      {nullptr, 0, loopback, true, false, false, true},
+      {nullptr, 0x7F000002, 0x7F000002, true, false, false, true},
+      {"10.0.0.5\n", 0, 0, false, true, false, false},
+      {"10.0.0.5\n127.0.0.1\n", 0, 0, true, true, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.list ? c.list : "(no list)") + " at " + Sys_AddressText(c.address));
+    const fs::path file = Program() / "Globals" / "NetServers.lst";
+    fs::remove(file);
+    if (c.list) std::ofstream(file, std::ios::binary) << c.list;
+    Agent = std::make_unique<CNetComputingAgent>();
+    Agent->localAddress = c.address;
+    gNetComputing = Agent.get();
+    const std::string printed = Captured([&] { Agent->Start(); });
+    ASSERT_NE(Agent->listening, nullptr);
+    EXPECT_EQ(Agent->listening->localAddress, c.listensOn);
+    EXPECT_EQ(Agent->AcceptsConnectionFrom(loopback), c.acceptsLoopback);
+    EXPECT_EQ(Agent->AcceptsConnectionFrom(listed), c.acceptsListed);
+    EXPECT_EQ(Agent->AcceptsConnectionFrom(remote), c.acceptsRemote);
+    EXPECT_EQ(Has(printed, "NET: no NetServers.lst"), c.told) << printed;
+    Captured([&] { Agent.reset(); });
+  }
+}
+
+// The id a server hands out is a peer index: 1 up to the largest list it takes.
+TEST_F(NetComputingTest, TheAgentTakesOnlyAnIdAServerCanGive) {
+  CNetComputeThread::Runner = [](const sNetCommand&) { return NC2_STATUS_OK; };
+  const struct {
+    int32_t id;
+    bool taken;
+  } cases[] = {
+      {-1, false}, {0, false}, {1, true}, {NET_MAX_PEERS - 1, true}, {NET_MAX_PEERS, false},
+      {1000000, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    Agent = std::make_unique<CNetComputingAgent>();
+    gNetComputing = Agent.get();
+    Captured([&] { Agent->Start(); });
+    sThreadMessage catchId(NC2_CATCH_ID);
+    catchId.PutText("server-host");
+    catchId.PutInt(c.id);
+    const std::string printed = Captured([&] { Deliver(*Agent, catchId); });
+    EXPECT_EQ(Agent->ownId.load(), c.taken ? c.id : 0);
+    EXPECT_EQ(Agent->peers[0].connection != nullptr, c.taken);
+    EXPECT_EQ(Has(printed, "NET: CATCH_ID from server-host refused: the id"), !c.taken) << printed;
+    Captured([&] { Agent.reset(); });
+  }
+}
+
 // ---- the hub and a whole run on the computing thread ----
 
 TEST_F(NetComputingTest, WithoutAgentsTheLocalPeerComputesEveryTaskThroughTheHub) {

@@ -67,7 +67,11 @@ std::vector<sThreadMessage> Walk(std::vector<uint8_t>& kept, const std::vector<u
   std::vector<sThreadMessage> out;
   int32_t badLength = 0;
   const bool ok = WalkNetReceive(kept, bytes.data(), bytes.size(),
-                                 [&](sThreadMessage& m) { out.push_back(m); }, &badLength);
+                                 [&](sThreadMessage& m) {
+                                   out.push_back(m);
+                                   return true;
+                                 },
+                                 &badLength);
   if (framed) *framed = ok;
   if (bad) *bad = badLength;
   return out;
@@ -216,10 +220,11 @@ class NetListeningTest : public testing::Test {
     gLocalAgent.Stop();
   }
 
-  void Listen(CNetComputing& controller) {
+  void Listen(CNetComputing& controller, int idleTimeoutMs = CNetConnection::kIdleTimeoutMs) {
     gNetComputing = &controller;
     Listening = std::make_unique<CNetConnection>(0, nullptr);
     Listening->localAddress = kLocal;
+    Listening->idleTimeoutMs = idleTimeoutMs;
     Listening->Start();
     PostNetListen(Listening.get(), 0);
     ASSERT_TRUE(WaitFor([&] { return Listening->GetListeningPort() != 0; }));
@@ -295,20 +300,23 @@ TEST_F(NetListeningTest, AnAgentTakesItsServerOnlyFromTheListAndThenHearsOnlyTha
   TestAgent& agent = AgentController;
   agent.ListServers({Loopback(7), kLocal});
   Listen(agent);
-  const SysSocket other = Client(Loopback(5)), server = Client(kLocal);
-  const SysSocket listedOther = Client(Loopback(7));
+  const SysSocket server = Client(kLocal), listedOther = Client(Loopback(7));
   std::string printed = Captured([&] {
+    // A computer off the list is not even connected.
+    const SysSocket other = Client(Loopback(5));
+    char byte;
+    int error = 0;
+    EXPECT_TRUE(WaitFor([&] { return Sys_ReceiveSocket(other, &byte, 1, &error) == 0; }));
     SendBytes(server, Framed(NC2_LOAD_SCENE, {}, "scenes\\a.scene"));  // nothing caught yet
-    SendBytes(other, Framed(NC2_CATCH_ID, {1}, "127.0.0.1"));          // not a listed sender
     SendBytes(server, Framed(NC2_CATCH_ID, {1}, "127.0.0.5"));         // names an unlisted one
     EXPECT_TRUE(Posted(0).empty());
   });
+  EXPECT_TRUE(Has(printed, "Connection from 127.0.0.5 refused")) << printed;
   EXPECT_EQ(agent.caughtServer.load(), 0u);
   SendBytes(server, Framed(NC2_CATCH_ID, {1}, "127.0.0.1"));
   EXPECT_EQ(Posted(1), std::vector<uint32_t>{NC2_CATCH_ID});
   EXPECT_EQ(agent.caughtServer.load(), kLocal);
   printed = Captured([&] {
-    SendBytes(other, Framed(NC2_LOAD_SCENE, {}, "scenes\\b.scene"));
     SendBytes(listedOther, Framed(NC2_RESET, {}));  // listed, but not the caught one
     SendBytes(server, Framed(NC2_LOAD_SCENE, {}, "scenes\\a.scene"));
     EXPECT_EQ(Posted(1), std::vector<uint32_t>{NC2_LOAD_SCENE});
@@ -337,19 +345,24 @@ TEST_F(NetListeningTest, ABadLengthClosesThatSocketAlone) {
   EXPECT_TRUE(Has(printed, "a message length of -4 from 127.0.0.1 lies outside")) << printed;
 }
 
+// Eight computers with eight connections each fill every slot.
+uint32_t SlotAddress(int connection) {
+  return Loopback(1 + (connection - 1) / CNetConnection::kMaxConnectionsPerAddress);
+}
+
 TEST_F(NetListeningTest, TheSixtyFifthConnectionIsRefused) {
   TestAgent& agent = AgentController;
   Listen(agent);
   std::string printed = Captured([&] {
     // One at a time: the backlog holds five.
     for (int i = 1; i <= CNetConnection::MAX_SOCKETS; ++i) {
-      Client(kLocal);
+      Client(SlotAddress(i));
       ASSERT_TRUE(WaitFor([&] { return Listening->AcceptedCount() == i; })) << i;
     }
   });
   EXPECT_FALSE(Has(printed, "Too many accepted connections"));
   printed = Captured([&] {
-    const SysSocket last = Client(kLocal);
+    const SysSocket last = Client(SlotAddress(CNetConnection::MAX_SOCKETS + 1));
     char byte;
     int error = 0;
     EXPECT_TRUE(WaitFor([&] { return Sys_ReceiveSocket(last, &byte, 1, &error) == 0; }));
@@ -360,8 +373,60 @@ TEST_F(NetListeningTest, TheSixtyFifthConnectionIsRefused) {
   Sys_CloseSocket(Clients.front());
   Clients.erase(Clients.begin());
   ASSERT_TRUE(WaitFor([&] { return Listening->AcceptedCount() < CNetConnection::MAX_SOCKETS; }));
-  Client(kLocal);
+  Client(SlotAddress(1));
   EXPECT_TRUE(WaitFor([&] { return Listening->AcceptedCount() == CNetConnection::MAX_SOCKETS; }));
+}
+
+TEST_F(NetListeningTest, OneComputerHoldsAtMostEightConnections) {
+  TestAgent& agent = AgentController;
+  Listen(agent);
+  std::string printed = Captured([&] {
+    for (int i = 1; i <= CNetConnection::kMaxConnectionsPerAddress; ++i) {
+      Client(kLocal);
+      ASSERT_TRUE(WaitFor([&] { return Listening->AcceptedCount() == i; })) << i;
+    }
+    const SysSocket ninth = Client(kLocal);
+    char byte;
+    int error = 0;
+    EXPECT_TRUE(WaitFor([&] { return Sys_ReceiveSocket(ninth, &byte, 1, &error) == 0; }));
+  });
+  EXPECT_TRUE(Has(printed, "Connection from 127.0.0.1 refused: it holds 8 connections already"))
+      << printed;
+  // Another computer still gets a slot, and its messages arrive.
+  const SysSocket other = Client(Loopback(2));
+  ASSERT_TRUE(WaitFor([&] {
+    return Listening->AcceptedCount() == CNetConnection::kMaxConnectionsPerAddress + 1;
+  }));
+  SendBytes(other, Framed(NC2_CATCH_ID, {1}, "127.0.0.2"));
+  EXPECT_EQ(Posted(1), std::vector<uint32_t>{NC2_CATCH_ID});
+}
+
+TEST_F(NetListeningTest, AConnectionWithoutAWholeMessageForItsTimeOutIsClosed) {
+  TestAgent& agent = AgentController;
+  const int timeoutMs = 1000;
+  Listen(agent, timeoutMs);
+  const SysSocket silent = Client(kLocal), partial = Client(kLocal), talking = Client(kLocal);
+  ASSERT_TRUE(WaitFor([&] { return Listening->AcceptedCount() == 3; }));
+  const std::vector<uint8_t> ping = Framed(NC2_PING, {1});
+  SendBytes(partial, std::vector<uint8_t>(ping.begin(), ping.end() - 1));
+  char byte;
+  int error = 0;
+  auto closed = [&](SysSocket s) { return Sys_ReceiveSocket(s, &byte, 1, &error) == 0; };
+  std::string printed = Captured([&] {
+    // Whole messages (dropped ones too: nothing was caught) keep a connection open.
+    const auto start = std::chrono::steady_clock::now();
+    while (!(closed(silent) && closed(partial)) &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(15)) {
+      SendBytes(talking, ping);
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  });
+  EXPECT_TRUE(closed(silent));
+  EXPECT_TRUE(closed(partial));
+  EXPECT_FALSE(closed(talking));
+  EXPECT_EQ(Listening->AcceptedCount(), 1);
+  EXPECT_TRUE(Has(printed, "NET: the connection from 127.0.0.1 sent no whole message for 1000 ms"))
+      << printed;
 }
 
 // ---------------------------------------------------------------------------------------------

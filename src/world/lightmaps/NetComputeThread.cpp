@@ -115,7 +115,17 @@ void CNetComputeThread::OnMessage(uint32_t code, sThreadMessage& message) {
     std::lock_guard<std::mutex> guard(RecordLock);
     Codes.push_back(code);
   }
+  if (code == TM_STOP && Skipped > 0) {
+    CConsole::print(1, "NET: %d commands were not computed: the computing thread stopped",
+                    Skipped);
+    Skipped = 0;
+  }
   if (code != NC2_LOAD_SCENE && code != NC2_NEW_TASK_OBJECT && code != NC2_NEW_TASK_BLOCK) return;
+  // A stop waits behind the commands in the ring: they are passed over, not computed.
+  if (IsStopRequested()) {
+    ++Skipped;
+    return;
+  }
   sNetCommand command;
   command.code = code;
   if (code == NC2_LOAD_SCENE) {
@@ -138,5 +148,7 @@ void CNetComputeThread::OnMessage(uint32_t code, sThreadMessage& message) {
   finished.PutInt(int32_t(code));
   finished.PutInt(command.task);
   finished.PutInt(status);
-  gLocalAgent.Post(finished);
+  // Waits while the local agent's ring is full (its pumping thread never waits on this one),
+  // but not past a stop.
+  gLocalAgent.PostFrom(*this, finished);
 }

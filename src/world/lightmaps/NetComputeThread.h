@@ -47,6 +47,7 @@ class CNetComputeThread : public CWorkerThread {
  private:
   std::mutex RecordLock;
   std::vector<uint32_t> Codes;
+  int Skipped = 0;  // commands passed over since the stop was asked for
 };
 
 // The computation of one command on the scene loaded here: NC2_STATUS_OK, or NC2_STATUS_FAILED

@@ -153,7 +153,9 @@ void CLocalAgentThread::OnMessage(uint32_t code, sThreadMessage& message) {
 }
 
 void CLocalAgentThread::OnIdle() {
-  if (gNetComputing && gNetComputing->IsActive()) gNetComputing->Update();
+  if (!gNetComputing || !gNetComputing->IsActive()) return;
+  gNetComputing->HandOnHeld();
+  gNetComputing->Update();
 }
 
 // ---- the controller ----
@@ -192,6 +194,7 @@ void CNetComputing::DeleteThreads() {
 }
 
 void CNetComputing::ClearLists() {
+  ClearHeld();
   for (sNetPeer& peer : peers) delete peer.connection;
   peers.Clear();
   tasks.Clear();
@@ -217,8 +220,61 @@ bool CNetComputing::SendToPeer(int32_t peer, sThreadMessage& message, bool waitU
     CConsole::print(1, "NET: peer %d has no connection to send on", peer);
     return false;
   }
-  PostNetSend(connection, message, waitUntilSent);
+  // Behind a message that waits, so that each peer gets its messages in order.
+  const bool waiting = std::any_of(HeldSends.begin(), HeldSends.end(),
+                                   [peer](const sHeldSend& held) { return held.peer == peer; });
+  if (waiting || !PostNetSend(connection, message, waitUntilSent)) {
+    if (!waiting)
+      CConsole::print(1, "NET: the connection to peer %d is busy: messages wait, and no more are "
+                      "read until it takes them", peer);
+    HeldSends.push_back({peer, message});
+    HeldSends.back().message.ReadPosition = 0;
+    Hold();
+  }
   return true;
+}
+
+void CNetComputing::HandOver(sThreadMessage& message) {
+  if (!computeThread) return;
+  if (HeldCommands.empty() && computeThread->TryPost(message)) return;
+  if (HeldCommands.empty())
+    CConsole::print(1, "NET: the computing thread is busy: commands wait, and no more are read "
+                    "until it takes them");
+  HeldCommands.push_back(message);
+  HeldCommands.back().ReadPosition = 0;
+  Hold();
+}
+
+void CNetComputing::HandOnHeld() {
+  while (!HeldCommands.empty() && computeThread && computeThread->TryPost(HeldCommands.front()))
+    HeldCommands.pop_front();
+  // A connection that is still full holds back its own peer's messages, not the others'.
+  std::vector<uint32_t> full;
+  for (auto held = HeldSends.begin(); held != HeldSends.end();) {
+    if (Contains(full, uint32_t(held->peer))) {
+      ++held;
+      continue;
+    }
+    CNetConnection* connection =
+        held->peer >= 0 && held->peer < peers.count ? peers[held->peer].connection : nullptr;
+    if (connection && !PostNetSend(connection, held->message)) {
+      full.push_back(uint32_t(held->peer));
+      ++held;
+      continue;
+    }
+    held = HeldSends.erase(held);
+  }
+  Hold();
+}
+
+void CNetComputing::Hold() {
+  HeldCount.store(int32_t(HeldCommands.size() + HeldSends.size()));
+}
+
+void CNetComputing::ClearHeld() {
+  HeldCommands.clear();
+  HeldSends.clear();
+  Hold();
 }
 
 void CNetComputing::SetLocalProgress(float done) {
@@ -241,7 +297,8 @@ uint32_t CNetComputing::LocalProgressBits() const {
 }
 
 bool CNetComputing::AcceptsConnectionFrom(uint32_t address) const {
-  if (!IsServer) return true;
+  if (!IsServer)
+    return HasServerList ? Contains(ServerAddresses, address) : Sys_IsLoopbackAddress(address);
   if (Contains(OwnAddresses, address)) return true;
   for (int i = 1; i < peers.count; ++i)
     if (Contains(peers.data[i].addresses, address)) return true;
@@ -286,9 +343,11 @@ void CNetComputing::StorePing(sThreadMessage& message) {
   if (peer.connection) peer.connection->remotePriorityClass.store(message.GetInt());
 }
 
-void CNetComputing::StartListening(int32_t port) {
+int CNetComputing::ListeningState() const { return listening ? listening->ListenState() : -1; }
+
+void CNetComputing::StartListening(int32_t port, uint32_t address) {
   listening = new CNetConnection(0, nullptr);
-  listening->localAddress = localAddress;
+  listening->localAddress = address;
   listening->Start();
   PostNetListen(listening, port);
 }
@@ -299,6 +358,11 @@ void CNetComputing::DisconnectPeer(int32_t peer) {
   p.state = NET_PEER_DISCONNECTED;
   p.disconnectTime = Now();
   if (p.connection) p.connection->CloseSocket();
+  // What waited for the closed connection would only fail on it.
+  HeldSends.erase(std::remove_if(HeldSends.begin(), HeldSends.end(),
+                                 [peer](const sHeldSend& held) { return held.peer == peer; }),
+                  HeldSends.end());
+  Hold();
 }
 
 void CNetComputing::OnMessage(uint32_t code, sThreadMessage& message) {
@@ -436,6 +500,11 @@ void CNetComputingServer::Start(int32_t mode) {
   // connect: the listening thread reads the peers and stores into them, which must not move
   // under it.
   for (const std::string& name : ReadNetAgentsList(list)) {
+    if (peers.count >= NET_MAX_PEERS) {
+      CConsole::print(1, "NetAgents.lst: only the first %d agents take part; %s and later are "
+                      "left out", NET_MAX_PEERS - 1, name.c_str());
+      break;
+    }
     std::vector<uint32_t> addresses;
     if (!resolve(name.c_str(), addresses)) continue;
     sNetPeer peer;
@@ -446,7 +515,7 @@ void CNetComputingServer::Start(int32_t mode) {
     peer.state = NET_PEER_CONNECTING;
     peers.Add(std::move(peer), true);
   }
-  StartListening(serverPort);
+  StartListening(serverPort, localAddress);
   for (int i = 1; i < peers.count; ++i) {
     peers[i].connection->Start();
     PostNetConnect(peers[i].connection, agentPort);
@@ -534,7 +603,7 @@ void CNetComputingServer::SendNextTask(int32_t peer) {
     p.state = NET_PEER_WORKING;
     p.progress.store(0);
     if (peer == 0) {
-      if (computeThread) computeThread->Post(message);
+      HandOver(message);
     } else {
       SendToPeer(peer, message);
     }
@@ -690,7 +759,15 @@ void CNetComputingAgent::Start() {
     if (Sys_ResolveHostAddresses(name.c_str(), addresses))
       ServerAddresses.insert(ServerAddresses.end(), addresses.begin(), addresses.end());
   }
-  StartListening(agentPort);
+  uint32_t listenOn = localAddress;
+  if (!HasServerList) {
+    // Without a list only this computer may hand out tasks: nothing else need reach the port.
+    if (listenOn == 0) listenOn = kLoopback;
+    CConsole::print("NET: no NetServers.lst in %s: only this computer's server is heard; list "
+                    "the servers' names there, one a line, to take tasks from them",
+                    gMainFeel ? gMainFeel->GetGlobalsDirectory() : "the globals folder");
+  }
+  StartListening(agentPort, listenOn);
   StartComputeThread();
 }
 
@@ -701,7 +778,7 @@ void CNetComputingAgent::OnMessage(uint32_t code, sThreadMessage& message) {
     case NC2_NEW_TASK_BLOCK:
       CConsole::print("NET: %d PASSING NC2_COMMAND", ownId.load());
       dropNextResult = false;
-      if (computeThread) computeThread->Post(message);
+      HandOver(message);
       break;
     case NC2_FINISHED:
       CConsole::print("NET: %d PASSING NC2_FINISHED", ownId.load());
@@ -715,6 +792,12 @@ void CNetComputingAgent::OnMessage(uint32_t code, sThreadMessage& message) {
       const std::string server = message.GetText();
       const int32_t id = message.GetInt();
       CConsole::print("NET: CATCH_ID SERVER %s MY_ID %d", server.c_str(), id);
+      // The id names this agent in every report: one the server cannot have given is refused.
+      if (id < 1 || id >= NET_MAX_PEERS) {
+        CConsole::print(1, "NET: CATCH_ID from %s refused: the id %d lies outside 1 to %d",
+                        server.c_str(), id, NET_MAX_PEERS - 1);
+        break;
+      }
       if (peers.count == 0) break;
       ownId.store(id);
       sNetPeer& p = peers[0];

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -47,6 +48,8 @@ enum : uint32_t {
 enum : int32_t { NC2_STATUS_OK = 0, NC2_STATUS_FAILED = 1 };
 
 enum : int32_t { NET_SERVER_PORT = 20320, NET_AGENT_PORT = 20321 };
+// The server lists at most this many peers (itself included); an agent takes only an id below.
+enum : int32_t { NET_MAX_PEERS = 1024 };
 
 enum : int32_t { NET_TASK_BLOCK = 1, NET_TASK_OBJECT = 2 };
 // A failed task is no longer undone, but it is not done either.
@@ -118,10 +121,18 @@ class CNetComputing {
   bool IsActive() const { return active; }
 
   // The listening thread's questions, answered from what Start set up before it listened. The
-  // server hears only the agents of its list and itself; an agent takes NC2_CATCH_ID only from a
-  // server of its "NetServers.lst" (without one, from this computer alone) and everything else
-  // only from the server it caught.
+  // server hears only the agents of its list and itself; an agent connects only the servers of
+  // its "NetServers.lst" (without one, this computer alone), takes NC2_CATCH_ID only from them
+  // and everything else only from the server it caught.
   bool AcceptsConnectionFrom(uint32_t address) const;
+  // False while the controller holds work it could not hand on yet: the listening thread then
+  // reads nothing more, so that a flood waits in the sockets.
+  bool TakesMoreInput() const { return HeldCount.load() == 0; }
+  // Hands on what waits, in order, as far as the threads' rings take it; after each wake-up of
+  // the local agent.
+  void HandOnHeld();
+  // The listening socket's state (CNetConnection::ListenState); -1 without one.
+  int ListeningState() const;
   // The message is well formed (IsWellFormedNetMessage); its read position is left anywhere.
   bool AcceptsWireMessage(sThreadMessage& message, uint32_t address);
   // A ping that passed the checks: the sender's last ping time and, on the server, the agent's
@@ -162,16 +173,33 @@ class CNetComputing {
   void DeleteThreads();
   void ClearLists();
   void StartComputeThread();
-  // Hands a message to a peer's connection; false (with an error line) when it has none.
+  // Hands a message to a peer's connection; false (with an error line) when it has none. A
+  // connection whose ring is full gets it later, from HandOnHeld.
   bool SendToPeer(int32_t peer, sThreadMessage& message, bool waitUntilSent = false);
+  // The command goes to the computing thread when its ring has room, else it waits here: the
+  // thread that runs the controller must never wait for the computing thread, which waits for
+  // it.
+  void HandOver(sThreadMessage& message);
   bool IsPeerIndex(int32_t peer, const char* what) const;
-  void StartListening(int32_t port);
+  void StartListening(int32_t port, uint32_t address);
 
   // Guards the peers' connection pointers against the agent's swap while a ping is stored.
   std::mutex PeerLock;
   std::vector<uint32_t> OwnAddresses;     // the server's: 127.0.0.1, the bound one, its name's
   std::vector<uint32_t> ServerAddresses;  // the agent's: those of "NetServers.lst"
   bool HasServerList = false;
+
+ private:
+  struct sHeldSend {
+    int32_t peer;
+    sThreadMessage message;
+  };
+  void Hold();  // notes what waits for the listening thread
+  void ClearHeld();
+
+  std::deque<sThreadMessage> HeldCommands;
+  std::deque<sHeldSend> HeldSends;
+  std::atomic<int32_t> HeldCount{0};
 };
 
 class CNetComputingServer : public CNetComputing {

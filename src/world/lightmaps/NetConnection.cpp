@@ -1,5 +1,6 @@
 #include "world/lightmaps/NetConnection.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -35,18 +36,34 @@ int TextEnd(const sThreadMessage& message, uint32_t offset) {
   return nul ? int(static_cast<const uint8_t*>(nul) - message.Payload) : -1;
 }
 
-void PostResult(uint32_t code, int32_t ok, int32_t peer) {
+int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// From the pumping thread itself, or from a connection thread. A connection's send result never
+// waits for room: the pumping thread may be waiting in a Send for this connection. Its
+// connection result waits, but not past the connection's stop.
+void PostResult(uint32_t code, int32_t ok, int32_t peer, const CWorkerThread* poster = nullptr) {
   sThreadMessage result(code);
   result.PutInt(ok);
   result.PutInt(peer);
-  gLocalAgent.Post(result);
+  if (!poster) {
+    gLocalAgent.Post(result);
+  } else if (code == NC2_CONNECTED) {
+    gLocalAgent.PostFrom(*poster, result);
+  } else if (!gLocalAgent.TryPost(result)) {
+    CConsole::print(1, "NET: the send result %d of peer %d was dropped: the local agent's queue "
+                    "is full", ok, peer);
+  }
 }
 
 }  // namespace
 
 bool WalkNetReceive(std::vector<uint8_t>& kept, const uint8_t* bytes, size_t size,
-                    const std::function<void(sThreadMessage&)>& deliver, int32_t* badLength) {
-  kept.insert(kept.end(), bytes, bytes + size);
+                    const std::function<bool(sThreadMessage&)>& deliver, int32_t* badLength) {
+  if (size > 0) kept.insert(kept.end(), bytes, bytes + size);
   size_t at = 0;
   while (kept.size() - at >= 4) {
     const int32_t length = IntAt(kept.data() + at);
@@ -60,8 +77,8 @@ bool WalkNetReceive(std::vector<uint8_t>& kept, const uint8_t* bytes, size_t siz
     std::memcpy(message.Payload, kept.data() + at + 4, size_t(length));
     message.Length = uint32_t(length);
     message.ReadPosition = 0;
+    if (!deliver(message)) break;
     at += 4 + size_t(length);
-    deliver(message);
   }
   kept.erase(kept.begin(), kept.begin() + long(at));
   return true;
@@ -214,12 +231,14 @@ bool CNetConnection::Listen() {
   if (failed) {
     CConsole::print(1, failed, error);
     Sys_CloseSocket(socket);
+    ListenResult.store(-1);
     return false;
   }
   if (ListeningSocket != SYS_NO_SOCKET) Sys_CloseSocket(ListeningSocket);
   ListeningSocket = socket;
   BoundPort.store(Sys_GetSocketPort(socket));
   ReceiveBuffer.resize(kReceiveBufferSize);
+  ListenResult.store(1);
   // From now on the thread waits in poll() for its sockets, looking at its ring in between.
   WaitForSignal.store(false);
   return true;
@@ -296,14 +315,16 @@ void CNetConnection::OnMessage(uint32_t code, sThreadMessage& message) {
     case NC2_CONNECT: {
       port = message.GetInt();
       const bool ok = Connect();
-      PostResult(NC2_CONNECTED, ok ? 1 : 0, peerIndex);
+      PostResult(NC2_CONNECTED, ok ? 1 : 0, peerIndex, this);
       break;
     }
     case NC2_SEND: {
+      // Behind a stop, each send could wait its time-out on a peer that reads nothing.
+      if (IsStopRequested()) break;
       const int32_t length = message.GetInt();
       const bool fits = length >= 4 && uint32_t(length) + kSendOverhead <= message.Length;
       const bool ok = fits && SendMessage(message.Payload + kSendOverhead, length);
-      PostResult(NC2_SEND_RESULT, ok ? 1 : 0, peerIndex);
+      PostResult(NC2_SEND_RESULT, ok ? 1 : 0, peerIndex, this);
       break;
     }
     case NC2_LISTEN:
@@ -324,14 +345,32 @@ void CNetConnection::OnIdle() {
 }
 
 void CNetConnection::PollSockets() {
+  const int64_t now = NowMs();
+  CNetComputing* controller = gNetComputing;
+  // While the controller holds work back, nothing more is read: the peers' sends wait in the
+  // sockets, and their connections are not idle but held.
+  const bool reading = !controller || controller->TakesMoreInput();
+  for (sAccepted& slot : Accepted) {
+    if (slot.socket == SYS_NO_SOCKET) continue;
+    if (slot.held && reading) Walk(slot, nullptr, 0);
+    if (slot.socket == SYS_NO_SOCKET) continue;
+    if (slot.held || !reading) {
+      slot.lastWholeMs = now;
+    } else if (now - slot.lastWholeMs > idleTimeoutMs) {
+      CConsole::print(1, "NET: the connection from %s sent no whole message for %d ms: closed",
+                      Sys_AddressText(slot.address).c_str(), idleTimeoutMs);
+      CloseAccepted(slot, false);
+    }
+  }
   sSysSocketPoll entries[1 + MAX_SOCKETS];
   int count = 0;
   entries[count++].socket = ListeningSocket;
   int slots[MAX_SOCKETS];
   for (int i = 0; i < MAX_SOCKETS; ++i) {
-    if (Accepted[size_t(i)].socket == SYS_NO_SOCKET) continue;
+    const sAccepted& slot = Accepted[size_t(i)];
+    if (slot.socket == SYS_NO_SOCKET || slot.held || !reading) continue;
     slots[count - 1] = i;
-    entries[count++].socket = Accepted[size_t(i)].socket;
+    entries[count++].socket = slot.socket;
   }
   if (Sys_PollSockets(entries, count, kPollTimeoutMs) <= 0) return;
   for (int i = 1; i < count; ++i) {
@@ -353,6 +392,15 @@ void CNetConnection::Accept() {
   for (sAccepted& slot : Accepted)
     if (slot.socket == SYS_NO_SOCKET && !free) free = &slot;
   const SysSocket socket = Sys_AcceptSocket(ListeningSocket, &address, &error);
+  int fromAddress = 0;
+  for (const sAccepted& slot : Accepted)
+    if (slot.socket != SYS_NO_SOCKET && slot.address == address) ++fromAddress;
+  if (socket != SYS_NO_SOCKET && fromAddress >= kMaxConnectionsPerAddress) {
+    CConsole::print(1, "NET: Connection from %s refused: it holds %d connections already",
+                    Sys_AddressText(address).c_str(), fromAddress);
+    Sys_CloseSocket(socket);
+    return;
+  }
   if (!free) {
     // Left waiting, the connection would wake every poll; it is refused instead.
     CConsole::print(1, "NET: Too many accepted connections. Increase MAX_SOCKETS.");
@@ -374,6 +422,8 @@ void CNetConnection::Accept() {
   free->socket = socket;
   free->address = address;
   free->kept.clear();
+  free->held = false;
+  free->lastWholeMs = NowMs();
   ++AcceptedInUse;
 }
 
@@ -392,22 +442,33 @@ void CNetConnection::Receive(sAccepted& slot) {
     CloseAccepted(slot, false);
     return;
   }
+  Walk(slot, ReceiveBuffer.data(), size_t(got));
+}
+
+void CNetConnection::Walk(sAccepted& slot, const uint8_t* bytes, size_t size) {
   const uint32_t address = slot.address;
   int32_t badLength = 0;
-  const bool framed = WalkNetReceive(slot.kept, ReceiveBuffer.data(), size_t(got),
-                                     [address](sThreadMessage& message) {
-                                       DeliverReceived(message, address);
+  bool full = false;
+  int delivered = 0;
+  const bool framed = WalkNetReceive(slot.kept, bytes, size,
+                                     [address, &full, &delivered](sThreadMessage& message) {
+                                       full = !DeliverReceived(message, address);
+                                       if (!full) ++delivered;
+                                       return !full;
                                      },
                                      &badLength);
+  if (delivered > 0) slot.lastWholeMs = NowMs();
   if (!framed) {
     CConsole::print(1, "NET: a message length of %d from %s lies outside 4 to %u bytes: the "
                     "socket is closed", badLength, Sys_AddressText(address).c_str(),
                     unsigned(sThreadMessage::kPayloadSize));
     CloseAccepted(slot, true);
+    return;
   }
+  slot.held = full;
 }
 
-void CNetConnection::DeliverReceived(sThreadMessage& message, uint32_t address) {
+bool CNetConnection::DeliverReceived(sThreadMessage& message, uint32_t address) {
   CNetComputing* controller = gNetComputing;
   const uint32_t code = CodeOf(message);
   const std::string from = Sys_AddressText(address);
@@ -420,25 +481,29 @@ void CNetConnection::DeliverReceived(sThreadMessage& message, uint32_t address) 
   }
   if (!controller) {
     CConsole::print(1, "NET: message %u from %s dropped: %s", code, from.c_str(), why);
-    return;
+    return true;
   }
   message.ReadPosition = 0;
-  if (code == NC2_PING)
+  if (code == NC2_PING) {
     controller->StorePing(message);
-  else
-    gLocalAgent.Post(message);
+    return true;
+  }
+  // Never waits: the thread that empties the local agent may be waiting for this one.
+  return gLocalAgent.TryPost(message, kLocalAgentReserve);
 }
 
 void CNetConnection::CloseAccepted(sAccepted& slot, bool lost) {
   Sys_CloseSocket(slot.socket);
   if (lost) {
+    // Only a line on the other side, which this thread must not wait for.
     sThreadMessage message(NC2_CONNECTION_LOST);
     message.PutUInt(slot.address);
-    gLocalAgent.Post(message);
+    gLocalAgent.TryPost(message);
   }
   slot.socket = SYS_NO_SOCKET;
   slot.address = 0;
   slot.kept.clear();
+  slot.held = false;
   --AcceptedInUse;
 }
 
@@ -466,27 +531,31 @@ void PostNetListen(CNetConnection* connection, int32_t port) {
   connection->Post(message);
 }
 
-void PostNetSend(CNetConnection* connection, sThreadMessage& message, bool waitUntilSent) {
-  if (!connection) return;
+bool PostNetSend(CNetConnection* connection, sThreadMessage& message, bool waitUntilSent) {
+  if (!connection) return true;
   const uint32_t length = message.Length;
   if (length < 4 || length + kSendOverhead >= sThreadMessage::kPayloadSize) {
     CConsole::print(1, "NET: message %u of %u bytes not sent: at most %u bytes fit", CodeOf(message),
                     unsigned(length), unsigned(sThreadMessage::kPayloadSize - kSendOverhead - 1));
     PostResult(NC2_SEND_RESULT, 0, connection->peerIndex);
-    return;
+    return true;
   }
   if (connection->Recording) {
     connection->record.push_back("send " + std::to_string(CodeOf(message)));
     connection->sent.push_back(message);
     connection->sent.back().ReadPosition = 0;
-    return;
+    return true;
   }
   sThreadMessage wrapper(NC2_SEND);
   wrapper.PutInt(int32_t(length));
   std::memcpy(wrapper.Payload + kSendOverhead, message.Payload, length);
   wrapper.Length = kSendOverhead + length;
-  if (waitUntilSent)
+  if (waitUntilSent) {
     connection->Send(wrapper);
-  else
-    connection->Post(wrapper);
+    return true;
+  }
+  // The posting thread empties the local agent's ring, which the connection may be waiting on:
+  // it must not wait for the connection in turn. A connection that is not running drops the
+  // message, as a post would.
+  return connection->TryPost(wrapper) || !connection->IsRunning();
 }

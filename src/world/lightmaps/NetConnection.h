@@ -22,6 +22,15 @@ class CNetConnection : public CWorkerThread {
  public:
   enum : int32_t { STATE_CLOSED = 0, STATE_CONNECTED = 1, STATE_ACTIVE = 2 };
   enum : int { MAX_SOCKETS = 64, kReceiveBufferSize = 65536, kSendTimeoutMs = 100 };
+  // One computer may hold this many accepted connections at once, so that it cannot take every
+  // slot.
+  enum : int { kMaxConnectionsPerAddress = 8 };
+  // Slots of the local agent's ring that received messages leave free, for the results of the
+  // other threads.
+  enum : int { kLocalAgentReserve = 64 };
+  // An accepted connection that sends no whole message for this long is closed: the peers ping
+  // every 100 ms.
+  static constexpr int kIdleTimeoutMs = 10000;
 
   // A null host name makes a listening connection.
   CNetConnection(int32_t peerIndex, const char* hostName);
@@ -49,7 +58,12 @@ class CNetConnection : public CWorkerThread {
   // The port a listening connection was bound to (the one asked for, or the free one the system
   // chose for port 0); 0 before it listens.
   int GetListeningPort() const { return BoundPort.load(); }
+  // 0 while the listening socket is not set up yet, 1 once it listens, -1 when it could not.
+  int ListenState() const { return ListenResult.load(); }
   int AcceptedCount() const;
+
+  // How long an accepted connection may stay without a whole message; set before Start.
+  int idleTimeoutMs = kIdleTimeoutMs;
 
   // Stored by other threads (the receiving side's pings), read by the controller.
   std::atomic<int32_t> state{STATE_CLOSED};
@@ -83,7 +97,9 @@ class CNetConnection : public CWorkerThread {
   struct sAccepted {
     SysSocket socket = SYS_NO_SOCKET;
     uint32_t address = 0;
-    std::vector<uint8_t> kept;  // bytes of a message not yet complete
+    std::vector<uint8_t> kept;  // bytes of a message not yet complete, or not yet delivered
+    bool held = false;          // kept holds whole messages the local agent had no room for
+    int64_t lastWholeMs = 0;    // when it last sent a whole message (or was accepted)
   };
 
   // Sends L and the message's bytes; false (with the error line) on a failure. A send cut short
@@ -92,15 +108,19 @@ class CNetConnection : public CWorkerThread {
   void PollSockets();
   void Accept();
   void Receive(sAccepted& slot);
+  // Walks the slot's kept and new bytes; whatever the local agent has no room for stays kept
+  // and the socket is not read again until it went out.
+  void Walk(sAccepted& slot, const uint8_t* bytes, size_t size);
   void CloseAccepted(sAccepted& slot, bool lost);
   // A whole message from the wire: checked, then a ping is stored and anything else posted to
-  // the local agent.
-  static void DeliverReceived(sThreadMessage& message, uint32_t address);
+  // the local agent. False when the local agent had no room: the message must be kept.
+  static bool DeliverReceived(sThreadMessage& message, uint32_t address);
 
   mutable std::mutex SocketLock;  // the outgoing socket: the controller may close it
   SysSocket Socket = SYS_NO_SOCKET;
   SysSocket ListeningSocket = SYS_NO_SOCKET;
   std::atomic<int> BoundPort{0};
+  std::atomic<int> ListenResult{0};
   std::vector<sAccepted> Accepted;  // the listening thread's alone
   std::atomic<int> AcceptedInUse{0};
   std::vector<uint8_t> ReceiveBuffer;
@@ -108,11 +128,12 @@ class CNetConnection : public CWorkerThread {
 };
 
 // Walks received bytes: appends them to what the socket kept and hands each whole message, in
-// order, to the callback, keeping an incomplete tail for the next receive. False when a length
-// lies outside 4 to 512 (the message record); *badLength then names it and the socket must be
-// closed, since nothing after it can be framed.
+// order, to the callback, keeping an incomplete tail for the next receive. A callback that
+// answers false could not take its message: the walk stops there and keeps it and the rest. False
+// when a length lies outside 4 to 512 (the message record); *badLength then names it and the
+// socket must be closed, since nothing after it can be framed.
 bool WalkNetReceive(std::vector<uint8_t>& kept, const uint8_t* bytes, size_t size,
-                    const std::function<void(sThreadMessage&)>& deliver, int32_t* badLength);
+                    const std::function<bool(sThreadMessage&)>& deliver, int32_t* badLength);
 // Whether a message from the wire is one this side hears (the server: NC2_FINISHED and
 // NC2_PING; an agent: the commands, NC2_PING, NC2_CATCH_ID and NC2_RESET) with the length its
 // fields need; a text field must end inside the message. *why receives the reason otherwise.
@@ -123,5 +144,6 @@ void PostNetListen(CNetConnection* connection, int32_t port);
 // Hands a message to the connection for sending. A message of more than 503 bytes is not sent:
 // an error line, and a failed send result to the local agent. With waitUntilSent the call
 // returns only once the connection has sent it (or failed to), so that a close that follows
-// cannot overtake it.
-void PostNetSend(CNetConnection* connection, sThreadMessage& message, bool waitUntilSent = false);
+// cannot overtake it. Without it the call never waits: false when the connection's ring is full
+// and the message was not taken (the caller keeps it for later).
+bool PostNetSend(CNetConnection* connection, sThreadMessage& message, bool waitUntilSent = false);
