@@ -132,6 +132,28 @@ bool IsDataRelativeName(const char* name, size_t size) {
   return true;
 }
 
+enum class DataScript { Loaded, Missing, Compiled };
+
+// Reads the script named below the data folder and, when it is text, loads it (pushing the chunk,
+// or nil and the message on a syntax error). Raises no script error itself: an error unwinds
+// past C++ frames without running their destructors.
+DataScript LoadDataScript(lua_State* L, const char* name, int* pushed) {
+  // Written as the engine names data paths: the data root, then the name with backslashes.
+  std::string below = name;
+  for (char& c : below) c = c == '/' ? '\\' : c;
+  const std::string path = gFileSystem.GetDataRoot() + "\\" + below;
+  std::string text;
+  if (!gFileSystem.ReadWhole(IsPakGameMode() ? &gGlobalsPak : nullptr, path.c_str(),
+                             kMaxScriptSize, text, DATA_QUIET))
+    return DataScript::Missing;
+  if (IsCompiledChunk(text.data(), text.size())) return DataScript::Compiled;
+  // A first line starting with '#' is skipped, as the stand-alone loader does.
+  if (!text.empty() && text[0] == '#') text.replace(0, text.find('\n'), "--");
+  const std::string chunkName = std::string("@") + name;
+  *pushed = LoadCheckedText(L, text.data(), text.size(), chunkName.c_str());
+  return DataScript::Loaded;
+}
+
 // loadfile and dofile: the file comes through the engine's file system from the data folders
 // (or the archive in the game's start mode), is read as text and refused when it holds a
 // compiled chunk. A name outside the data raises a script error. Pushes the loaded chunk, or nil
@@ -144,22 +166,18 @@ int LoadDataFile(lua_State* L, const char* function) {
                     function, name);
     return luaL_error(L, "%s: '%s' is not a path below the data folder", function, name);
   }
-  // Written as the engine names data paths: the data root, then the name with backslashes.
-  std::string below = name;
-  for (char& c : below) c = c == '/' ? '\\' : c;
-  const std::string path = gFileSystem.GetDataRoot() + "\\" + below;
-  std::string text;
-  if (!gFileSystem.ReadWhole(IsPakGameMode() ? &gGlobalsPak : nullptr, path.c_str(),
-                             kMaxScriptSize, text, DATA_QUIET)) {
-    lua_pushnil(L);
-    lua_pushfstring(L, "cannot open %s", name);
-    return 2;
+  int pushed = 0;
+  switch (LoadDataScript(L, name, &pushed)) {
+    case DataScript::Loaded:
+      return pushed;
+    case DataScript::Missing:
+      lua_pushnil(L);
+      lua_pushfstring(L, "cannot open %s", name);
+      return 2;
+    case DataScript::Compiled:
+      break;
   }
-  if (IsCompiledChunk(text.data(), text.size())) return RefuseCompiledChunk(L, function, name);
-  // A first line starting with '#' is skipped, as the stand-alone loader does.
-  if (!text.empty() && text[0] == '#') text.replace(0, text.find('\n'), "--");
-  const std::string chunkName = std::string("@") + name;
-  return LoadCheckedText(L, text.data(), text.size(), chunkName.c_str());
+  return RefuseCompiledChunk(L, function, name);
 }
 
 int LoadFileAsText(lua_State* L) { return LoadDataFile(L, "loadfile"); }
