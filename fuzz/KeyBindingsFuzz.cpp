@@ -1,6 +1,7 @@
 // "keybinds.bin" lies in the user folder, where anything may have written it: any bytes must load
 // without a fault into bindings whose scan codes index the keyboard state, and what loaded must
-// save and load again to the same bindings.
+// save and load again to the same bindings. The same bytes read as the defaults' "bind" lines
+// must bind only known keys.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -36,6 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 0) std::fwrite(data, 1, size, file);
     std::fclose(file);
   }
+
+  CKeyBindings defaults;
+  defaults.ReadDefaults(std::string(reinterpret_cast<const char*>(data), size), "fuzz");
+  for (const sKeyBinding& binding : defaults.Bindings)
+    if (binding.ScanCode < 0 || binding.ScanCode > 255) std::abort();
 
   CKeyBindings bindings;
   bindings.Load();

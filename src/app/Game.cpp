@@ -167,6 +167,7 @@ void CGame::Reset() {
   std::memset(Keys, 0, sizeof Keys);
   std::memset(PrevKeys, 0, sizeof PrevKeys);
   std::memset(KeyReleaseSeen, 0, sizeof KeyReleaseSeen);
+  if (KeyBindings) KeyBindings->WaitForRelease();
   delete[] MonitorFunction;
   MonitorFunction = nullptr;
   interactiveDialogIsRunning = false;

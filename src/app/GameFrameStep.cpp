@@ -205,7 +205,9 @@ void CGame::FrameStep() {
     if (ControlMode == 0) {
       if (!InputBlocked) {
         ApplyPlayerControls();
-        if (KeyBindings) KeyBindings->ProcessKeys(Keys, PrevKeys);
+        // Only a polled keyboard is news: between polls the states are what a reset left.
+        if (KeyBindings && gUserInterfaceLayer.GameRunning)
+          KeyBindings->ProcessKeys(Keys, PrevKeys);
       }
       if (step > CGameTime::ZERO) Control->UpdateCamera();
     } else if (ControlMode == 1) {

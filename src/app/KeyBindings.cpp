@@ -9,11 +9,16 @@
 
 #include "core/ChunkFile.h"
 #include "core/Console.h"
+#include "core/FileSystem.h"
+#include "core/PakFile.h"
+#include "core/TextReader.h"
 #include "platform/Ascii.h"
 #include "platform/Platform.h"
+#include "properties/MainFeel.h"
 #include "script/LuaSystem.h"
 
 const char* const CKeyBindings::kFileName = "keybinds.bin";
+const char* const CKeyBindings::kDefaultsName = "keybinds.txt";
 
 namespace {
 
@@ -22,13 +27,16 @@ struct sKeyName {
   int32_t ScanCode;
 };
 
-// The keys a "bind" line can name: letters and digits.
+// The keys a "bind" line can name: letters, digits and the function keys.
 const sKeyName kKeyNames[] = {
-    {"a", 30}, {"b", 48}, {"c", 46}, {"d", 32}, {"e", 18}, {"f", 33}, {"g", 34}, {"h", 35},
-    {"i", 23}, {"j", 36}, {"k", 37}, {"l", 38}, {"m", 50}, {"n", 49}, {"o", 24}, {"p", 25},
-    {"q", 16}, {"r", 19}, {"s", 31}, {"t", 20}, {"u", 22}, {"v", 47}, {"w", 17}, {"x", 45},
-    {"y", 21}, {"z", 44}, {"0", 11}, {"1", 2},  {"2", 3},  {"3", 4},  {"4", 5},  {"5", 6},
-    {"6", 7},  {"7", 8},  {"8", 9},  {"9", 10},
+    {"a", 30},    {"b", 48},    {"c", 46},    {"d", 32},    {"e", 18},    {"f", 33},
+    {"g", 34},    {"h", 35},    {"i", 23},    {"j", 36},    {"k", 37},    {"l", 38},
+    {"m", 50},    {"n", 49},    {"o", 24},    {"p", 25},    {"q", 16},    {"r", 19},
+    {"s", 31},    {"t", 20},    {"u", 22},    {"v", 47},    {"w", 17},    {"x", 45},
+    {"y", 21},    {"z", 44},    {"0", 11},    {"1", 2},     {"2", 3},     {"3", 4},
+    {"4", 5},     {"5", 6},     {"6", 7},     {"7", 8},     {"8", 9},     {"9", 10},
+    {"f1", 0x3B}, {"f2", 0x3C}, {"f3", 0x3D}, {"f4", 0x3E}, {"f5", 0x3F}, {"f6", 0x40},
+    {"f7", 0x41}, {"f8", 0x42}, {"f9", 0x43}, {"f10", 0x44}, {"f11", 0x57}, {"f12", 0x58},
 };
 
 int32_t ScanCodeOfKeyName(const std::string& name) {
@@ -57,7 +65,18 @@ bool NextItemIs(CChunkFile& file, const char* tag) {
   return whole && std::memcmp(header, tag, 4) == 0;
 }
 
+std::string DefaultsPath() {
+  return std::string(gMainFeel ? gMainFeel->GetGlobalsDirectory() : "globals") + "\\" +
+         CKeyBindings::kDefaultsName;
+}
+
+bool IsBindLine(std::string_view line) {
+  return line.size() >= 5 && EqualsNoCase(line.substr(0, 5), "bind ");
+}
+
 }  // namespace
+
+CKeyBindings::CKeyBindings() { std::memset(ReleaseSeen, 1, sizeof ReleaseSeen); }
 
 CKeyBindings::~CKeyBindings() { FreeBindings(); }
 
@@ -74,6 +93,11 @@ void CKeyBindings::RemoveBinding(int index) {
 }
 
 void CKeyBindings::Load() {
+  LoadPlayersFile();
+  if (Bindings.count == 0) LoadDefaults();
+}
+
+void CKeyBindings::LoadPlayersFile() {
   FreeBindings();
   CChunkFile file;
   if (!file.Open(CChunkFile::MODE_READ, FilePath().c_str())) return;
@@ -102,6 +126,29 @@ void CKeyBindings::Load() {
   file.Close();
 }
 
+void CKeyBindings::LoadDefaults() {
+  const std::string path = DefaultsPath();
+  std::string text;
+  if (!gFileSystem.ReadWhole(&gGlobalsPak, path.c_str(), 1 << 20, text)) return;
+  ReadDefaults(text, path.c_str());
+}
+
+void CKeyBindings::ReadDefaults(const std::string& text, const char* path) {
+  CTextReader reader(text);
+  std::string line;
+  int number = 0;
+  while (reader.ReadRestOfLine(line, 4096)) {
+    number++;
+    const size_t start = line.find_first_not_of(" \t\v\f\r");
+    if (start == std::string::npos || line.compare(start, 2, "//") == 0) continue;
+    const std::string_view bind = std::string_view(line).substr(start);
+    // Only bindings: any other command line would run as a script statement at every start.
+    if (!IsBindLine(bind) || !Bind(std::string(bind).c_str()))
+      CConsole::print(1, "%s, line %d: \"%.100s\" binds no key; it is skipped", path, number,
+                      std::string(bind).c_str());
+  }
+}
+
 void CKeyBindings::Save() {
   CChunkFile file;
   if (!file.Open(CChunkFile::MODE_WRITE, FilePath().c_str())) return;
@@ -116,12 +163,12 @@ void CKeyBindings::Save() {
   file.Close();
 }
 
-void CKeyBindings::Bind(const char* line) {
+bool CKeyBindings::Bind(const char* line) {
   const std::string rest = line + 5;  // after "bind "
   const size_t blank = rest.find(' ');
-  if (blank == 0 || blank == std::string::npos) return;
+  if (blank == 0 || blank == std::string::npos) return false;
   const int32_t scanCode = ScanCodeOfKeyName(rest.substr(0, blank));
-  if (scanCode < 0) return;
+  if (scanCode < 0) return false;
   for (int i = 0; i < Bindings.count; i++) {
     if (Bindings[i].ScanCode == scanCode) {
       RemoveBinding(i);
@@ -130,11 +177,17 @@ void CKeyBindings::Bind(const char* line) {
   }
   const char* command = rest.c_str() + blank + 1;
   Bindings.Add(sKeyBinding{scanCode, *command ? CopyText(command) : nullptr}, true);
+  return true;
 }
 
+void CKeyBindings::WaitForRelease() { std::memset(ReleaseSeen, 0, sizeof ReleaseSeen); }
+
 void CKeyBindings::ProcessKeys(const uint8_t keys[256], const uint8_t prevKeys[256]) {
+  for (int i = 0; i < 256; i++)
+    if (!(keys[i] & 0x80)) ReleaseSeen[i] = 1;
   auto wentDown = [&](const sKeyBinding& binding) {
-    return binding.Command && (keys[binding.ScanCode] & 0x80) && !(prevKeys[binding.ScanCode] & 0x80);
+    const int32_t code = binding.ScanCode;
+    return binding.Command && (keys[code] & 0x80) && !(prevKeys[code] & 0x80) && ReleaseSeen[code];
   };
   if (std::none_of(Bindings.begin(), Bindings.end(), wentDown)) return;
   // A command may bind keys itself, which reorders the list and frees commands: the commands
@@ -155,7 +208,7 @@ void CKeyBindings::ExecuteCommand(const char* line) {
     gLua.Enabled = 1;
     return;
   }
-  if (std::strlen(line) >= 5 && EqualsNoCase(std::string_view(line, 5), "bind ")) {
+  if (IsBindLine(line)) {
     Bind(line);
     return;
   }

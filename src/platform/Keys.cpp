@@ -219,6 +219,9 @@ int SidedVirtualKey(int scancode) {
 // State per virtual key: bit 15 down, bit 0 toggled on each press (as GetKeyState reports).
 uint16_t gVirtualKeys[256];
 uint8_t gDirectInputKeys[256];
+// Keys that went down since the game last read the keyboard: a tap that is over before the next
+// read still reads as down once, or it would never reach the game.
+uint8_t gPressedSinceRead[256];
 
 void UpdateGenericModifier(int generic, int left, int right) {
   bool down = (gVirtualKeys[left] | gVirtualKeys[right]) & 0x8000;
@@ -262,6 +265,7 @@ void platform::CInputState::SetKey(int sdlScancode, bool down) {
   if (!ValidScancode(sdlScancode)) return;
   if (int code = Sys_DirectInputCodeFromScancode(sdlScancode)) {
     gDirectInputKeys[code] = down ? 0x80 : 0;
+    if (down) gPressedSinceRead[code] = 0x80;
   }
   int generic = Sys_VirtualKeyFromScancode(sdlScancode);
   if (int sided = SidedVirtualKey(sdlScancode)) {
@@ -285,6 +289,7 @@ bool platform::CInputState::IsVirtualKeyDown(int virtualKey) {
 void platform::CInputState::Clear() {
   for (uint16_t& state : gVirtualKeys) state &= 1;  // toggles survive, as lock keys do
   std::memset(gDirectInputKeys, 0, sizeof gDirectInputKeys);
+  std::memset(gPressedSinceRead, 0, sizeof gPressedSinceRead);
 }
 
 uint32_t platform::CInputState::MouseKeyFlags() {
@@ -303,7 +308,9 @@ int16_t Sys_GetKeyState(int virtualKey) {
 }
 
 void Sys_GetKeyboardState(uint8_t keys[256]) {
-  if (keys) std::memcpy(keys, gDirectInputKeys, 256);
+  if (!keys) return;
+  for (int i = 0; i < 256; i++) keys[i] = gDirectInputKeys[i] | gPressedSinceRead[i];
+  std::memset(gPressedSinceRead, 0, sizeof gPressedSinceRead);
 }
 
 void Sys_SetKeyToggle(int virtualKey, bool on) {

@@ -488,7 +488,8 @@ bool Sys_ClipCursor(const RECT* rect);  // null releases the clip
 // Key and button state, kept from the events the queue has delivered (so injected events count).
 // Virtual key: bit 15 set while down.
 int16_t Sys_GetKeyState(int virtualKey);
-// 256 bytes by DirectInput scan code, bit 7 set while down.
+// 256 bytes by DirectInput scan code, bit 7 set while down. A key pressed since the last call
+// reads as down even when it is up again by now, so a press shorter than a frame still counts once.
 void Sys_GetKeyboardState(uint8_t keys[256]);
 // Sets or clears a key's toggle (bit 0 of Sys_GetKeyState): the lock keys' lights and meaning.
 void Sys_SetKeyToggle(int virtualKey, bool on);

@@ -1,8 +1,11 @@
-// Key bindings and console command lines: "bind" lines, "keybinds.bin", command lines run as
-// script statements, the "-" and "+" switches, a key held down, and damaged binding files.
+// Key bindings and console command lines: "bind" lines, "keybinds.bin" and the shipped defaults,
+// command lines run as script statements, the "-" and "+" switches, a key held down (also across
+// a reset), and damaged binding files.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -57,9 +60,22 @@ TEST_F(KeyBindings, RebindingAKeyInEitherCaseMovesItToTheEndWithTheNewCommand) {
 
 TEST_F(KeyBindings, IncompleteAndUnknownBindLinesChangeNothing) {
   Bindings.ExecuteCommand("bind w c()");
-  for (const char* line : {"bind ", "bind q", "bind  q a()", "bind f1 a()", "bind qq a()"}) {
+  for (const char* line : {"bind ", "bind q", "bind  q a()", "bind f13 a()", "bind qq a()"}) {
     Bindings.ExecuteCommand(line);
     EXPECT_EQ(List(Bindings), (Pairs{{17, "c()"}})) << line;
+  }
+}
+
+TEST_F(KeyBindings, ABindLineNamesTheFunctionKeysInEitherCase) {
+  const struct {
+    const char* Name;
+    int ScanCode;
+  } cases[] = {{"f1", 0x3B}, {"F5", 0x3F}, {"f9", 0x43}, {"F10", 0x44}, {"f11", 0x57},
+               {"F12", 0x58}};
+  for (const auto& c : cases) {
+    CKeyBindings bindings;
+    EXPECT_TRUE(bindings.Bind((std::string("bind ") + c.Name + " Run").c_str())) << c.Name;
+    EXPECT_EQ(List(bindings), (Pairs{{c.ScanCode, "Run"}})) << c.Name;
   }
 }
 
@@ -150,6 +166,23 @@ TEST_F(KeyBindings, AHeldKeyRunsItsCommandOnceOnTheFrameItWentDown) {
   EXPECT_EQ(Global("presses"), "2");
 }
 
+// A reset (a game loaded by the key itself) zeroes both keyboard states: the key still held is
+// then down in the new state and up in the old one, and must not run its command again.
+TEST_F(KeyBindings, AKeyHeldAcrossAResetRunsNothingUntilPressedAgain) {
+  gLua.DoString("presses = 0");
+  Bindings.ExecuteCommand("bind f9 presses = presses + 1");
+  const std::vector<uint8_t> up = KeysDown({}), down = KeysDown({0x43});
+  Bindings.ProcessKeys(down.data(), up.data());
+  for (int frame = 0; frame < 20; frame++) {
+    Bindings.WaitForRelease();
+    Bindings.ProcessKeys(down.data(), up.data());
+  }
+  EXPECT_EQ(Global("presses"), "1");
+  Bindings.ProcessKeys(up.data(), down.data());
+  Bindings.ProcessKeys(down.data(), up.data());
+  EXPECT_EQ(Global("presses"), "2");
+}
+
 // A bound command that rebinds keys changes the list while the list is being walked.
 TEST_F(KeyBindings, ABoundCommandMayRebindKeys) {
   gLua.DoString("runs = 0");
@@ -162,6 +195,44 @@ TEST_F(KeyBindings, ABoundCommandMayRebindKeys) {
   Bindings.ProcessKeys(up.data(), down.data());
   Bindings.ProcessKeys(down.data(), up.data());
   EXPECT_EQ(Global("runs"), "21");
+}
+
+TEST_F(KeyBindings, WithoutAPlayersFileTheShippedDefaultsPutQuickSaveOnF5AndQuickLoadOnF9) {
+  const char* source = std::getenv("DUNVARROW_SOURCE");
+  ASSERT_NE(source, nullptr);
+  std::filesystem::copy_file(std::filesystem::path(source) / "data/globals/keybinds.txt",
+                             Data() / "globals/keybinds.txt");
+  Bindings.Load();
+  EXPECT_EQ(List(Bindings), (Pairs{{0x3F, "QuickSave"}, {0x43, "QuickLoad"}}));
+  EXPECT_TRUE(TakeLines().empty());
+
+  // A file of the player's own that binds something comes first.
+  CKeyBindings players;
+  players.Bind("bind q Quit");
+  players.Save();
+  Bindings.Load();
+  EXPECT_EQ(List(Bindings), (Pairs{{16, "Quit"}}));
+}
+
+TEST_F(KeyBindings, DefaultLinesThatBindNoKeyAreReportedAndSkipped) {
+  const std::string text =
+      "// comment\r\n"
+      "\n"
+      "  bind F5 QuickSave\r\n"
+      "QuickLoad\n"
+      "bind f13 QuickLoad\n"
+      "bind f9\n"
+      "BIND F9 QuickLoad";
+  Bindings.ReadDefaults(text, "globals\\keybinds.txt");
+  EXPECT_EQ(List(Bindings), (Pairs{{0x3F, "QuickSave"}, {0x43, "QuickLoad"}}));
+  const auto lines = TakeLines();
+  ASSERT_EQ(lines.size(), 3u);
+  for (size_t i = 0; i < lines.size(); i++) {
+    EXPECT_EQ(lines[i].first, 1) << lines[i].second;
+    EXPECT_NE(lines[i].second.find("globals\\keybinds.txt, line " + std::to_string(i + 4)),
+              std::string::npos)
+        << lines[i].second;
+  }
 }
 
 TEST_F(KeyBindings, MinusStopsScriptCommandsUntilPlus) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/Game.h"
+#include "app/InputTestSupport.h"
 #include "app/KeyBindings.h"
 #include "app/MainWindow.h"
 #include "app/SceneLoader.h"
@@ -188,25 +189,12 @@ TEST_F(SavedGameDemo, AGameSavedAndQuitComesBackInASecondRun) {
 }
 
 // The riverside scripts as a player meets them: meeting the ferryman turns the camera to him
-// while input waits and brings it back, F5 and F9 (bound in the player's bindings file) save and
-// load "quick", and the gate's handler takes whatever passes through it to the Toll House.
+// while input waits and brings it back, F5 and F9 (bound by the demo's default bindings) save and
+// load "quick" as keys pressed in the window, and the gate's handler takes whatever passes
+// through it to the Toll House.
 TEST_F(SavedGameDemo, RiversideTurnsTheCameraSavesQuicklyAndLeadsThroughTheGate) {
-  // The player's bindings: F5 and F9 (scan codes 0x3F and 0x43) run the demo's quick save and
-  // load. A "bind" line names letters and digits only, so they come with the bindings file.
-  const int kF5 = 0x3F, kF9 = 0x43;
-  {
-    auto command = [](const char* text) {
-      char* copy = new char[std::strlen(text) + 1];
-      std::strcpy(copy, text);
-      return copy;
-    };
-    CKeyBindings bindings;
-    bindings.Bindings.Add(sKeyBinding{kF5, command("QuickSave")}, true);
-    bindings.Bindings.Add(sKeyBinding{kF9, command("QuickLoad")}, true);
-    bindings.Save();
-  }
-  // A game an earlier test of this process ended by its window kept its bindings, which the start
-  // would take over in place of the file's.
+  // No bindings file of the player's own: the shipped defaults bind F5 and F9. A game an earlier
+  // test of this process ended by its window kept its bindings, which the start would take over.
   delete gGame.KeyBindings;
   gGame.KeyBindings = nullptr;
   ASSERT_TRUE(StartProgram(nullptr, "window", SW_SHOW));
@@ -236,26 +224,31 @@ TEST_F(SavedGameDemo, RiversideTurnsTheCameraSavesQuicklyAndLeadsThroughTheGate)
   EXPECT_FALSE(gGame.InputBlocked);
   EXPECT_EQ(gGame.Control->Mode, 6) << "a transition back to the free camera";
 
-  // F5 saves, F9 loads back: the raft returns to where it was saved.
+  // F5 pressed and let go within one frame saves; F9 held for 20 frames loads back once: the
+  // raft returns to where it was saved, and only once however often it is moved away again.
   ASSERT_NE(gGame.KeyBindings, nullptr);
-  ASSERT_EQ(gGame.KeyBindings->Bindings.count, 2);
   CBaseObject* raft = gObjectManager->FindObjectByName("ferry_raft");
   ASSERT_NE(raft, nullptr);
   raft->SetPosition(Vector{21, 0, 30, 1});
-  uint8_t keys[256] = {}, previous[256] = {};
-  keys[kF5] = 0x80;
-  gGame.KeyBindings->ProcessKeys(keys, previous);
-  EXPECT_TRUE(fs::exists(Home / "saves" / "quick" / "-(MAIN)-.savegame"));
-  raft->SetPosition(Vector{50, 0, 60, 1});
-  keys[kF5] = 0;
-  keys[kF9] = 0x80;
-  gGame.KeyBindings->ProcessKeys(keys, previous);
+  test_support::InputWindow::Key(SDL_SCANCODE_F5, true);
+  test_support::InputWindow::Key(SDL_SCANCODE_F5, false);
   ASSERT_TRUE(Pass());
-  EXPECT_EQ(Log.find("Error in switching level"), std::string::npos) << Log;
-  raft = gObjectManager->FindObjectByName("ferry_raft");
-  ASSERT_NE(raft, nullptr);
-  EXPECT_FLOAT_EQ(raft->Position.x, 21);
-  EXPECT_FLOAT_EQ(raft->Position.z, 30);
+  EXPECT_TRUE(fs::exists(Home / "saves" / "quick" / "-(MAIN)-.savegame")) << Log;
+  raft->SetPosition(Vector{50, 0, 60, 1});
+  test_support::InputWindow::Key(SDL_SCANCODE_F9, true);
+  int loads = 0;
+  for (int frame = 0; frame < 20; frame++) {
+    ASSERT_TRUE(Pass());
+    EXPECT_EQ(Log.find("Error in switching level"), std::string::npos) << Log;
+    raft = gObjectManager->FindObjectByName("ferry_raft");
+    ASSERT_NE(raft, nullptr);
+    // Near, not equal: the raft may drift in the frame after the load.
+    if (std::fabs(raft->Position.x - 21) < 5 && std::fabs(raft->Position.z - 30) < 5) loads++;
+    raft->SetPosition(Vector{50, 0, 60, 1});
+  }
+  test_support::InputWindow::Key(SDL_SCANCODE_F9, false);
+  ASSERT_TRUE(Pass());
+  EXPECT_EQ(loads, 1);
 
   // Through the gate: a stand-in player steps into the gate's wing, the box nested in the gate,
   // and meets the boxes of his move.

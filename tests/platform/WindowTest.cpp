@@ -369,6 +369,23 @@ TEST_F(WindowEvents, KeyStateFollowsDeliveredEventsAndClearsOnFocusLoss) {
   EXPECT_EQ(keys[0x36], 0);
 }
 
+// A key pressed and let go between two reads of the keyboard counts once: down in the first read,
+// up in the next.
+TEST_F(WindowEvents, AKeyTappedBetweenTwoReadsReadsDownOnce) {
+  uint8_t keys[256];
+  Sys_GetKeyboardState(keys);
+  Deliver({Key(SDL_KEYDOWN, SDL_SCANCODE_F9, SDLK_F9), Key(SDL_KEYUP, SDL_SCANCODE_F9, SDLK_F9)});
+  Sys_GetKeyboardState(keys);
+  EXPECT_EQ(keys[0x43], 0x80);
+  Sys_GetKeyboardState(keys);
+  EXPECT_EQ(keys[0x43], 0);
+
+  // A key let go while another program has the focus is not a press.
+  Deliver({Key(SDL_KEYDOWN, SDL_SCANCODE_F9, SDLK_F9), WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST)});
+  Sys_GetKeyboardState(keys);
+  EXPECT_EQ(keys[0x43], 0);
+}
+
 TEST_F(WindowEvents, PostedMessagesComeBeforeEvents) {
   SDL_Event key = Key(SDL_KEYDOWN, SDL_SCANCODE_B, SDLK_b);
   SDL_PushEvent(&key);
