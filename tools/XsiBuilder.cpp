@@ -427,12 +427,12 @@ std::vector<sAnimation> HumanoidMovements() {
         {"arm_r", true, {{1, 0, 0, 0}, {30, 0, 0, 80}, {40, 0, 0, 80}}}}},
       // The weapon hand's actions: reaching over the shoulder for the weapon and back, a swing
       // from above, a guard with both arms raised, and the reload at the belt.
-      {"draw", 20,
-       {{"arm_r", true, {{1, 0, 0, 0}, {8, -150, 0, 20}, {20, -40, 0, 0}}},
-        {"torso", true, {{1, 0, 0, 0}, {8, 0, -15, 0}, {20, 0, 0, 0}}}}},
-      {"hide", 20,
-       {{"arm_r", true, {{1, -40, 0, 0}, {12, -150, 0, 20}, {20, 0, 0, 0}}},
-        {"torso", true, {{1, 0, 0, 0}, {12, 0, -15, 0}, {20, 0, 0, 0}}}}},
+      {"draw", 30,
+       {{"arm_r", true, {{1, 0, 0, 0}, {12, -150, 0, 20}, {30, -40, 0, 0}}},
+        {"torso", true, {{1, 0, 0, 0}, {12, 0, -15, 0}, {30, 0, 0, 0}}}}},
+      {"hide", 30,
+       {{"arm_r", true, {{1, -40, 0, 0}, {18, -150, 0, 20}, {30, 0, 0, 0}}},
+        {"torso", true, {{1, 0, 0, 0}, {18, 0, -15, 0}, {30, 0, 0, 0}}}}},
       {"attack", 30,
        {{"arm_r", true, {{1, -40, 0, 0}, {10, -160, 0, 0}, {16, -30, 0, 0}, {30, -40, 0, 0}}},
         {"torso", true, {{1, 0, 0, 0}, {10, 0, -20, 0}, {16, 10, 25, 0}, {30, 0, 0, 0}}},

@@ -292,6 +292,10 @@ TEST_F(MeshObjectAnimationTest, AnEmptyChannelIsWarnedOnceAndCountedUntilItPlays
   Mesh->Animate(Ticks(0.8), 0.1f, 1);
   EXPECT_EQ(warnings(),
             (std::vector<std::string>{"(Door1) Undefined animation played in slot 0"}));
+  // Over after that one frame, it has nothing to count.
+  Mesh->PlayAnimation(0, At(0.9), 1, gEventNone, 1, nullptr);
+  Mesh->Animate(Ticks(1.0), 0.1f, 1);
+  EXPECT_TRUE(warnings().empty());
   Manager->DeleteObject(other);
   EXPECT_EQ(warnings(), (std::vector<std::string>{
                          "(Door2) Undefined animation played in slot 0 (repeated 4 times)",
