@@ -234,7 +234,9 @@ class CBaseCharacterObject : public CListedCharacter, public CPathClient {
   void SetCurrentMovementModeEndScript(const char* script) {
     CurrentMovementModeEndScript = script ? script : "";
   }
-  virtual void StartAction(int mode) {}
+  // So far only AM_FREE starts (ActionModes.cpp): the action channel takes up what the movement
+  // channel plays. The other modes are not built yet and change nothing.
+  virtual void StartAction(int mode);
   virtual void PlayAction() {}
   static constexpr int kDamageModifiers = 11;
   // Starts the damage modifier of the kind (0 to 10; entry 8 holds none, and any other index

@@ -195,4 +195,43 @@ TEST_F(CharacterAnimationTest, TheIdleChoiceFollowsModeTargettingAndDialog) {
   }
 }
 
+// A character begins with the idle on its movement channel alone; entering the free action mode
+// gives the action channel the same clip in step, or the idle on both when neither channel plays
+// anything of its own. Stepped then, neither channel is empty.
+TEST_F(CharacterAnimationTest, TheFreeActionModeFillsTheActionChannel) {
+  Character->CurrentMovementMode = -1;
+  Character->CurrentActionMode = -1;
+  Character->StartMovement(MM_RUN, Vector(0, 0, 0, 0));
+  ASSERT_EQ(Character->channels[1].slot, Idle);
+  ASSERT_EQ(Character->channels[0].slot, -1);
+  Now(11);
+  Character->CBaseCharacterObject::StartAction(AM_FREE);
+  EXPECT_EQ(Character->CurrentActionMode, AM_FREE);
+  EXPECT_EQ(Character->channels[0].slot, Idle);
+  EXPECT_EQ(Character->channels[0].origin, Character->channels[1].origin);
+  EXPECT_EQ(Character->ChannelRecords[0].Animation, CategA_Idle);
+  Lines();
+  Character->Animate(Seconds(12).Value, 0.1f, 0);
+  for (const std::string& line : Lines())
+    EXPECT_EQ(line.find("Undefined animation"), std::string::npos) << line;
+
+  CTestCharacter* fresh = MakeCharacter(Guard, "fresh");
+  ASSERT_NE(fresh, nullptr);
+  fresh->CBaseCharacterObject::StartAction(AM_FREE);
+  EXPECT_EQ(fresh->channels[0].slot, Idle);
+  EXPECT_EQ(fresh->channels[1].slot, Idle);
+  EXPECT_EQ(fresh->channels[0].start, Seconds(11));
+
+  // The dead stay as they are, and the modes not built yet change nothing.
+  CTestCharacter* dead = MakeCharacter(Guard, "dead");
+  ASSERT_NE(dead, nullptr);
+  dead->Dead = 1;
+  dead->CurrentActionMode = -1;
+  dead->CBaseCharacterObject::StartAction(AM_FREE);
+  fresh->CBaseCharacterObject::StartAction(AM_HIDE_WEAPON);
+  EXPECT_EQ(dead->channels[0].slot, -1);
+  EXPECT_EQ(dead->CurrentActionMode, -1);
+  EXPECT_EQ(fresh->CurrentActionMode, AM_FREE);
+}
+
 }  // namespace

@@ -122,4 +122,53 @@ TEST_F(DemoCharacterTemplateTest, TheFerrymansCharacterReadsWithItsDialogHeadBon
       << "the idle has no sound keys";
 }
 
+// Every clip the demo's characters ask for, in every weapon row their grids fill (unarmed, the
+// sword's and the crossbow's), is a slot of theirs with its animation read: the idle and the
+// movements the movement modes play, and the weapon actions (draw, hide, block, attack, reload).
+TEST_F(DemoCharacterTemplateTest, EveryAskedAnimationOfTheDemosCharactersIsTheirs) {
+  const char* source = std::getenv("DUNVARROW_SOURCE");
+  ASSERT_NE(source, nullptr);
+  struct sAsked {
+    int uniid;
+    const char* clip;
+  };
+  const sAsked asked[] = {
+      {0, "idle"},    {1, "walk"},    {10, "run"},     {41, "fall"},   {46, "jump"},
+      {72, "draw"},   {73, "hide"},   {74, "block"},   {75, "attack"}, {79, "reload"},
+      {80, "hit"},    {82, "death"},  {84, "pickup"},  {89, "press"},  {118, "idle"},
+  };
+  for (const char* file : {"player", "guard", "ferryman_character"}) {
+    std::ifstream in(filetest::fs::path(source) / "data" / "templates" / "characters" /
+                     (std::string(file) + ".tmpdata"));
+    ASSERT_TRUE(in.good()) << file;
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string name = std::string("templates\\characters\\") + file + ".tmpdata";
+    Write(name, text);
+    // The grid as the game's category rows size it (16 weapon types by 138 animations).
+    CBaseCharacterTemplate grid;
+    grid.AnimationTypes.Resize(16, 138);
+    const std::string fields = text.substr(0, text.find("  end-variables\n"));
+    CTextReader block(fields);
+    const std::string gridRead = Printed([&] { CPropertySchema::ReadFields(&grid, block); });
+    const int slot = Registry.RegisterTemplateFile(DataPath(name).c_str(), false);
+    ASSERT_GE(slot, 0) << file;
+    CBaseTemplate* made = nullptr;
+    const std::string printed = Printed([&] { made = Registry.GetTemplate(slot); });
+    auto* t = dynamic_cast<CBaseCharacterTemplate*>(made);
+    ASSERT_NE(t, nullptr) << file << printed;
+    for (uint32_t row = 0; row < 3; ++row) {
+      for (const sAsked& a : asked) {
+        const Dynarray<int>* clips = grid.GetAnimationTypes(row, uint32_t(a.uniid));
+        ASSERT_NE(clips, nullptr) << file << " row " << row << " animation " << a.uniid << gridRead;
+        ASSERT_EQ(clips->count, 1) << file << " row " << row << " animation " << a.uniid;
+        const int clip = clips->data[0];
+        ASSERT_TRUE(clip >= 0 && clip < CMeshTemplate::kAnimationSlots && t->animationSlots[clip])
+            << file << " animation " << a.uniid;
+        EXPECT_EQ(t->animationSlots[clip]->name, a.clip) << file << " animation " << a.uniid;
+        EXPECT_NE(t->GetAnimationSet(clip), nullptr) << file << " " << a.clip << printed;
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -259,4 +259,48 @@ TEST_F(MeshObjectAnimationTest, MarkersTheModelHasFollowThePoseAnyOtherNumberIsT
   Door.model.mountMatrices[5] = nullptr;
 }
 
+// A channel stepped with no animation in it is warned about once per object and channel, however
+// many frames it lasts; the count follows when the channel plays an animation again or when the
+// object goes away.
+TEST_F(MeshObjectAnimationTest, AnEmptyChannelIsWarnedOnceAndCountedUntilItPlaysOrGoesAway) {
+  const auto warnings = [this] {
+    std::vector<std::string> found;
+    for (std::string& line : Lines())
+      if (line.find("Undefined animation") != std::string::npos) found.push_back(line);
+    return found;
+  };
+  CTestMesh* other = MakeMesh(Door, "Door2");
+  ASSERT_NE(other, nullptr);
+  for (int frame = 0; frame < 5; ++frame) {
+    Mesh->Animate(Ticks(0.1 * frame), 0.1f, 1);
+    other->Animate(Ticks(0.1 * frame), 0.1f, 1);
+  }
+  EXPECT_EQ(warnings(), (std::vector<std::string>{
+                         "(Door1) Undefined animation played in slot 0",
+                         "(Door1) Undefined animation played in slot 1",
+                         "(Door2) Undefined animation played in slot 0",
+                         "(Door2) Undefined animation played in slot 1",
+                     }));
+  // Door1's first channel plays; its second stays empty and keeps counting without a line.
+  Mesh->PlayAnimation(0, At(0.5), 1, gEventNone, 1, nullptr);
+  Mesh->Animate(Ticks(0.6), 0.1f, 1);
+  Mesh->Animate(Ticks(0.7), 0.1f, 1);
+  EXPECT_EQ(warnings(), (std::vector<std::string>{
+                         "(Door1) Undefined animation played in slot 0 (repeated 4 times)"}));
+  // Emptied again, the channel is a new cause with a line of its own.
+  Mesh->ResetAnimations();
+  Mesh->Animate(Ticks(0.8), 0.1f, 1);
+  EXPECT_EQ(warnings(),
+            (std::vector<std::string>{"(Door1) Undefined animation played in slot 0"}));
+  // Over after that one frame, it has nothing to count.
+  Mesh->PlayAnimation(0, At(0.9), 1, gEventNone, 1, nullptr);
+  Mesh->Animate(Ticks(1.0), 0.1f, 1);
+  EXPECT_TRUE(warnings().empty());
+  Manager->DeleteObject(other);
+  EXPECT_EQ(warnings(), (std::vector<std::string>{
+                         "(Door2) Undefined animation played in slot 0 (repeated 4 times)",
+                         "(Door2) Undefined animation played in slot 1 (repeated 4 times)",
+                     }));
+}
+
 }  // namespace

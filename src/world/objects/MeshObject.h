@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/GlobalTimer.h"
+#include "core/RepeatedWarning.h"
 #include "mesh/animation/AnimPose.h"
 #include "world/objects/BaseObject.h"
 #include "world/objects/MeshGeometry.h"
@@ -311,6 +312,9 @@ class CMeshObject : public CBaseObject {
   uint8_t drawMainGeometry = 1;
   uint8_t lodAvailable = 0;
   std::string pendingScriptCall;  // empty for none
+  // The warnings the frame step would repeat every frame; the causes are the channels played
+  // with no animation in them (cause = channel).
+  CRepeatedWarning repeatedWarnings;
   // The posed marker matrices of the markers the model has; null for absent ones.
   Matrix* markerMatrices[kMarkers] = {};
   std::vector<Matrix> markerBlock;

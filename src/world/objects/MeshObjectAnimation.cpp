@@ -251,9 +251,10 @@ void CMeshObject::Animate(int64_t nowTicks, float step, int flags) {
     sAnimChannel& ch = channels[c];
     const float before = ch.time;
     if (ch.slot < 0) {
-      CConsole::print(2, "(%s) Undefined animation played in slot %d", Name, c);
+      repeatedWarnings.Warn(c, 2, "(%s) Undefined animation played in slot %d", Name, c);
       continue;
     }
+    repeatedWarnings.Stop(c);
     CAnimationDefinition* definition = MeshDefinition(*this, ch.slot);
     if (!definition) continue;
     if (ch.paused) {
