@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -236,26 +237,35 @@ TEST_F(SavedGameDemo, RiversideTurnsTheCameraSavesQuicklyAndLeadsThroughTheGate)
   EXPECT_FALSE(gGame.InputBlocked);
   EXPECT_EQ(gGame.Control->Mode, 6) << "a transition back to the free camera";
 
-  // F5 saves, F9 loads back: the raft returns to where it was saved.
+  // F5 saves, F9 loads back: the raft and a script's value return to what they were.
   ASSERT_NE(gGame.KeyBindings, nullptr);
   ASSERT_EQ(gGame.KeyBindings->Bindings.count, 2);
   CBaseObject* raft = gObjectManager->FindObjectByName("ferry_raft");
   ASSERT_NE(raft, nullptr);
   raft->SetPosition(Vector{21, 0, 30, 1});
+  gLua.DoString("gFerryman.tolls = 7");
   uint8_t keys[256] = {}, previous[256] = {};
   keys[kF5] = 0x80;
   gGame.KeyBindings->ProcessKeys(keys, previous);
   EXPECT_TRUE(fs::exists(Home / "saves" / "quick" / "-(MAIN)-.savegame"));
   raft->SetPosition(Vector{50, 0, 60, 1});
+  gLua.DoString("gFerryman.tolls = 0");
   keys[kF5] = 0;
   keys[kF9] = 0x80;
   gGame.KeyBindings->ProcessKeys(keys, previous);
   ASSERT_TRUE(Pass());
   EXPECT_EQ(Log.find("Error in switching level"), std::string::npos) << Log;
+  // The main save's script state is found and gives the script's value back; the save's own
+  // script file, which the demo's scripts never write, is not looked for.
+  EXPECT_EQ(Log.find("cannot find file"), std::string::npos) << Log;
+  EXPECT_EQ(Log.find("Script state: cannot open"), std::string::npos) << Log;
+  gLua.DoString("eval_ok = gFerryman.tolls == 7 and 1 or 0");
+  EXPECT_EQ(gLua.GetGlobalNumber("eval_ok"), 1) << Log;
   raft = gObjectManager->FindObjectByName("ferry_raft");
   ASSERT_NE(raft, nullptr);
   EXPECT_FLOAT_EQ(raft->Position.x, 21);
   EXPECT_FLOAT_EQ(raft->Position.z, 30);
+  const std::string riverside = gSceneLoader.CurrentScene;
 
   // Through the gate: a stand-in player steps into the gate's wing, the box nested in the gate,
   // and meets the boxes of his move.
@@ -277,6 +287,17 @@ TEST_F(SavedGameDemo, RiversideTurnsTheCameraSavesQuicklyAndLeadsThroughTheGate)
   ASSERT_TRUE(Pass());
   EXPECT_NE(std::string(gSceneLoader.CurrentScene).find("tollhouse.scene"), std::string::npos)
       << gSceneLoader.CurrentScene;
+  // A first visit has no level save to read: the level starts from its scene, with no error.
+  EXPECT_NE(Log.find("... loading scene"), std::string::npos) << Log;
+  EXPECT_EQ(Log.find("cannot open the saved game"), std::string::npos) << Log;
+
+  // A level save that is there but damaged still is an error; the level starts from its scene.
+  std::ofstream(Home / "current-save" / "riverside.scene.savegame") << "no saved game at all";
+  gSceneLoader.SwitchLevel("riverside", "", false);
+  ASSERT_TRUE(Pass());
+  EXPECT_NE(Log.find("riverside.scene.savegame' holds no saved game."), std::string::npos) << Log;
+  EXPECT_NE(Log.find("... loading scene"), std::string::npos) << Log;
+  EXPECT_EQ(gSceneLoader.CurrentScene, riverside);
 
   gGame.SetRunning(false);
   int exitCode = -1;
