@@ -122,7 +122,7 @@ void BeginConsoleBlock(const char* state, const char* path) {
     gConsole->AutoShow(true);
     gConsole->PushStateString(state);
   }
-  CConsole::print("");
+  CConsole::print("%s", "");
   CConsole::print("Opening scene %s", path);
 }
 
