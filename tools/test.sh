@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and runs every test twice: a normal build (build/) and an
-# AddressSanitizer + UndefinedBehaviorSanitizer build (build-asan/). In between, the fuzz targets
+# Installs what is missing, then builds and runs every test twice: a normal build (build/), which
+# a compiler warning fails, and an AddressSanitizer + UndefinedBehaviorSanitizer build
+# (build-asan/). In between, the fuzz targets
 # are built with clang, AddressSanitizer and UndefinedBehaviorSanitizer and run briefly, side by
 # side, so they keep compiling and keep working.
 # Last, the tests where the engine's threads run are built alone with ThreadSanitizer
@@ -71,7 +72,7 @@ thread_check() {
   cmake --build build-tsan -j"$jobs" --target tsan_check
 }
 
-run_suite build
+run_suite build -DDUNVARROW_WERROR=ON
 smoke_fuzz
 run_suite build-asan -DDUNVARROW_SANITIZE=ON -DDUNVARROW_BENCH=OFF
 thread_check
