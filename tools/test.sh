@@ -74,5 +74,5 @@ thread_check() {
 
 run_suite build -DDUNVARROW_WERROR=ON
 smoke_fuzz
-run_suite build-asan -DDUNVARROW_SANITIZE=ON -DDUNVARROW_BENCH=OFF
+run_suite build-asan -DDUNVARROW_SANITIZE=ON -DDUNVARROW_BENCH=OFF -DDUNVARROW_WERROR=ON
 thread_check
