@@ -59,7 +59,8 @@ int main(int argc, char** argv) {
   int32_t agentPort = NET_AGENT_PORT, serverPort = NET_SERVER_PORT;
   long seconds = 0;
   static long taskDelayMs = 0;
-  for (int i = 2; i < argc; ++i) {
+  // Every option comes with its value.
+  for (int i = 2; i < argc; i += 2) {
     const bool valued = i + 1 < argc;
     if (valued && !std::strcmp(argv[i], "--address")) {
       std::vector<uint32_t> addresses;
@@ -77,7 +78,6 @@ int main(int argc, char** argv) {
     } else {
       return Usage(argv[0]);
     }
-    ++i;
   }
   std::signal(SIGTERM, OnTerminate);
   std::signal(SIGINT, OnTerminate);

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and runs every test twice: a normal build (build/) and an
-# AddressSanitizer + UndefinedBehaviorSanitizer build (build-asan/). In between, the fuzz targets
-# are built with clang, AddressSanitizer and UndefinedBehaviorSanitizer and run briefly, side by
-# side, so they keep compiling and keep working.
+# Installs what is missing, then builds and runs every test twice: a normal build (build/), which
+# a compiler warning fails, and an AddressSanitizer + UndefinedBehaviorSanitizer build
+# (build-asan/). In between, the fuzz targets are built with clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer (a warning fails that build too) and run briefly, side by side, so
+# they keep compiling and keep working.
 # Last, the tests where the engine's threads run are built alone with ThreadSanitizer
 # (build-tsan/) and run in a few whole processes (the target tsan_check).
 set -euo pipefail
@@ -43,7 +44,7 @@ fuzz_one() {
 # ends the step, once the runs under way have ended. Everything they wrote is removed.
 smoke_fuzz() {
   CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DDUNVARROW_FUZZ=ON \
-    -DDUNVARROW_TESTS=OFF -DDUNVARROW_BENCH=OFF
+    -DDUNVARROW_TESTS=OFF -DDUNVARROW_BENCH=OFF -DDUNVARROW_WERROR=ON
   cmake --build build-fuzz -j"$jobs"
   local scratch target failed=0 running=0
   scratch=$(mktemp -d)
@@ -71,7 +72,7 @@ thread_check() {
   cmake --build build-tsan -j"$jobs" --target tsan_check
 }
 
-run_suite build
+run_suite build -DDUNVARROW_WERROR=ON
 smoke_fuzz
-run_suite build-asan -DDUNVARROW_SANITIZE=ON -DDUNVARROW_BENCH=OFF
+run_suite build-asan -DDUNVARROW_SANITIZE=ON -DDUNVARROW_BENCH=OFF -DDUNVARROW_WERROR=ON
 thread_check

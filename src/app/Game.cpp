@@ -40,7 +40,7 @@ namespace {
 void EmptyCurrentSave() {
   if (gCurrentSaveFolder.empty()) return;  // start-up has not named it
   DeleteTree(gCurrentSaveFolder.c_str());
-  MakePathFolders((gCurrentSaveFolder + "\\").c_str());
+  MakePathFolders((gCurrentSaveFolder + "/").c_str());
 }
 
 }  // namespace

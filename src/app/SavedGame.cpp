@@ -101,7 +101,7 @@ void TransferInfo(CChunkFile& file, CGameTime& pauseTime, bool* refused) {
     for (const char* folder : {"xsi", "xs_templates", "objlst_templates"}) {
       if (gTemplateManager && gSceneLoader.CurrentScene[0])
         gTemplateManager->RegisterTemplate(
-            (std::string(gSceneLoader.CurrentScene) + "\\" + folder).c_str(), true);
+            (std::string(gSceneLoader.CurrentScene) + "/" + folder).c_str(), true);
       gProgress.NextElement();
     }
   }

@@ -122,7 +122,7 @@ void BeginConsoleBlock(const char* state, const char* path) {
     gConsole->AutoShow(true);
     gConsole->PushStateString(state);
   }
-  CConsole::print("");
+  CConsole::print("%s", "");
   CConsole::print("Opening scene %s", path);
 }
 
@@ -1217,8 +1217,14 @@ void CSceneLoader::Step() {
   CConsole::print("Switching scene to %s...", Target);
   if (Mode == 3) {
     const std::string level = PathToFlatName(Target);
-    CConsole::print("... switching to savegame %s...", level.c_str());
-    if (!SaveLoadGame(false, level.c_str())) Mode = 2;
+    // A level not visited before has no level save: it starts from its scene, as a level does.
+    if (!FileExists(SavedGamePath(level.c_str()).c_str())) {
+      CConsole::print("... no savegame %s yet: the level starts afresh...", level.c_str());
+      Mode = 2;
+    } else {
+      CConsole::print("... switching to savegame %s...", level.c_str());
+      if (!SaveLoadGame(false, level.c_str())) Mode = 2;
+    }
   }
   if (Mode == 1) {
     CConsole::print("... loading savegame %s...", "-(MAIN)-");

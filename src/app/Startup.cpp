@@ -135,7 +135,7 @@ void Stage0(int startMode, HINSTANCE instance) {
 
   // Every run starts with an empty current save.
   DeleteTree(gCurrentSaveFolder.c_str());
-  MakePathFolders((gCurrentSaveFolder + "\\").c_str());
+  MakePathFolders((gCurrentSaveFolder + "/").c_str());
 
   gFeelManager->LoadSettings(gStandardSettingsPath.c_str(), nullptr);
 

@@ -262,7 +262,9 @@ void CBaseCharacterObject::CreatePerceptionSpheres(int64_t time) {
     if (!sphere) continue;
     sphere->Setup(kEnter[i], kExit[i], true, Vector(radius, 0, 0, 0), this);
     sphere->Check_for_player_only = IsPlayerCharacter() ? 0 : 1;
-    std::snprintf(sphere->Name, sizeof sphere->Name, "SYS:TSHEAR:%d:%s", i, Name);
+    // A long owner's name gives way to the prefix scripts know the sphere by.
+    std::snprintf(sphere->Name, sizeof sphere->Name, "SYS:TSHEAR:%d:%.*s", i,
+                  kNameLength - int(sizeof "SYS:TSHEAR:0:" - 1), Name);
     manager->AddObjectToMoveableTestBoxesList(sphere);
     manager->AddObjectToTemporaryList(sphere);
     manager->AddObjectToUpdateList(sphere);

@@ -454,9 +454,7 @@ bool CLuaSystem::LoadLuaBinary(const char* basePath) {
   const Dynarray<CBaseObject*> transferred = CollectTransferred();
   CheckNontransferableMates(transferred);
   CBracket bracket(*this);
-  std::string path = std::string(basePath) + ".lb";
-  // The game start names the save with the original's separators.
-  std::replace(path.begin(), path.end(), '\\', '/');
+  const std::string path = std::string(basePath) + ".lb";
   CChunkFile file;
   if (!file.Open(CChunkFile::MODE_READ, path.c_str())) {
     CConsole::print(1, "Script state: cannot open '%s'; not loaded", path.c_str());

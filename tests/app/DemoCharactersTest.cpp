@@ -38,7 +38,7 @@ TEST_F(DemoCharacters, ThePlayerTheFerrymanAndTheGuardStandInRiverside) {
     ASSERT_NE(dynamic_cast<CBaseCharacterTemplate*>(c->Template), nullptr);
     EXPECT_TRUE(c->DialogOwnerEnabled) << "a new game's start";
     // The guard's script turns him towards the gate as the level begins.
-    if (c != guard) EXPECT_TRUE(c->AtRest) << "a new game's start";
+    if (c != guard) { EXPECT_TRUE(c->AtRest) << "a new game's start"; }
   }
   // The player's character becomes the player character once the player controls it; until then
   // the level is flown with the free camera.

@@ -151,7 +151,7 @@ TEST_F(GameReplayTest, AReplayRestoresTheSeedsAndGivesEveryFrameItsRecordedInput
     EXPECT_EQ(gGame.ControllerState.X, session[i].StickX) << i;
     const bool more = gGame.ReadReplayFrameTime();
     EXPECT_EQ(more, i + 1 < session.size()) << i;
-    if (more) EXPECT_EQ(gGame.ReplayNextTime, Time(int(i) + 2));
+    if (more) { EXPECT_EQ(gGame.ReplayNextTime, Time(int(i) + 2)); }
   }
 }
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -225,16 +226,19 @@ TEST_F(SavedGameDemo, RiversideTurnsTheCameraSavesQuicklyAndLeadsThroughTheGate)
   EXPECT_EQ(gGame.Control->Mode, 6) << "a transition back to the free camera";
 
   // F5 pressed and let go within one frame saves; F9 held for 20 frames loads back once: the
-  // raft returns to where it was saved, and only once however often it is moved away again.
+  // raft and a script's value return to what they were, and the raft only once however often it
+  // is moved away again.
   ASSERT_NE(gGame.KeyBindings, nullptr);
   CBaseObject* raft = gObjectManager->FindObjectByName("ferry_raft");
   ASSERT_NE(raft, nullptr);
   raft->SetPosition(Vector{21, 0, 30, 1});
+  gLua.DoString("gFerryman.tolls = 7");
   test_support::InputWindow::Key(SDL_SCANCODE_F5, true);
   test_support::InputWindow::Key(SDL_SCANCODE_F5, false);
   ASSERT_TRUE(Pass());
   EXPECT_TRUE(fs::exists(Home / "saves" / "quick" / "-(MAIN)-.savegame")) << Log;
   raft->SetPosition(Vector{50, 0, 60, 1});
+  gLua.DoString("gFerryman.tolls = 0");
   test_support::InputWindow::Key(SDL_SCANCODE_F9, true);
   int loads = 0;
   for (int frame = 0; frame < 20; frame++) {
@@ -249,6 +253,13 @@ TEST_F(SavedGameDemo, RiversideTurnsTheCameraSavesQuicklyAndLeadsThroughTheGate)
   test_support::InputWindow::Key(SDL_SCANCODE_F9, false);
   ASSERT_TRUE(Pass());
   EXPECT_EQ(loads, 1);
+  // The main save's script state is found and gives the script's value back; the save's own
+  // script file, which the demo's scripts never write, is not looked for.
+  EXPECT_EQ(Log.find("cannot find file"), std::string::npos) << Log;
+  EXPECT_EQ(Log.find("Script state: cannot open"), std::string::npos) << Log;
+  gLua.DoString("eval_ok = gFerryman.tolls == 7 and 1 or 0");
+  EXPECT_EQ(gLua.GetGlobalNumber("eval_ok"), 1) << Log;
+  const std::string riverside = gSceneLoader.CurrentScene;
 
   // Through the gate: a stand-in player steps into the gate's wing, the box nested in the gate,
   // and meets the boxes of his move.
@@ -270,6 +281,17 @@ TEST_F(SavedGameDemo, RiversideTurnsTheCameraSavesQuicklyAndLeadsThroughTheGate)
   ASSERT_TRUE(Pass());
   EXPECT_NE(std::string(gSceneLoader.CurrentScene).find("tollhouse.scene"), std::string::npos)
       << gSceneLoader.CurrentScene;
+  // A first visit has no level save to read: the level starts from its scene, with no error.
+  EXPECT_NE(Log.find("... loading scene"), std::string::npos) << Log;
+  EXPECT_EQ(Log.find("cannot open the saved game"), std::string::npos) << Log;
+
+  // A level save that is there but damaged still is an error; the level starts from its scene.
+  std::ofstream(Home / "current-save" / "riverside.scene.savegame") << "no saved game at all";
+  gSceneLoader.SwitchLevel("riverside", "", false);
+  ASSERT_TRUE(Pass());
+  EXPECT_NE(Log.find("riverside.scene.savegame' holds no saved game."), std::string::npos) << Log;
+  EXPECT_NE(Log.find("... loading scene"), std::string::npos) << Log;
+  EXPECT_EQ(gSceneLoader.CurrentScene, riverside);
 
   gGame.SetRunning(false);
   int exitCode = -1;

@@ -708,7 +708,7 @@ TEST_F(SceneRequestTest, ALevelSwitchToANameTooLongForItsFieldIsRefused) {
     EXPECT_EQ(Loader.RequestPending, c.switches);
     EXPECT_EQ(CountOccurrences(log, "is too long a name; no level switch."), c.switches ? 0 : 1)
         << log;
-    if (c.switches) EXPECT_EQ(std::string(Loader.Target), scenes + "\\" + scene + ".scene");
+    if (c.switches) { EXPECT_EQ(std::string(Loader.Target), scenes + "\\" + scene + ".scene"); }
     Loader.TransferList.Clear();
   }
   Loader.Mode = 0;
@@ -729,9 +729,11 @@ TEST_F(SceneRequestTest, SwitchToAnUnvisitedLevelLoadsItsScene) {
   testing::internal::CaptureStderr();
   Loader.Step();
   const std::string log = testing::internal::GetCapturedStderr();
-  const size_t switching = log.find("... switching to savegame ");
+  // No level save yet: that is no error, the level's scene is loaded.
+  const size_t switching = log.find("elsewhere.scene yet: the level starts afresh");
   const size_t loading = log.find("... loading scene ");
   ASSERT_NE(switching, std::string::npos) << log;
+  EXPECT_EQ(log.find("cannot open the saved game"), std::string::npos) << log;
   ASSERT_NE(loading, std::string::npos) << log;
   EXPECT_LT(switching, loading);
   // The scene does not exist: the step ends on the empty scene.

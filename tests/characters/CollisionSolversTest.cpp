@@ -127,8 +127,8 @@ TEST_F(CollisionSolversTest, TheGeneralSolverFollowsTheGroundAndRefusesWhatItCan
     EXPECT_NEAR(guard->Position.y, c.y, 1e-3f) << c.name;
     EXPECT_EQ(s.d.y, 0) << c.name;
     EXPECT_TRUE(guard->OnGround && guard->GroundSnap) << c.name;
-    if (c.moved) EXPECT_NEAR(s.velocity.x, 300, 0.1f) << c.name;
-    if (!c.moved) EXPECT_EQ(s.velocity.x, 0) << c.name;
+    if (c.moved) { EXPECT_NEAR(s.velocity.x, 300, 0.1f) << c.name; }
+    if (!c.moved) { EXPECT_EQ(s.velocity.x, 0) << c.name; }
     Manager->RemoveObjectFromCharactersList(guard);
   }
 }
@@ -208,8 +208,8 @@ TEST_F(CollisionSolversTest, AMeshFreesAStuckCharacterThroughItsRescueOrHurtsIt)
     test_support::gLife.clear();
     door->FreeStuckCharacter(guard, guard->Position);
     EXPECT_EQ(test_support::gLife.size(), c.hurt ? 1u : 0u) << c.name;
-    if (c.hurt) EXPECT_EQ(test_support::gLife[0], "HitDCObject") << c.name;
-    if (!c.hurt) EXPECT_GE(guard->Position.y, 20) << c.name;
+    if (c.hurt) { EXPECT_EQ(test_support::gLife[0], "HitDCObject") << c.name; }
+    if (!c.hurt) { EXPECT_GE(guard->Position.y, 20) << c.name; }
     Manager->RemoveObjectFromCharactersList(guard);
   }
 }

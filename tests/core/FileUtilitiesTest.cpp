@@ -308,7 +308,7 @@ TEST_F(FileUtilitiesTest, ACopyKilledAtAnyPointLeavesTheOldTreeOrTheNewOneWhole)
     EXPECT_TRUE(isOld || isNew) << files.size() << " files";
     EXPECT_EQ(FolderNames(saves), std::vector<std::string>{"quick"});
     oldKept += isOld;
-    if (!isOld) ASSERT_TRUE(CopyTree(P(older).c_str(), P(target).c_str()));
+    if (!isOld) { ASSERT_TRUE(CopyTree(P(older).c_str(), P(target).c_str())); }
   }
   EXPECT_GT(oldKept, 0) << "no kill fell inside a copy";
 }

@@ -171,7 +171,7 @@ TEST_F(MeshModelDrawTest, GlowSpritesStartAtTheLastVertexAndStayInsideTheArray) 
     test_support::GLCallRecorder recorder;
     DrawGlowSprites(model, 0);
     EXPECT_EQ(recorder.Count("Vertex3f"), 4 * c.sprites) << c.vertices;
-    if (c.vertices) EXPECT_EQ(recorder.Count("Vertex3f", 6.5), 2) << "the last vertex's quad";
+    if (c.vertices) { EXPECT_EQ(recorder.Count("Vertex3f", 6.5), 2) << "the last vertex's quad"; }
     glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
     EXPECT_EQ(depthWrites, GL_TRUE);
   }

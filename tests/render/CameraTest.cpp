@@ -124,7 +124,7 @@ TEST_F(CameraTest, RotateClampsThePitchUnlessKindNine) {
       EXPECT_FLOAT_EQ(camera->camRotation[0], 90.0f);
     }
     camera->Rotate(600, 0);
-    if (kind != 9) EXPECT_FLOAT_EQ(camera->camRotation[0], -90.0f);
+    if (kind != 9) { EXPECT_FLOAT_EQ(camera->camRotation[0], -90.0f); }
   }
   auto aligned = Make(2, 100, 100);
   aligned->Rotate(50, 50);

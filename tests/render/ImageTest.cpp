@@ -354,8 +354,8 @@ TEST_F(ImageTest, TextureHeadersAreCheckedBeforeTheData) {
     CImage fromStream;
     EXPECT_EQ(fromStream.ReadCompressedBytes(file.data(), file.size()), c.streamAccepts);
     testing::internal::GetCapturedStderr();
-    if (c.streamAccepts) EXPECT_EQ(fromStream.DataSize, int(c.dataBytes));
-    if (!c.streamAccepts) EXPECT_EQ(fromStream.Pixels, nullptr);
+    if (c.streamAccepts) { EXPECT_EQ(fromStream.DataSize, int(c.dataBytes)); }
+    if (!c.streamAccepts) { EXPECT_EQ(fromStream.Pixels, nullptr); }
   }
 }
 

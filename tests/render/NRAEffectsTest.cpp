@@ -303,7 +303,7 @@ TEST_F(NRAEffectsTest, DebugShapesQueueTheirBatchesAboveTheSizeLimit) {
     const int cursor = pools.Cursor();
     c.draw(pools, c.size);
     EXPECT_EQ(gRenderQueue.Count() - before, c.batches) << c.name;
-    if (c.batches == 0) EXPECT_EQ(pools.Cursor(), cursor) << c.name;
+    if (c.batches == 0) { EXPECT_EQ(pools.Cursor(), cursor) << c.name; }
   }
   gRenderQueue.Flush(0);
 }

@@ -214,7 +214,7 @@ TEST_F(TextureUploadTest, EnvironmentKindsNeedTheCombineExtension) {
     EXPECT_EQ(TexEnv(GL_TEXTURE_ENV_MODE), GL_COMBINE_EXT);
     EXPECT_EQ(TexEnv(GL_COMBINE_RGB_EXT), GLint(c.operation));
     EXPECT_EQ(TexEnv(GL_SOURCE0_RGB_EXT), GL_TEXTURE);
-    if (c.kind != 4) EXPECT_EQ(TexEnv(GL_OPERAND1_RGB_EXT), GLint(c.operand1));
+    if (c.kind != 4) { EXPECT_EQ(TexEnv(GL_OPERAND1_RGB_EXT), GLint(c.operand1)); }
   }
   EXPECT_EQ(TexEnv(GL_SOURCE1_RGB_EXT), GL_PREVIOUS_EXT);
   GLSetTextureEnv(3);

@@ -165,8 +165,9 @@ TEST_F(SoundStreamTest, PlayingTheSameMusicTwiceChangesNothingAndLevelsAreClampe
     PlayMusic(path);
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_EQ(Engine.GetCurrentMusic(), nullptr) << path;
-    if (std::string(path) == "Sounds/noise.ogg")
+    if (std::string(path) == "Sounds/noise.ogg") {
       EXPECT_NE(log.find("(Must not be Vorbis data.)"), std::string::npos) << log;
+    }
     PlayMusic("Sounds/theme.ogg");
   }
 }

@@ -108,7 +108,7 @@ TEST_F(BaseTemplateTest, TriggerAndClothTemplatesReadBackWhatTheyWrite) {
     t->SaveText();
     EXPECT_EQ(filetest::fs::exists(RealPath(std::string("Backup\\") + c.file)), c.backup)
         << c.file;
-    if (c.backup) EXPECT_EQ(Read(std::string("Backup\\") + c.file), before);
+    if (c.backup) { EXPECT_EQ(Read(std::string("Backup\\") + c.file), before); }
 
     t->LUA_class.clear();
     if (auto* box = dynamic_cast<CTestBoxTemplate*>(t)) box->Sector_box = 0;
@@ -117,8 +117,8 @@ TEST_F(BaseTemplateTest, TriggerAndClothTemplatesReadBackWhatTheyWrite) {
     t->LoadText();
     EXPECT_TRUE(t->Loaded) << c.file;
     EXPECT_EQ(t->LUA_class, "Gatehouse") << c.file;
-    if (auto* box = dynamic_cast<CTestBoxTemplate*>(t)) EXPECT_EQ(box->Sector_box, 1) << c.file;
-    if (auto* cloth = dynamic_cast<CClothTemplate*>(t)) EXPECT_EQ(cloth->Stiffness, 0.25f);
+    if (auto* box = dynamic_cast<CTestBoxTemplate*>(t)) { EXPECT_EQ(box->Sector_box, 1) << c.file; }
+    if (auto* cloth = dynamic_cast<CClothTemplate*>(t)) { EXPECT_EQ(cloth->Stiffness, 0.25f); }
   }
 }
 

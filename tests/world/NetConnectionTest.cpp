@@ -634,8 +634,8 @@ TEST_F(NetComputeThreadTest, OnlyScenesInsideTheScenesFolderAreLoaded) {
     const std::string printed = Captured([&] { status = RunNetCommand(command); });
     EXPECT_EQ(status == NC2_STATUS_OK, c.loads) << c.path;
     EXPECT_EQ(loaded.size(), c.loads ? 1u : 0u) << c.path;
-    if (c.loads && !loaded.empty()) EXPECT_EQ(loaded[0], c.path);
-    if (!c.loads) EXPECT_TRUE(Has(printed, "lies outside the scenes folder")) << printed;
+    if (c.loads && !loaded.empty()) { EXPECT_EQ(loaded[0], c.path); }
+    if (!c.loads) { EXPECT_TRUE(Has(printed, "lies outside the scenes folder")) << printed; }
   }
 }
 

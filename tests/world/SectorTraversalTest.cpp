@@ -401,7 +401,8 @@ TEST_F(SectorTraversalTest, CollectingListsTheAnimatedObjectsSeenThroughThePorta
   CQuadObject* near = Quad(a, -0.5f, -0.5f, 0.5f, 0.5f, -10, kRed, "near");
   CQuadObject* behind = Quad(b, -0.5f, -0.5f, 0.5f, 0.5f, -30, kRed, "behind");
   CQuadObject* beside = Quad(b, 1.6f, -0.5f, 2.6f, 0.5f, -30, kRed, "beside");
-  CQuadObject* still = Quad(b, -0.5f, -0.5f, 0.5f, 0.5f, -31, kRed, "still");
+  // In view behind the portal but not animated: the walk does not list it.
+  Quad(b, -0.5f, -0.5f, 0.5f, 0.5f, -31, kRed, "still");
   CQuadObject* parent = Quad(nullptr, 0, 0, 0, 0, -30, kRed, "parent");
   CQuadObject* child = Quad(b, -0.5f, -0.5f, 0.5f, 0.5f, -32, kRed, "child");
   child->belongsTo = parent;

@@ -121,7 +121,8 @@ bool CObjectManager::OptimizeHierarchy(CBaseObject* root) {
   result->Optimized = kOptimizedResult;
   result->UpdateLocation();
   result->UpdateProperties();
-  std::snprintf(result->Name, sizeof result->Name, "~%s", root->Name);
+  std::snprintf(result->Name, sizeof result->Name, "~%.*s", CBaseObject::kNameLength - 1,
+                root->Name);
   OptimizedMaterialsAfter += MaterialCount(t);
 
   for (CBaseObject* member : members) {

@@ -13,6 +13,7 @@
 #include <unordered_set>
 
 #include "core/Console.h"
+#include "core/FileUtilities.h"
 #include "platform/Ascii.h"
 #include "core/ProgressScheme.h"
 #include "properties/GameFeel.h"
@@ -222,8 +223,8 @@ bool CObjectManager::BeginGame(const CGameTime& t, int loaderMode) {
 
   // The saved game this start restores from: the main save, or the level's own save.
   const std::string saveBase =
-      kind == START_LOADED ? CurrentSaveFolder + "\\-(MAIN)-"
-                           : CurrentSaveFolder + "\\" + PathToFlatName(CurrentScene);
+      kind == START_LOADED ? CurrentSaveFolder + "/-(MAIN)-"
+                           : CurrentSaveFolder + "/" + PathToFlatName(CurrentScene);
   {
     gProgress.StartBlock(PB_LUA_BINARY);
     CTimedStep step("load lua binary");
@@ -298,7 +299,11 @@ bool CObjectManager::BeginGame(const CGameTime& t, int loaderMode) {
   if (kind == START_LOADED || kind == START_SWITCH) {
     gProgress.StartBlock(PB_LUA_SV);
     CTimedStep step("load lua ui");
-    if (ScriptHost) ScriptHost->PlayFile(saveBase.c_str(), 2);
+    // The save's own script file is what its scripts chose to write beside it: a save without
+    // one is the usual case, not a file gone missing.
+    const bool written = FileExists((saveBase + ".lua").c_str()) ||
+                         FileExists((saveBase + ".luc").c_str());
+    if (ScriptHost && written) ScriptHost->PlayFile(saveBase.c_str(), 2);
   }
 
   auto callEvent = [&](const char* event, bool skipTransferred) {

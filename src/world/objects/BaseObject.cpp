@@ -162,7 +162,8 @@ void CBaseObject::BindTemplate(CBaseTemplate* t) {
 }
 
 void CBaseObject::SetNameFromNumbered(const char* base, long long number, char separator) {
-  std::snprintf(Name, sizeof Name, "%s%c%lld", base ? base : "", separator, number);
+  const std::string full = std::string(base ? base : "") + separator + std::to_string(number);
+  std::snprintf(Name, sizeof Name, "%s", full.c_str());
 }
 
 void CBaseObject::CreateGroupMembers() {
