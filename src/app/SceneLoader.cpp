@@ -1,6 +1,7 @@
 #include "app/SceneLoader.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +38,7 @@
 #include "render/GLContext.h"
 #include "render/ShaderLibrary.h"
 #include "render/TextureManager.h"
+#include "render/control/GameControl.h"
 #include "script/LuaSystem.h"
 #include "sound/SoundEngine.h"
 #include "terrain/Terrain.h"
@@ -177,6 +179,7 @@ void ClearSceneCameras() {
 bool CSceneLoader::ReadSceneText(CTextReader& reader) {
   CObjectManager* manager = gObjectManager;
   CSceneText scene(reader);
+  SceneView = sSceneView{};
   if (!scene.ReadHeader()) return false;
 
   int templateCount = -1, objectCount = -1, templateCounter = 0, objectBlocks = 0;
@@ -334,6 +337,19 @@ bool CSceneLoader::ReadSceneText(CTextReader& reader) {
         if (!camera) break;
         CTextReader variables(read.Variables);
         camera->ReadVariables(variables);
+        if (read.Row == 0 && read.Column == 0) {
+          // A perspective camera's zoom is the size it shows, not its distance.
+          const auto* perspective = dynamic_cast<const PerspectiveCamera*>(camera);
+          const float distance = perspective ? perspective->OrbitDistance() : 0.0f;
+          if (std::isfinite(distance)) {
+            SceneView.Set = true;
+            SceneView.Target = Vector(camera->camPosition[0], camera->camPosition[1],
+                                      camera->camPosition[2], 1.0f);
+            SceneView.Rotation = Vector(camera->camRotation[0], camera->camRotation[1],
+                                        camera->camRotation[2], 1.0f);
+            SceneView.Distance = distance;
+          }
+        }
         // Row and column are checked one by one: row x 5 + column alone may land in the table.
         const bool inTable = read.Row >= 0 && read.Row < kSceneCameraRows && read.Column >= 0 &&
                              read.Column < kSceneCameraColumns;
@@ -1254,6 +1270,7 @@ void CSceneLoader::Step() {
   if (Mode == 2) {
     delete gMainCamera;
     gMainCamera = new TPPGameCamera(0, 0);
+    PlaceCameraAtSceneView();
   }
   t = Now();
   gObjectManager->ResetObjectIDCounter();
@@ -1314,6 +1331,17 @@ void CSceneLoader::Step() {
   gGame.SetLoadingState(0);
   gUserInterfaceLayer.GameRunning = true;
   gProgress.End();
+}
+
+void CSceneLoader::PlaceCameraAtSceneView() {
+  // Without a view the camera keeps its built-in place; a player, if one arrives, takes it
+  // behind him at the game start.
+  if (!SceneView.Set) return;
+  const Vector& p = SceneView.Target;
+  const Vector& r = SceneView.Rotation;
+  gGame.Control->UseFreeCamera(CVector3(p.x, p.y, p.z), CVector3(r.x, r.y, r.z),
+                               SceneView.Distance);
+  gGame.Control->ApplyCamera(0);
 }
 
 void CSceneLoader::MarkTemplateSounds() {

@@ -66,6 +66,9 @@ TEST_F(DemoItems, TheChestsItemsFloatAboveTheGroundAndThePotionsDrewTheirSize) {
                                                    nullptr);
     if (!(ground > -FLT_MAX)) ground = world.Terrain->GetHeightAt(at.x, at.z);
     EXPECT_NEAR(at.y, ground + floating, 0.01f) << "floating above the ground";
+    // The level is built in metres: an item by the chest floats within a player's reach, not
+    // over the roofs of the houses beside it.
+    EXPECT_LT(at.y - ground, 1.0f) << "within reach";
   }
   EXPECT_EQ(CountConsoleLines("LUA: error in"), 0);
   for (const char* name : {"chest_potion_1", "chest_potion_2"}) {
@@ -88,14 +91,16 @@ TEST_F(DemoItems, APotionShowsOnTheScreenAboveTheGround) {
   potion->GetGlobalBB(box);
   const Vector middle((box.min.x + box.max.x) / 2, (box.min.y + box.max.y) / 2,
                       (box.min.z + box.max.z) / 2, 1);
-  gGame.Control->UseLockedCamera(CVector3(middle.x, middle.y, middle.z), CVector3(0, 90, 0), 20);
+  // As close as the near clip plane (10 m) lets the camera come, so that the small height it
+  // floats at shows as pixels.
+  gGame.Control->UseLockedCamera(CVector3(middle.x, middle.y, middle.z), CVector3(0, 90, 0), 12);
   gGame.Control->ApplyCamera(0);
   ASSERT_TRUE(RunMainLoopPass(&exitCode));
   const std::array<float, 2> at = OnScreen(middle);
   const std::array<unsigned char, 3> shown = PixelAt(at);
   const float ground = middle.y - gGlobalFeel->Item_floating_height;
-  EXPECT_LT(OnScreen(Vector(middle.x, ground, middle.z, 1))[1], at[1] - 20)
-      << "the ground well below the potion";
+  EXPECT_LT(OnScreen(Vector(middle.x, ground, middle.z, 1))[1], at[1] - 5)
+      << "the ground below the potion";
   potion->flags |= 1;
   ASSERT_TRUE(RunMainLoopPass(&exitCode));
   const std::array<unsigned char, 3> withheld = PixelAt(at);

@@ -1467,6 +1467,33 @@ bool OnScreen(const Vector& point, int& x, int& y) {
   return x >= 0 && y >= 0 && x < gGame.displayWidth && y < gGame.displayHeight;
 }
 
+// A level reached by a switch opens with the game camera at the level's own view: without a
+// player to follow, its eye stands in the Toll House's hall, not at the first level's start.
+TEST_F(GameProgram, TheTollHouseOpensWithTheCameraInItsHall) {
+  UseTheDemoSettings();
+  ASSERT_TRUE(StartProgram(nullptr, "window", SW_SHOW));
+  int exitCode = -1;
+  ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  ASSERT_EQ(gObjectManager->PlayerCharacters.first, nullptr) << "the camera flies freely";
+  gSceneLoader.SwitchLevel("tollhouse", "", false);
+  for (int pass = 0; pass < 20 && gSceneLoader.Mode != 0; ++pass)
+    ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  ASSERT_EQ(gSceneLoader.Mode, 0);
+  ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  ASSERT_TRUE(gObjectManager && gObjectManager->Sectors && gMainCamera);
+  const Vector eye = gMainCamera->GetPosition();
+  const CSector* room = gObjectManager->Sectors->FindContaining(CVector3(eye));
+  ASSERT_NE(room, nullptr) << "eye at " << eye.x << ", " << eye.y << ", " << eye.z;
+  EXPECT_STREQ(room->BoxObject->Name, "sector_hall");
+  // It looks up the hall at the lamp-lit north wall.
+  CBaseObject* wall = gObjectManager->FindObjectByName("hall_north_wall");
+  ASSERT_NE(wall, nullptr);
+  int x = 0, y = 0;
+  EXPECT_TRUE(OnScreen(wall->renderMatrix[3], x, y));
+  gGame.SetRunning(false);
+  ASSERT_TRUE(RunUntilEnd(&exitCode));
+}
+
 // The first level's sky: the top of the frame shows the dome's layers where the frame without
 // the sky shows the background colour alone.
 TEST_F(GameProgram, RiversidesSkyFillsTheTopOfTheFrame) {

@@ -281,6 +281,12 @@ TEST_F(SavedGameDemo, RiversideTurnsTheCameraSavesQuicklyAndLeadsThroughTheGate)
   ASSERT_TRUE(Pass());
   EXPECT_NE(std::string(gSceneLoader.CurrentScene).find("tollhouse.scene"), std::string::npos)
       << gSceneLoader.CurrentScene;
+  // He arrives inside the Toll House's door, not at the world's origin outside it.
+  CBaseObject* arrival = gObjectManager->FindObjectByName("arrival");
+  ASSERT_NE(arrival, nullptr);
+  ASSERT_TRUE(gObjectManager->IsObjectPointerValid(walker));
+  EXPECT_NEAR(walker->renderMatrix[3].x, arrival->renderMatrix[3].x, 0.01f);
+  EXPECT_NEAR(walker->renderMatrix[3].z, arrival->renderMatrix[3].z, 0.01f);
   // A first visit has no level save to read: the level starts from its scene, with no error.
   EXPECT_NE(Log.find("... loading scene"), std::string::npos) << Log;
   EXPECT_EQ(Log.find("cannot open the saved game"), std::string::npos) << Log;

@@ -109,13 +109,15 @@ gSoundEngine:_Music_Play("riverside", 0)
 gSoundEngine:_Music_Push()
 gSoundEngine:_Music_SetLoopFile(0, "riverside_loop")
 
--- The gate leads on to the Toll House: whatever passes through it takes the road there.
+-- The gate leads on to the Toll House: whatever passes through it takes the road there and
+-- arrives at the flag inside its door (without an entry point the player would arrive at the
+-- world's origin, far outside the house).
 function GateTrigger:OnEnter(object)
   if object == nil then
     return
   end
   print("Riverside: through the gate to the Toll House")
-  gSceneLoader:SwitchLevel("tollhouse", "", 0)
+  gSceneLoader:SwitchLevel("tollhouse", "arrival", 0)
 end
 
 -- The ferryman waits at the jetty breathing and shifting his weight, his idle played looped

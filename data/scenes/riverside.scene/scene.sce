@@ -412,7 +412,7 @@ object 50
   parent 0
   variables
     Name chest_sword
-    Position 4026.5 10 3985 1
+    Position 4026.5 0.3 3985 1
     Layer 1
   end-variables
 object 51
@@ -420,7 +420,7 @@ object 51
   parent 0
   variables
     Name chest_crossbow
-    Position 4026.5 10 3987 1
+    Position 4026.5 0.3 3987 1
     Layer 1
   end-variables
 object 52
@@ -428,7 +428,7 @@ object 52
   parent 0
   variables
     Name chest_bolts
-    Position 4027.5 10 3987 1
+    Position 4027.5 0.3 3987 1
     Layer 1
   end-variables
 object 53
@@ -436,7 +436,7 @@ object 53
   parent 0
   variables
     Name chest_potion_1
-    Position 4022 10 3984.5 1
+    Position 4022 0.3 3984.5 1
     Layer 1
   end-variables
 object 54
@@ -444,7 +444,7 @@ object 54
   parent 0
   variables
     Name chest_potion_2
-    Position 4022.5 10 3983.5 1
+    Position 4022.5 0.3 3983.5 1
     Layer 1
   end-variables
 object 41

@@ -166,11 +166,15 @@ object 12
     Size 0 10 20 1
   end-variables
 
+; The view the level opens with when no player arrives: from inside the front door, up the hall
+; to its lamp-lit north wall and the banner (an eye 18 units before the point it looks at)
 cameras
    camera 0 0 4
     cameraType 4
-    camPosition 4990 10 4990 1
-    camRotation 10 45 0 1
+    camPosition 5018 8 5024 1
+    camRotation 10 180 0 1
+    camZoom 4.823085
+    camFOV 0.523599
   end-variables
 end-cameras
 settings
