@@ -878,7 +878,7 @@ TEST_F(SceneStepTest, LevelSwitchRunsInOrderAndHandsTheCarriedObjectsDown) {
             "Removing non-switching ticks - 2 left", "block_id = LUA_VALIDATE",
             "lua validation  = ", "** Switching scene - following objects will be transferred:",
             "** -- carried", "** -- child", "block_id = DEL_OBJMGR", "Switching scene to ",
-            "... switching to savegame " + PathToFlatName(Folder) + "...",
+            "... no savegame " + PathToFlatName(Folder) + " yet: the level starts afresh...",
             "... loading scene " + Folder + "...",
             "scheme_id = SWITCH_TO_SCENE", "block_id = UNLOAD_UNUSED_TPLS", "unload tpls = ",
             "om renum = ", "block_id = RESUME_SE", "Mark sfx sounds = ",
