@@ -231,6 +231,7 @@ bool CGame::StartGame() {
   GameStarted = started;
   if (started) {
     gObjectManager->BeginGameForObjects(t);
+    if (gMainCamera) gSceneLoader.PlaceCameraAtSceneView();
     Control->UpdateCamera();
   }
   SetPauseState(false, PauseTime);

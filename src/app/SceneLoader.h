@@ -127,8 +127,8 @@ class CSceneLoader {
   double TemplateSeconds = 0;  // the last read's time loading templates
 
   // The view the scene text's first camera (row 0, column 0) shows, kept whether or not the
-  // camera itself is: a level loaded on a switch opens with the game camera there, since the
-  // game camera's built-in place belongs to the first level alone.
+  // camera itself is: a level opens with the game camera there, at the game start as on a
+  // switch, rather than at the game camera's built-in place, which lies in no level.
   struct sSceneView {
     bool Set = false;
     Vector Target{0, 0, 0, 1};    // the point the camera orbits
@@ -136,6 +136,8 @@ class CSceneLoader {
     float Distance = 0;           // from the target to the eye
   };
   sSceneView SceneView;
+  // The game camera stands at the scene's view, when the scene has one.
+  void PlaceCameraAtSceneView();
 
   // The game start of the step's new world: the object manager's, or a test's stand-in.
   static inline bool (*BeginGameCall)(CObjectManager& manager, const CGameTime& t,
@@ -148,8 +150,6 @@ class CSceneLoader {
   // A level change that failed: the carried objects that are in no world are deleted with
   // their children and their ticks, and the transfer list is emptied.
   void DeleteCarriedObjects();
-  // The new game camera of a scene loaded on a switch stands at the scene's view.
-  void PlaceCameraAtSceneView();
   // An empty world in place of the scene, with no scene folder.
   void SetUpEmptyScene();
   void RenumberDuplicateIDs(CObjectManager* manager);

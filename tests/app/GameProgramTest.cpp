@@ -1255,6 +1255,11 @@ TEST_F(GameProgram, TheSunOverTheRiverQueuesItsFlareAndTheFrameShowsIt) {
   ASSERT_NE(sun, nullptr);
   for (int i = 0; i < kFlareElements; i++) EXPECT_GT(sun->flareTextures[i], 0) << i;
   ASSERT_NE(gMainCamera, nullptr);
+  // The level opens on its village; the sun stands over the river seen from the game camera's
+  // built-in place.
+  gGame.Control->UseFreeCamera(CVector3(4000, 0, 4000), CVector3(0, 0, 0), 100);
+  gGame.Control->ApplyCamera(0, 1);
+  ASSERT_TRUE(RunMainLoopPass(&exitCode));
 
   // The frame as the frame step draws it, the flare's game pass run in the world pass (the
   // object manager's scene drawing does not call it yet).
@@ -1467,14 +1472,23 @@ bool OnScreen(const Vector& point, int& x, int& y) {
   return x >= 0 && y >= 0 && x < gGame.displayWidth && y < gGame.displayHeight;
 }
 
-// A level reached by a switch opens with the game camera at the level's own view: without a
-// player to follow, its eye stands in the Toll House's hall, not at the first level's start.
-TEST_F(GameProgram, TheTollHouseOpensWithTheCameraInItsHall) {
+// Each level opens with the game camera at its scene's view: without a player to follow, the
+// eye stands over Riverside's village at the start and in the Toll House's hall after a switch.
+TEST_F(GameProgram, EachLevelOpensWithTheCameraAtItsSceneView) {
   UseTheDemoSettings();
   ASSERT_TRUE(StartProgram(nullptr, "window", SW_SHOW));
   int exitCode = -1;
   ASSERT_TRUE(RunMainLoopPass(&exitCode));
   ASSERT_EQ(gObjectManager->PlayerCharacters.first, nullptr) << "the camera flies freely";
+  // The first level too opens at its scene's view: over the village, the jetty near and on screen.
+  ASSERT_NE(gMainCamera, nullptr);
+  CBaseObject* jetty = gObjectManager->FindObjectByName("jetty");
+  ASSERT_NE(jetty, nullptr);
+  const Vector start = gMainCamera->GetPosition(), toJetty = jetty->renderMatrix[3] - start;
+  EXPECT_LT(std::sqrt(toJetty.x * toJetty.x + toJetty.z * toJetty.z), 60.0f)
+      << "eye at " << start.x << ", " << start.y << ", " << start.z;
+  int x = 0, y = 0;
+  EXPECT_TRUE(OnScreen(jetty->renderMatrix[3], x, y));
   gSceneLoader.SwitchLevel("tollhouse", "", false);
   for (int pass = 0; pass < 20 && gSceneLoader.Mode != 0; ++pass)
     ASSERT_TRUE(RunMainLoopPass(&exitCode));
@@ -1488,7 +1502,6 @@ TEST_F(GameProgram, TheTollHouseOpensWithTheCameraInItsHall) {
   // It looks up the hall at the lamp-lit north wall.
   CBaseObject* wall = gObjectManager->FindObjectByName("hall_north_wall");
   ASSERT_NE(wall, nullptr);
-  int x = 0, y = 0;
   EXPECT_TRUE(OnScreen(wall->renderMatrix[3], x, y));
   gGame.SetRunning(false);
   ASSERT_TRUE(RunUntilEnd(&exitCode));

@@ -488,9 +488,9 @@ cameras
    camera 0 0 4
     cameraType 4
     cameraKind -1
-    camPosition 3960 12 3960 1
-    camRotation 15 45 0 1
-    camZoom 100.000000
+    camPosition 4012 1 3996 1
+    camRotation -25 40 0 1
+    camZoom 10.000000
     width 0
     height 0
     aspect 1.000000
