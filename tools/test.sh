@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test twice: a normal build (build/), which
 # a compiler warning fails, and an AddressSanitizer + UndefinedBehaviorSanitizer build
-# (build-asan/). In between, the fuzz targets are built with clang, AddressSanitizer and
+# (build-asan/), which a warning fails as well. In between, the fuzz targets are built with clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer (a warning fails that build too) and run briefly, side by side, so
 # they keep compiling and keep working.
 # Last, the tests where the engine's threads run are built alone with ThreadSanitizer
