@@ -54,9 +54,10 @@ make_tune() {
 }
 
 # Riverside: a bright phrase in C major, played once, then a calmer loop that repeats without a
-# seam (no reverb tail that would be cut at its end).
+# seam (no reverb tail that would be cut at its end). The phrase ends on its last note, with no
+# rests after it: its loop follows at once, and rests would be heard as the music stopping.
 tune_effects=(reverb 30)
-make_tune riverside 0.4 C4 E4 G4 C5 G4 E4 F4 A4 C5 A4 G4 E4 D4 G4 B4 D5 C5 - - -
+make_tune riverside 0.4 C4 E4 G4 C5 G4 E4 F4 A4 C5 A4 G4 E4 D4 G4 B4 D5 C5
 tune_effects=()
 make_tune riverside_loop 0.5 C4 G4 E4 G4 A3 E4 C4 E4 F3 C4 A3 C4 G3 D4 B3 D4
 # The Toll House, also the title music: slower, in A minor.

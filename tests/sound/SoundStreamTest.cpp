@@ -43,6 +43,20 @@ int Crossings(const std::vector<int16_t>& frames, size_t from, size_t to) {
   return crossings;
 }
 
+// The longest run of frames from `from` on whose channels both stay below `below`: a gap.
+size_t LongestQuietRun(const std::vector<int16_t>& frames, size_t from, int below,
+                       size_t* end = nullptr) {
+  size_t run = 0, longest = 0;
+  for (size_t i = from; i < frames.size() / 2; i++) {
+    const bool quiet = std::abs(frames[2 * i]) < below && std::abs(frames[2 * i + 1]) < below;
+    run = quiet ? run + 1 : 0;
+    if (run <= longest) continue;
+    longest = run;
+    if (end) *end = i;
+  }
+  return longest;
+}
+
 double ChannelDb(const std::vector<int16_t>& frames, int channel, size_t from) {
   double sum = 0;
   size_t count = 0;
@@ -88,6 +102,12 @@ class SoundStreamTest : public test_support::SoundFolderSandbox {
     message.PutInt(slot);
     message.PutText(path);
     Handle(message);
+  }
+  // A music pushed on the stack with the loop file that follows it, as the level scripts do.
+  void PlayWithLoop(const char* path, const char* loopPath) {
+    PlayMusic(path);
+    Handle(SEM_MUSIC_PUSH);
+    SlotRequest(SEM_MUSIC_SET_LOOP_FILE, 0, loopPath);
   }
   void Fade(int level, float time) {
     sThreadMessage message(SEM_MUSIC_FADE);
@@ -239,19 +259,12 @@ TEST_F(SoundStreamTest, ALoopFileTakesOverWithoutAGap) {
   // A tone that ends on a full swing, then its loop: a gap would be a run of silent frames.
   ASSERT_TRUE(MakeOgg("intro", "0.7 sine 500"));
   ASSERT_TRUE(MakeOgg("intro-loop", "0.6 sine 500"));
-  PlayMusic("Sounds/intro.ogg");
-  Handle(SEM_MUSIC_PUSH);
-  SlotRequest(SEM_MUSIC_SET_LOOP_FILE, 0, "Sounds/intro-loop.ogg");
+  PlayWithLoop("Sounds/intro.ogg", "Sounds/intro-loop.ogg");
   const std::vector<int16_t> heard = Play(2.5);
   CSoundStream* music = Engine.GetCurrentMusic();
   ASSERT_NE(music, nullptr);
   EXPECT_STREQ(music->currentFile, "Sounds/intro-loop.ogg");
-  size_t run = 0, longest = 0;
-  for (size_t i = 2205; i < heard.size() / 2; i++) {
-    run = std::abs(heard[2 * i]) < 30 ? run + 1 : 0;
-    longest = std::max(longest, run);
-  }
-  EXPECT_LT(longest, 20u) << "a gap in the music";
+  EXPECT_LT(LongestQuietRun(heard, 2205, 30), 20u) << "a gap in the music";
   EXPECT_NEAR(Crossings(heard, 2205, heard.size() / 2), 1000 * 2.45, 40);
 
   // Without a loop file the music goes silent and keeps running.
@@ -260,6 +273,27 @@ TEST_F(SoundStreamTest, ALoopFileTakesOverWithoutAGap) {
   const std::vector<int16_t> after = Play(1.5);
   EXPECT_EQ(Engine.GetCurrentMusic(), music);
   EXPECT_LT(ChannelDb(std::vector<int16_t>(after.end() - 2 * 22050, after.end()), 0, 0), 10.0);
+}
+
+// The demo's own music, made by its build script: the river's tune, on the music stack as the
+// level's script puts it, goes into its calmer loop, and the loop into itself, with no silence a
+// listener would hear as the music stopping.
+TEST_F(SoundStreamTest, TheRiversideTuneGoesIntoItsLoopWithoutASilence) {
+  const char* source = std::getenv("DUNVARROW_SOURCE");
+  ASSERT_NE(source, nullptr);
+  const std::string make = "bash \"" + std::string(source) + "/tools/MakeSounds.sh\" sox .";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  PlayWithLoop("sounds/riverside.ogg", "sounds/riverside_loop.ogg");
+  // The tune, the loop once whole and the start of its second round.
+  const std::vector<int16_t> heard = Play(17.5);
+  CSoundStream* music = Engine.GetCurrentMusic();
+  ASSERT_NE(music, nullptr);
+  EXPECT_STREQ(music->currentFile, "sounds/riverside_loop.ogg");
+  // Silence: both channels below -50 dB of full scale; a tenth of a second of it is heard.
+  size_t longestEnd = 0;
+  const size_t longest = LongestQuietRun(heard, 0, 100, &longestEnd);
+  EXPECT_LT(longest, 4410u) << "the music stops for " << double(longest) / 44100
+                               << " s, up to " << double(longestEnd) / 44100 << " s";
 }
 
 TEST_F(SoundStreamTest, SlotRequestsOnlyChangeSlotsThatHoldAStream) {
