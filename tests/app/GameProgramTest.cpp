@@ -36,12 +36,14 @@
 #include "app/UserInterfaceLayer.h"
 #include "characters/BaseCharacterObject.h"
 #include "core/Console.h"
+#include "core/GlobalTimer.h"
 #include "core/PakFile.h"
 #include "mesh/animation/AnimationSet.h"
 #include "navigation/PathCalculator.h"
 #include "navigation/Pathfinder.h"
 #include "properties/FeelManager.h"
 #include "properties/GameDebugFeel.h"
+#include "properties/GameFeel.h"
 #include "properties/MainFeel.h"
 #include "properties/RenderingFeel.h"
 #include "properties/SceneMainFeel.h"
@@ -1674,3 +1676,33 @@ TEST_F(GameProgram, TheTollHouseDoorShutsAndTheLiftCarriesAStandInUp) {
 }
 
 }  // namespace
+
+// Half a minute of Riverside as it plays by itself, game time stepped a fifteenth of a second a
+// frame: a warning that would come every frame for the same object and cause is given once, so
+// no line of the log comes more than ten times.
+TEST_F(GameProgram, HalfAMinuteOfRiversideRepeatsNoLogLineMoreThanTenTimes) {
+  UseTheDemoSettings();
+  ASSERT_TRUE(StartProgram(nullptr, "window", SW_SHOW));
+  int exitCode = -1;
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  ASSERT_NE(gGameFeel, nullptr);
+  gGameFeel->fixedFrameStep = true;
+  gGameFeel->realTimePacing = false;
+  gGameFeel->Replay_framerate = 15;
+  gGlobalTimer.SetMode(TIMER_PAUSED);
+  const CGameTime start = gGlobalTimer.GetTime();
+  for (int frame = 0; frame < 30 * 15; frame++) ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  EXPECT_GE(gGlobalTimer.GetTime().TimeDifference(start), 29.0);
+  gGame.SetRunning(false);
+  ASSERT_TRUE(RunUntilEnd(&exitCode));
+  const std::string log = testing::internal::GetCapturedStderr();
+  std::map<std::string, int> counts;
+  size_t begin = 0;
+  while (begin < log.size()) {
+    const size_t end = std::min(log.find('\n', begin), log.size());
+    counts[log.substr(begin, end - begin)]++;
+    begin = end + 1;
+  }
+  for (const auto& [line, count] : counts) EXPECT_LE(count, 10) << line;
+}
