@@ -55,7 +55,8 @@ void ShowCommercialScreen(int screen) {
   char name[40];
   std::snprintf(name, sizeof name, "commercial_screen_%d.tga", screen);
   const int slot = gTextureManager->Register(name, kTextureCategory);
-  const int loaded = gTextureManager->Load(slot, 0);
+  // A game ships the splash pictures it wants, often none: a missing one is no fault to report.
+  const int loaded = gTextureManager->Load(slot, 2);
   if (loaded <= 0 || loaded >= int(gTextureManager->Slots.size()) ||
       gTextureManager->Slots[loaded].Width <= 0) {
     if (slot >= 0 && slot < int(gTextureManager->Slots.size())) gTextureManager->Slots[slot].Release();

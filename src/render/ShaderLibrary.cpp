@@ -71,6 +71,14 @@ int32_t LoadLayerTexture(const std::string& fileName) {
   return name;
 }
 
+// The word code of "$material", "$lightmap" or "$environment" spelt exactly so (case aside); 0
+// for any other name.
+int RunTimeTextureWord(const std::string& name) {
+  for (int code : {int(WORD_MATERIAL), int(WORD_LIGHTMAP), int(WORD_ENVIRONMENT)})
+    if (EqualsNoCase(name, kValueWords[code - kFirstValueWord])) return code;
+  return 0;
+}
+
 }  // namespace
 
 CShaderLibrary::~CShaderLibrary() { Shaders.clear(); }
@@ -312,10 +320,22 @@ bool CShaderLibrary::Parse() {
       }
       if (code == WORD_TEX) {
         command.kind = PASS_TEX;
-        const sTextToken source = NextToken();
+        sTextToken source = NextToken();
+        const std::string fileName = source.code == TOKEN_STRING ? CopyStringContent(source) : "";
+        // A run-time texture's word in quotes names no file: looking it up could only find the
+        // dummy, so the word stands for its texture as it would unquoted.
+        const int runTime = RunTimeTextureWord(fileName);
+        if (runTime != 0) {
+          CConsole::print(1,
+                          "Shader %s: the file name \"%s\" is taken as the run-time texture %s; "
+                          "write it without quotes",
+                          shader ? shader->name : "", fileName.c_str(),
+                          kValueWords[runTime - kFirstValueWord]);
+          source.code = runTime;
+        }
         if (source.code == TOKEN_STRING) {
           command.textureSource = TEX_FILE;
-          command.glName = LoadLayerTexture(CopyStringContent(source));
+          command.glName = LoadLayerTexture(fileName);
         } else if (source.code == WORD_MATERIAL) {
           command.textureSource = TEX_MATERIAL;
         } else if (source.code == WORD_LIGHTMAP) {

@@ -146,6 +146,35 @@ TEST_F(ShaderLibraryTest, KeywordsInCapitalsParse) {
   EXPECT_EQ(library.FindShader("rocks"), nullptr);
 }
 
+// A run-time texture's word written in quotes still means that texture, with a line that says
+// so: it is never looked up as a file (which could only give the dummy).
+TEST_F(ShaderLibraryTest, AQuotedRunTimeTextureIsThatTextureAndNoFile) {
+  CTextureManager textures;
+  CTextureManager* saved = gTextureManager;
+  gTextureManager = &textures;
+  std::string log;
+  const bool parsed = Parse(
+      "shader rock {\n layer { tex \"$Lightmap\" }\n layer { tex \"$material\" }\n"
+      " layer { tex \"$environment\" }\n layer { tex \"$materials\" } }\n",
+      nullptr, &log);
+  gTextureManager = saved;
+  ASSERT_TRUE(parsed);
+  const CMaterialShader* rock = library.FindShader("rock");
+  ASSERT_NE(rock, nullptr);
+  ASSERT_EQ(rock->layers.size(), 4u);
+  EXPECT_EQ(rock->layers[0][0].textureSource, TEX_LIGHTMAP);
+  EXPECT_EQ(rock->layers[1][0].textureSource, TEX_MATERIAL);
+  EXPECT_EQ(rock->layers[2][0].textureSource, TEX_ENVIRONMENT);
+  EXPECT_EQ(rock->layers[3][0].textureSource, TEX_FILE) << "any other name is a file's";
+  EXPECT_NE(log.find("Shader rock: the file name \"$Lightmap\" is taken as the run-time texture "
+                     "$lightmap"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(textures.FindAnyCategory("$Lightmap"), -1);
+  EXPECT_EQ(textures.FindAnyCategory("$material"), -1);
+  EXPECT_NE(textures.FindAnyCategory("$materials"), -1);
+}
+
 TEST_F(ShaderLibraryTest, StoresWavesFactorsAndColours) {
   ASSERT_TRUE(Parse("shader s {\n blendfunc src_alpha one\n rgbmod sin 1 2 3\n"
                     " layer {\n  rgbgen 0.5 0.25 1 0\n  tcmodscroll linear 0 0.5 const 2\n"
