@@ -80,8 +80,6 @@ namespace {
 class GameProgram : public testing::Test {
  protected:
   void SetUp() override {
-    // The sound thread's start-up pause would only slow every start down.
-    gSoundEngine.SetStartDelay(0);
     const char* game = std::getenv("DUNVARROW_GAME");
     ASSERT_NE(game, nullptr);
     GameFolder = std::filesystem::path(game).parent_path();
