@@ -9,6 +9,7 @@
 
 #include "app/KeyBindings.h"
 #include "app/SceneLoader.h"
+#include "app/Startup.h"
 #include "app/UserInterfaceLayer.h"
 #include "characters/BaseCharacterObject.h"
 #include "core/Console.h"
@@ -271,6 +272,7 @@ void CGame::FrameStep() {
     gUserInterfaceLayer.DrawRecorderIndicator();
     StopRow(*this, STAT_ROW_OVERLAY);
     if (gMainCamera) gMainCamera->EndFrame();
+    LogStartupPhases();
   }
 
   StopRow(*this, STAT_ROW_RENDERING);

@@ -73,6 +73,7 @@ void ServeStartRequest() {
   gProgress.Start(PS_LOAD_SCENE_AND_START_GAME);
   gGame.SetLoadingState(4);
   bool inputReady = gGame.InitDirectInput();
+  gStartupPhases.EndPhase("input");
   gGame.StartRequested = false;
   if (!inputReady) {
     Sys_MessageBox(MainWindow, "Cannot start game", "Warning", MB_OK);
@@ -92,7 +93,9 @@ void ServeStartRequest() {
   std::snprintf(scenePath, sizeof scenePath, "%s\\%s.scene", gMainFeel->GetScenesDirectory(),
                 gGameFeel->First_level_scene);
   gSceneLoader.LoadScene(scenePath, 0);
+  gStartupPhases.EndPhase("scene");
   gGame.StartGame();
+  gStartupPhases.EndPhase("game start");
   gUserInterfaceLayer.GameRunning = true;
   gGame.SetLoadingState(0);
   gProgress.End();
@@ -104,6 +107,7 @@ void ServeStartRequest() {
     // than converted out of range.
     if (remaining > 0) Sys_Sleep(uint32_t(std::min(remaining * 1000.0, double(UINT32_MAX))));
   }
+  gStartupPhases.EndPhase("splash");
 }
 
 void CloseDown() {
@@ -204,6 +208,7 @@ void CreateMainCamera() {
 }
 
 bool StartProgram(HINSTANCE instance, const char* commandLine, int showCommand) {
+  gStartupPhases.Start();
   gGame.FullScreen = true;
   gGame.ConsoleAllowed = false;
   ReadCommandLine(commandLine, &gGame.FullScreen, &gGame.ConsoleAllowed);
@@ -239,6 +244,7 @@ bool StartProgram(HINSTANCE instance, const char* commandLine, int showCommand) 
 
   InitEngineStage(kGameStartMode, instance, 0, nullptr);
   InitEngineStage(kGameStartMode, instance, 1, nullptr);
+  gStartupPhases.EndPhase("engine");
 
   DisplayWidth = int(gGameFeel->ScreenWidth);
   DisplayHeight = int(gGameFeel->ScreenHeight);
@@ -268,6 +274,7 @@ bool StartProgram(HINSTANCE instance, const char* commandLine, int showCommand) 
   Sys_SetForegroundWindow(MainWindow);
   Sys_SetCursor(0);
   Sys_UpdateWindow(MainWindow);
+  gStartupPhases.EndPhase("window");
 
   gGame.SetLoadingState(4);
   gGame.Init(DisplayWidth, DisplayHeight);
@@ -279,10 +286,12 @@ bool StartProgram(HINSTANCE instance, const char* commandLine, int showCommand) 
   CreateMainCamera();
   GLMakeCurrent(gGame.GLContextSlot);
   gMainCamera->SetViewportSize(gGame.displayWidth, gGame.displayHeight);
+  gStartupPhases.EndPhase("video");
 
   InitEngineStage(kGameStartMode, instance, 2, MainWindow);
   gSoundEngine.InitializeDevice(MainWindow);
   Sys_SetForegroundWindow(MainWindow);
+  gStartupPhases.EndPhase("sound");
 
   SplashStart = gGlobalTimer.GetUniversalTime();
   if (ShowCommercialScreens()) {
@@ -293,11 +302,15 @@ bool StartProgram(HINSTANCE instance, const char* commandLine, int showCommand) 
     }
     for (int screen = 0; screen <= 3; screen++) ShowCommercialScreen(screen);
   }
+  gStartupPhases.EndPhase("splash");
 
   gGame.SetLoadingState(4);
   InitEngineStage(kGameStartMode, instance, 3, MainWindow);
+  gStartupPhases.EndPhase("templates");
   InitEngineStage(kGameStartMode, instance, 4, MainWindow);
+  gStartupPhases.EndPhase("fonts");
   gUserInterfaceLayer.Start();
+  gStartupPhases.EndPhase("interface");
   Started = true;
   StartFailed = false;
   return true;

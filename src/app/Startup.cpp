@@ -43,6 +43,7 @@ std::string gCurrentSaveFolder;
 float gSinTable[360];
 float gCosTable[360];
 void (*gStartupSleep)(uint32_t ms) = Sys_Sleep;
+CPhaseStopwatch gStartupPhases;
 void (*gEngineThreadObserver)(const CWorkerThread* thread, bool started) = nullptr;
 
 
@@ -146,7 +147,9 @@ void Stage0(int startMode, HINSTANCE instance) {
   gMissingTexturesList = OpenMissingFilesList(gGameDebugFeel->Missing_textures_file);
   gMissingTemplatesList = OpenMissingFilesList(gGameDebugFeel->Missing_templates_file);
   gMissingSoundsList = OpenMissingFilesList(gGameDebugFeel->Missing_sounds_file);
+  gStartupPhases.EndPhase("settings");
   if (startMode == 2) LoadPakFiles();
+  gStartupPhases.EndPhase("archives");
 }
 
 void Stage1() {
@@ -162,8 +165,12 @@ void Stage1() {
                        "are not read", gMainFeel->Project_name);
   }
 
+  gStartupPhases.EndPhase("engine");
+  // The first look at the screen starts the video system and loads the GL driver: that time
+  // belongs to the window.
   int x, y, width, height;
   ComputeConsolePlacement(Sys_GetScreenWidth(), Sys_GetScreenHeight(), &x, &y, &width, &height);
+  gStartupPhases.EndPhase("window");
   gConsole->SetWindowPlacement(x, y, width, height);
 
   gCategoryTable.Load();
@@ -238,6 +245,13 @@ void InitEngineStage(int startMode, HINSTANCE instance, int stage, HWND window) 
     case 4: Stage4(startMode); break;
     default: break;
   }
+}
+
+void LogStartupPhases() {
+  if (!gStartupPhases.IsRunning()) return;
+  gStartupPhases.EndPhase("first frame");
+  gStartupPhases.Stop();
+  CConsole::print("Start-up: %s", gStartupPhases.Summary().c_str());
 }
 
 void ComputeConsolePlacement(int screenWidth, int screenHeight, int* x, int* y, int* width,

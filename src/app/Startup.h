@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/PhaseStopwatch.h"
 #include "platform/Platform.h"
 
 class CWorkerThread;
@@ -29,6 +30,13 @@ void StopEngineThreads();
 // where they are usable, else the middle half of the screen.
 void ComputeConsolePlacement(int screenWidth, int screenHeight, int* x, int* y, int* width,
                              int* height);
+
+// Where the time from the program's start to its first frame goes: the start-up stages, the
+// main window and the first level's load mark their phases, and the first frame the game
+// presents logs them as one line, "Start-up: settings 12 ms, archives 3 ms, ...; total 640 ms".
+extern CPhaseStopwatch gStartupPhases;
+// Ends the last phase, "first frame", and logs the line; only the first call of a start does.
+void LogStartupPhases();
 
 // The sleep stage 2 uses; tests put a short one in its place.
 extern void (*gStartupSleep)(uint32_t ms);

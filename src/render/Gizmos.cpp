@@ -274,7 +274,9 @@ void GLBuildDebugLists(HDC deviceContext) {
   BuildSphere(lists[DEBUG_LIST_SOLID_SPHERE], GLU_FILL);
   BuildPoint(lists[DEBUG_LIST_POINT]);
   BuildLineGrid(lists[DEBUG_LIST_LINE_GRID]);
-  BuildPickingGrid(lists[DEBUG_LIST_PICKING_GRID]);
+  // The picking grid, 16,384 named quads that only the editor's picking draws, takes tens of
+  // milliseconds to compile: every game start would pay for it. Its first draw builds it.
+  lists[DEBUG_LIST_PICKING_GRID] = 0;
   BuildAxisCross(lists[DEBUG_LIST_AXIS_CROSS]);
   BuildCircles(lists[DEBUG_LIST_CIRCLES]);
   BuildLamp(lists[DEBUG_LIST_LAMP]);
@@ -423,7 +425,9 @@ void DrawPickGridList(const Vector& position, float scale) {
   GLPushMatrix();
   GLTranslate(position.x, position.y, position.z);
   GLScaleUniform(scale);
-  GLCallList(gDebugLists[DEBUG_LIST_PICKING_GRID]);
+  GLuint& grid = gDebugLists[DEBUG_LIST_PICKING_GRID];
+  if (grid == 0) BuildPickingGrid(grid);
+  GLCallList(grid);
   GLPopMatrix();
   GLEnable(GL_CULL_FACE);
 }

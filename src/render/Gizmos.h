@@ -35,7 +35,8 @@ extern GLuint gDebugLists[DEBUG_LIST_COUNT];
 extern bool gShowLights;
 
 // Builds every debug list when the current context is slot 0 (or none is current); a context in
-// another slot was made sharing slot 0's lists and builds nothing.
+// another slot was made sharing slot 0's lists and builds nothing. The picking grid's list is
+// left for its first draw (DrawPickGridList) and reads 0 until then.
 void GLBuildDebugLists(HDC deviceContext);
 
 // The texture-manager slot of the debug font (three rows of 32 cells for the codes 32 to 127).

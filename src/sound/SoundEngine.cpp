@@ -58,7 +58,6 @@ bool CSoundEngine::IsActive() const {
 
 bool CSoundEngine::Run() {
   SoundThreadId.store(std::this_thread::get_id());
-  if (StartDelay) std::this_thread::sleep_for(std::chrono::milliseconds(StartDelay));
   do {
     WaitForMessages();
     if (initialised.load() && animationSoundsOn.load()) {
@@ -493,8 +492,8 @@ void CSoundEngine::PlayRegisteredWave(CSoundStub* stub, int index, bool loop, bo
 int WaitForSoundEngine(const std::atomic<bool>& initialized, void (*sleep)(uint32_t ms)) {
   int sleeps = 0;
   while (!initialized.load()) {
-    sleep(100);
-    if (++sleeps == 100) {
+    sleep(5);
+    if (++sleeps == 2000) {
       CConsole::print(2, "Sound engine not initialized after 10sec");
       break;
     }

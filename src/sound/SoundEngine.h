@@ -85,9 +85,10 @@ struct sWaveRegistration {
 // created; the staged start-up waits on it.
 extern std::atomic<bool> gSoundEngineReady;
 
-// Start-up's wait for the sound engine: looks at the flag, then sleeps 100 ms and looks again, at
-// most 100 sleeps; after the hundredth it warns "Sound engine not initialized after 10sec"
-// without looking once more. The number of sleeps taken.
+// Start-up's wait for the sound engine: looks at the flag, then sleeps 5 ms and looks again, at
+// most 2,000 sleeps; after the last it warns "Sound engine not initialized after 10sec" without
+// looking once more. The number of sleeps taken. The thread is usually ready within a few
+// milliseconds of its start: a coarser step would keep the whole start waiting for nothing.
 int WaitForSoundEngine(const std::atomic<bool>& initialized, void (*sleep)(uint32_t ms));
 
 class CSoundEngine : public CWorkerThread {
@@ -174,8 +175,6 @@ class CSoundEngine : public CWorkerThread {
   int32_t GetDrawFilter() const { return DrawFilter.load(); }
   // The game time the sound thread works with (animation sounds, resume).
   void SetGameTime(int64_t ticks) { GameTime.store(ticks); }
-  // The sleep before the thread handles anything, 3,000 ms; tests start the engine without it.
-  void SetStartDelay(uint32_t milliseconds) { StartDelay = milliseconds; }
 
   // Whether sound plays: the sound bit of the draw filter is clear and the device is initialised.
   bool IsActive() const;
@@ -276,7 +275,6 @@ class CSoundEngine : public CWorkerThread {
   int64_t animationTime = 0;
   uint32_t keyRandom = 1;
   std::atomic<int> nextPlayId{0};
-  uint32_t StartDelay = 3000;
 
   std::vector<sWaveRegistration> waves;  // grows by doubling; never shrinks
   // The index of each registered wave by its name and placement (under registryLock): a name

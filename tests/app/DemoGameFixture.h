@@ -27,7 +27,6 @@ class DemoGameFixture : public testing::Test {
  protected:
   void SetUp() override {
     namespace fs = std::filesystem;
-    gSoundEngine.SetStartDelay(0);
     const char* game = std::getenv("DUNVARROW_GAME");
     ASSERT_NE(game, nullptr);
     const fs::path folder = fs::path(game).parent_path();

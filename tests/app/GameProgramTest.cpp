@@ -22,6 +22,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -82,8 +83,6 @@ namespace {
 class GameProgram : public testing::Test {
  protected:
   void SetUp() override {
-    // The sound thread's start-up pause would only slow every start down.
-    gSoundEngine.SetStartDelay(0);
     const char* game = std::getenv("DUNVARROW_GAME");
     ASSERT_NE(game, nullptr);
     GameFolder = std::filesystem::path(game).parent_path();
@@ -176,6 +175,39 @@ TEST_F(GameProgram, OpensTheGameWindowAndDrawsTheLevelsBackground) {
   EXPECT_EQ(exitCode, 0);
   EXPECT_EQ(gMainCamera, nullptr);
   EXPECT_EQ(gGame.GLContextSlot, -1);
+}
+
+// The first frame the game presents logs one line of where the start-up's time went, phase by
+// phase in their order; later frames log nothing more.
+TEST_F(GameProgram, LogsTheStartUpPhasesOnceAtTheFirstFrame) {
+  UseTheDemoSettings();
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(StartProgram(nullptr, "window", SW_SHOW));
+  int exitCode = -1;
+  ASSERT_TRUE(RunMainLoopPass(&exitCode));  // serves the start request: the level loads
+  EXPECT_TRUE(gStartupPhases.IsRunning()) << "logged before any frame was presented";
+  for (int i = 0; i < 3; i++) ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  EXPECT_EQ(gGame.CurrentFrame, 3u);
+  EXPECT_FALSE(gStartupPhases.IsRunning());
+  gDebug.Quit();
+  const bool ended = RunUntilEnd(&exitCode);
+  const std::string log = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(ended);
+
+  const std::regex line(
+      "Start-up: settings (\\d+) ms, archives (\\d+) ms, engine (\\d+) ms, window (\\d+) ms, "
+      "video (\\d+) ms, sound (\\d+) ms, splash (\\d+) ms, templates (\\d+) ms, fonts (\\d+) ms, "
+      "interface (\\d+) ms, input (\\d+) ms, scene (\\d+) ms, game start (\\d+) ms, "
+      "first frame (\\d+) ms; total (\\d+) ms");
+  const auto first = std::sregex_iterator(log.begin(), log.end(), line);
+  ASSERT_EQ(std::distance(first, std::sregex_iterator()), 1) << log;
+  const std::smatch& match = *first;
+  long sum = 0;
+  for (size_t i = 1; i + 1 < match.size(); i++) sum += std::stol(match[i]);
+  const long total = std::stol(match[match.size() - 1]);
+  // Each phase is rounded on its own: the sum strays from the total by half a millisecond each.
+  EXPECT_NEAR(double(sum), double(total), double(match.size() - 2) / 2) << match[0];
+  EXPECT_GT(total, 0);
 }
 
 // The demo's first level comes from the scenes archive: its objects under their parents, its

@@ -52,8 +52,6 @@ class CStandInPlayer : public CBaseCharacterObject {
 class SavedGameDemo : public testing::Test {
  protected:
   void SetUp() override {
-    // The sound thread's start-up pause would only slow every start down.
-    gSoundEngine.SetStartDelay(0);
     const char* game = std::getenv("DUNVARROW_GAME");
     ASSERT_NE(game, nullptr);
     const char* home = std::getenv("DUNVARROW_HOME");

@@ -42,8 +42,6 @@ void RecordThreadEvent(const CWorkerThread* thread, bool started) {
 class StartupTest : public testing::Test {
  protected:
   void SetUp() override {
-    // The sound thread's start-up pause would only slow every start down.
-    gSoundEngine.SetStartDelay(0);
     const char* home = std::getenv("DUNVARROW_HOME");
     SavedHome = home ? home : "";
     Home = test_support::UniqueTestFolder("dunvarrow-startup");
@@ -198,22 +196,23 @@ TEST(ConsolePlacement, StartUpPlacesTheConsoleFromTheEngineFractions) {
 TEST(SoundEngineWait, EndsWhenTheEngineIsReadyAndWarnsOnceWhenItNeverIs) {
   const struct {
     int readyAtMs;
-    int expectSleeps;
+    int expectWaitedMs;
     int expectWarnings;
   } cases[] = {
-      {0, 0, 0},        // ready before the first look
-      {3500, 35, 0},    // ready after 3.5 s
-      {10000, 100, 1},  // ready during the last sleep: nobody looks again
-      {-1, 100, 1},     // never ready
+      {0, 0, 0},          // ready before the first look
+      {5, 5, 0},          // ready at once: the start waits no longer than the thread needs
+      {3500, 3500, 0},    // ready after 3.5 s
+      {10000, 10000, 1},  // ready during the last sleep: nobody looks again
+      {-1, 10000, 1},     // never ready
   };
   for (const auto& c : cases) {
     FakeSoundClock::ElapsedMs = 0;
     FakeSoundClock::ReadyAtMs = c.readyAtMs;
     FakeSoundClock::Ready.store(c.readyAtMs == 0);
     testing::internal::CaptureStderr();
-    const int sleeps = WaitForSoundEngine(FakeSoundClock::Ready, FakeSoundClock::Sleep);
+    WaitForSoundEngine(FakeSoundClock::Ready, FakeSoundClock::Sleep);
     const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(sleeps, c.expectSleeps) << c.readyAtMs;
+    EXPECT_EQ(FakeSoundClock::ElapsedMs, c.expectWaitedMs) << c.readyAtMs;
     EXPECT_EQ(CountOccurrences(log, "Sound engine not initialized after 10sec"),
               c.expectWarnings)
         << c.readyAtMs << log;

@@ -28,11 +28,33 @@ class GizmosTest : public test_support::GLWindowFixture {
   static int Triangles() { return gRenderStatistics.Counters[RENDER_COUNTER_TRIANGLES]; }
 };
 
-TEST_F(GizmosTest, TheFirstContextBuildsEveryList) {
+TEST_F(GizmosTest, TheFirstContextBuildsEveryListButThePickingGrid) {
   ASSERT_EQ(slot, 0);
   for (int list = 0; list < DEBUG_LIST_COUNT; ++list) {
-    EXPECT_TRUE(glIsList(gDebugLists[list])) << list;
+    if (list != DEBUG_LIST_PICKING_GRID) {
+      EXPECT_TRUE(glIsList(gDebugLists[list])) << list;
+    }
   }
+  // Whatever an earlier context built: the new one has no grid until it is drawn.
+  EXPECT_EQ(gDebugLists[DEBUG_LIST_PICKING_GRID], 0u);
+}
+
+TEST_F(GizmosTest, ThePickingGridIsBuiltAtItsFirstDrawOnly) {
+  ASSERT_EQ(gDebugLists[DEBUG_LIST_PICKING_GRID], 0u);
+  {
+    GLCallRecorder recorder;
+    DrawPickGridList(Vector(0, 0, 0), 1);
+    EXPECT_EQ(recorder.Count("NewList"), 1);
+    EXPECT_EQ(recorder.Count("LoadName"), 128 * 128) << "one name per cell";
+    EXPECT_EQ(recorder.Count("CallList"), 1);
+  }
+  const GLuint grid = gDebugLists[DEBUG_LIST_PICKING_GRID];
+  EXPECT_TRUE(glIsList(grid));
+  GLCallRecorder recorder;
+  DrawPickGridList(Vector(0, 0, 0), 2);
+  EXPECT_EQ(recorder.Count("NewList"), 0);
+  EXPECT_EQ(recorder.Count("CallList"), 1);
+  EXPECT_EQ(gDebugLists[DEBUG_LIST_PICKING_GRID], grid);
 }
 
 TEST_F(GizmosTest, AContextInAnotherSlotSharesTheListsAndBuildsNone) {

@@ -82,7 +82,6 @@ TEST_F(GameResourceBindingsTest, EveryMusicRowPostsItsMessageToTheSoundThread) {
   CSoundDevice device;
   CNotingSoundEngine engine;
   engine.SetDevice(&device);
-  engine.SetStartDelay(0);
   gSoundEngineReady.store(false);
   engine.Start(nullptr);
   while (!gSoundEngineReady.load()) Sys_Sleep(1);

@@ -81,7 +81,6 @@ class AnimationSoundsTest : public test_support::SoundKeysSandbox {
       WriteFile(std::filesystem::path("Sounds") / name, WaveFile());
     Device.SetLoopback(true);
     gSoundEngine.SetDevice(&Device);
-    gSoundEngine.SetStartDelay(0);
     gSoundEngine.SetGameTime(0);
   }
 
@@ -90,7 +89,6 @@ class AnimationSoundsTest : public test_support::SoundKeysSandbox {
     // The list no longer holds the stubs once the thread has stopped.
     for (CSoundStub* stub : Stubs) delete stub;
     gSoundEngine.SetDevice(nullptr);
-    gSoundEngine.SetStartDelay(3000);
     SoundKeysSandbox::TearDown();
   }
 
