@@ -217,8 +217,8 @@ TEST_F(GameProgram, LoadsTheFirstLevelFromTheScenesArchive) {
   ASSERT_EQ(gObjectManager->GetLayerCount(), 2);
   EXPECT_EQ(gObjectManager->Layers[1].name, "Village");
   ASSERT_NE(gSceneMainFeel, nullptr);
-  EXPECT_FLOAT_EQ(gSceneMainFeel->Water_alpha_scale, 4);
-  EXPECT_FLOAT_EQ(gSceneMainFeel->Water_alpha_bias, 48);
+  EXPECT_FLOAT_EQ(gSceneMainFeel->Water_alpha_scale, 24);
+  EXPECT_FLOAT_EQ(gSceneMainFeel->Water_alpha_bias, 96);
 
   std::raise(SIGINT);
   ASSERT_TRUE(RunUntilEnd(&exitCode));

@@ -506,8 +506,8 @@ settings
     Linear_fog_start 300
     Linear_fog_end 1200
     Visibility_end 1500
-    Water_alpha_scale 4.000000
-    Water_alpha_bias 48.000000
+    Water_alpha_scale 24.000000
+    Water_alpha_bias 96.000000
     Water_pass2_texture sfx/water_spec1.tga
     Water_animation_speed 0.8
     Water_amplitude 0.3
