@@ -58,6 +58,7 @@
 #include "support/GLReadBack.h"
 #include "support/SingleInstanceClient.h"
 #include "support/TestFolder.h"
+#include "render/GameCamera.h"
 #include "terrain/Terrain.h"
 #include "visuals/ParticleSystemObject.h"
 #include "world/objects/ClothObject.h"
@@ -1514,6 +1515,29 @@ TEST_F(GameProgram, RiversidesSkyFillsTheTopOfTheFrame) {
   ASSERT_TRUE(RunMainLoopPass(&exitCode));
   const test_support::Pixel sky = test_support::ReadPixel(x, y);
   EXPECT_FALSE(test_support::PixelNear(sky, bare, 8)) << "the dome is drawn over the background";
+  gGame.SetRunning(false);
+  ASSERT_TRUE(RunUntilEnd(&exitCode));
+}
+
+// The first level opens with the camera's eye over its ground, so the view shows the ground up
+// to its horizon rather than the edge of the world with the sky's haze below it.
+TEST_F(GameProgram, RiversideOpensWithTheEyeOverItsGround) {
+  UseTheDemoSettings();
+  ASSERT_TRUE(StartProgram(nullptr, "window", SW_SHOW));
+  int exitCode = -1;
+  ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  ASSERT_NE(gObjectManager, nullptr);
+  const auto* camera = dynamic_cast<const GameCamera*>(gMainCamera);
+  CTerrain* terrain = gObjectManager->Terrain;
+  if (camera && terrain) {
+    const Vector eye = camera->eyePosition;
+    const int x = int(std::floor(eye.x / CTerrain::kBlockSize));
+    const int z = int(std::floor(eye.z / CTerrain::kBlockSize));
+    EXPECT_NE(terrain->GetBlock(x, z), nullptr) << "eye at " << eye.x << " " << eye.z;
+  } else {
+    ADD_FAILURE() << "a game camera over the level's terrain";
+  }
   gGame.SetRunning(false);
   ASSERT_TRUE(RunUntilEnd(&exitCode));
 }
