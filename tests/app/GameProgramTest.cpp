@@ -1245,6 +1245,8 @@ TEST_F(DemoOverlay, TheRecordingPlayModeShowsTheRecorderPictures) {
   ASSERT_TRUE(RunUntilEnd(&exitCode));
 }
 
+// The first level opens with the camera's eye over its ground, so the view shows the ground up
+// to its horizon rather than the edge of the world with the sky's haze below it, and the sun in it.
 TEST_F(GameProgram, TheSunOverTheRiverQueuesItsFlareAndTheFrameShowsIt) {
   UseTheDemoSettings();
   ASSERT_TRUE(StartProgram(nullptr, "window", SW_SHOW));
@@ -1252,6 +1254,17 @@ TEST_F(GameProgram, TheSunOverTheRiverQueuesItsFlareAndTheFrameShowsIt) {
   ASSERT_TRUE(RunMainLoopPass(&exitCode));
   ASSERT_TRUE(RunMainLoopPass(&exitCode));
   ASSERT_NE(gObjectManager, nullptr);
+  const auto* camera = dynamic_cast<const GameCamera*>(gMainCamera);
+  CTerrain* terrain = gObjectManager->Terrain;
+  if (camera && terrain) {
+    const Vector eye = camera->eyePosition;
+    const int x = int(std::floor(eye.x / CTerrain::kBlockSize));
+    const int z = int(std::floor(eye.z / CTerrain::kBlockSize));
+    EXPECT_NE(terrain->GetBlock(x, z), nullptr)
+        << "the eye over the ground: " << eye.x << " " << eye.z;
+  } else {
+    ADD_FAILURE() << "a game camera over the level's terrain";
+  }
   auto* sun = dynamic_cast<CLensFlareObject*>(gObjectManager->FindObjectByName("sun_flare"));
   ASSERT_NE(sun, nullptr);
   for (int i = 0; i < kFlareElements; i++) EXPECT_GT(sun->flareTextures[i], 0) << i;
@@ -1515,29 +1528,6 @@ TEST_F(GameProgram, RiversidesSkyFillsTheTopOfTheFrame) {
   ASSERT_TRUE(RunMainLoopPass(&exitCode));
   const test_support::Pixel sky = test_support::ReadPixel(x, y);
   EXPECT_FALSE(test_support::PixelNear(sky, bare, 8)) << "the dome is drawn over the background";
-  gGame.SetRunning(false);
-  ASSERT_TRUE(RunUntilEnd(&exitCode));
-}
-
-// The first level opens with the camera's eye over its ground, so the view shows the ground up
-// to its horizon rather than the edge of the world with the sky's haze below it.
-TEST_F(GameProgram, RiversideOpensWithTheEyeOverItsGround) {
-  UseTheDemoSettings();
-  ASSERT_TRUE(StartProgram(nullptr, "window", SW_SHOW));
-  int exitCode = -1;
-  ASSERT_TRUE(RunMainLoopPass(&exitCode));
-  ASSERT_TRUE(RunMainLoopPass(&exitCode));
-  ASSERT_NE(gObjectManager, nullptr);
-  const auto* camera = dynamic_cast<const GameCamera*>(gMainCamera);
-  CTerrain* terrain = gObjectManager->Terrain;
-  if (camera && terrain) {
-    const Vector eye = camera->eyePosition;
-    const int x = int(std::floor(eye.x / CTerrain::kBlockSize));
-    const int z = int(std::floor(eye.z / CTerrain::kBlockSize));
-    EXPECT_NE(terrain->GetBlock(x, z), nullptr) << "eye at " << eye.x << " " << eye.z;
-  } else {
-    ADD_FAILURE() << "a game camera over the level's terrain";
-  }
   gGame.SetRunning(false);
   ASSERT_TRUE(RunUntilEnd(&exitCode));
 }
