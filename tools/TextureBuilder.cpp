@@ -287,9 +287,11 @@ bool WriteTerrainTextures(const std::string& terrain) {
     const double grey = crack ? 0.25 : 0.5 + 0.08 * std::sin(y * 4 * k) * std::cos(x * 2 * k);
     return Argb(1, grey, grey, grey * 1.05);
   });
+  // Opaque: the water's vertices carry its opacity, which the scene's depth fade gives; an alpha
+  // here would thin every depth alike and leave the river a bare channel seen from above.
   ok &= WritePicture(terrain + "\\water.tga", 64, 64, [&](int x, int y) {
     const double ripple = 0.5 + 0.5 * std::sin(x * 4 * k + std::sin(y * 2 * k) * 2);
-    return Argb(0.6, 0.1 + 0.1 * ripple, 0.3 + 0.15 * ripple, 0.55 + 0.25 * ripple);
+    return Argb(1, 0.1 + 0.1 * ripple, 0.3 + 0.15 * ripple, 0.55 + 0.25 * ripple);
   });
   return ok;
 }

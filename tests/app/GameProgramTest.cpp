@@ -61,6 +61,7 @@
 #include "support/GLReadBack.h"
 #include "support/SingleInstanceClient.h"
 #include "support/TestFolder.h"
+#include "render/GameCamera.h"
 #include "terrain/Terrain.h"
 #include "visuals/ParticleSystemObject.h"
 #include "world/objects/ClothObject.h"
@@ -251,8 +252,8 @@ TEST_F(GameProgram, LoadsTheFirstLevelFromTheScenesArchive) {
   ASSERT_EQ(gObjectManager->GetLayerCount(), 2);
   EXPECT_EQ(gObjectManager->Layers[1].name, "Village");
   ASSERT_NE(gSceneMainFeel, nullptr);
-  EXPECT_FLOAT_EQ(gSceneMainFeel->Water_alpha_scale, 4);
-  EXPECT_FLOAT_EQ(gSceneMainFeel->Water_alpha_bias, 48);
+  EXPECT_FLOAT_EQ(gSceneMainFeel->Water_alpha_scale, 24);
+  EXPECT_FLOAT_EQ(gSceneMainFeel->Water_alpha_bias, 96);
 
   std::raise(SIGINT);
   ASSERT_TRUE(RunUntilEnd(&exitCode));
@@ -1278,6 +1279,8 @@ TEST_F(DemoOverlay, TheRecordingPlayModeShowsTheRecorderPictures) {
   ASSERT_TRUE(RunUntilEnd(&exitCode));
 }
 
+// The first level opens with the camera's eye over its ground, so the view shows the ground up
+// to its horizon rather than the edge of the world with the sky's haze below it, and the sun in it.
 TEST_F(GameProgram, TheSunOverTheRiverQueuesItsFlareAndTheFrameShowsIt) {
   UseTheDemoSettings();
   ASSERT_TRUE(StartProgram(nullptr, "window", SW_SHOW));
@@ -1285,6 +1288,17 @@ TEST_F(GameProgram, TheSunOverTheRiverQueuesItsFlareAndTheFrameShowsIt) {
   ASSERT_TRUE(RunMainLoopPass(&exitCode));
   ASSERT_TRUE(RunMainLoopPass(&exitCode));
   ASSERT_NE(gObjectManager, nullptr);
+  const auto* camera = dynamic_cast<const GameCamera*>(gMainCamera);
+  CTerrain* terrain = gObjectManager->Terrain;
+  if (camera && terrain) {
+    const Vector eye = camera->eyePosition;
+    const int x = int(std::floor(eye.x / CTerrain::kBlockSize));
+    const int z = int(std::floor(eye.z / CTerrain::kBlockSize));
+    EXPECT_NE(terrain->GetBlock(x, z), nullptr)
+        << "the eye over the ground: " << eye.x << " " << eye.z;
+  } else {
+    ADD_FAILURE() << "a game camera over the level's terrain";
+  }
   auto* sun = dynamic_cast<CLensFlareObject*>(gObjectManager->FindObjectByName("sun_flare"));
   ASSERT_NE(sun, nullptr);
   for (int i = 0; i < kFlareElements; i++) EXPECT_GT(sun->flareTextures[i], 0) << i;

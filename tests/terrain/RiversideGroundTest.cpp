@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -63,7 +64,8 @@ class RiversideGroundTest : public test_support::TextureManagerFixture {
                      std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
-    const std::string scene = text.str();
+    SceneText = text.str();
+    const std::string& scene = SceneText;
     const size_t at = scene.find("\nterrain\n");
     ASSERT_NE(at, std::string::npos);
     const std::string list = scene.substr(at + 9);
@@ -115,8 +117,28 @@ class RiversideGroundTest : public test_support::TextureManagerFixture {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   }
 
+  // A number of the scene text's "Current scene" settings.
+  float SceneSetting(const char* name) const {
+    const size_t at = SceneText.find(std::string("\n    ") + name + " ");
+    EXPECT_NE(at, std::string::npos) << name;
+    return at == std::string::npos ? 0.0f : std::stof(SceneText.substr(at + std::strlen(name) + 6));
+  }
+
+  // The pixel over the river's centre line (column 36, row 32) after the ground and, when asked,
+  // the water are drawn from above.
+  Pixel RiverPixel(bool water) {
+    LookDown();
+    Terrain->DrawBlocks(10);
+    if (water) Terrain->DrawBlocksArrays(10);
+    gRenderQueue.Invalidate();
+    gRenderQueue.Flush(0);
+    gNRAEffects.ResetFrame();
+    return ReadPixel(int((3930 - 3840) / 2.5f), 32);
+  }
+
   std::unique_ptr<CTerrain> Terrain = std::make_unique<CTerrain>();
   CCamera Camera{64, 64};
+  std::string SceneText;
 
  private:
   CCamera* SavedCamera = nullptr;
@@ -171,6 +193,33 @@ TEST_F(RiversideGroundTest, TheGameGroundMatchesTheTexturesUnderFullLightAndWate
   EXPECT_FALSE(test_support::PixelNear(water, bed, 6)) << "the river shows its water";
   EXPECT_GT(water[2] - water[0], bed[2] - bed[0]) << "bluer than the riverbed";
   EXPECT_TRUE(test_support::PixelNear(ReadPixel(4, 32), reference[32][4], 2));
+}
+
+// Under the level's own water settings and texture, the river seen from above is mostly water:
+// its centre lies nearer the colour of opaque water than that of the bare riverbed.
+TEST_F(RiversideGroundTest, TheRiverSeenFromAboveShowsMostlyWaterUnderTheLevelsSettings) {
+  CSceneMainFeel settings;
+  settings.Water_alpha_scale = SceneSetting("Water_alpha_scale");
+  settings.Water_alpha_bias = SceneSetting("Water_alpha_bias");
+  CSceneMainFeel* saved = gSceneMainFeel;
+  gSceneMainFeel = &settings;
+  const Pixel bed = RiverPixel(false);
+  const Pixel shown = RiverPixel(true);
+  settings.Water_alpha_scale = 0;
+  settings.Water_alpha_bias = 255;
+  const Pixel opaque = RiverPixel(true);
+  gSceneMainFeel = saved;
+
+  auto distance = [](const Pixel& a, const Pixel& b) {
+    int sum = 0;
+    for (int k = 0; k < 3; ++k) sum += (a[k] - b[k]) * (a[k] - b[k]);
+    return std::sqrt(float(sum));
+  };
+  ASSERT_GT(distance(opaque, bed), 60) << "the water's colour stands apart from the riverbed's";
+  EXPECT_LT(distance(shown, opaque), distance(shown, bed))
+      << "shown " << int(shown[0]) << " " << int(shown[1]) << " " << int(shown[2]) << ", water "
+      << int(opaque[0]) << " " << int(opaque[1]) << " " << int(opaque[2]) << ", bed "
+      << int(bed[0]) << " " << int(bed[1]) << " " << int(bed[2]);
 }
 
 }  // namespace

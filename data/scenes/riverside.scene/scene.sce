@@ -173,7 +173,7 @@ object 10
   parent 0
   variables
     Name sun_flare
-    Position 4040 50 3930 1
+    Position 4070 70 4150 1
   end-variables
 object 11
   based-on-template Flag
@@ -503,11 +503,11 @@ settings
     Name Current scene
     Fog_mode 1
     Fog_color 0.55 0.7 0.85 1
-    Linear_fog_start 300
-    Linear_fog_end 1200
+    Linear_fog_start 100
+    Linear_fog_end 450
     Visibility_end 1500
-    Water_alpha_scale 4.000000
-    Water_alpha_bias 48.000000
+    Water_alpha_scale 24.000000
+    Water_alpha_bias 96.000000
     Water_pass2_texture sfx/water_spec1.tga
     Water_animation_speed 0.8
     Water_amplitude 0.3
