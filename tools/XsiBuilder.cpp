@@ -2,7 +2,8 @@
 //   dunvarrow_xsi <data folder>
 // - templates/objects: box models of the village's pieces (house walls and roofs, the jetty on
 //   its posts, the raft, the chest and its items, the door, the lift, and the cottage with its
-//   two levels of detail "cottage.0.xsi" and "cottage.1.xsi"), one mesh of textured boxes each,
+//   two levels of detail "cottage.0.xsi" and "cottage.1.xsi", and the Toll House's hall: its
+//   floor, back wall with a window, side wall and counter), one mesh of textured boxes each,
 //   a triangle list per material; the jetty also as a hierarchical mesh in the model text form
 //   ("jetty.mesh"), which its template uses;
 // - templates/characters/humanoid.xsi: a humanoid of boxes on the game's rig ("MDL-being", the
@@ -261,6 +262,18 @@ std::vector<sObjectModel> ObjectModels() {
       // Hinged at its origin: the leaf stands on +x, so a turn about y swings it open.
       {"door", nullptr, {{{{0, 0, -0.075f}, {1.2f, 2.2f, 0.075f}}, doorPlanks}}},
       {"lift", nullptr, {{Standing(3, 0.3f, 3), liftPlanks}}},
+      // The Toll House's hall, 40 wide and 30 deep: its floor, its back wall with the window the
+      // evening light comes through (13 to 17 along it, 4 to 8 up), its west wall and the toll
+      // collector's counter. Its east side stays open to the stairs and the lift.
+      {"hall_floor", nullptr, {{Standing(40, 0.3f, 30, 0, -0.3f), darkPlanks}}},
+      {"hall_back_wall", nullptr,
+       {{Standing(33, 20, 0.4f, -3.5f), kPlanks},
+        {Standing(3, 20, 0.4f, 18.5f), kPlanks},
+        {Standing(4, 4, 0.4f, 15), kPlanks},
+        {Standing(4, 12, 0.4f, 15, 8), kPlanks}}},
+      {"hall_side_wall", nullptr, {{Standing(0.4f, 20, 30), kPlanks}}},
+      {"toll_counter", nullptr,
+       {{Standing(6, 1.1f, 1.2f), darkPlanks}, {Standing(6.4f, 0.1f, 1.6f, 0, 1.1f), kPlanks}}},
       {"cottage", nullptr, Cottage()},
       {"cottage_lod1", "cottage.0",
        {{Standing(8, 4, 8), kPlanks}, {Standing(9, 0.3f, 9, 0, 4), kThatch}}},

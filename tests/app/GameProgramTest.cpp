@@ -1080,9 +1080,9 @@ TEST_F(GameProgram, RunningGameAnswersTheSingleInstanceQueryAndEndsOnSigint) {
                                  "Unable to allocate 32MB of AGP memory, trying to allocate less",
                                  "No AGP memory available. Serious performance hit may occur.",
                                  "Renderer\nOpenGL ", "Context\nR8G8B8", "Starting game...\n"}));
-  // The demo's twenty template files (nine of them mesh templates, one a character template,
-  // four the chest's items) and the thirteen built-in templates.
-  EXPECT_NE(game.log.find("All registered templates: 35\n"), std::string::npos) << game.log;
+  // The demo's twenty-six template files (the Toll House's hall four of them, the chest's items
+  // four) and the thirteen built-in templates.
+  EXPECT_NE(game.log.find("All registered templates: 39\n"), std::string::npos) << game.log;
   // There is no fast vertex memory here, and the start must not claim any.
   EXPECT_EQ(game.log.find("Successfully allocated"), std::string::npos);
 
@@ -1551,6 +1551,37 @@ TEST_F(GameProgram, EachLevelOpensWithTheCameraAtItsSceneView) {
   CBaseObject* wall = gObjectManager->FindObjectByName("hall_north_wall");
   ASSERT_NE(wall, nullptr);
   EXPECT_TRUE(OnScreen(wall->renderMatrix[3], x, y));
+  gGame.SetRunning(false);
+  ASSERT_TRUE(RunUntilEnd(&exitCode));
+}
+
+// The Toll House's hall at its scene's view after a switch is drawn lit, as its lightmaps have
+// it: the floor, the walls and the counter fill the frame, so the view's centre and most of its
+// lower two thirds (where the floor and the counter stand) are clearly brighter than black.
+TEST_F(GameProgram, TheTollHousesHallIsDrawnLitAtItsSceneView) {
+  UseTheDemoSettings();
+  ASSERT_TRUE(StartProgram(nullptr, "window", SW_SHOW));
+  int exitCode = -1;
+  ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  ASSERT_NO_FATAL_FAILURE(EnterTheTollHouse(&exitCode));
+  ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  auto brightness = [](const test_support::Pixel& p) { return p[0] + p[1] + p[2]; };
+  // A 5 by 5 patch about the centre, summed.
+  const int cx = gGame.displayWidth / 2, cy = gGame.displayHeight / 2;
+  int centre = 0;
+  for (int dy = -2; dy <= 2; ++dy)
+    for (int dx = -2; dx <= 2; ++dx)
+      centre += brightness(test_support::ReadPixel(cx + dx, cy + dy));
+  EXPECT_GT(centre / 25, 90) << "the centre's mean brightness (red, green and blue summed)";
+  // A grid over the lower two thirds: the points that are not near black.
+  int lit = 0, points = 0;
+  for (int gy = 1; gy <= 8; ++gy)
+    for (int gx = 1; gx <= 10; ++gx) {
+      const int x = gx * gGame.displayWidth / 11, y = gy * gGame.displayHeight * 2 / 3 / 9;
+      ++points;
+      if (brightness(test_support::ReadPixel(x, y)) > 45) ++lit;
+    }
+  EXPECT_GT(lit * 4, points * 3) << lit << " of " << points << " points lit";
   gGame.SetRunning(false);
   ASSERT_TRUE(RunUntilEnd(&exitCode));
 }

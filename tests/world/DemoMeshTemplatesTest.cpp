@@ -139,6 +139,10 @@ TEST_F(DemoMeshTemplatesTest, EveryFileReadsIntoTheBlocksTheLevelsUse) {
   const sExpected expected[] = {
       {"house_wall", "HouseWall", {{"house_wall.xsi", 0}}, {}, nullptr, 0},
       {"house_roof", "HouseRoof", {{"house_roof.xsi", 0}}, {}, nullptr, 0},
+      {"hall_floor", "HallFloor", {{"hall_floor.xsi", 0}}, {}, nullptr, 0},
+      {"hall_back_wall", "HallBackWall", {{"hall_back_wall.xsi", 0}}, {}, nullptr, 0},
+      {"hall_side_wall", "HallSideWall", {{"hall_side_wall.xsi", 0}}, {}, nullptr, 0},
+      {"toll_counter", "TollCounter", {{"toll_counter.xsi", 0}}, {}, nullptr, 0},
       {"cottage",
        "Cottage",
        {{"cottage.xsi", 0}, {"cottage.0.xsi", 60}, {"cottage.1.xsi", 160}},

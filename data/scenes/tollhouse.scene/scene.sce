@@ -127,6 +127,49 @@ object 81
     End_falloff 10
   end-variables
 
+; The rest of the hall, lightmapped as the north wall is: its floor, its back wall with the window
+; behind the banner, its west wall (the east side is open to the stairs), the toll collector's
+; counter, and the hanging lamp over the hall's south-west that their lightmaps are computed with
+; (baked too)
+object 82
+  based-on-template HallFloor
+  parent 0
+  variables
+    Name hall_floor
+    Position 5015 0 5015 1
+  end-variables
+object 83
+  based-on-template HallBackWall
+  parent 0
+  variables
+    Name hall_back_wall
+    Position 5015 0 5030.1 1
+  end-variables
+object 84
+  based-on-template HallSideWall
+  parent 0
+  variables
+    Name hall_west_wall
+    Position 4994.9 0 5015 1
+  end-variables
+object 85
+  based-on-template TollCounter
+  parent 0
+  variables
+    Name toll_counter
+    Position 5013 0 5023 1
+  end-variables
+object 86
+  based-on-template PointLight
+  parent 0
+  variables
+    Name hall_lamp
+    Position 5008 14 5012 1
+    Color 0.6 0.55 0.45 1
+    Start_falloff 4
+    End_falloff 36
+  end-variables
+
 ; The interior's sectors: the hall, the stairs beside it, the upper room over the hall, and a
 ; flat box on the upper room's west wall that makes the wall a mirror
 object 9
