@@ -1303,9 +1303,9 @@ TEST_F(GameProgram, TheSunOverTheRiverQueuesItsFlareAndTheFrameShowsIt) {
   ASSERT_NE(sun, nullptr);
   for (int i = 0; i < kFlareElements; i++) EXPECT_GT(sun->flareTextures[i], 0) << i;
   ASSERT_NE(gMainCamera, nullptr);
-  // The level opens on its village; the sun stands over the river seen from the game camera's
-  // built-in place.
-  gGame.Control->UseFreeCamera(CVector3(4000, 0, 4000), CVector3(0, 0, 0), 100);
+  // The level opens on its village; the sun stands over the river seen from the game control's
+  // built-in target, at the settings' camera distance.
+  gGame.Control->UseFreeCamera(CVector3(4000, 18, 4000), CVector3(0, 180, 0), 120);
   gGame.Control->ApplyCamera(0, 1);
   ASSERT_TRUE(RunMainLoopPass(&exitCode));
 

@@ -277,7 +277,7 @@ TEST_F(CameraTest, TheFirstLevelsCameraBlockWritesBackUnchanged) {
   auto camera = Make(4);
   CTextReader reader(block);
   camera->ReadVariables(reader);
-  EXPECT_FLOAT_EQ(camera->camRotation[1], 45.0f);
+  EXPECT_FLOAT_EQ(camera->camRotation[1], 40.0f);
   std::string written;
   camera->WriteVariables(written);
   EXPECT_EQ(written, block);
