@@ -216,14 +216,8 @@ void UpdateTarget(CObjectManager& m) {
   }
 
   const CGameTime now = gGlobalTimer.GetTime();
-  auto restart = [&] {
-    m.AimStart = now;
-    m.AimObject = nullptr;
-    m.AimProgress = 0;
-    m.LastAimUpdate = CGlobalTimer::GetFrequencyTicks();
-  };
   if (!active) {
-    restart();
+    m.RestartAim();
     return;
   }
   const sAimTimes w = AimTimesOf(weaponTemplate, manual);
@@ -244,7 +238,7 @@ void UpdateTarget(CObjectManager& m) {
       m.AimStart = now - CGameTime(SecondsToTicks(double(m.AimProgress) * w.manualBase));
       return;
     }
-    restart();
+    m.RestartAim();
     return;
   }
 

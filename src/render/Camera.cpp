@@ -209,8 +209,14 @@ void CCamera::BeginFrame() {
     GLClearColorV(clearColor);
   } else if (IsTexturedMode(renderMode) && gRenderingFeel) {
     GLClearColorV(&gRenderingFeel->Textured_view_background_color.x);
-  } else if (IsTexturedMode(renderMode) || renderMode == RENDER_PASS_GAME) {
-    // The scene root's background colour comes with the scene root; black stands in for it.
+  } else if (renderMode == RENDER_PASS_GAME) {
+    const float* background = SceneBackground ? SceneBackground() : nullptr;
+    if (background) {
+      GLClearColorV(background);
+    } else {
+      GLClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    }
+  } else if (IsTexturedMode(renderMode)) {
     GLClearColor(0.0f, 0.0f, 0.0f, 1.0f);
   } else {
     GLClearColor(0.7f, 0.7f, 0.7f, 1.0f);

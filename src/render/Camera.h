@@ -89,6 +89,10 @@ class CCamera : public CItem {
   uint8_t gridFlag = 1;
   uint8_t useOwnClearColor = 0;
   float clearColor[4] = {0, 0, 0, 1};
+  // The current scene's background colour (red, green, blue, alpha), or null without a scene:
+  // the game views clear to it. The world, above the renderer, installs it as it starts; none
+  // means no scene.
+  static inline const float* (*SceneBackground)() = nullptr;
   // The way the camera looks, in world space: the view's forward axis (minus its third column).
   Vector GetDirection() const {
     return Vector(-viewMatrix.m[2], -viewMatrix.m[6], -viewMatrix.m[10], 0);

@@ -54,9 +54,6 @@ class GameCamera : public PerspectiveCamera {
   // Whether the active user-interface screen is set to full screen: the frame step hands it down
   // before the frame begins, and such a frame clears to transparent black.
   static inline bool FullScreenInterface = false;
-  // The current scene's background colour (red, green, blue, alpha), or null without a scene.
-  // The world, above the renderer, installs it as it starts; none means no scene.
-  static inline const float* (*SceneBackground)() = nullptr;
   // Where the third-person camera puts the sound listener: its turn and its position. The sound
   // engine, above the renderer, installs it as it starts; none means no listener to move.
   static inline void (*MoveListener)(const float matrix[16], const float position[4]) = nullptr;

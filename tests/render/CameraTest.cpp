@@ -13,6 +13,7 @@
 #include "properties/PropertySchema.h"
 #include "render/Camera.h"
 #include "render/GLProjection.h"
+#include "render/RenderPass.h"
 #include "render/SchematicCamera.h"
 #include "world/math/BoundingBox.h"
 #include "support/GLCallRecorder.h"
@@ -180,6 +181,19 @@ TEST_F(CameraTest, FrameClearsByRenderModeAndSetsTheCurrentView) {
   camera->BeginFrame();
   EXPECT_TRUE(test_support::PixelNear(test_support::ReadPixel(32, 32), {179, 179, 179}));
   EXPECT_EQ(gCurrentViewMatrix, &camera->viewMatrix);
+  // The game view clears to the scene's background, and to black without a scene.
+  camera->renderMode = RENDER_PASS_GAME;
+  const auto savedBackground = CCamera::SceneBackground;
+  CCamera::SceneBackground = [] {
+    static const float kSky[4] = {0, 0.5f, 1, 1};
+    return kSky;
+  };
+  camera->BeginFrame();
+  EXPECT_TRUE(test_support::PixelNear(test_support::ReadPixel(32, 32), {0, 128, 255}));
+  CCamera::SceneBackground = [] { return static_cast<const float*>(nullptr); };
+  camera->BeginFrame();
+  EXPECT_TRUE(test_support::PixelNear(test_support::ReadPixel(32, 32), {0, 0, 0}));
+  CCamera::SceneBackground = savedBackground;
   camera->useOwnClearColor = 1;
   camera->clearColor[0] = 1;
   camera->BeginFrame();

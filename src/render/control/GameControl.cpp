@@ -289,6 +289,8 @@ void CGameControl::UseNewSettings(const CCameraSettings& s, float time) {
   }
   if (Settings.BlendObjectsCollidingWithCamera && !s.BlendObjectsCollidingWithCamera)
     UnfadeOccluders();
+  if (s.TargettingSystem != Settings.TargettingSystem && gObjectManager)
+    gObjectManager->RestartAimClock();
   if (!(time > 0.0f)) {
     SettingsTransition = false;
     Snap = true;

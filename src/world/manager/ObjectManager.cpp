@@ -31,7 +31,7 @@ const float* CurrentSceneBackground() {
   return scene ? &scene->BackgroundColor.x : nullptr;
 }
 const bool kRendererSourcesInstalled = (SetLightBlocksSource(CurrentLightBlocks),
-                                        GameCamera::SceneBackground = CurrentSceneBackground,
+                                        CCamera::SceneBackground = CurrentSceneBackground,
                                         true);
 }  // namespace
 

@@ -103,6 +103,11 @@ class CObjectManager {
   // The aim ray along the game camera, the targetter's record and the accuracy built up on the
   // aimed object. At most once per frame: the world update and a shot fired may both ask.
   void UpdateTarget();
+  // Drops the aimed object and its progress and starts the aim clock again from now.
+  void RestartAim();
+  // Starts the aim clock again from now (the aim's start and its last update); a change of
+  // targetting system does this, so the new system's aim matures from the switch.
+  void RestartAimClock();
   // The automatic selection: the nearest suitable enemy becomes SelectedObject, the nearest usable
   // object or item SelectedItem; items the player touches may be taken at once.
   void UpdateAutoSelection(const CGameTime& time);

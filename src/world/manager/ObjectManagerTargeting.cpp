@@ -53,9 +53,17 @@ void CObjectManager::UpdateTarget() {
   Targetter.CurrentAccuracy = Targetter.MinAccuracy = Targetter.MaxAccuracy = 0;
   Targetter.IsVisible = false;
   if (system == TS_MANUAL) Targetter.validTarget = 0;
-  AimStart = gGlobalTimer.GetTime();
+  RestartAim();
+}
+
+void CObjectManager::RestartAim() {
   AimObject = nullptr;
   AimProgress = 0;
+  RestartAimClock();
+}
+
+void CObjectManager::RestartAimClock() {
+  AimStart = gGlobalTimer.GetTime();
   LastAimUpdate = CGlobalTimer::GetFrequencyTicks();
 }
 

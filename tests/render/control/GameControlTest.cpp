@@ -156,6 +156,27 @@ TEST_F(GameControlTest, NewSettingsAtOnceCopyEveryField) {
   EXPECT_NEAR(Camera->camFOV, 45 * 3.14159265f / 180, 1e-5) << "the projection was applied";
 }
 
+TEST_F(GameControlTest, ChangingTheTargettingSystemRestartsTheAimClock) {
+  const CGameTime oldStart(123);
+  for (float time : {0.0f, 2.0f}) {
+    World.AimStart = oldStart;
+    World.LastAimUpdate = 456;
+    CCameraSettings s = Control.Settings;
+    Control.UseNewSettings(s, time);
+    EXPECT_EQ(World.AimStart.Value, oldStart.Value) << "the same system keeps the clock";
+    EXPECT_EQ(World.LastAimUpdate, 456);
+
+    s.TargettingSystem = Control.Settings.TargettingSystem == TS_MANUAL ? TS_AUTOMATIC : TS_MANUAL;
+    const CGameTime before = gGlobalTimer.GetTime();
+    Control.UseNewSettings(s, time);
+    EXPECT_NE(World.AimStart.Value, oldStart.Value) << time;
+    EXPECT_GE(World.AimStart.Value, before.Value) << time;
+    EXPECT_LE(World.AimStart.Value, gGlobalTimer.GetTime().Value) << time;
+    EXPECT_EQ(World.LastAimUpdate, CGlobalTimer::GetFrequencyTicks()) << time;
+    Control.UseNewSettings(s, 0);
+  }
+}
+
 TEST_F(GameControlTest, SettingsTransitionBlendsAndSwitchesOnAtTheEnd) {
   Control.Settings.EnableCameraCollisions = false;
   Control.Settings.IsometricCameraYRotation = 350;
