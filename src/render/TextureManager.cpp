@@ -626,10 +626,10 @@ void CTextureManager::ReportStatistics(int details) const {
     count[0]++, megabytes[0] += mb;
     count[group(slot.Category)]++, megabytes[group(slot.Category)] += mb;
   }
-  // Fonts and lightmaps report nothing until they keep textures of their own.
+  // Fonts report nothing until they keep textures of their own.
   const int fontCount = 0;
   const double fontMB = 0;
-  const double lightmapBytes = 0;
+  const double lightmapBytes = LightmapBytes ? double(LightmapBytes()) : 0.0;
   CConsole::print(0, "Texture Manager Statistics");
   CConsole::print(0, "    ");
   CConsole::print(0, "TM textures in memory: %.3fMB", BytesInUse / 1048576.0);

@@ -175,6 +175,9 @@ class CTextureManager {
   void BindSystemTextures();
   void ReloadAllTextures();
   void ReportStatistics(int details) const;
+  // The byte count of the lightmap pages the current scene loaded, for the statistics. The world,
+  // above the renderer, installs it as it starts; none means no lightmaps.
+  static inline int64_t (*LightmapBytes)() = nullptr;
   unsigned BindLightmapTexture(sLightmapReference& reference, const sLightmapPageList& pages,
                                bool compressed, bool byPair);
   void DeleteIfNotDummy(unsigned glName);

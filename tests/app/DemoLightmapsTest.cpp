@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include "app/DemoGameFixture.h"
@@ -17,6 +18,7 @@
 #include "render/control/GameControl.h"
 #include "render/RenderQueue.h"
 #include "render/RenderState.h"
+#include "render/TextureManager.h"
 #include "support/GLReadBack.h"
 #include "terrain/Terrain.h"
 #include "terrain/TerrainLightmap.h"
@@ -96,13 +98,23 @@ TEST_F(DemoLightmapsTest, TheTollHouseWallShowsItsLampInItsLightmap) {
 // Riverside's ground from above in the packed game: its blocks' lightmaps come out of the
 // lightmaps archive, and drawn alone on the ground (the view of the light the block was given),
 // the west hill's flank that faces the static sun in the south-west reads brighter than the
-// flank beyond its crest and than the bank that falls away to the river. The game's own frame
+// flank beyond its crest and than the bank that falls away to the river; the texture statistics
+// count its lightmaps. The game's own frame
 // adds the dynamic lights, which leave the hill at full light and so cannot tell the flanks apart.
 TEST_F(DemoLightmapsTest, RiversidesHillIsBrighterOnItsSunnySide) {
   ASSERT_EQ(CConsole::GetStartMode(), 2);
   ASSERT_NE(gObjectManager, nullptr);
   ASSERT_NE(gObjectManager->Terrain, nullptr);
   EXPECT_GT(gObjectManager->LightmapDataSize, 0) << "the pak came from the lightmaps archive";
+  // The texture statistics count the pak's lightmaps.
+  ASSERT_NE(gTextureManager, nullptr);
+  gTextureManager->ReportStatistics(0);
+  gConsole->SendCode(27);
+  float lightmapMB = -1;
+  for (const sConsoleLine& line : gConsole->CopyLines())
+    std::sscanf(line.text.c_str(), "Lightmaps size: %fMB", &lightmapMB);
+  EXPECT_NEAR(lightmapMB, gObjectManager->LightmapDataSize * 0.000001, 0.006);
+  EXPECT_GT(lightmapMB, 0);
   EXPECT_EQ(gObjectManager->FindObjectByName("static_sun"), nullptr)
       << "the baked sun leaves with the game start";
   CTerrain& terrain = *gObjectManager->Terrain;

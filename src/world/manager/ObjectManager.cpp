@@ -10,6 +10,7 @@
 #include "properties/SceneMainFeel.h"
 #include "render/GameCamera.h"
 #include "render/LightBlocks.h"
+#include "render/TextureManager.h"
 #include "script/LuaSystem.h"
 #include "terrain/Terrain.h"
 #include "world/templates/BaseTemplate.h"
@@ -21,17 +22,19 @@
 
 CObjectManager* gObjectManager = nullptr;
 
-// The renderer sits below the world: its lights file themselves in the current terrain's blocks
-// and its game cameras clear to the current scene's background through these, handed down from
-// the start.
+// The renderer sits below the world: its lights file themselves in the current terrain's blocks,
+// its game cameras clear to the current scene's background and its texture statistics count the
+// scene's lightmaps through these, handed down from the start.
 namespace {
 CLightBlocks* CurrentLightBlocks() { return gObjectManager ? gObjectManager->Terrain : nullptr; }
 const float* CurrentSceneBackground() {
   const CScene* scene = gObjectManager ? gObjectManager->GetScene() : nullptr;
   return scene ? &scene->BackgroundColor.x : nullptr;
 }
+int64_t CurrentLightmapBytes() { return gObjectManager ? gObjectManager->LightmapDataSize : 0; }
 const bool kRendererSourcesInstalled = (SetLightBlocksSource(CurrentLightBlocks),
                                         CCamera::SceneBackground = CurrentSceneBackground,
+                                        CTextureManager::LightmapBytes = CurrentLightmapBytes,
                                         true);
 }  // namespace
 
