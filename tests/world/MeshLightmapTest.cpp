@@ -218,7 +218,7 @@ TEST_F(MeshLightmapTest, FullbrightTrianglesOwnNoTexels) {
   for (int x = 5; x < 8; ++x) EXPECT_EQ(Column(image, x), 0) << "column " << x;
 }
 
-TEST_F(MeshLightmapTest, AnOccluderDarkensTheWallOnlyWhenTheLightCastsShadows) {
+TEST_F(MeshLightmapTest, AnOccluderDarkensTheWallOnlyWhenTheLightCastsAndTheWallReceives) {
   CMeshObject* wall = MakeWall("wall");
   // A screen between the lamp and the wall, parallel to it and larger.
   auto* screen = static_cast<CMeshObject*>(Make(*Screen));
@@ -228,16 +228,24 @@ TEST_F(MeshLightmapTest, AnOccluderDarkensTheWallOnlyWhenTheLightCastsShadows) {
   screen->UpdateTileBox();
   Settings.Scene_ambient_color = Vector(0, 0, 0, 1);
   CPointLightObject* lamp = MakeLamp(Vector(4010, 5, 4010, 1), 100, 200);
-  for (int shadows = 0; shadows < 2; ++shadows) {
-    lamp->Cast_shadows = shadows;
+  const struct {
+    int lampShadows, wallCasts, wallReceives;
+    bool shadowed;
+  } cases[] = {{0, 1, 1, false}, {1, 1, 1, true}, {1, 0, 1, true}, {1, 1, 0, false}};
+  for (const auto& c : cases) {
+    lamp->Cast_shadows = c.lampShadows;
+    wall->Cast_shadow = c.wallCasts;
+    wall->Receive_shadow = c.wallReceives;
     CImage image;
     Compute(*wall, image);
     ASSERT_EQ(image.Width, 8);
     const int middle = Red(image, 4, 4);
-    if (shadows) {
-      EXPECT_EQ(middle, 0) << "in the screen's shadow";
+    const std::string which = std::to_string(c.lampShadows) + std::to_string(c.wallCasts) +
+                              std::to_string(c.wallReceives);
+    if (c.shadowed) {
+      EXPECT_EQ(middle, 0) << "in the screen's shadow " << which;
     } else {
-      EXPECT_GT(middle, 60) << "no shadow without Cast_shadows";
+      EXPECT_GT(middle, 60) << "no shadow " << which;
     }
   }
 }

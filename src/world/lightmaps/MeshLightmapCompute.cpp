@@ -190,9 +190,7 @@ void CMeshLightmap::Compute(CMeshObject& object) {
   CBoundingBox box;
   object.GetGlobalBB(box);
   const std::vector<CLightObject*> lights = CollectLightmapLights(box);
-  const CMeshTemplate* meshTemplate = object.GetMeshTemplate();
-  const bool receivesShadows =
-      meshTemplate && meshTemplate->Receive_lightmap_shadow && object.Cast_shadow;
+  const bool receivesShadows = object.ReceivesLightmapShadow();
   const bool worldSpace = (object.kind & OBJ_SCENE) != 0;
   const int32_t lightCount = int32_t(lights.size());
   const float step = 1.0f / s;

@@ -247,6 +247,11 @@ bool CMeshObject::UsesLightmap() const {
   return mesh && !mesh->Disable_lightmaps && mesh->Cast_lightmap_shadow && Cast_shadow;
 }
 
+bool CMeshObject::ReceivesLightmapShadow() const {
+  const CMeshTemplate* mesh = GetMeshTemplate();
+  return mesh && mesh->Receive_lightmap_shadow && Receive_shadow;
+}
+
 Matrix CMeshObject::GetMountPosition(int marker) {
   ComputePose(false);
   // Scripts pass any number: only the markers the model has give a marker matrix.

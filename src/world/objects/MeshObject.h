@@ -175,6 +175,8 @@ class CMeshObject : public CBaseObject {
   CMeshModel* GetLodMesh(int index) const;
   void SetLodIndex(int index);
   virtual bool UsesLightmap() const;
+  // Whether the baked light map shows the shadows other objects cast on it (template and object).
+  bool ReceivesLightmapShadow() const;
   virtual CLightmapImage* GetLightmapImage(int level);
   CMeshTemplate* GetMeshTemplate() const;
 
