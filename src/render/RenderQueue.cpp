@@ -155,10 +155,7 @@ void CRenderQueue::Sort() {
       keys[size_t(index)] = 0;
       continue;
     }
-    const float* reference =
-        shader->hasLightReference ? shader->lightReference : shader->lightingReference;
-    point = {reference[0], reference[1], reference[2],
-             uint8_t(shader->hasLightReference && shader->lightReferenceInWorld)};
+    point = shader->SortPoint();
     Vector p(point.x, point.y, point.z, 1.0f);
     if (!point.worldSpace && !data->transformPositions) {
       if (data->transform) p = *data->transform * p;

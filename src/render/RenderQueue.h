@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "render/RenderShader.h"
 #include "render/StencilState.h"
 #include "world/math/MathTypes.h"
 
@@ -17,11 +18,6 @@ struct sStatRow;
 struct sRenderQueueItem {
   CRenderShader* shader;  // not owned
   int32_t matrixIndex;    // the reflection-matrix entry current at queuing; -1 for none
-};
-
-struct sDepthSortPoint {
-  float x, y, z;
-  uint8_t worldSpace;
 };
 
 class CRenderQueue {

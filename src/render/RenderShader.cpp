@@ -533,6 +533,11 @@ void CRenderShader::ComputeLighting(const Vector& point) {
   }
 }
 
+sDepthSortPoint CRenderShader::SortPoint() const {
+  const float* p = hasLightReference ? lightReference : lightingReference;
+  return sDepthSortPoint{p[0], p[1], p[2], uint8_t(hasLightReference && lightReferenceInWorld)};
+}
+
 void CRenderShader::SetLightReference(bool use, bool worldSpace, const Vector& point) {
   hasLightReference = use;
   lightReference[0] = use ? point.x : 0.0f;

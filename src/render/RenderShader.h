@@ -89,6 +89,13 @@ class CTextureTransform {
 using CColorAnimation = CTextureValueFunction;
 
 // The global fog colour that the game cameras switch on under water.
+// The point a shader is depth-sorted by: in the space of its vertex data, or in world space
+// (then its distances count a thousandth).
+struct sDepthSortPoint {
+  float x, y, z;
+  uint8_t worldSpace;
+};
+
 struct sGlobalFogColor {
   uint8_t override = 0;
   float color[4] = {1, 1, 1, 1};
@@ -182,6 +189,8 @@ class CRenderShader {
   // (FLT_MAX, FLT_MAX, FLT_MAX) takes the weighted mean of the index lists' vertex centres.
   void ComputeLighting(const Vector& point);
   void SetLightReference(bool use, bool worldSpace, const Vector& point);
+  // The sort point: the explicit light reference point when set, else the lighting reference.
+  sDepthSortPoint SortPoint() const;
   void CopyState(const CRenderShader& shader);
 
   // On the current-state shader of a flush.

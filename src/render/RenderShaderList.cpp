@@ -40,9 +40,9 @@ void CRenderShaderList::SetFade(float alpha) {
   Vector point(0, 0, 0, 1);
   bool worldSpace = false;
   if (const CRenderShader* first = firstChain) {
-    const float* p = first->hasLightReference ? first->lightReference : first->lightingReference;
-    point = Vector(p[0], p[1], p[2], 1);
-    worldSpace = first->hasLightReference && first->lightReferenceInWorld;
+    const sDepthSortPoint sort = first->SortPoint();
+    point = Vector(sort.x, sort.y, sort.z, 1);
+    worldSpace = sort.worldSpace != 0;
   }
   for (CRenderShader* shader = firstChain; shader; shader = shader->next) {
     FadeShader(shader, alpha);

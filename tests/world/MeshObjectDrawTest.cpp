@@ -22,6 +22,7 @@
 #include "render/NRAEffects.h"
 #include "render/RenderQueue.h"
 #include "render/RenderShader.h"
+#include "render/Camera.h"
 #include "render/TextureManager.h"
 #include "render/VertexData.h"
 #include "support/GLReadBack.h"
@@ -42,6 +43,8 @@ using test_support::ReadPixel;
 std::vector<std::string> gDraws;
 // The model's render pass and whether depth writes were on, per model draw.
 std::vector<std::pair<int, bool>> gDrawStates;
+// The light the last shadow volume was asked for.
+Vector gVolumeLight;
 
 const char* const kOperationNames[] = {"wire", "lit", "passes", "coloured", "textured",
                                        "lightmapped", "lit-or-lightmapped", "triangles", "box",
@@ -51,6 +54,8 @@ class CDrawMesh : public CMeshObject {
  public:
   void DrawModel(CMeshModel& model, eModelDraw operation, const sModelDrawArgs& args) override {
     gDraws.push_back(kOperationNames[operation]);
+    if (operation == MODEL_DRAW_SHADOW_VOLUME && args.light)
+      gVolumeLight = Vector(args.light[0], args.light[1], args.light[2], args.light[3]);
     GLboolean depthWrites = GL_FALSE;
     glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
     gDrawStates.emplace_back(model.renderPass, depthWrites == GL_TRUE);
@@ -563,6 +568,63 @@ TEST_F(MeshObjectDrawTest, TheViewModesDrawTheirTableSelectedAndNot) {
   o->collidesWithOtherObject = 0;
   rendering.Display_normals = 1;
   EXPECT_EQ(drawn(4, false), "passes normals");
+}
+
+// The shadow-volume view mode hands the model its light in the space of the positions the
+// volume is built from: world space for a static unique set baked there, object space otherwise.
+TEST_F(MeshObjectDrawTest, TheShadowVolumeModeLightsABakedSetInWorldSpace) {
+  const Vector up(0, 1, 0, 0);  // the light gathered where there are no lights
+  for (int32_t unique : {CBaseTemplate::UNIQUE_ONE_INSTANCE, CBaseTemplate::UNIQUE_NONE}) {
+    auto& t = Keep(new CQuadTemplate(unique ? "Baked" : "Shared"));
+    t.Unique = unique;
+    auto* o = static_cast<CMeshObject*>(Spawn(t, unique ? "Baked" : "Shared"));
+    o->SetPosition(Vector(5, 0, 0, 1));
+    o->SetRotation(Vector(90, 0, 0, 1));
+    o->PostInitHook();
+    ASSERT_EQ(o->geometry.transformAtDraw, unique ? 0 : 1);
+    gVolumeLight = Vector(0, 0, 0, 0);
+    o->DrawGeometry(17);
+    const Vector turned = o->renderMatrix.InverseMatrix() * up;
+    ASSERT_GT(std::fabs(turned.z), 0.5f) << "the turn moves the light in object space";
+    const Vector expected = unique ? up : turned;
+    EXPECT_NEAR(gVolumeLight.x, expected.x, 1e-5) << unique;
+    EXPECT_NEAR(gVolumeLight.y, expected.y, 1e-5) << unique;
+    EXPECT_NEAR(gVolumeLight.z, expected.z, 1e-5) << unique;
+    EXPECT_EQ(gVolumeLight.w, 0) << unique;
+  }
+}
+
+// A mesh's sort-distance label measures from where the render queue sorts its drawing: its first
+// shader's reference point, placed by the object unless the set is baked or the point is given in
+// world space (then counted a thousandth).
+TEST_F(MeshObjectDrawTest, TheSortDistanceLabelMeasuresToTheShadersSortPoint) {
+  CCamera camera{kWidth, kHeight};
+  struct Restore {
+    CCamera* saved;
+    ~Restore() { gMainCamera = saved; }
+  } restore{gMainCamera};
+  gMainCamera = &camera;
+  for (int i = 0; i < 3; ++i) camera.camPosition[i] = 0;
+  debug.Display_description = 1;
+  auto label = [&](const CMeshObject* o) {
+    char text[32] = "";
+    EXPECT_TRUE(Manager->GetLabelText(o, text, sizeof text));
+    return std::string(text);
+  };
+  for (int32_t unique : {CBaseTemplate::UNIQUE_ONE_INSTANCE, CBaseTemplate::UNIQUE_NONE}) {
+    auto& t = Keep(new CQuadTemplate(unique ? "SortBaked" : "SortShared"));
+    t.Unique = unique;
+    auto* o = static_cast<CMeshObject*>(Spawn(t, unique ? "SortBaked" : "SortShared"));
+    o->SetPosition(Vector(100, 0, 0, 1));
+    o->PostInitHook();
+    ASSERT_NE(o->geometry.mainChain, nullptr);
+    EXPECT_EQ(label(o), "100.00") << unique;
+    CRenderShader& first = *o->geometry.mainChain;
+    first.SetLightReference(true, false, Vector(unique ? 130 : 30, 40, 0, 1));
+    EXPECT_EQ(label(o), "136.01") << "placed unless baked " << unique;
+    first.SetLightReference(true, true, Vector(3000, 4000, 0, 1));
+    EXPECT_EQ(label(o), "5.00") << "world space counts a thousandth " << unique;
+  }
 }
 
 // ---- the editor's passes ----

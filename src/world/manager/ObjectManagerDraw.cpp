@@ -18,10 +18,13 @@
 #include "render/RenderQueue.h"
 #include "render/RenderShader.h"
 #include "render/RenderState.h"
+#include "render/IndexList.h"
+#include "render/VertexData.h"
 #include "render/TextureManager.h"
 #include "terrain/Terrain.h"
 #include "world/manager/CharacterHooks.h"
 #include "world/manager/ObjectManager.h"
+#include "world/objects/MeshObject.h"
 #include "world/scene/Scene.h"
 #include "world/scene/Sector.h"
 
@@ -58,15 +61,6 @@ float FrameStep() {
 
 double Seconds(const CGameTime& t) { return double(t.Value) / CGlobalTimer::GetFrequency(); }
 
-// The mesh's depth-sort point: the centre of its own box in object space, which is where the
-// render queue measures a mesh's shaders from until they carry reference points of their own.
-sDepthSortPoint MeshSortPoint(const CBaseObject& mesh) {
-  CBoundingBox box;
-  mesh.GetMyBoundingBox(box);
-  const CVector3 centre = box.GetCenter();
-  return sDepthSortPoint{centre.x, centre.y, centre.z, 0};
-}
-
 // The render queue's flush with the game time, timed under "Drawing".
 void FlushTimed() {
   CObjectManager::StartStatRow(STAT_ROW_DRAWING);
@@ -78,6 +72,22 @@ Vector WorldBoxCentre(const CBaseObject& object) {
   CBoundingBox box;
   object.GetMyBoundingBox(box);
   return object.renderMatrix * Vector(box.GetCenter());
+}
+
+// Where the render queue measures a mesh's drawing from, in world space, and whether that point
+// was given in world space (its distances then count a thousandth): its first shader's sort point,
+// placed as the queue places it. A mesh without drawing is measured from its box's centre.
+Vector MeshSortPoint(const CBaseObject& object, bool& worldSpace) {
+  const auto* mesh = dynamic_cast<const CMeshObject*>(&object);
+  const CRenderShader* shader = mesh ? mesh->geometry.mainChain : nullptr;
+  worldSpace = false;
+  if (!shader) return WorldBoxCentre(object);
+  const sDepthSortPoint point = shader->SortPoint();
+  worldSpace = point.worldSpace != 0;
+  const CVertexData* data = shader->elements ? shader->elements->vertexData : nullptr;
+  Vector at(point.x, point.y, point.z, 1);
+  if (!worldSpace && !(data && data->transformPositions)) at = object.renderMatrix * at;
+  return at;
 }
 
 float Distance(const Vector& a, const Vector& b) {
@@ -387,11 +397,10 @@ bool CObjectManager::GetLabelText(const CBaseObject* object, char* text, int siz
     }
     case DESCRIPTION_SORT_DISTANCE: {
       if (!(object->kind & OBJ_MESH) || !gMainCamera) return false;
-      const sDepthSortPoint point = MeshSortPoint(*object);
-      Vector at(point.x, point.y, point.z, 1);
-      if (!point.worldSpace) at = object->renderMatrix * at;
+      bool worldSpace = false;
+      const Vector at = MeshSortPoint(*object, worldSpace);
       float d = Distance(gMainCamera->GetPosition(), at);
-      if (point.worldSpace) d *= 0.001f;
+      if (worldSpace) d *= 0.001f;
       std::snprintf(text, size_t(size), "%.2f", d);
       return true;
     }

@@ -491,7 +491,11 @@ void CMeshObject::DrawGeometry(int drawKind) {
     case 17: {
       CLightList lights;
       Vector light = lights.CollectForObject(LitObject(this), -10000.0f);
-      if (!(kind & OBJ_SCENE)) light = renderMatrix.InverseMatrix() * light;
+      // The volume is built in the space of the positions it reads: a set baked into world space
+      // takes the light as gathered, any other set takes it into object space.
+      const CVertexData* data = geometry.vertexData;
+      const bool baked = data && data->positions && data->transformPositions;
+      if (!(kind & OBJ_SCENE) && !baked) light = renderMatrix.InverseMatrix() * light;
       const float l[4] = {light.x, light.y, light.z, light.w};
       sModelDrawArgs args;
       args.light = l;
