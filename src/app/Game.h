@@ -33,6 +33,8 @@ class CGame {
   bool InitDirectInput();
   void ReleaseDirectInput();
   void AllocateVideoMemory();
+  // The vertex memory alone; ReleaseVideoMemory is the whole release at close-down and runs it.
+  void FreeVideoMemory();
   void ReleaseVideoMemory();
   void BeforeFirstScene() {}
   bool StartGame();

@@ -50,12 +50,16 @@ void CGame::AllocateVideoMemory() {
   }
 }
 
+void CGame::FreeVideoMemory() {
+  CConsole::print("Closing game... (freeing video memory)");
+  VarFree();
+}
+
 void CGame::ReleaseVideoMemory() {
   gNRAEffects.Free();
   gNRAParticles.Free();
   gEfx3dVisLibrary.Clear();
-  CConsole::print("Closing game... (freeing video memory)");
-  VarFree();
+  FreeVideoMemory();
   ReleaseDirectInput();
   GLSetAmbient(Vector(0, 0, 0, 1));
   CloseInputRecording();

@@ -521,10 +521,12 @@ std::string CSceneLoader::WriteSceneText(const char* path, int kind) {
     const sLayer& layer = manager->Layers[i];
     records.Layers.push_back({layer.name, layer.hidden ? 1 : 0, layer.frozen ? 1 : 0});
   }
+  int walked = 0;
   WalkScene(manager, [&](CBaseObject* o) {
     // Group members and what effects make are made again from their owners.
     if (!o->groupMember)
       records.Objects.push_back(ObjectRecord(o, o->belongsTo ? int(o->belongsTo->id) : 0));
+    if (gConsole) gConsole->ShowProgress(++walked, objects);
   });
   for (int row = 0; row < kSceneCameraRows; ++row) {
     for (int column = 0; column < kSceneCameraColumns; ++column) {
@@ -652,6 +654,7 @@ void CSceneLoader::SaveTemporaryTemplates(const char* path, int kind) {
 }
 
 bool CSceneLoader::SaveScene(const char* path, int kind) {
+  if (gConsole) gConsole->BeginProgress("Saving scene");
   BeginConsoleBlock("SAVE SCENE", path);
   bool saved = false;
   if (path[0] != '\0' && gObjectManager) {
@@ -700,6 +703,7 @@ bool CSceneLoader::SaveScene(const char* path, int kind) {
     }
   }
   EndConsoleBlock();
+  if (gConsole) gConsole->EndProgress();
   return saved;
 }
 

@@ -155,8 +155,9 @@ class CSceneLoader {
   void RenumberDuplicateIDs(CObjectManager* manager);
   // Ids from 2^31 - 1 on (the scene text holds signed 32-bit ids) take fresh ones, with a line.
   void RenumberIDsBeyondSceneText(CObjectManager* manager);
-  // The saved-game driver's part: writes (save) or reads a save of the current-save folder.
-  // Saved games come with the saved-game code; until then nothing is written or read.
+  // The saved-game driver's part: writes (save) or reads a save of the current-save folder. The
+  // application's pause time goes into the save and comes back from it, so the game's clocks
+  // resume where they stopped.
   bool SaveLoadGame(bool save, const char* name);
 };
 

@@ -178,9 +178,11 @@ class CBaseCharacterObject : public CListedCharacter, public CPathClient {
   // What the world pass draws for a visible character beside its model, by stage.
   virtual void DrawExtras(int stage) {}
 
-  // ---- Operations scripts reach. Where the rule is small it is kept here; the movement, action,
-  // perception, inventory and animation machinery behind the rest comes with the character code,
-  // and these stand-ins change nothing.
+  // ---- Operations scripts reach. Where the rule is small it is kept here; the animation,
+  // movement, action, perception and inventory machinery behind the rest has files of its own
+  // (CharacterAnimation.cpp, MovementModes.cpp, ActionModes.cpp, CharacterPerception.cpp,
+  // CharacterInventory.cpp). The few with an empty body below have no rule of their own in this
+  // class and change nothing.
   // Whether the character takes part in the running dialog.
   virtual bool IsInDialog() const;
   // Plays a standard animation (uniid) of a weapon category (-1: the weapon in hand's) on the
@@ -208,8 +210,7 @@ class CBaseCharacterObject : public CListedCharacter, public CPathClient {
   virtual CBoundingBox GetTileFormV(const CVector3& at) const;
   // CurrentMatrix times the mount's matrix for the mounts 0 to 19 the model has; CurrentMatrix
   // otherwise.
-  virtual Matrix GetMountMatrix(int mount);
-  Matrix GetMountPosition(int marker) override { return GetMountMatrix(marker); }
+  Matrix GetMarkerMatrix(int mount) override;
   // The held weapon's barrel (mount 5) and its two trail points (6 and 7) on the mount that holds
   // it; CurrentMatrix without a weapon in hand or on the back.
   virtual Matrix GetWeaponPointMatrix();

@@ -60,7 +60,7 @@ float CBaseCharacterObject::GetStandingHeightInTiles() const {
 
 CVector3 CBaseCharacterObject::GetOriginMountOffset(bool sinceStart) const {
   if (!AnimationMovementControllerOn) return CVector3(0, 0, 0);
-  const Matrix origin = const_cast<CBaseCharacterObject*>(this)->GetMountMatrix(SFXM_ORIGIN);
+  const Matrix origin = const_cast<CBaseCharacterObject*>(this)->GetMarkerMatrix(SFXM_ORIGIN);
   return Translation(origin) - Translation(sinceStart ? ControllerStartMatrix : CurrentMatrix);
 }
 
@@ -140,7 +140,7 @@ void CBaseCharacterObject::UpdateTileBox() {
   CMeshObject::UpdateTileBox();
 }
 
-Matrix CBaseCharacterObject::GetMountMatrix(int mount) {
+Matrix CBaseCharacterObject::GetMarkerMatrix(int mount) {
   ComputePose(false);
   if (mount >= 0 && mount < SFXM_MAXMESHMOUNTS && markerMatrices[mount]) {
     Matrix out;
@@ -161,7 +161,7 @@ Matrix CBaseCharacterObject::GetHeldWeaponMatrix(int weaponMount) {
   }
   // A weapon model without the mount adds nothing.
   Matrix out;
-  out.Mult(GetMountMatrix(holding), weapon->GetPureMountPosition(weaponMount));
+  out.Mult(GetMarkerMatrix(holding), weapon->GetMarkerMatrixPointer(weaponMount));
   return out;
 }
 
@@ -170,7 +170,7 @@ Matrix CBaseCharacterObject::GetWeaponTrailMatrix1() { return GetHeldWeaponMatri
 Matrix CBaseCharacterObject::GetWeaponTrailMatrix2() { return GetHeldWeaponMatrix(SFXM_HEAD); }
 
 Matrix CBaseCharacterObject::GetWorldMatrixWithMount() {
-  return AnimationMovementControllerOn ? GetMountMatrix(SFXM_ORIGIN) : CurrentMatrix;
+  return AnimationMovementControllerOn ? GetMarkerMatrix(SFXM_ORIGIN) : CurrentMatrix;
 }
 
 void CBaseCharacterObject::GetLOSStart(Vector& point) const {
@@ -203,7 +203,7 @@ CVector3 CBaseCharacterObject::GetCenterPoint() {
   if (first && (first->m[12] != 0 || first->m[13] != 0 || first->m[14] != 0)) {
     CVector3 sum(0, 0, 0);
     for (int mount = SFXM_FRAME1; mount <= SFXM_FRAME4; ++mount)
-      sum = sum + Translation(GetMountMatrix(mount));
+      sum = sum + Translation(GetMarkerMatrix(mount));
     return sum * 0.25f;
   }
   Vector end;

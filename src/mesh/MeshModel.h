@@ -294,8 +294,9 @@ class CMeshModel {
   // weights sum to 0 is reported and left as it is.
   void FixWeights();
 
-  // What the later readers and the light-map layout fill in; until they come these do nothing
-  // (they are virtual so tests can record the dispatch).
+  // The readers and the light-map layout, virtual so that tests can record the dispatch: the
+  // model text form here (MeshModelText.cpp), the dotXSI and ".xs" scenes below
+  // (MeshModelBuilders.cpp).
   // The model text form. Reading refuses a text whose counts, indices or hierarchy do not fit:
   // false, the model cleared and cacheFault saying why.
   virtual bool ReadText(CTextReader& reader);

@@ -1,5 +1,6 @@
-// The free-space map's record of the triangle a ray hit. So far the record itself; the ray
-// queries that fill it come with the free-space map.
+// The triangle a ray hit, as a plain record: the free-space map's line queries fill it from the
+// ground and from the posed meshes the scene objects shoot rays at, and scripts read the last
+// one through the map, without the navigation floor knowing the meshes' own types.
 #pragma once
 
 #include <cstdint>

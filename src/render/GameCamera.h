@@ -50,6 +50,9 @@ class GameCamera : public PerspectiveCamera {
   // is; the mode itself is not needed.
   virtual void Serialize(int mode);
   virtual void Transfer(CChunkFile& file);
+  // The size of the whole camera record in bytes, each kind its own, as objects answer
+  // GetStateSize.
+  virtual int GetObjectSize() const { return int(sizeof(GameCamera)); }
 
   // Whether the active user-interface screen is set to full screen: the frame step hands it down
   // before the frame begins, and such a frame clears to transparent black.
@@ -82,6 +85,7 @@ class TPPGameCamera : public GameCamera {
   void Dolly(float amount) override;
   void UpdateListener() override;
   void Transfer(CChunkFile& file) override;
+  int GetObjectSize() const override { return int(sizeof(TPPGameCamera)); }
   void ResetRelative();
 
   // Values of the third-person camera logic, kept and saved with the camera.

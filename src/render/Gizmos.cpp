@@ -432,6 +432,42 @@ void DrawPickGridList(const Vector& position, float scale) {
   GLEnable(GL_CULL_FACE);
 }
 
+namespace {
+
+void GroundQuad(GLuint texture, const Vector& centre, float size, int blend) {
+  const float half = size / 2;
+  GLBindTexture(texture);
+  GLEnable(GL_TEXTURE_2D);
+  GLSetBlendMode(blend);
+  GLEnable(GL_POLYGON_OFFSET_FILL);
+  gGL.PolygonOffset(-1.0f, -1.0f);
+  GLBegin(GL_QUADS);
+  // Counter-clockwise seen from above, so the square faces up.
+  GLTexCoord2(0, 0);
+  GLVertex3(centre.x - half, centre.y, centre.z - half);
+  GLTexCoord2(0, 1);
+  GLVertex3(centre.x - half, centre.y, centre.z + half);
+  GLTexCoord2(1, 1);
+  GLVertex3(centre.x + half, centre.y, centre.z + half);
+  GLTexCoord2(1, 0);
+  GLVertex3(centre.x + half, centre.y, centre.z - half);
+  GLEnd();
+  GLDisable(GL_POLYGON_OFFSET_FILL);
+  GLSetBlendMode(0);
+  GLDisable(GL_TEXTURE_2D);
+  CountTriangles(2);
+}
+
+}  // namespace
+
+void DrawGroundQuad(GLuint texture, const Vector& centre, float size) {
+  GroundQuad(texture, centre, size, 1);
+}
+
+void DrawGroundQuad2(GLuint texture, const Vector& centre, float size) {
+  GroundQuad(texture, centre, size, 4);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Debug text and label markers
 

@@ -61,6 +61,11 @@ void DrawLine3D(const Vector& a, const Vector& b);
 void DrawPointList();
 void DrawGridList(const Vector& position, float scale);
 void DrawPickGridList(const Vector& position, float scale);
+// A textured square lying in the XZ plane at the centre's height, size wide, drawn a little in
+// front of the ground under it (polygon offset) so that it does not flicker into it: the first
+// adds its texture to what is there, the second blends it by the texture's alpha.
+void DrawGroundQuad(GLuint texture, const Vector& centre, float size);
+void DrawGroundQuad2(GLuint texture, const Vector& centre, float size);
 
 // The renderer's text display: while it is on, groups show their Render_text at their origin.
 extern bool gRenderTextDisplay;

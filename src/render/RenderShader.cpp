@@ -62,22 +62,15 @@ const char* RenderEnumName(GLenum value) {
 
 namespace {
 
-void SetColor4(float* to, float r, float g, float b, float a) {
-  to[0] = r;
-  to[1] = g;
-  to[2] = b;
-  to[3] = a;
-}
-
-void SendColor(float* sent, const float* color) {
+void SendColor(sColor& sent, const float* color) {
   if (!ColorsDiffer(sent, color)) return;
-  std::memcpy(sent, color, 4 * sizeof(float));
+  std::memcpy(sent.rgba, color, sizeof sent.rgba);
   gGL.Color4fv(color);
 }
 
-void ForgetColor(float* sent) {
+void ForgetColor(sColor& sent) {
   const float unknown = std::numeric_limits<float>::quiet_NaN();
-  SetColor4(sent, unknown, unknown, unknown, unknown);
+  sent.Set(unknown, unknown, unknown, unknown);
 }
 
 // One texture-environment value, sent only when it changes.
@@ -122,7 +115,7 @@ void CRenderShaderStages::SetDefaults() {
   texture0 = 0;
   texgenType = TEXGEN_COORDS_SET0;
   textureTransforms = nullptr;
-  SetColor4(constantColor, 0, 0, 0, 0);
+  constantColor.Set(0, 0, 0, 0);
   mode = GL_MODULATE;
   combiner = GL_MODULATE;
   const GLenum sources[4] = {GL_TEXTURE, GL_PREVIOUS_EXT, GL_CONSTANT_EXT, GL_ZERO};
@@ -157,7 +150,7 @@ void CRenderShaderStages::SetAddConstantColor(const float* color) {
     source[i] = sources[i];
     operand[i] = i < 3 ? GL_SRC_COLOR : GL_ONE_MINUS_SRC_COLOR;
   }
-  std::memcpy(constantColor, color, sizeof constantColor);
+  std::memcpy(constantColor.rgba, color, sizeof constantColor.rgba);
 }
 
 int CRenderShaderStages::AcceptedSources() {
@@ -226,7 +219,7 @@ void CRenderShaderStages::Apply(const CRenderShaderStages* stage, float time) {
   }
   if (texgenType == TEXGEN_ENVMAP) GLSetSphereMapTexGen(0);
   if (ColorsDiffer(constantColor, stage->constantColor)) {
-    std::memcpy(constantColor, stage->constantColor, sizeof constantColor);
+    constantColor = stage->constantColor;
     GLTexEnvfv(GL_TEXTURE_ENV_COLOR, constantColor);
   }
   const CVertexData* vertices = stage->data;
@@ -328,13 +321,13 @@ void CRenderShader::SetDefaults() {
   cameraAttached = 0;
   billboardAxes = 0;
   lights = sDrawLights();
-  std::memset(lightingReference, 0, sizeof lightingReference);
+  lightingReference.Set(0, 0, 0);
   hasLightReference = 0;
   lightReferenceInWorld = 0;
-  std::memset(lightReference, 0, sizeof lightReference);
+  lightReference.Set(0, 0, 0);
   opacity = 1.0f;
   fogEnabled = 0;
-  SetColor4(fogColor, 0, 0, 0, 0);
+  fogColor.Set(0, 0, 0, 0);
   viewSpace = 0;
   zOffset = 0;
   colorAnimationStart = 0;
@@ -344,7 +337,7 @@ void CRenderShader::SetDefaults() {
   sourceBlend = GL_ONE;
   destBlend = GL_ZERO;
   rgbgenType = RGBGEN_ONE;
-  SetColor4(constantColor, 1, 1, 1, 1);
+  constantColor.Set(1, 1, 1, 1);
 }
 
 void CRenderShader::CopyFields(const CRenderShader& other) {
@@ -357,13 +350,13 @@ void CRenderShader::CopyFields(const CRenderShader& other) {
   cameraAttached = other.cameraAttached;
   billboardAxes = other.billboardAxes;
   lights = other.lights;
-  std::memcpy(lightingReference, other.lightingReference, sizeof lightingReference);
+  lightingReference.Copy(other.lightingReference);
   hasLightReference = other.hasLightReference;
   lightReferenceInWorld = other.lightReferenceInWorld;
-  std::memcpy(lightReference, other.lightReference, sizeof lightReference);
+  lightReference.Copy(other.lightReference);
   opacity = other.opacity;
   fogEnabled = other.fogEnabled;
-  std::memcpy(fogColor, other.fogColor, sizeof fogColor);
+  fogColor = other.fogColor;
   viewSpace = other.viewSpace;
   zOffset = other.zOffset;
   colorAnimationStart = other.colorAnimationStart;
@@ -373,7 +366,7 @@ void CRenderShader::CopyFields(const CRenderShader& other) {
   sourceBlend = other.sourceBlend;
   destBlend = other.destBlend;
   rgbgenType = other.rgbgenType;
-  std::memcpy(constantColor, other.constantColor, sizeof constantColor);
+  constantColor = other.constantColor;
   matrix = other.matrix;
 }
 
@@ -407,11 +400,11 @@ void CRenderShader::UpdateRenderClass() {
 void CRenderShader::SetFog(const float* color) {
   fogEnabled = 1;
   if (destBlend == GL_ONE) {
-    SetColor4(fogColor, 0, 0, 0, 0);
+    fogColor.Set(0, 0, 0, 0);
   } else if (destBlend == GL_SRC_COLOR) {
-    SetColor4(fogColor, 1, 1, 1, 0);
+    fogColor.Set(1, 1, 1, 0);
   } else {
-    std::memcpy(fogColor, color, sizeof fogColor);
+    std::memcpy(fogColor.rgba, color, sizeof fogColor.rgba);
   }
 }
 
@@ -435,7 +428,7 @@ void CRenderShader::SetExtraData(const sStencilState& stencil) {
 }
 
 void CRenderShader::SetConstantColor(const float* color) {
-  std::memcpy(constantColor, color, sizeof constantColor);
+  std::memcpy(constantColor.rgba, color, sizeof constantColor.rgba);
 }
 
 void CRenderShader::AppendNext(CRenderShader* shader) {
@@ -486,14 +479,14 @@ void CRenderShader::AddStagesAt(CRenderShaderStages* stage) {
       if (add) {
         source = GL_ONE;
         destination = GL_ONE;
-        SetColor4(child->fogColor, 0, 0, 0, 0);
+        child->fogColor.Set(0, 0, 0, 0);
       } else if (stage->combiner == GL_REPLACE) {
         source = GL_ONE;
         destination = GL_ZERO;
       } else if (stage->combiner == GL_MODULATE) {
         source = GL_ZERO;
         destination = GL_SRC_COLOR;
-        SetColor4(child->fogColor, 1, 1, 1, 0);
+        child->fogColor.Set(1, 1, 1, 0);
       } else if (stage->combiner == GL_INTERPOLATE_EXT) {
         source = GL_SRC_ALPHA;
         destination = GL_ONE_MINUS_SRC_ALPHA;
@@ -527,9 +520,7 @@ void CRenderShader::ComputeLighting(const Vector& point) {
     }
     for (int k = 0; k < 3; ++k) lightingReference[k] = weight > 0 ? float(sum[k] / weight) : 0.0f;
   } else {
-    lightingReference[0] = point.x;
-    lightingReference[1] = point.y;
-    lightingReference[2] = point.z;
+    lightingReference.Set(point.x, point.y, point.z);
   }
 }
 
@@ -540,9 +531,11 @@ sDepthSortPoint CRenderShader::SortPoint() const {
 
 void CRenderShader::SetLightReference(bool use, bool worldSpace, const Vector& point) {
   hasLightReference = use;
-  lightReference[0] = use ? point.x : 0.0f;
-  lightReference[1] = use ? point.y : 0.0f;
-  lightReference[2] = use ? point.z : 0.0f;
+  if (use) {
+    lightReference.Set(point.x, point.y, point.z);
+  } else {
+    lightReference.Set(0, 0, 0);
+  }
   lightReferenceInWorld = use && worldSpace;
 }
 
@@ -715,16 +708,16 @@ void CRenderShader::ApplyState(const CRenderShader& shader, float time) {
 
   // 6. Fog.
   if (gGlobalFogColor.override && shader.depthFunc != GL_EQUAL) {
-    float color[4];
+    sColor color;
     if (shader.destBlend == GL_ONE) {
-      SetColor4(color, 0, 0, 0, 0);
+      color.Set(0, 0, 0, 0);
     } else if (shader.destBlend == GL_SRC_COLOR) {
-      SetColor4(color, 1, 1, 1, 0);
+      color.Set(1, 1, 1, 0);
     } else {
-      std::memcpy(color, gGlobalFogColor.color, sizeof color);
+      std::memcpy(color.rgba, gGlobalFogColor.color, sizeof color.rgba);
     }
     if (ColorsDiffer(fogColor, color)) {
-      std::memcpy(fogColor, color, sizeof fogColor);
+      fogColor = color;
       gGL.Fogfv(GL_FOG_COLOR, fogColor);
     }
     if (!fogEnabled) {
@@ -733,7 +726,7 @@ void CRenderShader::ApplyState(const CRenderShader& shader, float time) {
     }
   } else {
     if (ColorsDiffer(fogColor, shader.fogColor)) {
-      std::memcpy(fogColor, shader.fogColor, sizeof fogColor);
+      fogColor = shader.fogColor;
       gGL.Fogfv(GL_FOG_COLOR, fogColor);
     }
     if (shader.fogEnabled != fogEnabled) {

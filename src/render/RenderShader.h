@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "render/DynamicLight.h"
+#include "render/RenderState.h"
 #include "render/WaveFunction.h"
 #include "world/math/MathTypes.h"
 
@@ -142,7 +143,7 @@ class CRenderShaderStages {
   GLuint texture0;
   int32_t texgenType;
   CTextureTransform* textureTransforms;
-  float constantColor[4];
+  sColor constantColor;
   GLenum mode;
   GLenum combiner;
   GLenum source[4];
@@ -210,13 +211,13 @@ class CRenderShader {
   uint8_t cameraAttached;
   int32_t billboardAxes;  // bit 1 x, 2 y, 4 z
   sDrawLights lights;
-  float lightingReference[3];
+  sVector3 lightingReference;
   uint8_t hasLightReference;
   uint8_t lightReferenceInWorld;
-  float lightReference[3];
+  sVector3 lightReference;
   float opacity;
   uint8_t fogEnabled;
-  float fogColor[4];
+  sColor fogColor;
   uint8_t viewSpace;
   float zOffset;
   float colorAnimationStart;
@@ -226,7 +227,7 @@ class CRenderShader {
   GLenum sourceBlend;
   GLenum destBlend;
   int32_t rgbgenType;
-  float constantColor[4];
+  sColor constantColor;
   CColorAnimation* colorAnimation = nullptr;
   CRenderShaderStages* stages = nullptr;
   sStencilState* extraData = nullptr;
@@ -239,5 +240,5 @@ class CRenderShader {
  private:
   void CopyFields(const CRenderShader& other);
   void AddStagesAt(CRenderShaderStages* stage);
-  float sentColor[4];  // current-state shader: the colour last sent (NaN: unknown)
+  sColor sentColor;  // current-state shader: the colour last sent (NaN: unknown)
 };

@@ -58,7 +58,7 @@ void GLSetFog(int kind, const float* color, float start, float end, float densit
     gGL.Disable(GL_FOG);
     return;
   }
-  std::memcpy(gRenderState.fogColor, color, sizeof gRenderState.fogColor);
+  std::memcpy(gRenderState.fogColor.rgba, color, sizeof gRenderState.fogColor.rgba);
   gGL.Enable(GL_FOG);
   gGL.Fogfv(GL_FOG_COLOR, gRenderState.fogColor);
   switch (kind) {
@@ -152,6 +152,19 @@ void GLPopViewport(const int* saved) {
 // ---------------------------------------------------------------------------------------------
 // Vertex records and the draw by layout
 
+void sVector3::Set(float x, float y, float z) {
+  v[0] = x;
+  v[1] = y;
+  v[2] = z;
+}
+
+void sColor::Set(float r, float g, float b, float a) {
+  rgba[0] = r;
+  rgba[1] = g;
+  rgba[2] = b;
+  rgba[3] = a;
+}
+
 void sColorVertex::Set(float px, float py, float pz, uint8_t cr, uint8_t cg, uint8_t cb,
                        uint8_t ca) {
   x = px, y = py, z = pz;
@@ -200,10 +213,7 @@ void GLDrawVertexArray(GLenum mode, int count, const void* vertices, int layout)
 // Ambient colour and light slots
 
 void GLSetAmbient(const Vector& color) {
-  gRenderState.ambient[0] = color.x;
-  gRenderState.ambient[1] = color.y;
-  gRenderState.ambient[2] = color.z;
-  gRenderState.ambient[3] = color.w;
+  gRenderState.ambient.Set(color.x, color.y, color.z, color.w);
 }
 
 void GLGetAmbient(Vector& color) {

@@ -12,10 +12,27 @@
 // ---------------------------------------------------------------------------------------------
 // Recorded state
 
+// Three floats; the conversions hand them to whatever takes a float array.
+struct sVector3 {
+  float v[3];
+  void Set(float x, float y, float z);
+  void Copy(const sVector3& source) { *this = source; }
+  operator float*() { return v; }
+  operator const float*() const { return v; }
+};
+
+// A colour of four floats: red, green, blue and alpha, in the order the GL takes them.
+struct sColor {
+  float rgba[4];
+  void Set(float r, float g, float b, float a);
+  operator float*() { return rgba; }
+  operator const float*() const { return rgba; }
+};
+
 struct sRenderState {
-  float fogColor[4];   // set by GLSetFog, put back into the GL by every GLSetBlendMode
+  sColor fogColor;     // set by GLSetFog, put back into the GL by every GLSetBlendMode
   uint8_t in2DMode;    // GLSet2DMode's overlay mode is on
-  float ambient[4];    // added to the light-model ambient by GLSetLightModelAmbient
+  sColor ambient;      // added to the light-model ambient by GLSetLightModelAmbient
   int32_t lightSlot;   // the next GL light slot of the current draw
   // The object being drawn: its matrix and the light vector it was lit by (world space; w 0 for
   // a direction), for drawing that needs the light in the object's own space.

@@ -152,7 +152,7 @@ int TextureNumberOfSlot(const std::vector<int>& numbers, int slot);
 bool IntersectRayTriangle(const Vector& origin, const Vector& direction, float& t,
                           const Vector& c0, const Vector& c1, const Vector& c2);
 
-class CTerrainLightmap;  // the block's lightmap; comes with the lightmap code
+class CTerrainLightmap;  // the block's lightmap (TerrainLightmap.h)
 class CVertexData;
 class CRenderShader;
 
@@ -166,7 +166,8 @@ class CTerrainBlock {
   virtual ~CTerrainBlock();
   CTerrainBlock(const CTerrainBlock&) = delete;
   CTerrainBlock& operator=(const CTerrainBlock&) = delete;
-  // The surface normal at a cell of the whole grid; comes with the height queries.
+  // The ground's normal at a point of this block's cell (i, j), fx and fz across the cell: taken
+  // from the whole grid, so that normals agree along the edges between blocks.
   virtual Vector GetVertexNormal(int i, int j, float fx, float fz) const;
   // Frees the old render data and builds the vertex data of the ground (a quad per full cell,
   // one for a flat area under one multi-cell texture) and its render shader chains.

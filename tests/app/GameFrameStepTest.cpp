@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "app/Game.h"
@@ -13,6 +14,7 @@
 #include "properties/GameFeel.h"
 #include "render/Camera.h"
 #include "render/FrameArena.h"
+#include "render/VertexMemory.h"
 #include "render/control/GameControl.h"
 #include "sound/SoundEngine.h"
 #include "support/FakeCounter.h"
@@ -248,6 +250,23 @@ class GameDrawingTest : public GameFrameStepTest {
 
   HWND Window = nullptr;
 };
+
+// Freeing the video memory lets go of the vertex memory only; the rest of the close-down (the
+// input monitor among it) waits for the whole release.
+TEST_F(GameDrawingTest, FreeingTheVideoMemoryLetsGoOfTheVertexMemoryAlone) {
+  StartDrawnGame();
+  static char block[4096];
+  VarAttachBuffer(block, sizeof block);
+  ASSERT_EQ(VarAlloc(0), static_cast<void*>(block));
+  gGame.MonitorFunction = new char[8]{"Watch"};
+  testing::internal::CaptureStderr();
+  gGame.FreeVideoMemory();
+  const std::string printed = testing::internal::GetCapturedStderr();
+  EXPECT_NE(printed.find("Closing game... (freeing video memory)"), std::string::npos) << printed;
+  EXPECT_EQ(VarAlloc(0), nullptr) << "no vertex memory is left to hand out";
+  ASSERT_NE(gGame.MonitorFunction, nullptr);
+  EXPECT_STREQ(gGame.MonitorFunction, "Watch");
+}
 
 TEST_F(GameDrawingTest, AFixedStepAdvancesGameTimeOnePeriodPerFrameHoweverLongFramesTake) {
   gGameFeel->fixedFrameStep = true;

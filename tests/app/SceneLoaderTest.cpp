@@ -182,6 +182,27 @@ TEST_F(SceneLoaderTest, SavedSceneReadsBackWhole) {
   EXPECT_EQ(WithoutVaryingLines(ReadFile(Folder + "/scene.sce")), WithoutVaryingLines(first));
 }
 
+// The console's progress panel says what is going on while the scene is written and counts the
+// objects written, then closes.
+TEST_F(SceneLoaderTest, SavingShowsItsOwnProgressTitleAndCountsTheObjects) {
+  for (int i = 0; i < 3; ++i) ASSERT_NE(Make(Box), nullptr);
+  CConsole console;
+  console.LogFolder = std::string(std::getenv("DUNVARROW_HOME")) + "/scene-tests/log";
+  std::filesystem::create_directories(console.LogFolder);
+  console.Start(nullptr);
+  CConsole* saved = gConsole;
+  gConsole = &console;
+  testing::internal::CaptureStderr();
+  const bool written = Loader.SaveScene(Folder.c_str(), 2);
+  console.SendCode(27);  // every message posted before it is handled
+  testing::internal::GetCapturedStderr();
+  gConsole = saved;
+  EXPECT_TRUE(written);
+  EXPECT_STREQ(console.GetProgressTitle(), "Saving scene");
+  EXPECT_EQ(console.GetProgressPercentage(), 100);
+  EXPECT_FALSE(console.IsProgressShown());
+}
+
 // The terrain's cells name their textures by their place in the scene text's list, which the
 // saver builds in order of first use, not in the texture manager's order: the data file and the
 // list written beside it must agree, or the river's water comes back as another texture.

@@ -699,8 +699,8 @@ TEST_F(BaseCharacterObjectTest, EyePointAndWeaponPoints) {
   EXPECT_FLOAT_EQ(c->GetWeaponTrailMatrix1().m[12], x + 3);
   bow->CarryPlace = 3;
   EXPECT_FLOAT_EQ(c->GetWeaponTrailMatrix2().m[13], y + 2);
-  EXPECT_FLOAT_EQ(c->GetMountMatrix(SFXM_WEAP_B).m[13], y + 2);
-  EXPECT_EQ(c->GetMountMatrix(SFXM_HEAD).m[13], y) << "a mount the model lacks";
+  EXPECT_FLOAT_EQ(c->GetMarkerMatrix(SFXM_WEAP_B).m[13], y + 2);
+  EXPECT_EQ(c->GetMarkerMatrix(SFXM_HEAD).m[13], y) << "a mount the model lacks";
   for (Matrix*& marker : c->markerMatrices) marker = nullptr;
 }
 

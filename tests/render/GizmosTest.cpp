@@ -2,7 +2,9 @@
 // driver.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "render/GLContext.h"
 #include "render/Gizmos.h"
@@ -145,6 +147,46 @@ TEST_F(GizmosTest, DebugTextTakesItsCells) {
     const auto& uv = topLeft[size_t(i) * 4];
     EXPECT_NEAR(uv[0], cells[i].column * cellWidth + insetLeft, 1e-6);
     EXPECT_NEAR(uv[1], 1 - cells[i].row * cellHeight + cellHeight - insetTop, 1e-6);
+  }
+}
+
+TEST_F(GizmosTest, GroundQuadsLieFlatInFrontOfTheGroundAddedOrBlended) {
+  const struct {
+    void (*draw)(GLuint, const Vector&, float);
+    GLenum source, destination;
+  } cases[] = {{DrawGroundQuad, GL_ONE, GL_ONE},
+               {DrawGroundQuad2, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    gRenderStatistics.BeginFrame();
+    GLCallRecorder recorder;
+    c.draw(0, Vector(10, 2, -4, 1), 6);
+    EXPECT_EQ(Triangles(), 2);
+    EXPECT_EQ(recorder.Count("Enable", GL_POLYGON_OFFSET_FILL), 1);
+    EXPECT_EQ(recorder.Count("Disable", GL_POLYGON_OFFSET_FILL), 1);
+    bool pulledForward = false, blended = false;
+    std::vector<std::vector<double>> corners;
+    for (const auto& call : recorder.calls) {
+      if (call.name == "PolygonOffset") pulledForward = call.args[0] < 0 && call.args[1] < 0;
+      if (call.name == "BlendFunc")
+        blended = blended || (call.args[0] == c.source && call.args[1] == c.destination);
+      if (call.name == "Vertex3f") corners.push_back(call.args);
+    }
+    EXPECT_TRUE(pulledForward) << "towards the viewer, never behind the ground";
+    EXPECT_TRUE(blended);
+    ASSERT_EQ(corners.size(), 4u);
+    double upward = 0;  // the normal's upward part (Newell's sum over the edges)
+    for (size_t i = 0; i < 4; ++i) {
+      const auto& a = corners[i];
+      const auto& b = corners[(i + 1) % 4];
+      EXPECT_EQ(a[1], 2) << "flat at the centre's height";
+      EXPECT_EQ(std::fabs(a[0] - 10), 3);
+      EXPECT_EQ(std::fabs(a[2] + 4), 3);
+      upward += a[2] * b[0] - a[0] * b[2];
+    }
+    EXPECT_GT(upward, 0) << "facing up";
+    EXPECT_FALSE(glIsEnabled(GL_POLYGON_OFFSET_FILL));
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
   }
 }
 

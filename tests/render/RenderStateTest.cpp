@@ -54,6 +54,25 @@ class RenderStateTest : public test_support::GLWindowFixture {
 // ---------------------------------------------------------------------------------------------
 // Blending and fog
 
+// The triple and the colour are filled in the order the GL reads them; a copied triple is a
+// value of its own.
+TEST(RenderRecords, SetFillsInTheGLsOrderAndACopyIsItsOwn) {
+  sColor colour{};
+  colour.Set(0.1f, 0.2f, 0.3f, 0.4f);
+  const float* read = colour;
+  EXPECT_EQ(read[0], 0.1f);
+  EXPECT_EQ(read[1], 0.2f);
+  EXPECT_EQ(read[2], 0.3f);
+  EXPECT_EQ(read[3], 0.4f);
+  sVector3 source{}, copy{};
+  source.Set(1, -2, 3);
+  copy.Copy(source);
+  source.Set(7, 8, 9);
+  EXPECT_EQ(copy.v[0], 1);
+  EXPECT_EQ(copy.v[1], -2);
+  EXPECT_EQ(copy.v[2], 3);
+}
+
 TEST_F(RenderStateTest, BlendPresetsSetTheirFactors) {
   const struct {
     int kind;

@@ -149,6 +149,15 @@ TEST_F(GameCameraTest, HasMovedPastATenThousandth) {
   }
 }
 
+TEST_F(GameCameraTest, EachKindReportsTheSizeOfItsOwnRecord) {
+  std::unique_ptr<CCamera> made(CCamera::Create(5));
+  auto* game = dynamic_cast<GameCamera*>(made.get());
+  ASSERT_NE(game, nullptr);
+  EXPECT_EQ(game->GetObjectSize(), int(sizeof(GameCamera)));
+  std::unique_ptr<GameCamera> third(new TPPGameCamera(0, 0));
+  EXPECT_EQ(third->GetObjectSize(), int(sizeof(TPPGameCamera))) << "seen through its base";
+}
+
 TEST_F(GameCameraTest, DirectionsFollowTheRotation) {
   TPPGameCamera camera(0, 0);
   camera.camRotation[1] = 0;

@@ -249,14 +249,38 @@ TEST_F(MeshObjectAnimationTest, MarkersTheModelHasFollowThePoseAnyOtherNumberIsT
   o->ComputePose(false);  // this frame's markers are copied
   ASSERT_NE(o->markerMatrices[5], nullptr);
   *o->markerMatrices[5] = Matrix(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 2, 0, 1);
-  const Matrix posed = o->GetMountPosition(5);
+  const Matrix posed = o->GetMarkerMatrix(5);
   EXPECT_EQ(posed.m[12], o->renderMatrix.m[12]);
   EXPECT_EQ(posed.m[13], o->renderMatrix.m[13] + 2);
   for (int marker : {-1, 4, 20, 99}) {
-    const Matrix world = o->GetMountPosition(marker);
+    const Matrix world = o->GetMarkerMatrix(marker);
     for (int i = 0; i < 16; ++i) EXPECT_EQ(world.m[i], o->renderMatrix.m[i]) << marker;
   }
   Door.model.mountMatrices[5] = nullptr;
+}
+
+TEST_F(MeshObjectAnimationTest, MarkerFiveAndTheMarkersOwnMatrix) {
+  Door.model.mountMatrixBlock.assign(1, Matrix(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1));
+  Door.model.mountMatrices[5] = &Door.model.mountMatrixBlock[0];
+  CTestMesh* o = MakeMesh(Door, "Barrel");
+  o->renderMatrix = Matrix(0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 30, 4, 50, 1);  // a quarter turn
+  o->ComputePose(false);
+  ASSERT_NE(o->markerMatrices[5], nullptr);
+  *o->markerMatrices[5] = Matrix(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.5f, 2, -1, 1);
+  // The barrel's point, (0.5, 2, -1) in the object, turned and moved into the world by hand.
+  const Matrix five = o->GetMarker5Matrix();
+  EXPECT_FLOAT_EQ(five.m[12], 30 - 1);
+  EXPECT_FLOAT_EQ(five.m[13], 4 + 2);
+  EXPECT_FLOAT_EQ(five.m[14], 50 - 0.5f);
+  // The marker's own matrix is the object's copy, not a world matrix.
+  EXPECT_EQ(&o->GetMarkerMatrixPointer(5), o->markerMatrices[5]);
+  const Matrix& absent = o->GetMarkerMatrixPointer(4);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(absent.m[i], i % 5 == 0 ? 1.0f : 0.0f) << i;
+  Door.model.mountMatrices[5] = nullptr;
+
+  CTestMesh* bare = MakeMesh(Door, "NoBarrel");
+  const Matrix world = bare->GetMarker5Matrix();
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(world.m[i], bare->renderMatrix.m[i]) << i;
 }
 
 // A channel stepped with no animation in it is warned about once per object and channel, however

@@ -185,6 +185,31 @@ TEST_F(PathObjects, ALoopedTrackOfThreeCamerasBuildsSplinesBackToTheFirst) {
   }
 }
 
+// A camera that takes a child tells the editor's views, which this program lacks: the camera's
+// view and its track stay as they were.
+TEST_F(PathObjects, ACameraThatTakesAChildKeepsItsViewAndItsTrack) {
+  CPathObject* path = NewPath(Vector(0, 0, 0, 1));
+  path->Camera_path = 1;
+  path->Path_type = CPathObject::PATH_SPLINE;
+  auto* a = Point<CCameraObject>(CameraT, path, Vector(0, 10, 0, 1));
+  auto* b = Point<CCameraObject>(CameraT, path, Vector(30, 10, 0, 1));
+  b->SetRotation(Vector(20, 10, 0, 1));
+  ASSERT_TRUE(path->PositionCurve && path->RotationCurve);
+  const CCurve* track = path->PositionCurve.get();
+  const Vector place = World(b);
+
+  CBaseObject* child = Make(GroupT, b);
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(child->belongsTo, b);
+  EXPECT_EQ(path->PositionCurve.get(), track) << "the track was not rebuilt";
+  EXPECT_EQ(World(b).x, place.x);
+  EXPECT_EQ(World(b).z, place.z);
+  EXPECT_EQ(b->Rotation.x, 20);
+  EXPECT_EQ(b->Camera_zoom, 30);
+  EXPECT_EQ(b->objCount, 1);
+  EXPECT_EQ(a->objCount, 0);
+}
+
 TEST_F(PathObjects, TheCameraBoxReachesAsFarAsTheZoomSeesAndStaysFinite) {
   auto* camera = static_cast<CCameraObject*>(Make(CameraT));
   camera->Camera_zoom = 30;

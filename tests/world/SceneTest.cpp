@@ -40,13 +40,13 @@ class SceneTest : public test_support::GLWindowOn<test_support::WorldFixture> {
     SavedRendering = gRenderingFeel;
     gRenderingFeel = &Rendering;
     SavedInGame = gInGameLighting;
-    std::copy_n(gRenderState.ambient, 4, SavedAmbient);
+    std::copy_n(gRenderState.ambient.rgba, 4, SavedAmbient);
   }
   void TearDown() override {
     gRenderQueue.Flush(0);
     gCurrentDrawLights.Clear();
     gInGameLighting = SavedInGame;
-    std::copy_n(SavedAmbient, 4, gRenderState.ambient);
+    std::copy_n(SavedAmbient, 4, gRenderState.ambient.rgba);
     gRenderingFeel = SavedRendering;
     GLWindowOn::TearDown();
   }
@@ -276,7 +276,7 @@ TEST_F(SceneTest, ResetForActivationPlacesTheWholeWorld) {
 
 TEST_F(SceneTest, ApplyLightingSetsTheAmbientShininessAndTheDefaultLight) {
   CScene& scene = Scene();
-  std::fill_n(gRenderState.ambient, 4, 0.0f);
+  std::fill_n(gRenderState.ambient.rgba, 4, 0.0f);
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
   glEnable(GL_LIGHT1);

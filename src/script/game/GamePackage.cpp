@@ -69,7 +69,7 @@ int OpenGameBindings(lua_State* L) {
 
 void CloseGameBindings(lua_State* L) { ClosePackage(L, "game"); }
 
-int RegisterGameAndUIBindings(lua_State* L) {
+int RegisterGameAndUserInterfaceBindings(lua_State* L) {
   OpenGameBindings(L);
   return OpenUserInterfaceBindings(L);
 }

@@ -28,4 +28,4 @@ int OpenGameBindings(lua_State* L);
 // whole state instead.
 void CloseGameBindings(lua_State* L);
 // The script-system step: the game package, then the user-interface package; the latter's result.
-int RegisterGameAndUIBindings(lua_State* L);
+int RegisterGameAndUserInterfaceBindings(lua_State* L);

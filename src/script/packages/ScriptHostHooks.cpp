@@ -17,7 +17,7 @@ void OpenPackages(lua_State* L) {
   OpenBitLibrary(L);
   RegisterConsoleAndMathBindings(L);
   RegisterObjectBindings(L);
-  RegisterGameAndUIBindings(L);
+  RegisterGameAndUserInterfaceBindings(L);
   // The editor's table exists only in the editor's start mode, never in the game's.
   if (gGamePackageHooks.EngineMode && *gGamePackageHooks.EngineMode == kEditorStartMode)
     OpenEditorBindings(L);

@@ -11,6 +11,8 @@
 #include "world/manager/ObjectManager.h"
 #include "world/objects/PathObject.h"
 
+void EditorRefreshHook() {}
+
 void CCameraObject::UpdateProperties() {
   CGroupObject::UpdateProperties();
   UpdateLocation();

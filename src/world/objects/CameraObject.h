@@ -6,10 +6,16 @@
 
 class CPathObject;
 
+// Called when a camera object's children change. It would refresh the editor's views of the
+// camera; this program has none, so it does nothing and returns at once.
+void EditorRefreshHook();
+
 class CCameraObject : public CGroupObject {
  public:
   CCameraObject() { kind |= OBJ_CAMERA; }
   ITEM_CLASS(CCameraObject)
+
+  void OnChildAdded(CBaseObject* child) override { EditorRefreshHook(); }
 
   // The base's, then the matrices follow the edited placement.
   void UpdateProperties() override;

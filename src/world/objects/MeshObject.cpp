@@ -252,7 +252,7 @@ bool CMeshObject::ReceivesLightmapShadow() const {
   return mesh && mesh->Receive_lightmap_shadow && Receive_shadow;
 }
 
-Matrix CMeshObject::GetMountPosition(int marker) {
+Matrix CMeshObject::GetMarkerMatrix(int marker) {
   ComputePose(false);
   // Scripts pass any number: only the markers the model has give a marker matrix.
   if (marker >= 0 && marker < kMarkers && markerMatrices[marker]) {
@@ -263,7 +263,7 @@ Matrix CMeshObject::GetMountPosition(int marker) {
   return renderMatrix;
 }
 
-Matrix CMeshObject::GetPureMountPosition(int marker) {
+const Matrix& CMeshObject::GetMarkerMatrixPointer(int marker) {
   ComputePose(false);
   if (marker >= 0 && marker < kMarkers && markerMatrices[marker]) return *markerMatrices[marker];
   return kIdentity;
@@ -275,7 +275,7 @@ CVector3 CMeshObject::GetCenterUsingMarkers() {
   if (m15 && (m15->m[12] != 0 || m15->m[13] != 0 || m15->m[14] != 0)) {
     CVector3 sum(0, 0, 0);
     for (int marker : used) {
-      const Matrix world = GetMountPosition(marker);
+      const Matrix world = GetMarkerMatrix(marker);
       sum = sum + CVector3(world.m[12], world.m[13], world.m[14]);
     }
     return sum * 0.25f;

@@ -144,9 +144,14 @@ class CMeshObject : public CBaseObject {
   // The corners of triangle t of the current mesh as the last pose left them, in object space.
   bool GetPosedTriangle(int32_t triangle, float corners[9]);
   // Markers: below 20 and present in the model, the posed marker matrix times the world matrix;
-  // any other number (negative ones included) the world matrix.
-  virtual Matrix GetMountPosition(int marker);
-  virtual Matrix GetPureMountPosition(int marker);
+  // any other number (negative ones included) the world matrix. Scripts reach these two as
+  // GetMountPosition and GetPureMountPosition.
+  virtual Matrix GetMarkerMatrix(int marker);
+  // The object's own copy of the posed marker, or the shared identity for a marker the model
+  // lacks; valid until the object's next pose.
+  virtual const Matrix& GetMarkerMatrixPointer(int marker);
+  // Marker 5 is a weapon model's barrel.
+  Matrix GetMarker5Matrix() { return GetMarkerMatrix(5); }
   virtual CVector3 GetCenterUsingMarkers();
   int GetMeshTriangleCount() const;
 

@@ -58,8 +58,8 @@ class CBaseTemplate : public CTemplatePlug {
   virtual void UpdateTemplate() {}
   virtual const char* GetObjectClassName() const { return "CBaseObject"; }
   virtual bool IsTemporary() const { return false; }
-  // Takes the waves of the template's sound keys off the sound engine's deletion marks; sound
-  // keys come with the mesh templates' animations.
+  // Takes the waves of the template's sound keys off the sound engine's deletion marks, so that a
+  // level change keeps the waves the next level plays; only mesh templates have sound keys.
   virtual void UnmarkSounds() {}
   // Loads, along with this template, the templates its objects will make (a character's carried
   // items), so that none is read in the middle of play.
