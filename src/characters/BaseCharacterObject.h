@@ -173,8 +173,9 @@ class CBaseCharacterObject : public CListedCharacter, public CPathClient {
   virtual void SetCurrentWeapon(CBaseObject* weapon);
   // Chooses the weapon in hand (unless kept) and the places of the carried items.
   virtual void AutoselectItems(bool keepWeapon);
-  // Whether the weapon in hand may be used by this character; without weapons, always.
-  virtual bool CanUseCurrentWeapon() const { return true; }
+  // Whether the weapon in hand may be used by this character (its canBeUsedBy); with nothing in
+  // hand, or something in hand that is no item, always.
+  virtual bool CanUseCurrentWeapon() const;
   // What the world pass draws for a visible character beside its model, by stage.
   virtual void DrawExtras(int stage) {}
 
