@@ -148,6 +148,10 @@ class CBaseCharacterObject : public CListedCharacter, public CPathClient {
   virtual int GetCurrentWeaponMode() const;
   // The object is being deleted: the character's own references to it go.
   virtual void ClearReferencesTo(const CBaseObject* object);
+  // The object the movement mode works on, the platform, the carried character, the carrier,
+  // the stimulus sources and the object manager's selected object and item follow a replaced
+  // object.
+  void ReplaceReference(uint32_t oldID, uint32_t newID) override;
 
   // Game start and level transfers; they come with the character code. The two placement calls
   // every character gets once the carried objects have arrived: its start position, then its

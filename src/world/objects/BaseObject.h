@@ -103,6 +103,16 @@ class CBaseObject : public CItem {
   virtual void ArrangeChildren();
   virtual CBaseObject* Duplicate(CBaseObject* parent);
   virtual void ReplaceReference(uint32_t oldID, uint32_t newID);
+  // What a kept reference names after ReplaceReference (old id, new id): references are pointers,
+  // so a living object that still carries the old id has been replaced by the object that now
+  // carries the new one; any other reference, or one whose replacement is not found, stays.
+  static CBaseObject* ReplacedReference(CBaseObject* held, uint32_t oldID, uint32_t newID);
+  template <class T>
+  static void ReplaceHeld(T*& held, uint32_t oldID, uint32_t newID) {
+    CBaseObject* replacement = ReplacedReference(held, oldID, newID);
+    if (replacement == held) return;
+    if (T* typed = dynamic_cast<T*>(replacement)) held = typed;
+  }
   virtual const Matrix& GetRenderMatrix() const { return renderMatrix; }
   virtual CVector3 CopyScale() const { return CVector3(Scale); }
   virtual CVector3 CopyPosition() const { return CVector3(Position); }
