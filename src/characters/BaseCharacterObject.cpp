@@ -446,6 +446,7 @@ void CBaseCharacterObject::TeleportV(const Vector& position, const Vector& rotat
     SetStartingTile();
   }
   CConsole::print("%s teleported [%f,%f,%f]", Name, Position.x, Position.y, Position.z);
+  TurnCameraIfPlayer();
   CObjectManager* manager = gObjectManager;
   if (manager && manager->PlayerCharacters.first) ResolveSee(false);
 }

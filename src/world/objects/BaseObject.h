@@ -285,8 +285,8 @@ class CBaseObject : public CItem {
   // The world position of the centre of the object's own box.
   virtual void GetLOSStart(Vector& point) const;
   virtual void GetLOSEnd(Vector& point) const;
-  // Sets the object onto the free-space map's ground; false, and nothing moves, where it does
-  // not fit or there is no ground.
+  // Sets the object onto the free-space map's ground, the player being no obstacle; false, and
+  // nothing moves, where it does not fit or there is no ground.
   virtual bool PlaceItem();
   // The setters do nothing for a Fixed object or an unchanged value. A position (in the
   // parent's space) is kept inside the world square in world x and z; angles are wrapped into
@@ -298,6 +298,8 @@ class CBaseObject : public CItem {
   virtual void SetMatrix(const Matrix& local);
   virtual void SetGlobalMatrix(const Matrix& world);
   virtual void TeleportV(const Vector& position, const Vector& rotation, int flag);
+  // When this is the player object, the game camera control turns the camera behind it.
+  void TurnCameraIfPlayer() const;
   // To the destination's world placement; a half turn about z is given as its mirror image.
   virtual void Teleport(CBaseObject* destination, int flag);
   // The sum over the axes of the current camera's distance to the world box (0 inside).
