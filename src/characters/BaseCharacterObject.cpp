@@ -144,6 +144,19 @@ void CBaseCharacterObject::ClearReferencesTo(const CBaseObject* object) {
   }
 }
 
+void CBaseCharacterObject::ReplaceReference(uint32_t oldID, uint32_t newID) {
+  CMeshObject::ReplaceReference(oldID, newID);
+  ReplaceHeld(CurrentMovementModeObject, oldID, newID);
+  ReplaceHeld(Platform, oldID, newID);
+  ReplaceHeld(CarriedCharacter, oldID, newID);
+  ReplaceHeld(Carrier, oldID, newID);
+  for (sStimulusRecord& record : StimulusRecords) ReplaceHeld(record.Source, oldID, newID);
+  if (CObjectManager* manager = gObjectManager) {
+    ReplaceHeld(manager->SelectedObject, oldID, newID);
+    ReplaceHeld(manager->SelectedItem, oldID, newID);
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Start of the game
 
@@ -433,6 +446,7 @@ void CBaseCharacterObject::TeleportV(const Vector& position, const Vector& rotat
     SetStartingTile();
   }
   CConsole::print("%s teleported [%f,%f,%f]", Name, Position.x, Position.y, Position.z);
+  TurnCameraIfPlayer();
   CObjectManager* manager = gObjectManager;
   if (manager && manager->PlayerCharacters.first) ResolveSee(false);
 }

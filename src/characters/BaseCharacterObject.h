@@ -148,6 +148,10 @@ class CBaseCharacterObject : public CListedCharacter, public CPathClient {
   virtual int GetCurrentWeaponMode() const;
   // The object is being deleted: the character's own references to it go.
   virtual void ClearReferencesTo(const CBaseObject* object);
+  // The object the movement mode works on, the platform, the carried character, the carrier,
+  // the stimulus sources and the object manager's selected object and item follow a replaced
+  // object.
+  void ReplaceReference(uint32_t oldID, uint32_t newID) override;
 
   // Game start and level transfers; they come with the character code. The two placement calls
   // every character gets once the carried objects have arrived: its start position, then its
@@ -173,8 +177,9 @@ class CBaseCharacterObject : public CListedCharacter, public CPathClient {
   virtual void SetCurrentWeapon(CBaseObject* weapon);
   // Chooses the weapon in hand (unless kept) and the places of the carried items.
   virtual void AutoselectItems(bool keepWeapon);
-  // Whether the weapon in hand may be used by this character; without weapons, always.
-  virtual bool CanUseCurrentWeapon() const { return true; }
+  // Whether the weapon in hand may be used by this character (its canBeUsedBy); with nothing in
+  // hand, or something in hand that is no item, always.
+  virtual bool CanUseCurrentWeapon() const;
   // What the world pass draws for a visible character beside its model, by stage.
   virtual void DrawExtras(int stage) {}
 

@@ -228,6 +228,11 @@ void CBaseCharacterObject::SetCurrentWeapon(CBaseObject* weapon) {
                   CurrentWeapon ? CurrentWeapon->Name : "NULL");
 }
 
+bool CBaseCharacterObject::CanUseCurrentWeapon() const {
+  const auto* weapon = dynamic_cast<const CItemObject*>(CurrentWeapon);
+  return !weapon || weapon->canBeUsedBy(this);
+}
+
 CWeaponObject* CBaseCharacterObject::GetBestCarriedWeapon(CBaseObject* target) {
   CWeaponObject* best = nullptr;
   int bestRating = 1;

@@ -1,6 +1,7 @@
 // The vehicle: a character whose placement carries a lift and a tilt. It adds four motion values
 // (height, top speed, skew and yaw), resets them at the game start, keeps them in its saves and
-// builds its placement matrices with the lift and tilt they describe.
+// builds its placement matrices with the lift and tilt they describe. It draws its template's
+// model as every character does.
 #pragma once
 
 #include "characters/BaseCharacterObject.h"
@@ -11,8 +12,6 @@ class CVehicleObject : public CBaseCharacterObject {
  public:
   CVehicleObject() { kind |= OBJ_VEHICLE; }
   ITEM_CLASS(CVehicleObject)
-  // A character's look comes with the character code.
-  void Draw(int pass) override {}
 
   // A point of the vehicle is tilted by the yaw (about its own x axis) and the skew (about its
   // own z axis) and lifted by the height before its placement; the vehicle is refiled in the

@@ -527,6 +527,41 @@ TEST_F(BaseCharacterObjectTest, ADeletedModeObjectReadsAsNone) {
   EXPECT_EQ(guard->GetLive(guard->LastTakenItem), nullptr);
 }
 
+// A character's references to an object replaced by another (the old one still carrying the
+// old id) go to the replacement, and so do the object manager's selections; a reference to
+// another object stays.
+TEST_F(BaseCharacterObjectTest, ReferencesFollowAReplacedObject) {
+  CCharacterProbe* guard = Make(*GuardT, "guard");
+  CCharacterProbe* old = Make(*GuardT, "old");
+  CCharacterProbe* wolf = Make(*GuardT, "wolf");
+  CItemObject* potion = Item("potion");
+  guard->CurrentMovementModeObject = old;
+  guard->Platform = old;
+  guard->CarriedCharacter = old;
+  guard->Carrier = old;
+  guard->StimulusRecords[3].Source = old;
+  guard->StimulusRecords[4].Source = potion;
+  Manager->SelectedObject = old;
+  Manager->SelectedItem = potion;
+  guard->ReplaceReference(old->id, wolf->id);
+  EXPECT_EQ(guard->CurrentMovementModeObject, wolf);
+  EXPECT_EQ(guard->Platform, wolf);
+  EXPECT_EQ(guard->CarriedCharacter, wolf);
+  EXPECT_EQ(guard->Carrier, wolf);
+  EXPECT_EQ(guard->StimulusRecords[3].Source, wolf);
+  EXPECT_EQ(guard->StimulusRecords[4].Source, potion);
+  EXPECT_EQ(Manager->SelectedObject, wolf);
+  EXPECT_EQ(Manager->SelectedItem, potion);
+
+  // A character reference keeps a character: an item cannot take a carrier's place.
+  guard->Carrier = wolf;
+  guard->ReplaceReference(wolf->id, potion->id);
+  EXPECT_EQ(guard->Carrier, wolf);
+  EXPECT_EQ(guard->Platform, potion);
+  Manager->SelectedObject = nullptr;
+  Manager->SelectedItem = nullptr;
+}
+
 // ---- carrying, flags, damage effects, replacement
 
 TEST_F(BaseCharacterObjectTest, CarryingAndReleasingMoveTheFlyingFlagAndTheGroundSnap) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "InventoryFixture.h"
+#include "characters/ManagerCharacterSteps.h"
 #include "properties/GlobalFeel.h"
 
 namespace {
@@ -367,6 +368,39 @@ TEST_F(InventoryTest, AutoselectionPlacesWornItemsAndChoosesTheWeapon) {
   EXPECT_EQ(player->FindCarriedWeapon(&Sword), sword);
   EXPECT_EQ(player->FindCarriedWeapon(&Bow), nullptr);
   Manager->RemoveObjectFromPlayerCharactersList(player);
+}
+
+// A character changed into a new form hands over the player's place; the new form keeps the
+// weapon in its hand while it may use it, else puts it away and takes its best usable one.
+TEST_F(InventoryTest, ANewFormPutsAwayAWeaponItCannotUse) {
+  const struct {
+    const char* bowUsers;
+    bool keepsBow;
+  } cases[] = {{"", true}, {"Wizard", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bowUsers);
+    CInventoryCharacter* old = MakeGuard("old");
+    Manager->AddObjectToPlayerCharactersList(old);
+    CInventoryCharacter* form = MakeGuard("form");
+    auto* bow = Make<CWeaponObject>(Bow, "bow", form);
+    auto* sword = Make<CWeaponObject>(Sword, "sword", form);
+    ASSERT_NE(bow, nullptr);
+    ASSERT_NE(sword, nullptr);
+    bow->CurrentBaseValue = 100;
+    sword->CurrentBaseValue = 50;
+    bow->CarryPlace = sword->CarryPlace = 1;
+    form->SetCurrentWeapon(bow);
+    Bow.Usable_by_character_class = c.bowUsers;
+    EXPECT_EQ(form->CanUseCurrentWeapon(), c.keepsBow);
+
+    ChangeCharacter(*Manager, old, form, 0);
+    EXPECT_EQ(form->CurrentWeapon, c.keepsBow ? static_cast<CBaseObject*>(bow) : sword);
+    EXPECT_EQ(bow->CarryPlace, c.keepsBow ? 2 : 1);
+    Bow.Usable_by_character_class = "";
+    Manager->RemoveObjectFromPlayerCharactersList(form);
+    Manager->DeleteObject(old);
+    Manager->DeleteObject(form);
+  }
 }
 
 }  // namespace

@@ -13,6 +13,9 @@
 #include "WorldFixture.h"
 #include "navigation/FreeSpaceMap.h"
 #include "render/Camera.h"
+#include "render/CameraController.h"
+#include "world/MeshObjectFixture.h"
+#include "world/objects/ListedCharacter.h"
 
 namespace {
 
@@ -310,13 +313,47 @@ TEST_F(PlacementTest, TeleportTakesTheDestinationsWorldPlacement) {
   EXPECT_TRUE(Near(o->Position, Vector(300, 40, 500, 1), 1e-3f));
 }
 
-// Ground at a height of its own, with one tile box that does not fit.
+// A player object that is no character of its own: the base teleport serves it.
+class CListedStub : public CListedCharacter {
+ public:
+  CBaseCharacterObject* Character() override { return nullptr; }
+};
+
+class CCountingControl : public CCameraController {
+ public:
+  void ResetCameraToPlayer() override { ++resets; }
+  int resets = 0;
+};
+
+TEST_F(PlacementTest, TeleportingThePlayerTurnsTheCameraBehindIt) {
+  auto* player = new CListedStub;
+  Manager->AddObjectToScene(player, nullptr);
+  CBaseObject* crate = Named("Crate");
+  CCountingControl control;
+  CCameraController* saved = CObjectManager::GameControl;
+  CObjectManager::GameControl = &control;
+  player->TeleportV(Vector(100, 0, 100, 1), Vector(0, 0, 0, 1), 0);
+  EXPECT_EQ(control.resets, 0) << "not the player yet";
+  Manager->AddObjectToPlayerCharactersList(player);
+  crate->TeleportV(Vector(200, 0, 100, 1), Vector(0, 0, 0, 1), 0);
+  EXPECT_EQ(control.resets, 0);
+  player->TeleportV(Vector(300, 0, 100, 1), Vector(0, 0, 0, 1), 0);
+  EXPECT_EQ(control.resets, 1);
+  EXPECT_TRUE(Near(player->Position, Vector(300, 0, 100, 1), 1e-4f));
+  Manager->RemoveObjectFromPlayerCharactersList(player);
+  CObjectManager::GameControl = saved;
+}
+
+// Ground at a height of its own, with one tile box that does not fit and an object that stands
+// in every tile unless the query ignores it.
 class CFlatGround : public CFreeSpaceMap {
  public:
-  bool Fits_TileOnly(const COctBox& tiles, int, const CBaseCharacterObject*, const CBaseObject*,
-                     const CBaseObject*) const override {
+  bool Fits_TileOnly(const COctBox& tiles, int, const CBaseCharacterObject*,
+                     const CBaseObject* ignore1, const CBaseObject* ignore2) const override {
+    if (standing && standing != ignore1 && standing != ignore2) return false;
     return tiles.min.x != blockedCell;
   }
+  const CBaseObject* standing = nullptr;
   float GetHeightAt(const Vector& point, Vector*, int,
                     const CBaseCharacterObject*) const override {
     return point.x < 5000 ? height : -FLT_MAX;
@@ -344,12 +381,72 @@ TEST_F(PlacementTest, PlaceItemSetsTheObjectOntoTheGroundOrLeavesItAlone) {
   EXPECT_FALSE(o->PlaceItem());
   EXPECT_TRUE(Near(o->Position, Vector(10, -40, 20, 1), 1e-3f));
 
-  // No ground below: the object would stand at -FLT_MAX.
+  // The player is no obstacle; anyone else standing there is.
   ground.blockedCell = -1;
+  ground.height = 50;
+  auto* player = new CListedStub;
+  Manager->AddObjectToScene(player, nullptr);
+  Manager->AddObjectToPlayerCharactersList(player);
+  ground.standing = player;
+  EXPECT_TRUE(o->PlaceItem());
+  ground.standing = parent;
+  EXPECT_FALSE(o->PlaceItem());
+  ground.standing = nullptr;
+  Manager->RemoveObjectFromPlayerCharactersList(player);
+
+  // No ground below: the object would stand at -FLT_MAX.
   parent->SetPosition(Vector(6000, 100, 1000));
   EXPECT_FALSE(o->PlaceItem());
   EXPECT_TRUE(Near(o->Position, Vector(10, -40, 20, 1), 1e-3f));
   Manager->FreeSpaceMap = nullptr;
+}
+
+// Mesh objects with the four frame markers are seen where the markers are: another object's
+// sector by their centre, the screen rectangle by the four, the target point by their centre.
+class MarkerPlacementTest : public MeshObjectFixture {};
+
+TEST_F(MarkerPlacementTest, MeshesAreSeenAtTheirFrameMarkers) {
+  // Markers 15 to 18 at (100 +- 20, 30 +- 10, 0) of the model.
+  const float corners[4][2] = {{80, 20}, {120, 20}, {120, 40}, {80, 40}};
+  Matrix mounts[4];
+  for (int i = 0; i < 4; ++i) {
+    mounts[i] = Matrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, corners[i][0], corners[i][1], 0, 1};
+    Door.model.mountMatrices[15 + i] = &mounts[i];
+  }
+  CTestMesh* viewer = MakeMesh(Door, "Viewer");
+  CTestMesh* door = MakeMesh(Door, "Door2");
+  ASSERT_NE(door, nullptr);
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_NE(door->markerMatrices[15 + i], nullptr);
+    *door->markerMatrices[15 + i] = mounts[i];
+  }
+  viewer->SetPosition(Vector(4000, 0, 4000, 1));
+  door->SetPosition(Vector(4000, 0, 4050, 1));
+
+  // Straight ahead by its position; 63.4 degrees to the side by its markers' centre.
+  float angle = 0;
+  EXPECT_EQ(viewer->Get2ndObjectPosition(door, 90, &angle), 2);
+  EXPECT_NEAR(angle, std::atan2(100.0, 50.0) * 180 / M_PI, 1e-3);
+  viewer->kind &= ~OBJ_MESH;
+  EXPECT_EQ(viewer->Get2ndObjectPosition(door, 90, &angle), 0) << "a viewer that is no mesh";
+  viewer->kind |= OBJ_MESH;
+
+  CCamera camera(0, 0);
+  CCamera* saved = gMainCamera;
+  gMainCamera = &camera;
+  camera.viewMatrix[3].Set(-4000, 0, -4000, 1);
+  for (int i = 0; i < 3; ++i) camera.projectionMatrix[i][i] = 0.01f;
+  CVector2 lo, hi, point;
+  door->Get2DRect(lo, hi);
+  EXPECT_NEAR(lo.x, 0.9f, 1e-5f);
+  EXPECT_NEAR(hi.x, 1.1f, 1e-5f);
+  EXPECT_NEAR(lo.y, 0.3f, 1e-5f);
+  EXPECT_NEAR(hi.y, 0.4f, 1e-5f);
+  door->GetTargetPoint(point);
+  EXPECT_NEAR(point.x, 1.0f, 1e-5f);
+  EXPECT_NEAR(point.y, 0.35f, 1e-5f);
+  gMainCamera = saved;
+  for (int i = 0; i < 4; ++i) Door.model.mountMatrices[15 + i] = nullptr;
 }
 
 }  // namespace

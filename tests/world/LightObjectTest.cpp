@@ -527,6 +527,26 @@ TEST_F(LightOccluders, BoxAndObjectQueriesSpanTheLightAndTheTarget) {
   EXPECT_EQ(light->occluders.count, 3) << "no overlap test: both casters and the target";
 }
 
+// A caster replaced by another object (the old one still carries the old id) hands its place in
+// the lists over; a renumbered caster, or one that is no mesh for the lightmap's list, stays.
+TEST_F(LightObjectTest, ShadowCastersFollowAReplacedObject) {
+  CPointLightObject* light = Point(Vector(4000, 10, 4000, 1));
+  CBaseObject* old = Make(Box);
+  CBaseObject* other = Make(Box);
+  CBaseObject* replacement = Make(Box);
+  light->occluders.Add(old, true);
+  light->occluders.Add(other, true);
+  light->ReplaceReference(old->id, replacement->id);
+  ASSERT_EQ(light->occluders.count, 2);
+  EXPECT_EQ(light->occluders.data[0], replacement);
+  EXPECT_EQ(light->occluders.data[1], other);
+
+  const uint32_t before = other->id;
+  other->SetID(before + 1000);
+  light->ReplaceReference(before, other->id);
+  EXPECT_EQ(light->occluders.data[1], other) << "renumbered, not replaced";
+}
+
 TEST_F(LightObjectTest, EachKindsBoxFollowsItsRangeOrCone) {
   CPointLightObject* point = Point();
   point->SetScale(Vector(5, 30, 1, 1));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "characters/BaseCharacterObject.h"
+#include "characters/VehicleObject.h"
 #include "mesh/MeshMaterial.h"
 #include "mesh/MeshModel.h"
 #include "properties/GameDebugFeel.h"
@@ -64,6 +65,13 @@ class CDrawMesh : public CMeshObject {
 
 class CDrawCharacter : public CBaseCharacterObject {};
 
+class CDrawVehicle : public CVehicleObject {
+ public:
+  void DrawModel(CMeshModel& model, eModelDraw operation, const sModelDrawArgs& args) override {
+    gDraws.push_back(kOperationNames[operation]);
+  }
+};
+
 // A template whose model is one quad in the xy plane (counter-clockwise seen from +z) per
 // material, each material fullbright with its own texture.
 class CQuadTemplate : public CTestMeshTemplate {
@@ -92,12 +100,14 @@ class CQuadTemplate : public CTestMeshTemplate {
     model.AppendMaterial(material);
   }
   CBaseObject* CreateObject() override {
-    CMeshObject* object = character ? static_cast<CMeshObject*>(new CDrawCharacter)
-                                    : static_cast<CMeshObject*>(new CDrawMesh);
+    CMeshObject* object = vehicle     ? static_cast<CMeshObject*>(new CDrawVehicle)
+                          : character ? static_cast<CMeshObject*>(new CDrawCharacter)
+                                      : static_cast<CMeshObject*>(new CDrawMesh);
     object->BindTemplate(this);
     return object;
   }
   bool character = false;
+  bool vehicle = false;
 };
 
 class MeshObjectDrawTest : public test_support::GLWindowOn<test_support::MeshObjectFixture> {
@@ -322,6 +332,16 @@ TEST_F(MeshObjectDrawTest, ACharacterDrawsItsDialogMeshWhileTheDialogCameraIsOn)
   EXPECT_EQ(character.GetCurrentMesh(), characterTemplate.dialogMesh.get());
   characterTemplate.Dialog_mesh_imported = 0;
   EXPECT_EQ(character.GetCurrentMesh(), characterTemplate.GetMainModel());
+}
+
+TEST_F(MeshObjectDrawTest, AVehicleDrawsItsOwnModel) {
+  auto& t = Keep(new CQuadTemplate("Raft"));
+  t.vehicle = true;
+  CMeshObject* raft = Make(t, 1, "Raft");
+  ASSERT_NE(dynamic_cast<CVehicleObject*>(raft), nullptr);
+  gDraws.clear();
+  raft->DrawTransformed(16);
+  EXPECT_EQ(gDraws, (std::vector<std::string>{"triangles"}));
 }
 
 // ---- fade ----

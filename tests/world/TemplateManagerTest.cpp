@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/DistReport.h"
+#include "core/ProgressScheme.h"
 #include "core/PakFile.h"
 #include "world/objects/BaseObject.h"
 #include "world/templates/GroupTemplate.h"
@@ -314,6 +315,17 @@ TEST_F(TemplateManagerTest, StatisticsCountSlotsLoadedAndReferencedTemplates) {
   EXPECT_NE(printed.find("Temporary templates: 0"), std::string::npos);
   EXPECT_NE(printed.find("Referenced templates: 1"), std::string::npos);
   delete o;
+}
+
+TEST_F(TemplateManagerTest, FinishingTheLoadingStartsItsProgressBlockOverEverySlot) {
+  Write("templates\\crate.tmpdata", Header(2, "Crate") + "  end-variables\n");
+  Registry.RegisterTemplateFile(DataPath("templates\\crate.tmpdata").c_str(), false);
+  gProgress.Start(PS_FINISH_GAME);
+  Registry.ReportLoadingDone();
+  EXPECT_EQ(gProgress.CurrentBlock, PB_FINISH_TEMPLATES);
+  EXPECT_EQ(gProgress.ElementCount, 14) << "the thirteen built-in slots and the crate's";
+  EXPECT_EQ(gProgress.CurrentElement, 0);
+  gProgress.End();
 }
 
 TEST_F(TemplateManagerTest, PutTemplateRefusesPastTheLastSlot) {

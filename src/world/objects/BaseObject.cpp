@@ -254,6 +254,15 @@ void CBaseObject::ReplaceReference(uint32_t oldID, uint32_t newID) {
     gObjectManager->TimedEvents->ReplaceReference(oldID, newID);
 }
 
+CBaseObject* CBaseObject::ReplacedReference(CBaseObject* held, uint32_t oldID, uint32_t newID) {
+  CObjectManager* manager = gObjectManager;
+  // A reference left to a deleted object is never read.
+  if (!held || oldID == newID || !manager || !manager->Registry.IsAlive(held)) return held;
+  if (held->id != oldID) return held;
+  CBaseObject* replacement = manager->FindObjectByID(newID);
+  return replacement ? replacement : held;
+}
+
 const char* CBaseObject::GetStringObjectAttribute(const char* name) {
   return StringProperty(this, name);
 }

@@ -103,6 +103,16 @@ class CBaseObject : public CItem {
   virtual void ArrangeChildren();
   virtual CBaseObject* Duplicate(CBaseObject* parent);
   virtual void ReplaceReference(uint32_t oldID, uint32_t newID);
+  // What a kept reference names after ReplaceReference (old id, new id): references are pointers,
+  // so a living object that still carries the old id has been replaced by the object that now
+  // carries the new one; any other reference, or one whose replacement is not found, stays.
+  static CBaseObject* ReplacedReference(CBaseObject* held, uint32_t oldID, uint32_t newID);
+  template <class T>
+  static void ReplaceHeld(T*& held, uint32_t oldID, uint32_t newID) {
+    CBaseObject* replacement = ReplacedReference(held, oldID, newID);
+    if (replacement == held) return;
+    if (T* typed = dynamic_cast<T*>(replacement)) held = typed;
+  }
   virtual const Matrix& GetRenderMatrix() const { return renderMatrix; }
   virtual CVector3 CopyScale() const { return CVector3(Scale); }
   virtual CVector3 CopyPosition() const { return CVector3(Position); }
@@ -275,8 +285,8 @@ class CBaseObject : public CItem {
   // The world position of the centre of the object's own box.
   virtual void GetLOSStart(Vector& point) const;
   virtual void GetLOSEnd(Vector& point) const;
-  // Sets the object onto the free-space map's ground; false, and nothing moves, where it does
-  // not fit or there is no ground.
+  // Sets the object onto the free-space map's ground, the player being no obstacle; false, and
+  // nothing moves, where it does not fit or there is no ground.
   virtual bool PlaceItem();
   // The setters do nothing for a Fixed object or an unchanged value. A position (in the
   // parent's space) is kept inside the world square in world x and z; angles are wrapped into
@@ -288,6 +298,8 @@ class CBaseObject : public CItem {
   virtual void SetMatrix(const Matrix& local);
   virtual void SetGlobalMatrix(const Matrix& world);
   virtual void TeleportV(const Vector& position, const Vector& rotation, int flag);
+  // When this is the player object, the game camera control turns the camera behind it.
+  void TurnCameraIfPlayer() const;
   // To the destination's world placement; a half turn about z is given as its mirror image.
   virtual void Teleport(CBaseObject* destination, int flag);
   // The sum over the axes of the current camera's distance to the world box (0 inside).

@@ -7,8 +7,11 @@
 #include "navigation/FreeSpaceMap.h"
 #include "properties/GlobalFeel.h"
 #include "render/Camera.h"
+#include "render/CameraController.h"
 #include "world/objects/BaseObject.h"
 #include "world/manager/ObjectManager.h"
+#include "world/objects/ListedCharacter.h"
+#include "world/objects/MeshObject.h"
 
 namespace {
 
@@ -37,6 +40,31 @@ void BoxCentreInWorld(const CBaseObject& object, Vector& point) {
   object.GetMyBoundingBox(box);
   const Vector centre(box.GetCenter());
   point = (object.kind & OBJ_SCENE) ? centre : object.renderMatrix * centre;
+}
+
+// The world positions of a mesh object's frame markers 18, 17, 16 and 15; false for an object
+// that is no mesh kind, has no model or lacks one of them (its rectangle would shrink to a point).
+bool FrameMarkerPoints(const CBaseObject& object, Vector (&points)[4]) {
+  const auto* mesh = (object.kind & OBJ_MESH) ? dynamic_cast<const CMeshObject*>(&object) : nullptr;
+  if (!mesh || !mesh->GetCurrentMesh()) return false;
+  const int markers[4] = {18, 17, 16, 15};
+  for (int marker : markers)
+    if (!mesh->markerMatrices[marker]) return false;
+  // Posing is the frame's cache: reading the markers changes nothing that the caller sees.
+  auto* posed = const_cast<CMeshObject*>(mesh);
+  for (int i = 0; i < 4; ++i) points[i] = posed->GetMountPosition(markers[i])[3];
+  return true;
+}
+
+const CBaseObject* PlayerObject() {
+  CObjectManager* manager = gObjectManager;
+  return manager ? static_cast<const CBaseObject*>(manager->PlayerCharacters.first) : nullptr;
+}
+
+const CBaseCharacterObject* PlayerCharacter() {
+  CObjectManager* manager = gObjectManager;
+  CListedCharacter* player = manager ? manager->PlayerCharacters.first : nullptr;
+  return player ? player->Character() : nullptr;
 }
 
 }  // namespace
@@ -106,6 +134,12 @@ void CBaseObject::TeleportV(const Vector& position, const Vector& rotation, int 
   SetPosition(position);
   SetRotation(rotation);
   CConsole::print(0, "%s teleported [%f,%f,%f]", Name, position.x, position.y, position.z);
+  TurnCameraIfPlayer();
+}
+
+void CBaseObject::TurnCameraIfPlayer() const {
+  if (CObjectManager::GameControl && PlayerObject() == this)
+    CObjectManager::GameControl->ResetCameraToPlayer();
 }
 
 void CBaseObject::Teleport(CBaseObject* destination, int flag) {
@@ -121,9 +155,10 @@ void CBaseObject::Teleport(CBaseObject* destination, int flag) {
 
 bool CBaseObject::PlaceItem() {
   const CFreeSpaceMap* map = gObjectManager ? gObjectManager->FreeSpaceMap : nullptr;
-  if (!map || !map->Fits_TileOnly(GetTileBox(), 0, nullptr, this, nullptr)) return false;
+  const CBaseObject* player = PlayerObject();
+  if (!map || !map->Fits_TileOnly(GetTileBox(), 0, nullptr, player, this)) return false;
   Vector world = renderMatrix[3];
-  const float ground = map->GetHeightAt(world, nullptr, 0, nullptr);
+  const float ground = map->GetHeightAt(world, nullptr, 0, PlayerCharacter());
   // No ground below: the object would stand at -FLT_MAX.
   if (!(ground > -FLT_MAX)) return false;
   world.y = ground + (gGlobalFeel ? gGlobalFeel->Item_floating_height : 10.0f);
@@ -170,7 +205,14 @@ int CBaseObject::Get2ndObjectPosition(const CBaseObject* other, float frontAngle
     if (angle) *angle = 0;
     return 0;
   }
-  return Get2ndObjectPositionV(other->renderMatrix[3], frontAngle, angle);
+  Vector point = other->renderMatrix[3];
+  Vector markers[4];
+  if ((kind & OBJ_MESH) && FrameMarkerPoints(*other, markers)) {
+    point = Vector((markers[0].x + markers[1].x + markers[2].x + markers[3].x) * 0.25f,
+                   (markers[0].y + markers[1].y + markers[2].y + markers[3].y) * 0.25f,
+                   (markers[0].z + markers[1].z + markers[2].z + markers[3].z) * 0.25f, 1);
+  }
+  return Get2ndObjectPositionV(point, frontAngle, angle);
 }
 
 void CBaseObject::GetChildrenBox(CBoundingBox& box, uint32_t include, uint32_t exclude) const {
@@ -193,13 +235,21 @@ float CBaseObject::HalvorinDistanceFromCamera() const {
 void CBaseObject::Get2DRect(CVector2& minimum, CVector2& maximum) const {
   minimum.Set(1000000.0f, 1000000.0f);
   maximum.Set(-1000000.0f, -1000000.0f);
-  CBoundingBox box;
-  GetMyBoundingBox(box);
-  for (int corner = 0; corner < 8; ++corner) {
-    const Vector local(corner & 1 ? box.max.x : box.min.x, corner & 2 ? box.max.y : box.min.y,
-                       corner & 4 ? box.max.z : box.min.z);
+  Vector corners[8];
+  Vector markers[4];
+  if (FrameMarkerPoints(*this, markers)) {
+    for (int i = 0; i < 8; ++i) corners[i] = markers[i % 4];
+  } else {
+    CBoundingBox box;
+    GetMyBoundingBox(box);
+    for (int corner = 0; corner < 8; ++corner)
+      corners[corner] = renderMatrix * Vector(corner & 1 ? box.max.x : box.min.x,
+                                              corner & 2 ? box.max.y : box.min.y,
+                                              corner & 4 ? box.max.z : box.min.z);
+  }
+  for (const Vector& corner : corners) {
     CVector2 screen;
-    if (!ProjectToScreen(renderMatrix * local, screen)) continue;
+    if (!ProjectToScreen(corner, screen)) continue;
     minimum.Set(std::fmin(minimum.x, screen.x), std::fmin(minimum.y, screen.y));
     maximum.Set(std::fmax(maximum.x, screen.x), std::fmax(maximum.y, screen.y));
   }
@@ -207,7 +257,15 @@ void CBaseObject::Get2DRect(CVector2& minimum, CVector2& maximum) const {
 
 void CBaseObject::GetTargetPoint(CVector2& point) const {
   point.Set(0, 0);
-  ProjectToScreen(renderMatrix[3], point);
+  Vector target = renderMatrix[3];
+  if (kind & OBJ_MESH) {
+    if (const auto* mesh = dynamic_cast<const CMeshObject*>(this)) {
+      // Posing is the frame's cache: reading the markers changes nothing that the caller sees.
+      const CVector3 centre = const_cast<CMeshObject*>(mesh)->GetCenterUsingMarkers();
+      target = Vector(centre.x, centre.y, centre.z, 1);
+    }
+  }
+  ProjectToScreen(target, point);
 }
 
 float CBaseObject::distance(const CBaseObject* a, const CBaseObject* b) {

@@ -225,6 +225,12 @@ void CLightObject::ResetForActivation() {
   if (CObjectManager* manager = Manager()) manager->AddObjectToLightsList(this);
 }
 
+void CLightObject::ReplaceReference(uint32_t oldID, uint32_t newID) {
+  CBaseObject::ReplaceReference(oldID, newID);
+  for (CBaseObject*& occluder : occluders) ReplaceHeld(occluder, oldID, newID);
+  for (CMeshObject*& occluder : LightmapOccluders) ReplaceHeld(occluder, oldID, newID);
+}
+
 void CLightObject::RemoveFromScene() {
   if (CObjectManager* manager = Manager()) manager->RemoveObjectFromAnimatedList(this);
   CBaseObject::RemoveFromScene();

@@ -47,6 +47,8 @@ class CLightObject : public CBaseObject {
   int GetStateSize() const override { return int(sizeof(CLightObject)); }
   void Serialize(CChunkFile& file) override;
   void ResetForActivation() override;
+  // The shadow casters follow a replaced object.
+  void ReplaceReference(uint32_t oldID, uint32_t newID) override;
 
   // ---- Operations of the light ----
   virtual void UploadLight() {}

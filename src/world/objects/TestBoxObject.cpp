@@ -177,10 +177,8 @@ void CTestBoxObject::ComputeReceiver() {
 void CTestBoxObject::ReplaceReference(uint32_t oldID, uint32_t newID) {
   CBaseObject::ReplaceReference(oldID, newID);
   CBaseObject* current = GetReceiver();
-  // A receiver renumbered already carries the new id; one that still has the old id was
-  // replaced by the object that now has the new one.
-  if (!current || oldID == newID || current->id != oldID) return;
-  if (CBaseObject* replacement = gObjectManager->FindObjectByID(newID)) SetReceiver(replacement);
+  CBaseObject* replacement = ReplacedReference(current, oldID, newID);
+  if (replacement != current) SetReceiver(replacement);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -185,9 +185,7 @@ CBaseTemplate* CTemplateManager::NextLoadedTemplate(int* cursor) const {
   return nullptr;
 }
 
-// The loading-progress blocks come with the progress code; until then there is nothing to
-// advance.
-void CTemplateManager::ReportLoadingDone() {}
+void CTemplateManager::ReportLoadingDone() { gProgress.StartBlock(PB_FINISH_TEMPLATES, Count); }
 
 void CTemplateManager::ReportStatistics() const {
   int loaded = 0, temporary = 0, referenced = 0;
