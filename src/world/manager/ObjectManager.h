@@ -261,9 +261,13 @@ class CObjectManager {
   // pass and the sector walk ask it, so a setting labels the same objects on either path.
   static bool TakesLabel(const CBaseObject& object);
 
-  // Whether a game runs (the application hands it down): editor passes draw the sectors' boxes
-  // only while none does.
+  // Whether a game runs (the application hands it down through SetGameRunning): editor passes
+  // draw the sectors' boxes only while none does, and the terrain's slot boxes grow with moving
+  // objects drawn in the game instead of being recomputed over every object.
   static inline bool GameRunning = false;
+  // The flag, and the current manager's terrain with it; a manager made later hands it to its
+  // own terrain.
+  static void SetGameRunning(bool running);
   // The length of the frame being drawn in seconds, for the animation walk; the application
   // hands it down, and none means 0.
   static inline const float* FrameElapsed = nullptr;
