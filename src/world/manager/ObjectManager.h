@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "core/Dynarray.h"
 #include "core/GlobalTimer.h"
@@ -37,6 +38,7 @@ class CScene;
 class CSector;
 struct sKeyedTextList;
 class CTerrain;
+class CTerrainBlock;
 class CTimedEventManager;
 struct sTimedScriptEvent;
 
@@ -393,6 +395,8 @@ class CObjectManager {
   // handed down. The free-space map, which objects ask for the ground, is the manager's own
   // unless another is handed down.
   CTerrain* Terrain = nullptr;
+  // The terrain blocks the last container read made, in file order (the terrain owns them).
+  std::vector<CTerrainBlock*> NewBlocks;
   CFreeSpaceMap* FreeSpaceMap = nullptr;
   CFreeSpaceMap* OwnFreeSpaceMap = nullptr;  // owned
   // The point the player walks towards with the walk-to-target control; zero for none.
