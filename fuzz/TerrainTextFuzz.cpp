@@ -2,6 +2,7 @@
 // Any text, zero bytes included, must read without a fault, every block created inside the grid.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string_view>
 #include <vector>
 
@@ -26,7 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   terrain.CreateBlock(2, 0);
   {
     CTextReader reader(text);
-    terrain.ReadTextBlocks(reader, 4, 2, -1);
+    std::vector<CTerrainBlock*> newBlocks;
+    terrain.ReadTextBlocks(reader, 4, 2, -1, newBlocks);
+    for (CTerrainBlock* block : newBlocks)
+      if (!block) std::abort();
   }
   // What was read writes out again.
   for (int i = 0; i < CTerrain::kGridSize * CTerrain::kGridSize; ++i) terrain.Slots[i].Mark = true;

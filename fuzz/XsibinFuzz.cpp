@@ -1,6 +1,7 @@
 // The animation cache comes from files. Any bytes must read without a fault and without an
-// allocation larger than the bytes can back; what was read must evaluate at any time, and a set
-// read whole must write back to a file that reads to the same bytes again.
+// allocation larger than the bytes can back; what was read, node and key-shape tracks, must
+// evaluate at any time, and a set read whole must write back to a file that reads to the same
+// bytes again.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include "FuzzFileSupport.h"
 #include "mesh/animation/AnimPose.h"
 #include "mesh/animation/AnimationSet.h"
+#include "mesh/xsi/XsiMesh.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QuietConsole();
@@ -23,6 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       track->Evaluate(entry, t);
     }
     track->GetKey(1);
+  }
+  for (const auto& shape : set.shapeTracks) {
+    sAnimPoseEntry entry;
+    shape->Evaluate(entry, 0.0f);
+    shape->GetEndTime();
   }
   set.GetLength();
   if (!read) return 0;

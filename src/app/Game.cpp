@@ -292,7 +292,7 @@ void CGame::SetPauseState(bool paused, const CGameTime& pauseTime) {
 
 void CGame::SetRunning(bool running) {
   Running = running;
-  CObjectManager::GameRunning = running;
+  CObjectManager::SetGameRunning(running);
   gFileSystem.SetGamePlaying(Running && !Paused);
 }
 

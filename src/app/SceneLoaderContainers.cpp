@@ -1,5 +1,6 @@
 // Container files: a piece of a scene (selected objects with their location matrices, selected
 // terrain blocks) carried out of one scene and into another. They live in the user folder.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -213,7 +214,6 @@ bool CSceneLoader::LoadContainer(const char* path, int kind) {
   std::string templateName;
   CBaseObject* current = nullptr;
   std::vector<int> textures;
-  int createdBlocks = 0;
 
   std::FILE* stream = file.empty() ? nullptr : OpenResolvedFile(file, "rb");
   if (stream) {
@@ -306,7 +306,9 @@ bool CSceneLoader::LoadContainer(const char* path, int kind) {
           if (kind == 1 && terrain) terrain->GetBlockSlot(refI, refJ)->Mark = 1;
           if (kind == 3 && terrain) {
             terrain->ReadTextureListAndData(reader, nullptr, &textures);
-            createdBlocks = 0;
+            // The count comes from the file: no container makes more blocks than the grid holds.
+            manager->NewBlocks.clear();
+            manager->NewBlocks.reserve(size_t(std::clamp(terrainCount, 0, kGrid * kGrid)));
           }
         } else if (std::strcmp(word, "terrain-object") == 0 && kind >= 1 && kind <= 3) {
           int indexes[2];
@@ -326,8 +328,9 @@ bool CSceneLoader::LoadContainer(const char* path, int kind) {
             terrain->GetBlockSlot(i, j)->Mark = 1;
           } else if (kind == 2) {
             if (!terrain->GetBlockSlot(i, j)->Mark) stopped = true;
-          } else if (haveReference && createdBlocks < terrainCount) {
-            if (terrain->ReadTextBlock(reader, i, j, textures)) ++createdBlocks;
+          } else if (haveReference && int(manager->NewBlocks.size()) < terrainCount) {
+            if (CTerrainBlock* block = terrain->ReadTextBlock(reader, i, j, textures))
+              manager->NewBlocks.push_back(block);
           }
         } else {
           SkipRestOfLine(reader);

@@ -394,13 +394,16 @@ class CTerrain : public CLightBlocks {
   int ReadDataFromMemory(const uint8_t* data, size_t size, const std::vector<int>& table,
                          bool* damaged = nullptr);
   // Container files: the texture list, then every marked block; and reading count blocks,
-  // placed dx and dz blocks away, onto free positions.
+  // placed dx and dz blocks away, onto free positions. newBlocks (the object manager's list of
+  // new blocks) is started empty and gets every block made, in file order; a block outside the
+  // grid or on an occupied position is passed over and not listed.
   void WriteTextBlocks(std::string& text) const;
-  int ReadTextBlocks(CTextReader& reader, int count, int dx, int dz);
-  // One block's text onto a free position of the grid: true when the block was made. An
-  // occupied position is refused with the overlap box; the text is then passed over by the
-  // caller's next search.
-  bool ReadTextBlock(CTextReader& reader, int x, int z, const std::vector<int>& table);
+  void ReadTextBlocks(CTextReader& reader, int count, int dx, int dz,
+                      std::vector<CTerrainBlock*>& newBlocks);
+  // One block's text onto a free position of the grid: the block made, or null. An occupied
+  // position is refused with the overlap box; the text is then passed over by the caller's next
+  // search.
+  CTerrainBlock* ReadTextBlock(CTextReader& reader, int x, int z, const std::vector<int>& table);
   // The saved game's "TMap": the texture names and the path of the scene's "terrain.data";
   // mode 0 writes, 1 reads and loads the terrain again.
   void SerializeFile(CChunkFile& file, int mode);

@@ -1,5 +1,6 @@
 // The terrain's files: the texture list of the scene text, "terrain.data", the blocks of
 // container files and the saved game's "TMap".
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -19,6 +20,8 @@
 #include "properties/MainFeel.h"
 #include "render/TextureManager.h"
 #include "terrain/Terrain.h"
+
+#include <algorithm>
 #include "terrain/TerrainSectionKeywords.h"
 
 namespace {
@@ -437,10 +440,13 @@ void CTerrain::WriteTextBlocks(std::string& text) const {
   }
 }
 
-int CTerrain::ReadTextBlocks(CTextReader& reader, int count, int dx, int dz) {
+void CTerrain::ReadTextBlocks(CTextReader& reader, int count, int dx, int dz,
+                              std::vector<CTerrainBlock*>& newBlocks) {
   std::vector<int> table;
   ReadTextureListAndData(reader, nullptr, &table);
-  int created = 0;
+  newBlocks.clear();
+  // The count comes from the file: no container makes more blocks than the grid holds.
+  newBlocks.reserve(size_t(std::clamp(count, 0, kGrid * kGrid)));
   char word[64];
   for (int n = 0; n < count; ++n) {
     bool found = false;
@@ -457,24 +463,26 @@ int CTerrain::ReadTextBlocks(CTextReader& reader, int count, int dx, int dz) {
       continue;
     }
     const int64_t bx = int64_t(x) + dx, bz = int64_t(z) + dz;
-    if (InGrid(bx, bz) && ReadTextBlock(reader, int(bx), int(bz), table)) ++created;
+    if (!InGrid(bx, bz)) continue;
+    if (CTerrainBlock* block = ReadTextBlock(reader, int(bx), int(bz), table))
+      newBlocks.push_back(block);
   }
-  return created;
 }
 
-bool CTerrain::ReadTextBlock(CTextReader& reader, int x, int z, const std::vector<int>& table) {
-  if (!InGrid(x, z)) return false;
+CTerrainBlock* CTerrain::ReadTextBlock(CTextReader& reader, int x, int z,
+                                       const std::vector<int>& table) {
+  if (!InGrid(x, z)) return nullptr;
   if (GetBlock(x, z)) {
     Sys_MessageBox(nullptr, "One of the terrain blocks is overlapping!", "Warning!", MB_OK);
-    return false;
+    return nullptr;
   }
   CTerrainBlock* block = CreateBlock(x, z) ? GetBlock(x, z) : nullptr;
-  if (!block) return false;
+  if (!block) return nullptr;
   int badHeights = 0;
   if (!block->ReadText(reader, table, &badHeights))
     CConsole::print(1, "Error: container terrain block %d %d ends early.", x, z);
   ReportBadHeights(badHeights, "the container");
-  return true;
+  return block;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -186,6 +186,9 @@ TEST_F(ContainerFileTest, TerrainLinesOutsideTheGridAreSkipped) {
   const std::vector<std::pair<int, int>> expected = {{0, 0}};
   EXPECT_EQ(Terrain.Created, expected);
   EXPECT_NE(placed.find("One of the terrain blocks is overlapping!"), std::string::npos);
+  // The manager lists the one block made; the overlap and the block off the grid are not listed.
+  ASSERT_EQ(Manager->NewBlocks.size(), 1u);
+  EXPECT_EQ(Manager->NewBlocks[0], Terrain.GetBlock(0, 0));
 
   // Checking the fit: a block outside the selection stops the read.
   Write("fit.objcnt", "objcnt\nterrain-count 1\nterrain 0 0\nterrain-object 1 0\n");

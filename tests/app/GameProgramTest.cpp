@@ -155,6 +155,11 @@ TEST_F(GameProgram, OpensTheGameWindowAndDrawsTheLevelsBackground) {
   ASSERT_TRUE(RunMainLoopPass(&exitCode));  // serves the start request
   EXPECT_TRUE(gUserInterfaceLayer.GameRunning);
   EXPECT_EQ(gGame.LoadingState, 0);
+  // The level's manager was made after the game started: its terrain knows a game runs, so
+  // its slot boxes grow with objects drawn in the game.
+  ASSERT_NE(gObjectManager, nullptr);
+  ASSERT_NE(gObjectManager->Terrain, nullptr);
+  EXPECT_TRUE(gObjectManager->Terrain->GameRunning);
 
   // Paint the buffer red first, so the colour can only come from the frame itself: the game
   // camera clears to the scene root's background, the first level's fog colour (0.55, 0.7, 0.85).
@@ -689,6 +694,8 @@ TEST_F(GameProgram, AKeyPressedInTheWindowWalksThePlayer) {
   EXPECT_TRUE(control.Has("AddWalkDirection", 0, -1));
 
   gGame.SetRunning(false);  // the orderly end, which stops the game
+  ASSERT_NE(gObjectManager, nullptr);
+  EXPECT_FALSE(gObjectManager->Terrain->GameRunning);
   ASSERT_TRUE(RunUntilEnd(&exitCode));
   EXPECT_EQ(exitCode, 0);
   EXPECT_EQ(gGame.KeyBindings, nullptr);

@@ -1,7 +1,7 @@
 // The animation manager over a scratch data folder: shared sets and their counts, the stubs
 // running out, Softimage names that never touch a cache, the cache out of a built archive in the
 // game's start mode, the cache choice by the animation-only flag, the setting and the file times,
-// the "nobin" flag, and failed loads and reloads that leave no set behind.
+// the "nobin" flag, old caches rebuilt, and failed loads and reloads that leave no set behind.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -217,6 +217,27 @@ TEST_F(AnimationManagerTest, TheCacheIsChosenByFlagSettingAndTimes) {
     ASSERT_TRUE(reread.ReadXsibin(bytes.data(), bytes.size()));
     EXPECT_STREQ(reread.GetTrack(0)->name, c.cacheRewritten ? "parsed" : "cached");
   }
+}
+
+TEST_F(AnimationManagerTest, CacheOlderThanKeyShapeTracksIsRebuiltFromItsSource) {
+  filetest::WriteText(Real("walk.xsi"), "xsi");
+  WriteCache("walk.xsi.bin", "cached");
+  std::vector<uint8_t> old = filetest::ReadBytes(Real("walk.xsi.bin"));
+  old[8] = 3;  // the version: otherwise the same bytes read as a version-3 cache
+  filetest::WriteBytes(Real("walk.xsi.bin"), old);
+  CAnimationSet oldSet;
+  ASSERT_TRUE(oldSet.ReadXsibin(old.data(), old.size()));
+  SetAnimationLoadFlag(true);
+  CAnimationSet* set = nullptr;
+  const std::string printed = Printed(*manager, Path("walk.xsi"), &set);
+  ASSERT_NE(set, nullptr);
+  ASSERT_EQ(set->GetTrackCount(), 1);
+  EXPECT_STREQ(set->GetTrack(0)->name, "parsed");
+  EXPECT_NE(printed.find("is of version 3, without key shapes; rebuilding it"), std::string::npos)
+      << printed;
+  const std::vector<uint8_t> rebuilt = filetest::ReadBytes(Real("walk.xsi.bin"));
+  EXPECT_EQ(CAnimationSet::XsibinVersion(rebuilt.data(), rebuilt.size()),
+            CAnimationSet::kCacheVersion);
 }
 
 TEST_F(AnimationManagerTest, FailedLoadsAndReloadsLeaveNothingBehind) {

@@ -1,7 +1,7 @@
 // Animation sets: the cache against a hand-made version-2 file and its damaged forms, the cache
-// written and read back, the Softimage animation text (header names, channels, failures, the
-// file through the file system), track lookup, the binding of Softimage sets and the bounds
-// sampled over an animation.
+// written and read back, its key-shape tracks, the Softimage animation text (header names,
+// channels, failures, the file through the file system), track lookup, the binding of Softimage
+// sets and the bounds sampled over an animation.
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -17,6 +17,7 @@
 #include "mesh/animation/AnimPose.h"
 #include "mesh/animation/AnimationSet.h"
 #include "mesh/MeshModel.h"
+#include "mesh/xsi/XsiMesh.h"
 #include "support/ModelNodes.h"
 #include "support/TestFolder.h"
 #include "world/math/BoundingBox.h"
@@ -72,6 +73,13 @@ void AppendTrack(Bytes& b, int32_t version, int32_t id, const std::string& name,
   }
 }
 
+// One key-shape track: first vertex 6, key shapes, 3 vertices, 1.5 s, a matrix moved 4 along x.
+void AppendShapeTrack(Bytes& b, int32_t id, const std::string& name, int32_t keyShapes) {
+  b.I32(id).Name(name).I32(6).I32(keyShapes).I32(3).F32(1.5f);
+  const float matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 4, 0, 0, 1};
+  for (float f : matrix) b.F32(f);
+}
+
 TEST(AnimationSetTest, NewSetIsNotLoaded) {
   CAnimationSet set;
   EXPECT_EQ(set.state, CAnimationSet::STATE_NOT_LOADED);
@@ -80,7 +88,7 @@ TEST(AnimationSetTest, NewSetIsNotLoaded) {
   EXPECT_EQ(set.GetLength(), 0);
 }
 
-TEST(AnimationSetTest, VersionTwoCacheReadsAsTheVersionThreeFileWrittenFromIt) {
+TEST(AnimationSetTest, VersionTwoCacheReadsAsTheCurrentFileWrittenFromIt) {
   Bytes old = Header(2, 2);
   AppendTrack(old, 2, 7, "arm", {{1.0f, 0.0f}, {3.0f, 1.0f}});
   AppendTrack(old, 2, 8, "leg", {{-1.0f, 0.5f}});
@@ -96,9 +104,10 @@ TEST(AnimationSetTest, VersionTwoCacheReadsAsTheVersionThreeFileWrittenFromIt) {
   EXPECT_EQ(first.GetTrack(0)->preMode[3], 2);
 
   const std::vector<uint8_t> written = first.MakeXsibin();
-  Bytes expected = Header(3, 2);
-  AppendTrack(expected, 3, 7, "arm", {{1.0f, 0.0f}, {3.0f, 1.0f}});
-  AppendTrack(expected, 3, 8, "leg", {{-1.0f, 0.5f}});
+  Bytes expected = Header(4, 2);
+  AppendTrack(expected, 4, 7, "arm", {{1.0f, 0.0f}, {3.0f, 1.0f}});
+  AppendTrack(expected, 4, 8, "leg", {{-1.0f, 0.5f}});
+  expected.I32(0);  // no key-shape tracks
   EXPECT_EQ(written, expected.bytes);
 
   CAnimationSet second;
@@ -113,10 +122,32 @@ TEST(AnimationSetTest, VersionTwoCacheReadsAsTheVersionThreeFileWrittenFromIt) {
   }
 }
 
-TEST(AnimationSetTest, SetWithoutTracksIsTwentyOneBytesPlusItsName) {
+TEST(AnimationSetTest, SetWithoutTracksIsTwentyFiveBytesPlusItsName) {
   CAnimationSet set;
   set.SetName("idle");
-  EXPECT_EQ(set.MakeXsibin().size(), 21u + 4u);
+  EXPECT_EQ(set.MakeXsibin().size(), 25u + 4u);
+}
+
+TEST(AnimationSetTest, KeyShapeTracksFollowTheNodeTracks) {
+  Bytes b = Header(4, 1);
+  AppendTrack(b, 4, 0, "Null-model", {});
+  b.I32(1);
+  AppendShapeTrack(b, 1, "MDL-face", 1);
+  CAnimationSet set;
+  ASSERT_TRUE(set.ReadXsibin(b.bytes.data(), b.bytes.size()));
+  ASSERT_EQ(set.shapeTracks.size(), 1u);
+  const CXsiShapeAnimTrack& shape = *set.shapeTracks[0];
+  EXPECT_STREQ(shape.name, "MDL-face");
+  EXPECT_EQ(shape.id, 1);
+  EXPECT_EQ(shape.kind, CNamedValue::KIND_FROZEN);
+  EXPECT_EQ(shape.firstVertex, 6);
+  EXPECT_EQ(shape.keyShapeCount, 1);
+  EXPECT_EQ(shape.vertexCount, 3);
+  EXPECT_EQ(shape.GetEndTime(), 1.5f);
+  sAnimPoseEntry pose;
+  shape.Evaluate(pose, 0.0f);
+  EXPECT_NEAR(pose.translation[0], 4.0f, 1e-6);
+  EXPECT_EQ(set.MakeXsibin(), b.bytes);
 }
 
 TEST(AnimationSetTest, WriteReportsAFailedStream) {
@@ -176,10 +207,24 @@ TEST(AnimationSetTest, DamagedCachesAreRefused) {
     b.bytes.resize(b.bytes.size() - 4);
     cases.push_back({"cut body", b.bytes, 2});
   }
+  {
+    // Two key-shape tracks announced, one there: refused before any shape track is made.
+    Bytes b = Header(4, 0);
+    b.I32(2);
+    AppendShapeTrack(b, 1, "face", 1);
+    cases.push_back({"key-shape track count", b.bytes, 0});
+  }
+  {
+    Bytes b = Header(4, 0);
+    b.I32(1);
+    AppendShapeTrack(b, 1, "face", -1);
+    cases.push_back({"negative key shape count", b.bytes, 0});
+  }
   for (const Case& c : cases) {
     CAnimationSet set;
     EXPECT_FALSE(set.ReadXsibin(c.bytes.data(), c.bytes.size())) << c.what;
     EXPECT_EQ(set.GetTrackCount(), c.tracksLeft) << c.what;
+    EXPECT_TRUE(set.shapeTracks.empty()) << c.what;
     EXPECT_EQ(set.state, CAnimationSet::STATE_NOT_LOADED) << c.what;
   }
   CAnimationSet set;

@@ -3,10 +3,13 @@
 // the tracks of an animation set.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "XsiTestScenes.h"
 #include "core/TextReader.h"
+#include "mesh/animation/AnimPose.h"
 #include "mesh/animation/AnimationSet.h"
 #include "mesh/xsi/XsiFCurve.h"
 #include "mesh/xsi/XsiMesh.h"
@@ -357,6 +360,25 @@ TEST(XsiFCurveTest, KeyShapesGiveAShapeTrack) {
   EXPECT_EQ(shape->id, 1);
   EXPECT_EQ(shape->keyShapeCount, 1);
   EXPECT_FLOAT_EQ(shape->GetEndTime(), 1.0f);  // frame 30 at 30 frames a second
+
+  // The cache keeps the shape track: read back it plays the same shapes as the source's.
+  const std::vector<uint8_t> cache = set->MakeXsibin();
+  CAnimationSet cached;
+  ASSERT_TRUE(cached.ReadXsibin(cache.data(), cache.size()));
+  ASSERT_EQ(cached.shapeTracks.size(), 1u);
+  const CXsiShapeAnimTrack& again = *cached.shapeTracks[0];
+  EXPECT_STREQ(again.name, shape->name);
+  EXPECT_EQ(again.id, shape->id);
+  EXPECT_EQ(again.kind, CNamedValue::KIND_FROZEN);
+  EXPECT_EQ(again.firstVertex, shape->firstVertex);
+  EXPECT_EQ(again.keyShapeCount, shape->keyShapeCount);
+  EXPECT_EQ(again.vertexCount, shape->vertexCount);
+  EXPECT_EQ(again.GetEndTime(), shape->GetEndTime());
+  EXPECT_EQ(std::memcmp(again.matrix, shape->matrix, sizeof again.matrix), 0);
+  sAnimPoseEntry fromSource, fromCache;
+  shape->Evaluate(fromSource, 0.5f);
+  again.Evaluate(fromCache, 0.5f);
+  EXPECT_EQ(std::memcmp(&fromSource, &fromCache, sizeof fromSource), 0);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -480,13 +481,21 @@ TEST_F(TerrainFilesTest, ContainerBlocksLoadAroundAnOverlap) {
 
   // Placed one block further on x: block 0 lands on the existing 1, block 1 on the free 2.
   CTextReader reader(text);
-  int created = 0;
-  const std::string log = Captured([&] { created = Terrain->ReadTextBlocks(reader, 2, 1, 0); });
+  std::vector<CTerrainBlock*> newBlocks = {nullptr};  // left from an earlier read
+  const std::string log =
+      Captured([&] { Terrain->ReadTextBlocks(reader, 2, 1, 0, newBlocks); });
   EXPECT_NE(log.find("One of the terrain blocks is overlapping!"), std::string::npos) << log;
-  EXPECT_EQ(created, 1);
   ASSERT_NE(Terrain->GetBlock(2, 0), nullptr);
+  EXPECT_EQ(newBlocks, std::vector<CTerrainBlock*>{Terrain->GetBlock(2, 0)});
   EXPECT_EQ(Terrain->GetBlock(2, 0)->Height(0, 0), 9);
   EXPECT_EQ(Terrain->GetBlock(1, 0)->Cell(0, 0).BaseTexture, 0) << "the existing block stays";
+
+  // Placed at the grid's edge with a count far beyond the blocks there are: block 0 lands on
+  // the free 63 and block 1 off the grid, which is passed over and not listed.
+  CTextReader edge(text);
+  Captured([&] { Terrain->ReadTextBlocks(edge, INT_MAX, 63, 0, newBlocks); });
+  ASSERT_NE(Terrain->GetBlock(63, 0), nullptr);
+  EXPECT_EQ(newBlocks, std::vector<CTerrainBlock*>{Terrain->GetBlock(63, 0)});
 }
 
 TEST_F(TerrainFilesTest, GameModeReadsTheDataOutOfTheScenesArchive) {

@@ -1,4 +1,5 @@
-// The object manager's ids, lookups, layers, scene attachment and the departure of objects.
+// The object manager's ids, lookups, layers, scene attachment, the departure of objects and the
+// running game handed to the terrain.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -22,6 +23,16 @@ class ObjectManagerTest : public WorldFixture {
     return made;
   }
 };
+
+TEST_F(ObjectManagerTest, TheRunningGameReachesTheTerrain) {
+  ASSERT_NE(Manager->Terrain, nullptr);
+  EXPECT_FALSE(Manager->Terrain->GameRunning);
+  CObjectManager::SetGameRunning(true);
+  EXPECT_TRUE(Manager->Terrain->GameRunning);
+  CObjectManager::SetGameRunning(false);
+  EXPECT_FALSE(Manager->Terrain->GameRunning);
+  EXPECT_FALSE(CObjectManager::GameRunning);
+}
 
 TEST_F(ObjectManagerTest, NewObjectsTakeConsecutiveIds) {
   CBaseObject* a = Make(Box);

@@ -26,10 +26,22 @@ constexpr long kMaxCacheSize = 64L << 20;
 
 bool ReportLoads() { return gGameDebugFeel && gGameDebugFeel->Report_loaded_animations; }
 
-bool ReadCache(const std::string& binName, CAnimationSet& set) {
+// A cache older than the key-shape tracks is refused where its source can rebuild it; where the
+// cache is all there is (shipped), its node tracks are still played.
+bool ReadCache(const std::string& binName, CAnimationSet& set, bool sourceAvailable) {
   if (ReportLoads()) CConsole::print(0, "Loading animation (bin): '%s'", binName.c_str());
   std::string bytes;
   if (!gFileSystem.ReadWhole(&gTemplatesPak, binName.c_str(), kMaxCacheSize, bytes)) return false;
+  const int32_t version = CAnimationSet::XsibinVersion(bytes.data(), bytes.size());
+  if (version >= 1 && version < CAnimationSet::kFirstShapeTrackVersion) {
+    if (sourceAvailable) {
+      CConsole::print(2, "Animation cache '%s' is of version %d, without key shapes; rebuilding it",
+                      binName.c_str(), int(version));
+      return false;
+    }
+    CConsole::print(2, "Animation cache '%s' is of version %d: its key shapes are not played",
+                    binName.c_str(), int(version));
+  }
   return set.ReadXsibin(bytes.data(), bytes.size());
 }
 
@@ -71,13 +83,13 @@ bool sAnimationStub::Load() {
   if (!xsi) {
     ok = loaded->LoadHrc(name.c_str());
   } else if (gFileSystem.AreCachesShipped()) {
-    ok = ReadCache(binName, *loaded);
+    ok = ReadCache(binName, *loaded, false);
     cacheUsed = true;
   } else {
     const bool animationOnly = GetAnimationLoadFlag();
     const bool force = gEngineFeel && gEngineFeel->Force_loading_bin_animations;
     if (animationOnly && (force || !IsFileOlder(binName.c_str(), name.c_str()))) {
-      ok = ReadCache(binName, *loaded);
+      ok = ReadCache(binName, *loaded, true);
       cacheUsed = ok;
     }
     if (!ok) {

@@ -13,6 +13,7 @@
 #include "mesh/animation/AnimPose.h"
 #include "mesh/MeshModel.h"
 #include "mesh/TransformFunctions.h"
+#include "mesh/xsi/XsiMesh.h"
 #include "mesh/xsi/XsiTokens.h"
 #include "world/math/BoundingBox.h"
 
@@ -22,6 +23,8 @@ constexpr size_t kNameLimit = 59;
 // The smallest track record of the cache: id, name length, kind, constant pose and nine empty
 // channels.
 constexpr size_t kSmallestTrackRecord = 4 + 1 + 4 + sizeof(sAnimPoseEntry) + 9 * 12;
+// The smallest key-shape track record: id, name length and the shape track's body.
+constexpr size_t kSmallestShapeRecord = 4 + 1 + CXsiShapeAnimTrack::kBinarySize;
 // Lines of the animation text are read up to this length.
 constexpr size_t kHrcLineLength = 255;
 // Larger animation texts are refused.
@@ -37,6 +40,14 @@ bool ReadCacheName(CFieldReader& file, char out[60]) {
   const uint8_t* length = file.Bytes(1);
   if (!length || *length > kNameLimit) return false;
   return file.Text(out, *length);
+}
+
+// The magic and the version; false for bytes that do not start like a cache.
+bool ReadCacheHeader(CFieldReader& file, int32_t& version) {
+  const uint8_t* magic = file.Bytes(sizeof CAnimationSet::kCacheMagic);
+  return magic &&
+         std::memcmp(magic, CAnimationSet::kCacheMagic, sizeof CAnimationSet::kCacheMagic) == 0 &&
+         file.I32(&version);
 }
 
 void WriteCacheName(CFieldWriter& file, const char* text) {
@@ -90,12 +101,11 @@ CAnimationTrack* CAnimationSet::AddTrack(std::unique_ptr<CAnimationTrack> track)
 bool CAnimationSet::ReadXsibin(const void* data, size_t size) {
   if (!data) return false;
   CFieldReader file(data, size);
-  const uint8_t* magic = file.Bytes(sizeof kCacheMagic);
-  if (!magic || std::memcmp(magic, kCacheMagic, sizeof kCacheMagic) != 0) return false;
   int32_t version = 0, count = 0;
   float seconds = 0;
   char setName[60];
-  if (!file.I32(&version) || version < 1 || !ReadCacheName(file, setName)) return false;
+  if (!ReadCacheHeader(file, version) || version < 1 || !ReadCacheName(file, setName))
+    return false;
   file.I32(&count);
   file.F32(&seconds);
   if (!file.Ok() || count < 0 || size_t(count) > file.Remaining() / kSmallestTrackRecord)
@@ -111,6 +121,23 @@ bool CAnimationSet::ReadXsibin(const void* data, size_t size) {
     CAnimationTrack* track = AddTrack(std::make_unique<CAnimationTrack>(trackName, trackId));
     if (!track->ReadBinary(file, version)) return false;
   }
+  shapeTracks.clear();
+  if (version >= kFirstShapeTrackVersion) {
+    int32_t shapeCount = 0;
+    if (!file.I32(&shapeCount) || shapeCount < 0 ||
+        size_t(shapeCount) > file.Remaining() / kSmallestShapeRecord)
+      return false;
+    shapeTracks.reserve(size_t(shapeCount));
+    for (int32_t i = 0; i < shapeCount; ++i) {
+      int32_t trackId = 0;
+      char trackName[60];
+      if (!file.I32(&trackId) || !ReadCacheName(file, trackName)) return false;
+      auto track = std::make_unique<CXsiShapeAnimTrack>(trackName);
+      track->id = trackId;
+      if (!track->ReadBinary(file)) return false;
+      shapeTracks.push_back(std::move(track));
+    }
+  }
   state = STATE_BINARY;
   return true;
 }
@@ -119,6 +146,9 @@ std::vector<uint8_t> CAnimationSet::MakeXsibin() const {
   size_t size = sizeof kCacheMagic + 4 + 1 + std::min(std::strlen(name), kNameLimit) + 8;
   for (const auto& track : tracks)
     size += 4 + 1 + std::min(std::strlen(track->name), kNameLimit) + track->BinarySize();
+  size += 4;
+  for (const auto& track : shapeTracks)
+    size += 4 + 1 + std::min(std::strlen(track->name), kNameLimit) + CXsiShapeAnimTrack::kBinarySize;
   std::vector<uint8_t> bytes(size);
   CFieldWriter file(bytes.data(), bytes.size());
   file.Text(kCacheMagic, sizeof kCacheMagic);
@@ -131,7 +161,20 @@ std::vector<uint8_t> CAnimationSet::MakeXsibin() const {
     WriteCacheName(file, track->name);
     track->WriteBinary(file);
   }
+  file.I32(int32_t(shapeTracks.size()));
+  for (const auto& track : shapeTracks) {
+    file.I32(track->id);
+    WriteCacheName(file, track->name);
+    track->WriteBinary(file);
+  }
   return bytes;
+}
+
+int32_t CAnimationSet::XsibinVersion(const void* data, size_t size) {
+  if (!data) return 0;
+  CFieldReader file(data, size);
+  int32_t version = 0;
+  return ReadCacheHeader(file, version) ? version : 0;
 }
 
 bool CAnimationSet::WriteXsibin(std::FILE* out) const {

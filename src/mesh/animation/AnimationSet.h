@@ -4,9 +4,11 @@
 // importer. The animation manager owns them and shares them between templates; mesh objects bind
 // a set's tracks to their model's nodes every frame.
 //
-// The cache, little-endian without padding: "XSIBIN " and a zero byte; int32 version (3 written,
+// The cache, little-endian without padding: "XSIBIN " and a zero byte; int32 version (4 written,
 // below 1 refused); uint8 name length and the name; int32 track count; float length; then per
-// track int32 id, uint8 name length and name, and the track body (see CAnimationTrack).
+// track int32 id, uint8 name length and name, and the track body (see CAnimationTrack). From
+// version 4 on the key-shape tracks follow: int32 count, then per track int32 id, uint8 name
+// length and name, and the shape track's body (see CXsiShapeAnimTrack). Older caches have none.
 #pragma once
 
 #include <cstddef>
@@ -21,12 +23,15 @@
 class CBoundingBox;
 class CMeshModel;
 class CTextReader;
+class CXsiShapeAnimTrack;
 struct sAnimPose;
 
 class CAnimationSet {
  public:
   enum : int32_t { STATE_HRC = 1, STATE_BINARY = 2, STATE_NOT_LOADED = 3 };
-  static constexpr int32_t kCacheVersion = 3;
+  static constexpr int32_t kCacheVersion = 4;
+  // Caches of older versions were written without the key-shape tracks.
+  static constexpr int32_t kFirstShapeTrackVersion = 4;
   static constexpr char kCacheMagic[8] = {'X', 'S', 'I', 'B', 'I', 'N', ' ', 0};
 
   // State 3, "<Not_loaded>", no file and no tracks, length 1.
@@ -39,6 +44,8 @@ class CAnimationSet {
   // bytes) and every count are checked against the bytes left before anything is allocated; a
   // failed read keeps the tracks read so far. State 2 on success.
   bool ReadXsibin(const void* data, size_t size);
+  // The version of a cache's bytes; 0 when they do not start like a cache.
+  static int32_t XsibinVersion(const void* data, size_t size);
   // The cache into a stream; false when the stream is missing or took less than all of it.
   bool WriteXsibin(std::FILE* file) const;
   // The cache as bytes.
@@ -79,7 +86,7 @@ class CAnimationSet {
   char file[256] = {};  // relative to the data folder; set by the template that loads the set
   std::vector<std::unique_ptr<CAnimationTrack>> tracks;
   // The dotXSI importer's key-shape tracks (kind 1, never bound to a node by name): they hand the
-  // shape blending its length and matrix. The cache carries animation tracks only.
-  std::vector<std::unique_ptr<CNamedValue>> shapeTracks;
+  // shape blending its length and matrix.
+  std::vector<std::unique_ptr<CXsiShapeAnimTrack>> shapeTracks;
   float length = 1.0f;  // seconds
 };

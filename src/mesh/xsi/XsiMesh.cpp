@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/Console.h"
+#include "core/LittleEndian.h"
 #include "core/TextReader.h"
 #include "mesh/TransformFunctions.h"
 #include "mesh/xsi/XsiNode.h"
@@ -394,4 +395,30 @@ void CXsiShapeAnimTrack::InitFromNode(const CXsiNode& node) {
   if (animation.curve.HasKeys()) length = animation.curve.LastKeyTime();
   keyShapeCount = int32_t(animation.keyShapes.size());
   if (!animation.keyShapes.empty()) vertexCount = animation.keyShapes.front().PositionCount();
+}
+
+bool CXsiShapeAnimTrack::ReadBinary(CFieldReader& file) {
+  int32_t first = 0, shapes = 0, vertices = 0;
+  float seconds = 0;
+  float m[16];
+  file.I32(&first);
+  file.I32(&shapes);
+  file.I32(&vertices);
+  file.F32(&seconds);
+  for (float& f : m) file.F32(&f);
+  if (!file.Ok() || first < 0 || shapes < 0 || vertices < 0) return false;
+  firstVertex = first;
+  keyShapeCount = shapes;
+  vertexCount = vertices;
+  length = seconds;
+  std::memcpy(matrix, m, sizeof matrix);
+  return true;
+}
+
+void CXsiShapeAnimTrack::WriteBinary(CFieldWriter& file) const {
+  file.I32(firstVertex);
+  file.I32(keyShapeCount);
+  file.I32(vertexCount);
+  file.F32(length);
+  for (float f : matrix) file.F32(f);
 }

@@ -18,6 +18,8 @@
 #include "mesh/xsi/XsiFCurve.h"
 #include "render/MeshVertex.h"
 
+class CFieldReader;
+class CFieldWriter;
 class CTextReader;
 class CXsiNode;
 class CXsiScene;
@@ -125,6 +127,12 @@ class CXsiShapeAnimTrack : public CNamedValue {
   // Length from the shape curve's last key (kept when it has none), key shape count, the node's
   // base pose, the key shapes' vertex count and the node's first vertex.
   void InitFromNode(const CXsiNode& node);
+
+  // The animation cache's record after the track's id and name: int32 first vertex, key shape
+  // count and vertex count, float length, the 16 floats of the matrix. A negative count fails.
+  static constexpr size_t kBinarySize = 4 * 4 + 16 * 4;
+  bool ReadBinary(CFieldReader& file);
+  void WriteBinary(CFieldWriter& file) const;
 
   int32_t firstVertex = 0;
   int32_t keyShapeCount = 0;

@@ -50,6 +50,7 @@ CFlagObject::~CFlagObject() {
 
 CObjectManager::CObjectManager()
     : Terrain(new CTerrain), TimedEvents(&gTimedEventManager), ScriptHost(&gLua) {
+  Terrain->GameRunning = GameRunning;
   AddLayer("Default");
   OwnFreeSpaceMap = new CFreeSpaceMap;
   // The manager's own map alone owns the sectors on the terrain's slots.
@@ -57,6 +58,11 @@ CObjectManager::CObjectManager()
   FreeSpaceMap = OwnFreeSpaceMap;
   gObjectManager = this;
   CObjectRegistry::MakeCurrent(&Registry);
+}
+
+void CObjectManager::SetGameRunning(bool running) {
+  GameRunning = running;
+  if (gObjectManager && gObjectManager->Terrain) gObjectManager->Terrain->GameRunning = running;
 }
 
 CObjectManager::~CObjectManager() {

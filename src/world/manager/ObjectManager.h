@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "core/Dynarray.h"
 #include "core/GlobalTimer.h"
@@ -37,6 +38,7 @@ class CScene;
 class CSector;
 struct sKeyedTextList;
 class CTerrain;
+class CTerrainBlock;
 class CTimedEventManager;
 struct sTimedScriptEvent;
 
@@ -266,9 +268,13 @@ class CObjectManager {
   // pass and the sector walk ask it, so a setting labels the same objects on either path.
   static bool TakesLabel(const CBaseObject& object);
 
-  // Whether a game runs (the application hands it down): editor passes draw the sectors' boxes
-  // only while none does.
+  // Whether a game runs (the application hands it down through SetGameRunning): editor passes
+  // draw the sectors' boxes only while none does, and the terrain's slot boxes grow with moving
+  // objects drawn in the game instead of being recomputed over every object.
   static inline bool GameRunning = false;
+  // The flag, and the current manager's terrain with it; a manager made later hands it to its
+  // own terrain.
+  static void SetGameRunning(bool running);
   // The length of the frame being drawn in seconds, for the animation walk; the application
   // hands it down, and none means 0.
   static inline const float* FrameElapsed = nullptr;
@@ -394,6 +400,8 @@ class CObjectManager {
   // handed down. The free-space map, which objects ask for the ground, is the manager's own
   // unless another is handed down.
   CTerrain* Terrain = nullptr;
+  // The terrain blocks the last container read made, in file order (the terrain owns them).
+  std::vector<CTerrainBlock*> NewBlocks;
   CFreeSpaceMap* FreeSpaceMap = nullptr;
   CFreeSpaceMap* OwnFreeSpaceMap = nullptr;  // owned
   // The point the player walks towards with the walk-to-target control; zero for none.
