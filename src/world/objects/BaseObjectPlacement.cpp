@@ -52,7 +52,7 @@ bool FrameMarkerPoints(const CBaseObject& object, Vector (&points)[4]) {
     if (!mesh->markerMatrices[marker]) return false;
   // Posing is the frame's cache: reading the markers changes nothing that the caller sees.
   auto* posed = const_cast<CMeshObject*>(mesh);
-  for (int i = 0; i < 4; ++i) points[i] = posed->GetMountPosition(markers[i])[3];
+  for (int i = 0; i < 4; ++i) points[i] = posed->GetMarkerMatrix(markers[i])[3];
   return true;
 }
 
