@@ -70,18 +70,24 @@ void CMeshModel::BuildShadowVolume(const float light[4], const CVertexData* vert
   ComputeTriangleDistances(light);
   auto position = [&](int32_t index) { return CurrentPosition(*this, vertexData, index); };
   auto facing = [&](int32_t triangle) { return Facing(*this, triangle); };
+  // A corner pushed away from the light to infinity (w 0): for a directional light every corner
+  // goes the one way, and with w 1 the volume would close at a single point.
   auto extruded = [&](const float* v) {
     gNRAEffects.AddPosition(v[0] * light[3] - v[3] * light[0], v[1] * light[3] - v[3] * light[1],
-                            v[2] * light[3] - v[3] * light[2]);
+                            v[2] * light[3] - v[3] * light[2], 0.0f);
   };
+  gShadowStencil[0].depthClamp = gShadowStencil[1].depthClamp = 1;
   for (int pass = 0; pass < 2; ++pass) {
     if (!gNRAEffects.BeginBatch()) return;
     CRenderShader* shader = gNRAEffects.Shader();
     PlaceBatch(vertexData);
+    gNRAEffects.BatchData()->positionComponents = 4;
     shader->stages = nullptr;  // positions only: no texture stage
     shader->depthWrite = 0;
     shader->colorWrite = 0;
-    shader->depthFunc = GL_LESS;
+    // The clamped far cap lies on the far plane: it must pass against a cleared depth there, or
+    // every background pixel behind a volume would count as shadowed.
+    shader->depthFunc = GL_LEQUAL;
     shader->renderClass = kShadowRenderClass;
     shader->twoSided = 0;
     shader->backFaceCulling = pass == 0 ? 0 : 1;  // the front faces culled in pass 0

@@ -183,6 +183,7 @@ CVertexData* CNRAEffects::AllocDataPoolEntry() {
   batchStart = cursor;
   data->vertexCount = vertexCapacity - cursor;
   data->indexGroups = nullptr;
+  data->positionComponents = 3;  // a batch with points at infinity asks for four
   return data;
 }
 
@@ -308,13 +309,13 @@ void CNRAEffects::SetNormal(float x, float y, float z) {
   attributes |= VERTEX_NORMALS;
 }
 
-void CNRAEffects::AddPosition(float x, float y, float z) {
+void CNRAEffects::AddPosition(float x, float y, float z, float w) {
   if (Full()) return;
   float* at = &positions[size_t(cursor) * 4];
   at[0] = x;
   at[1] = y;
   at[2] = z;
-  at[3] = 1;
+  at[3] = w;
   attributes |= VERTEX_POSITIONS;
   ++cursor;
 }

@@ -49,7 +49,8 @@ class CNRAEffects {
   void SetTexCoord0(float u, float v);
   void SetTexCoord1(float u, float v);
   void SetNormal(float x, float y, float z);
-  void AddPosition(float x, float y, float z);
+  // w 0 is a point at infinity along (x, y, z); the batch must then draw four components.
+  void AddPosition(float x, float y, float z, float w = 1);
   void AddSequentialIndices(int n);
   void EndElement();
   void EndBatch();

@@ -1,5 +1,7 @@
 #include "render/StencilState.h"
 
+#include <GL/glext.h>
+
 #include "render/GLTable.h"
 #include "render/RenderShader.h"
 
@@ -9,6 +11,15 @@ bool StencilOptionOn() { return (gRenderDrawFilter & DRAW_FILTER_STENCIL) == 0; 
 
 void sStencilState::Apply(const sStencilState* state) {
   if (!StencilOptionOn()) return;
+  const uint8_t clamp = state ? state->depthClamp : 0;
+  if (clamp != depthClamp) {
+    depthClamp = clamp;
+    if (clamp) {
+      gGL.Enable(GL_DEPTH_CLAMP);
+    } else {
+      gGL.Disable(GL_DEPTH_CLAMP);
+    }
+  }
   if (!state) {
     if (active) {
       active = 0;
@@ -36,6 +47,7 @@ void sStencilState::Apply(const sStencilState* state) {
 void sStencilState::Restore() const {
   if (!StencilOptionOn()) return;
   gGL.Disable(GL_STENCIL_TEST);
+  if (depthClamp) gGL.Disable(GL_DEPTH_CLAMP);
   gGL.StencilFunc(function, reference, mask);
   gGL.StencilOp(failOperation, depthFailOperation, passOperation);
 }

@@ -16,6 +16,9 @@ struct sStencilState {
   void Restore() const;
 
   uint8_t active = 0;
+  // Depth clamping on while the state holds: a shadow volume's far cap lies at infinity, past
+  // the far plane, and would be clipped away.
+  uint8_t depthClamp = 0;
   GLenum function = GL_ALWAYS;
   int32_t reference = 0;
   uint32_t mask = 0xFFFFFFFFu;

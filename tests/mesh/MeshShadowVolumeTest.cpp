@@ -1,6 +1,6 @@
 // The stencil shadow volume of a mesh model: which edges of a lit mesh become extruded quads,
-// the caps of its lit triangles, the extrusion of point and directional lights, and the two
-// stencil passes the volume is queued as.
+// the caps of its lit triangles, the extrusion of point and directional lights to infinity, and
+// the two stencil passes the volume is queued as.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
@@ -15,6 +15,7 @@
 #include "render/RenderShader.h"
 #include "render/RenderState.h"
 #include "render/StencilState.h"
+#include "render/VertexData.h"
 #include "support/GLWindowFixture.h"
 #include "support/MeshShapes.h"
 
@@ -77,20 +78,26 @@ TEST_F(MeshShadowVolumeTest, ACubeLitFromOneSideExtrudesItsLitFace) {
     const CRenderShader* shader = Pass(pass);
     EXPECT_EQ(shader->depthWrite, 0);
     EXPECT_EQ(shader->colorWrite, 0);
-    EXPECT_EQ(shader->depthFunc, GLenum(GL_LESS));
+    EXPECT_EQ(shader->depthFunc, GLenum(GL_LEQUAL)) << "the far cap lies on the far plane";
     EXPECT_EQ(shader->renderClass, 7);
     EXPECT_EQ(shader->backFaceCulling, pass) << "front faces culled first, back faces then";
     ASSERT_NE(shader->extraData, nullptr);
     EXPECT_EQ(shader->extraData->depthFailOperation, GLenum(pass == 0 ? GL_INCR : GL_DECR));
+    EXPECT_EQ(shader->extraData->depthClamp, 1) << "keeps the corners at infinity";
+    EXPECT_EQ(shader->elements->vertexData->positionComponents, 4);
     ASSERT_NE(shader->elements, nullptr);
     EXPECT_EQ(shader->elements->kind, PRIMITIVE_QUADS);
     const std::vector<Vector> quads = Element(pass, 0);
     ASSERT_EQ(quads.size(), 16u);
     for (size_t i = 0; i < quads.size(); i += 4) {
-      // Q, P on the lit face, then E(P), E(Q): the same points pushed 10 units from the light.
+      // Q, P on the lit face, then E(P), E(Q): the same points pushed away from the light to
+      // infinity.
       EXPECT_EQ(quads[i].x, 1);
       EXPECT_EQ(quads[i + 1].x, 1);
+      EXPECT_EQ(quads[i + 1].w, 1);
       EXPECT_EQ(quads[i + 2].x, -9);
+      EXPECT_EQ(quads[i + 2].w, 0);
+      EXPECT_EQ(quads[i + 3].w, 0);
       EXPECT_EQ(quads[i + 2].y, quads[i + 1].y);
       EXPECT_EQ(quads[i + 3].z, quads[i].z);
     }
@@ -105,7 +112,28 @@ TEST_F(MeshShadowVolumeTest, ACubeLitFromOneSideExtrudesItsLitFace) {
   }
 }
 
-TEST_F(MeshShadowVolumeTest, ADirectionalLightExtrudesToOnePoint) {
+// The plane through three homogeneous points (any of them may lie at infinity): the four
+// cofactors of the 3 by 4 matrix of the points.
+Vector PlaneThrough(const Vector& a, const Vector& b, const Vector& c) {
+  const float m[3][4] = {{a.x, a.y, a.z, a.w}, {b.x, b.y, b.z, b.w}, {c.x, c.y, c.z, c.w}};
+  float plane[4];
+  for (int skip = 0; skip < 4; ++skip) {
+    int k[3], n = 0;
+    for (int j = 0; j < 4; ++j)
+      if (j != skip) k[n++] = j;
+    const float det = m[0][k[0]] * (m[1][k[1]] * m[2][k[2]] - m[1][k[2]] * m[2][k[1]]) -
+                      m[0][k[1]] * (m[1][k[0]] * m[2][k[2]] - m[1][k[2]] * m[2][k[0]]) +
+                      m[0][k[2]] * (m[1][k[0]] * m[2][k[1]] - m[1][k[1]] * m[2][k[0]]);
+    plane[skip] = skip % 2 ? -det : det;
+  }
+  return Vector(plane[0], plane[1], plane[2], plane[3]);
+}
+
+float Side(const Vector& plane, const Vector& p) {
+  return plane.x * p.x + plane.y * p.y + plane.z * p.z + plane.w * p.w;
+}
+
+TEST_F(MeshShadowVolumeTest, ADirectionalLightsVolumeReachesPastTheBoxsFarSide) {
   CMeshModel cube;
   BuildCube(cube);
   // Lights the +x, +y and +z faces: a silhouette of six edges.
@@ -120,9 +148,24 @@ TEST_F(MeshShadowVolumeTest, ADirectionalLightExtrudesToOnePoint) {
       EXPECT_EQ(quads[k].x, -1);
       EXPECT_EQ(quads[k].y, -0.5f);
       EXPECT_EQ(quads[k].z, -0.25f);
-      EXPECT_EQ(quads[k].w, 1);
+      EXPECT_EQ(quads[k].w, 0) << "at infinity, away from the light";
     }
   }
+  // The side planes bound the volume: the box's centre, points far behind its far side and a
+  // point beside the shadow sit on the sides they belong.
+  const Vector centre(0, 0, 0, 1);
+  const Vector behind[] = {Vector(-3, -1.5f, -0.75f, 1), Vector(-200, -100, -50, 1),
+                           Vector(-199.5f, -99.5f, -49.5f, 1)};
+  const Vector beside(-200, -100, 50, 1);
+  bool besideOutside = false;
+  for (size_t i = 0; i < quads.size(); i += 4) {
+    const Vector plane = PlaneThrough(quads[i], quads[i + 1], quads[i + 2]);
+    const float inner = Side(plane, centre);
+    ASSERT_NE(inner, 0);
+    for (const Vector& p : behind) EXPECT_GT(Side(plane, p) * inner, 0) << i / 4 << " " << p.x;
+    besideOutside = besideOutside || Side(plane, beside) * inner < 0;
+  }
+  EXPECT_TRUE(besideOutside);
 }
 
 TEST_F(MeshShadowVolumeTest, AMeshFacingAwayCastsNothingButBothPassesRun) {
@@ -150,24 +193,25 @@ TEST_F(MeshShadowVolumeTest, AMeshFacingAwayCastsNothingButBothPassesRun) {
 }
 
 TEST_F(MeshShadowVolumeTest, TheVolumeMarksTheShadowedFloorInTheStencilBuffer) {
-  // Looking down -z at a floor at z = -5; the cube lit from above throws its shadow on the
-  // floor's middle.
+  // Looking down -z from (0, 0, 10) at a floor at z = -5; the cube lit from above throws its
+  // shadow on the floor's middle. The volume reaches infinity, which a perspective view shows.
   glViewport(0, 0, kWidth, kHeight);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
-  glOrtho(-2, 2, -2, 2, -20, 20);
+  glFrustum(-1, 1, -1, 1, 1, 50);
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
+  glTranslatef(0, 0, -10);
   glClearStencil(0);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   glEnable(GL_DEPTH_TEST);
   glDepthMask(GL_TRUE);
   glDepthFunc(GL_LESS);
   glBegin(GL_QUADS);
-  glVertex3f(-2, -2, -5);
-  glVertex3f(2, -2, -5);
-  glVertex3f(2, 2, -5);
-  glVertex3f(-2, 2, -5);
+  glVertex3f(-40, -40, -5);
+  glVertex3f(40, -40, -5);
+  glVertex3f(40, 40, -5);
+  glVertex3f(-40, 40, -5);
   glEnd();
 
   CMeshModel cube;
