@@ -408,8 +408,8 @@ class CMeshModel {
 
   // ---- stencil shadow volumes ----
   // The shadow volume for one light (model space; w 0 for a directional light) into the
-  // per-frame pools: two batches of silhouette quads and caps, drawn last into the stencil
-  // buffer only. Positions are the vertex data's when it has them, else the vertex records'.
+  // per-frame pools: two passes (each the sides with the far cap, then the near cap), drawn
+  // last into the stencil buffer only. Positions are the vertex data's when it has them, else the vertex records'.
   void BuildShadowVolume(const float light[4], const CVertexData* vertexData);
   // ---- end of stencil shadow volumes ----
 

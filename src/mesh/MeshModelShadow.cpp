@@ -1,6 +1,6 @@
 // The silhouette geometry of a mesh model. The stencil shadow volume: the quads extruded from
-// the silhouette edges of its lit part and its front and back caps, written into the per-frame
-// pools as two batches that the render queue draws last, into the stencil buffer only
+// the silhouette edges of its lit part to infinity and its near and far caps, written into the
+// per-frame pools as two passes that the render queue draws last, into the stencil buffer only
 // (depth-fail counting). The glow outline: quads along the same kind of edges, pushed out along
 // the triangles' normals.
 #include <GL/gl.h>
@@ -77,22 +77,33 @@ void CMeshModel::BuildShadowVolume(const float light[4], const CVertexData* vert
                             v[2] * light[3] - v[3] * light[2], 0.0f);
   };
   gShadowStencil[0].depthClamp = gShadowStencil[1].depthClamp = 1;
-  for (int pass = 0; pass < 2; ++pass) {
-    if (!gNRAEffects.BeginBatch()) return;
+  auto lit = [&](int32_t t, const float* c[3]) {
+    if (facing(t) < 0) return false;
+    bool inside = true;
+    for (int k = 0; k < 3; ++k) inside = (c[k] = position(triangles[size_t(3 * t + k)])) && inside;
+    return inside;
+  };
+  // Each pass is two batches. The sides and the far cap reach the far plane, where depth
+  // clamping lays them on the cleared depth: they must pass there (less or equal), or every
+  // background pixel behind a volume would count as shadowed. The near cap lies on the caster's
+  // own lit faces: it must fail against them (less), or those faces would count as shadowed.
+  auto beginBatch = [&](int pass, GLenum depthFunc) {
+    if (!gNRAEffects.BeginBatch()) return false;
     CRenderShader* shader = gNRAEffects.Shader();
     PlaceBatch(vertexData);
     gNRAEffects.BatchData()->positionComponents = 4;
     shader->stages = nullptr;  // positions only: no texture stage
     shader->depthWrite = 0;
     shader->colorWrite = 0;
-    // The clamped far cap lies on the far plane: it must pass against a cleared depth there, or
-    // every background pixel behind a volume would count as shadowed.
-    shader->depthFunc = GL_LEQUAL;
+    shader->depthFunc = depthFunc;
     shader->renderClass = kShadowRenderClass;
     shader->twoSided = 0;
     shader->backFaceCulling = pass == 0 ? 0 : 1;  // the front faces culled in pass 0
     shader->SetExtraData(gShadowStencil[pass]);
-
+    return true;
+  };
+  for (int pass = 0; pass < 2; ++pass) {
+    if (!beginBatch(pass, GL_LEQUAL)) return;
     int written = 0;
     if (gNRAEffects.BeginElement(PRIMITIVE_QUADS)) {
       for (const sMeshEdge& edge : edges) {
@@ -123,18 +134,28 @@ void CMeshModel::BuildShadowVolume(const float light[4], const CVertexData* vert
     }
     written = 0;
     if (gNRAEffects.BeginElement(PRIMITIVE_TRIANGLES)) {
+      const float* c[3];
       for (int32_t t = 0; t < TriangleCount(); ++t) {
-        if (facing(t) < 0) continue;
-        const float* c[3];
-        bool inside = true;
-        for (int k = 0; k < 3; ++k) inside = (c[k] = position(triangles[size_t(3 * t + k)])) && inside;
-        if (!inside) continue;
-        for (const float* v : c) gNRAEffects.AddPosition(v[0], v[1], v[2]);
-        // The far cap, in reversed order.
+        if (!lit(t, c)) continue;
+        // The far cap: the lit triangle at infinity, in reversed order.
         extruded(c[1]);
         extruded(c[0]);
         extruded(c[2]);
-        written += 6;
+        written += 3;
+      }
+      gNRAEffects.AddSequentialIndices(written);
+      gNRAEffects.EndElement();
+    }
+    gNRAEffects.EndBatch();
+
+    if (!beginBatch(pass, GL_LESS)) return;
+    written = 0;
+    if (gNRAEffects.BeginElement(PRIMITIVE_TRIANGLES)) {
+      const float* c[3];
+      for (int32_t t = 0; t < TriangleCount(); ++t) {
+        if (!lit(t, c)) continue;
+        for (const float* v : c) gNRAEffects.AddPosition(v[0], v[1], v[2]);
+        written += 3;
       }
       gNRAEffects.AddSequentialIndices(written);
       gNRAEffects.EndElement();

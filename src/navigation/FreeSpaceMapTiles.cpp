@@ -88,12 +88,19 @@ const sCharacterView* CharacterIn(CQueryObjects& objects, const sTiles& t, int f
   return any ? &found : nullptr;
 }
 
+// How far inside its faces a tile box's world extent is taken for the triangle test. A triangle
+// that only lies on a face (a deck whose top is a cell's floor, a wall flush with a cell's side)
+// touches the cells without taking any room in them: whoever stands on the deck fits.
+constexpr float kTouchMargin = 0.01f;
+
 // The first dynamic-collision mesh with cells over the box and an obstacle triangle in it.
 const sMeshView* MeshIn(CQueryObjects& objects, const sTiles& t,
                         const CBaseCharacterObject* character, const CBaseObject* ignore1,
                         const CBaseObject* ignore2, sMeshView& found) {
   const COctBox box = t.Box();
-  const CBoundingBox world = box.ConvertToTileForm();
+  CBoundingBox world = box.ConvertToTileForm();
+  const CVector3 margin(kTouchMargin, kTouchMargin, kTouchMargin);
+  world.Set(CVector3(world.min) + margin, CVector3(world.max) - margin);
   bool any = false;
   objects.ForEachMesh(character, false, ignore1, ignore2, [&](const sMeshView& m) {
     if (any || !m.TileBox.Intersects(box) || !MeshTouchesBox(m, world)) return;

@@ -47,22 +47,25 @@ class MeshShadowVolumeTest : public test_support::GLWindowFixture {
     glGetError();
     GLWindowFixture::TearDown();
   }
-  const CRenderShader* Pass(int pass) const { return gRenderQueue.Item(First + pass).shader; }
-  // The positions of one element of a pass, four floats each.
-  std::vector<Vector> Element(int pass, int element) const {
-    const CIndexList* list = Pass(pass)->elements;
+  // The queued batches in order: per pass, the sides with the far cap, then the near cap.
+  const CRenderShader* Batch(int batch) const { return gRenderQueue.Item(First + batch).shader; }
+  const CRenderShader* Pass(int pass) const { return Batch(2 * pass); }
+  const CRenderShader* NearCap(int pass) const { return Batch(2 * pass + 1); }
+  // The positions of one element of a batch, four floats each.
+  std::vector<Vector> Element(int batch, int element) const {
+    const CIndexList* list = Batch(batch)->elements;
     for (int i = 0; i < element && list; ++i) list = list->next;
     std::vector<Vector> out;
-    if (!list) return out;
-    const float* p = gNRAEffects.Positions();
+    if (!list || !list->vertexData->positions) return out;
+    const float* p = list->vertexData->positions;
     for (int i = 0; i < list->count; ++i) {
-      const float* v = p + 4 * size_t(list->firstVertex + i + (pass == 1 ? Batch0 : 0));
+      const float* v = p + 4 * size_t(list->firstVertex + i);
       out.emplace_back(v[0], v[1], v[2], v[3]);
     }
     return out;
   }
+  void LookDownAtTheFloor(double farPlane, float floorTop);
   int First = 0;
-  int Batch0 = 0;  // vertices of the first batch
 };
 
 TEST_F(MeshShadowVolumeTest, ACubeLitFromOneSideExtrudesItsLitFace) {
@@ -71,23 +74,24 @@ TEST_F(MeshShadowVolumeTest, ACubeLitFromOneSideExtrudesItsLitFace) {
   ASSERT_EQ(cube.edges.size(), 18u);
   const float light[4] = {10, 0, 0, 1};
   cube.BuildShadowVolume(light, nullptr);
-  ASSERT_EQ(gRenderQueue.Count(), First + 2);
-  Batch0 = gNRAEffects.Cursor() / 2;
+  ASSERT_EQ(gRenderQueue.Count(), First + 4);
   ASSERT_EQ(gNRAEffects.Cursor(), 2 * (16 + 12)) << "four quads and two caps of 2 triangles";
   for (int pass = 0; pass < 2; ++pass) {
-    const CRenderShader* shader = Pass(pass);
-    EXPECT_EQ(shader->depthWrite, 0);
-    EXPECT_EQ(shader->colorWrite, 0);
-    EXPECT_EQ(shader->depthFunc, GLenum(GL_LEQUAL)) << "the far cap lies on the far plane";
-    EXPECT_EQ(shader->renderClass, 7);
-    EXPECT_EQ(shader->backFaceCulling, pass) << "front faces culled first, back faces then";
-    ASSERT_NE(shader->extraData, nullptr);
-    EXPECT_EQ(shader->extraData->depthFailOperation, GLenum(pass == 0 ? GL_INCR : GL_DECR));
-    EXPECT_EQ(shader->extraData->depthClamp, 1) << "keeps the corners at infinity";
-    EXPECT_EQ(shader->elements->vertexData->positionComponents, 4);
-    ASSERT_NE(shader->elements, nullptr);
-    EXPECT_EQ(shader->elements->kind, PRIMITIVE_QUADS);
-    const std::vector<Vector> quads = Element(pass, 0);
+    for (const CRenderShader* shader : {Pass(pass), NearCap(pass)}) {
+      EXPECT_EQ(shader->depthWrite, 0);
+      EXPECT_EQ(shader->colorWrite, 0);
+      EXPECT_EQ(shader->renderClass, 7);
+      EXPECT_EQ(shader->backFaceCulling, pass) << "front faces culled first, back faces then";
+      ASSERT_NE(shader->extraData, nullptr);
+      EXPECT_EQ(shader->extraData->depthFailOperation, GLenum(pass == 0 ? GL_INCR : GL_DECR));
+      EXPECT_EQ(shader->extraData->depthClamp, 1) << "keeps the corners at infinity";
+      ASSERT_NE(shader->elements, nullptr);
+      EXPECT_EQ(shader->elements->vertexData->positionComponents, 4);
+    }
+    EXPECT_EQ(Pass(pass)->depthFunc, GLenum(GL_LEQUAL)) << "the far cap lies on the far plane";
+    EXPECT_EQ(NearCap(pass)->depthFunc, GLenum(GL_LESS)) << "the near cap lies on the lit faces";
+    EXPECT_EQ(Pass(pass)->elements->kind, PRIMITIVE_QUADS);
+    const std::vector<Vector> quads = Element(2 * pass, 0);
     ASSERT_EQ(quads.size(), 16u);
     for (size_t i = 0; i < quads.size(); i += 4) {
       // Q, P on the lit face, then E(P), E(Q): the same points pushed away from the light to
@@ -101,13 +105,17 @@ TEST_F(MeshShadowVolumeTest, ACubeLitFromOneSideExtrudesItsLitFace) {
       EXPECT_EQ(quads[i + 2].y, quads[i + 1].y);
       EXPECT_EQ(quads[i + 3].z, quads[i].z);
     }
-    const std::vector<Vector> caps = Element(pass, 1);
-    ASSERT_EQ(caps.size(), 12u);
-    for (size_t i = 0; i < caps.size(); i += 6) {
-      EXPECT_EQ(caps[i].x, 1);
-      EXPECT_EQ(caps[i + 3].x, -9);
-      EXPECT_EQ(caps[i + 3].y, caps[i + 1].y) << "the far cap in reversed order";
-      EXPECT_EQ(caps[i + 4].z, caps[i].z);
+    const std::vector<Vector> farCap = Element(2 * pass, 1);
+    const std::vector<Vector> nearCap = Element(2 * pass + 1, 0);
+    ASSERT_EQ(farCap.size(), 6u);
+    ASSERT_EQ(nearCap.size(), 6u);
+    for (size_t i = 0; i < nearCap.size(); i += 3) {
+      EXPECT_EQ(nearCap[i].x, 1);
+      EXPECT_EQ(nearCap[i].w, 1);
+      EXPECT_EQ(farCap[i].x, -9);
+      EXPECT_EQ(farCap[i].w, 0);
+      EXPECT_EQ(farCap[i].y, nearCap[i + 1].y) << "the far cap in reversed order";
+      EXPECT_EQ(farCap[i + 1].z, nearCap[i].z);
     }
   }
 }
@@ -139,8 +147,7 @@ TEST_F(MeshShadowVolumeTest, ADirectionalLightsVolumeReachesPastTheBoxsFarSide) 
   // Lights the +x, +y and +z faces: a silhouette of six edges.
   const float light[4] = {1, 0.5f, 0.25f, 0};
   cube.BuildShadowVolume(light, nullptr);
-  ASSERT_EQ(gRenderQueue.Count(), First + 2);
-  Batch0 = gNRAEffects.Cursor() / 2;
+  ASSERT_EQ(gRenderQueue.Count(), First + 4);
   const std::vector<Vector> quads = Element(0, 0);
   ASSERT_EQ(quads.size(), 24u);
   for (size_t i = 0; i < quads.size(); i += 4) {
@@ -177,13 +184,15 @@ TEST_F(MeshShadowVolumeTest, AMeshFacingAwayCastsNothingButBothPassesRun) {
   model.BuildEdges();
   const float light[4] = {0, 0, 10, 1};
   model.BuildShadowVolume(light, nullptr);
-  ASSERT_EQ(gRenderQueue.Count(), First + 2);
+  ASSERT_EQ(gRenderQueue.Count(), First + 4);
   EXPECT_EQ(gNRAEffects.Cursor(), 0);
   for (int pass = 0; pass < 2; ++pass) {
     ASSERT_NE(Pass(pass)->elements, nullptr);
     EXPECT_EQ(Pass(pass)->elements->count, 0);
     ASSERT_NE(Pass(pass)->elements->next, nullptr);
     EXPECT_EQ(Pass(pass)->elements->next->count, 0);
+    ASSERT_NE(NearCap(pass)->elements, nullptr);
+    EXPECT_EQ(NearCap(pass)->elements->count, 0);
   }
 
   // Lit from the other side, its open edges all count.
@@ -192,13 +201,14 @@ TEST_F(MeshShadowVolumeTest, AMeshFacingAwayCastsNothingButBothPassesRun) {
   EXPECT_EQ(gNRAEffects.Cursor(), 2 * (3 * 4 + 6));
 }
 
-TEST_F(MeshShadowVolumeTest, TheVolumeMarksTheShadowedFloorInTheStencilBuffer) {
-  // Looking down -z from (0, 0, 10) at a floor at z = -5; the cube lit from above throws its
-  // shadow on the floor's middle. The volume reaches infinity, which a perspective view shows.
+// Looking down -z from (0, 0, 10) through a perspective view with the far plane at the given
+// distance; depth and stencil cleared, and a floor at z = -5 from -40 to 40 on x and from -40 to
+// the given top on y drawn into the depth buffer.
+void MeshShadowVolumeTest::LookDownAtTheFloor(double farPlane, float floorTop) {
   glViewport(0, 0, kWidth, kHeight);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
-  glFrustum(-1, 1, -1, 1, 1, 50);
+  glFrustum(-1, 1, -1, 1, 1, farPlane);
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
   glTranslatef(0, 0, -10);
@@ -210,25 +220,67 @@ TEST_F(MeshShadowVolumeTest, TheVolumeMarksTheShadowedFloorInTheStencilBuffer) {
   glBegin(GL_QUADS);
   glVertex3f(-40, -40, -5);
   glVertex3f(40, -40, -5);
-  glVertex3f(40, 40, -5);
-  glVertex3f(-40, 40, -5);
+  glVertex3f(40, floorTop, -5);
+  glVertex3f(-40, floorTop, -5);
   glEnd();
+}
 
+// The stencil value at a window pixel.
+int StencilAt(int x, int y) {
+  GLubyte value = 0;
+  glReadPixels(x, y, 1, 1, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, &value);
+  return int(value);
+}
+
+TEST_F(MeshShadowVolumeTest, TheVolumeMarksTheShadowedFloorInTheStencilBuffer) {
+  // The cube lit from above throws its shadow on the floor's middle. The volume reaches
+  // infinity, which the perspective view shows.
+  LookDownAtTheFloor(50, 40);
   CMeshModel cube;
   BuildCube(cube);
   const float light[4] = {0, 0, 10, 1};
   cube.BuildShadowVolume(light, nullptr);
   gRenderQueue.Flush(0);
-  auto stencil = [](int x, int y) {
-    GLubyte value = 0;
-    glReadPixels(x, y, 1, 1, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, &value);
-    return int(value);
-  };
   GLint bits = 0;
   glGetIntegerv(GL_STENCIL_BITS, &bits);
   ASSERT_GT(bits, 0);
-  EXPECT_NE(stencil(kWidth / 2, kHeight / 2), 0) << "in the shadow";
-  EXPECT_EQ(stencil(4, 4), 0) << "lit";
+  EXPECT_NE(StencilAt(kWidth / 2, kHeight / 2), 0) << "in the shadow";
+  EXPECT_EQ(StencilAt(4, 4), 0) << "lit";
+}
+
+TEST_F(MeshShadowVolumeTest, ADirectionalLightsVolumeCoversTheFloorPastTheBoxsFarSideOnly) {
+  // The far plane 18 away, the floor up to y = 0.3, the cube drawn too. The light comes from +x
+  // and above: the shadow falls on the floor at x = -4 to -1, past the box's far side.
+  LookDownAtTheFloor(18, 0.3f);
+  CMeshModel cube;
+  BuildCube(cube);
+  glBegin(GL_TRIANGLES);
+  for (int32_t index : cube.triangles) glVertex3fv(cube.vertices[size_t(index)].position);
+  glEnd();
+
+  const float light[4] = {1, 0, 2, 0};
+  cube.BuildShadowVolume(light, nullptr);
+  gRenderQueue.Flush(0);
+  // A point of the plane z = -5 to its pixel.
+  auto pixel = [](float x, float y) {
+    return std::pair<int, int>(int((x / 15 + 1) / 2 * kWidth), int((y / 15 + 1) / 2 * kHeight));
+  };
+  const struct {
+    float x, y;
+    bool shadowed;
+    const char* what;
+  } cases[] = {
+      {-3.5f, -0.5f, true, "the floor past the box's far side"},
+      {-2.5f, 0.0f, true, "the floor next to the box"},
+      {3.0f, 0.0f, false, "the floor on the light's side"},
+      {-3.5f, -3.0f, false, "the floor beside the shadow"},
+      {0.0f, 0.0f, false, "the box's own lit top"},
+      {-3.0f, 0.6f, false, "the background, seen through the volume to past the far plane"},
+  };
+  for (const auto& c : cases) {
+    const auto [px, py] = pixel(c.x, c.y);
+    EXPECT_EQ(StencilAt(px, py) != 0, c.shadowed) << c.what;
+  }
 }
 
 }  // namespace

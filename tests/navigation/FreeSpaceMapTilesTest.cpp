@@ -157,6 +157,27 @@ TEST_F(FreeSpaceMapTilesTest, GetValidTileAndItsFlyingTwinCountObjectsAndMarks) 
       << "no level search: the box is in the ground";
 }
 
+TEST_F(FreeSpaceMapTilesTest, AMeshFloorUnderTheBoxOnlyTouchesItButOneRaisedIntoItBlocks) {
+  // A deck flush with the cells' floor over columns 799..800, and one half a unit higher over
+  // columns 801..802; the mesh's cells reach level 1024 over both.
+  Door.Has_dynamic_collisions = 1;
+  Door.AddFloor(-1, 1, -1, 1, 0);
+  Door.AddFloor(9, 11, -1, 1, 0.5f);
+  Door.model.bounds = CBoundingBox(CVector3(-1, 0, -1), CVector3(11, 0.5f, 1));
+  test_support::CTestMesh* mesh = MakeMesh(Door);
+  mesh->worldBox = CBoundingBox(CVector3(3999, 0, 3999), CVector3(4011, 0.5f, 4001));
+  mesh->tileBox = Tiles(799, 1023, 799, 802, 1024, 800);
+  Manager->AddObjectToDCMeshesList(mesh);
+  EXPECT_TRUE(Map().Fits_TileOnly(kStanding, 0, nullptr, nullptr, nullptr))
+      << "standing on the flush deck";
+  const COctBox onRaised = Tiles(802, 1024, 800, 802, 1025, 800);
+  EXPECT_FALSE(Map().Fits_TileOnly(onRaised, 0, nullptr, nullptr, nullptr))
+      << "the raised deck reaches into the box";
+  int y = 0;
+  EXPECT_TRUE(Valid(kStanding, 0, 0, &y));
+  EXPECT_EQ(y, 1024);
+}
+
 TEST_F(FreeSpaceMapTilesTest, WaterUnderTheFloorFailsWithTheSwitchAndTheFlag) {
   ASSERT_TRUE(World.TerrainHolder->CreateBlock(25, 25));
   sTerrainCell& cell = World.TerrainHolder->GetBlock(25, 25)->Cell(0, 0);

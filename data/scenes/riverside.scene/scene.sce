@@ -130,14 +130,12 @@ object 4
     Layer 1
     Dynamic_light 1
   end-variables
-; The ferry rides a tenth of a unit low, so that its deck's top lies inside the cell under the
-; feet of whoever stands on it rather than on that cell's floor
 object 5
   based-on-template TestBox
   parent 0
   variables
     Name ferry_raft
-    Position 3980 -0.1 4020 1
+    Position 3980 0 4020 1
     Object_movable 1
   end-variables
 object 6
@@ -145,7 +143,7 @@ object 6
   parent 0
   variables
     Name ferry_path
-    Position 3980 -0.1 4020 1
+    Position 3980 0 4020 1
   end-variables
 object 7
   based-on-template Flag
