@@ -1,9 +1,11 @@
-// Reading the engine's binary formats: a compressed member straight through, and a chunk file
+// Reading the engine's binary formats: a compressed member straight through and read whole
+// (against zlib's one-call uncompress of the same bytes), and a chunk file
 // read in the order its transfer routine wrote it (the fast path) and in reverse (every item a
 // search of its chunk); a saved game of 10,000 objects, each the target of a timed event that
 // carries it, saved and loaded (plain) against a raw read of the same file's bytes.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <string>
@@ -13,6 +15,7 @@
 #include "app/Startup.h"
 #include "core/ChunkFile.h"
 #include "core/Console.h"
+#include "core/FileUtilities.h"
 #include "core/GzStream.h"
 #include "platform/Platform.h"
 #include "properties/GameDebugFeel.h"
@@ -50,6 +53,62 @@ void BM_GzRead1MB(benchmark::State& state) {
   std::remove(path.c_str());
 }
 BENCHMARK(BM_GzRead1MB);
+
+// A megabyte of text-like bytes: words of a small vocabulary in a pseudo-random order, as a
+// script, a settings file or a scene's text compresses.
+std::string TextLikeMegabyte() {
+  static const char* const words[] = {"position", "template", "0.125", "light", "-1", "mesh",
+                                      "\\textures\\", "scale", "true", "{", "}", "name",
+                                      "1024", "object", "=", "\n", "color", "event"};
+  std::string text;
+  uint32_t seed = 12345;
+  while (text.size() < (1u << 20)) {
+    seed = seed * 1664525u + 1013904223u;
+    text += words[(seed >> 16) % (sizeof words / sizeof words[0])];
+    text += ' ';
+  }
+  text.resize(1u << 20);
+  return text;
+}
+
+// A compressed entry read whole, as an archive's file is read at once: the member's bytes
+// decompressed in one piece, its trailer checked.
+void BM_GzReadWholeMember(benchmark::State& state) {
+  const std::string path = ScratchPath("whole.gz");
+  const std::string text = TextLikeMegabyte();
+  GzStream* writer = GzOpen(path.c_str(), "wb");
+  GzWrite(writer, text.data(), unsigned(text.size()));
+  GzClose(writer);
+  std::string bytes;
+  for (auto _ : state) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    GzStream* stream = GzOpenMember(file, -1);
+    std::fclose(file);
+    if (!GunzipStreamToBytes(stream, bytes) || bytes != text) state.SkipWithError("unsound read");
+    GzClose(stream);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+  std::remove(path.c_str());
+}
+BENCHMARK(BM_GzReadWholeMember);
+
+// The yardstick: zlib's one-call uncompress of the same bytes at the same level, in memory.
+void BM_ZlibUncompressSameBytes(benchmark::State& state) {
+  const std::string text = TextLikeMegabyte();
+  std::vector<Bytef> packed(compressBound(uLong(text.size())));
+  uLongf packedSize = uLongf(packed.size());
+  compress2(packed.data(), &packedSize, reinterpret_cast<const Bytef*>(text.data()),
+            uLong(text.size()), Z_DEFAULT_COMPRESSION);
+  std::string bytes(text.size(), '\0');
+  for (auto _ : state) {
+    uLongf size = uLongf(bytes.size());
+    if (uncompress(reinterpret_cast<Bytef*>(&bytes[0]), &size, packed.data(), packedSize) != Z_OK)
+      state.SkipWithError("uncompress failed");
+    benchmark::DoNotOptimize(bytes.data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_ZlibUncompressSameBytes);
 
 const int kItems = 200;
 

@@ -14,7 +14,7 @@ packages=(
   # scripting
   liblua5.1-0-dev lua5.1 libtolua++5.1-dev
   # data formats
-  zlib1g-dev fonts-dejavu-core libfreetype-dev libjpeg-dev libjpeg-turbo-progs libstb-dev
+  zlib1g-dev libdeflate-dev fonts-dejavu-core libfreetype-dev libjpeg-dev libjpeg-turbo-progs libstb-dev
   libsquish-dev libavformat-dev libavcodec-dev libswscale-dev
 )
 

@@ -440,7 +440,8 @@ bool GunzipStreamToFile(GzStream* stream, std::FILE* target) {
 }
 
 bool GunzipStreamToBytes(GzStream* stream, std::string& bytes) {
-  bytes.clear();
+  const int whole = GzReadWhole(stream, bytes);
+  if (whole >= 0) return whole == 1;
   bytes.reserve(GzGetStoredLength(stream));
   return GunzipStream(stream, [&bytes](const char* data, size_t size) {
     bytes.append(data, size);

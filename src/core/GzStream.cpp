@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
@@ -376,6 +377,57 @@ int GzRead(GzStream* s, void* buffer, unsigned count) {
   if (s->error == GZ_OK && s->position == long(s->storedLength)) FinishMember(s);
   if (delivered > 0) return int(delivered);
   return s->error < 0 ? -1 : 0;
+}
+
+int GzReadWhole(GzStream* s, std::string& bytes) {
+  bytes.clear();
+  if (!s || s->mode != 'r' || s->transparent || s->position != 0 || s->error != GZ_OK ||
+      s->z.total_in != 0)
+    return -1;
+  // What the header left in the buffer, then the rest of the member from the file, in growing
+  // pieces: a false compressed length in the prefix of a whole file costs no more memory than
+  // the file holds.
+  std::string input(reinterpret_cast<const char*>(s->z.next_in), s->z.avail_in);
+  while (s->remaining > 0) {
+    const size_t piece =
+        std::min<size_t>(s->remaining, std::max<size_t>(kBufferSize * 4, input.size()));
+    const size_t start = input.size();
+    input.resize(start + piece);
+    const size_t got = std::fread(&input[start], 1, piece, s->file);
+    input.resize(start + got);
+    s->remaining -= uint32_t(got);
+    if (got < piece) {
+      if (std::ferror(s->file)) s->error = GZ_FILE_ERROR;
+      break;
+    }
+  }
+  s->z.avail_in = 0;
+  s->remaining = 0;
+  s->atEnd = 1;
+  // Deflate expands at most 1,032 to 1: a stored length beyond that is false, and no room is
+  // made for it.
+  if (uint64_t(s->storedLength) > uint64_t(input.size()) * 1032 + 1032) {
+    if (s->error == GZ_OK) s->error = GZ_DATA_ERROR;
+    return 0;
+  }
+  bytes.resize(s->storedLength);
+  const uint8_t* in = reinterpret_cast<const uint8_t*>(input.data());
+  size_t used = 0;
+  uint32_t crc = 0;
+  const bool sound = s->error == GZ_OK &&
+                     Sys_InflateWhole(in, input.size(), reinterpret_cast<uint8_t*>(&bytes[0]),
+                                      bytes.size(), &used, &crc) &&
+                     input.size() - used >= 8 && LoadU32(in + used) == crc &&
+                     LoadU32(in + used + 4) == s->storedLength;
+  if (!sound) {
+    if (s->error == GZ_OK) s->error = GZ_DATA_ERROR;
+    bytes.clear();
+    return 0;
+  }
+  s->crc = crc;
+  s->position = long(s->storedLength);
+  s->error = GZ_STREAM_END;
+  return 1;
 }
 
 int GzWrite(GzStream* s, const void* buffer, unsigned count) {

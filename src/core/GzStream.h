@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 struct GzStream;
 
@@ -50,6 +51,13 @@ GzStream* GzOpenWriter(std::FILE* file);
 int GzRead(GzStream* stream, void* buffer, unsigned count);
 // Bytes consumed; -2 for a null stream or one not writing.
 int GzWrite(GzStream* stream, const void* buffer, unsigned count);
+// The whole content of a reading stream not yet read from, in one piece: all the member's
+// compressed bytes are taken at once and decompressed into its stored length. 1 when the member
+// is sound (the same checks as GzRead: exactly the stored length, the trailer's CRC-32 and
+// length agreeing), with the stream then at the member's end; 0 when it is not, with the stream
+// in the data error; -1 when the member does not suit the whole read (stored rather than
+// compressed, already read from, or failed at its header), the stream untouched for GzRead.
+int GzReadWhole(GzStream* stream, std::string& bytes);
 // SEEK_SET or SEEK_CUR over the uncompressed bytes; the new position, or -1.
 long GzSeek(GzStream* stream, long offset, int origin);
 long GzTell(GzStream* stream);

@@ -592,6 +592,15 @@ void Sys_CompressDxt(const uint8_t* rgba, int width, int height, int format, uin
 void Sys_DecompressDxt(const uint8_t* blocks, int width, int height, int format, uint8_t* rgba);
 
 // ---------------------------------------------------------------------------------------------
+// Raw deflate data (RFC 1951) held whole in memory, decompressed in one piece (libdeflate).
+
+// Decompresses deflate data at the start of `in` into exactly outSize bytes at `out`. True only
+// when the data are sound, end within the input and give exactly outSize bytes; then *inUsed is
+// the compressed bytes they took (what follows is not theirs) and *crc the CRC-32 of the output.
+bool Sys_InflateWhole(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize,
+                      size_t* inUsed, uint32_t* crc);
+
+// ---------------------------------------------------------------------------------------------
 // Ogg Vorbis decoding (libvorbisfile) of a file held whole in memory.
 
 typedef struct SysOggDecoder* HOGGDECODER;

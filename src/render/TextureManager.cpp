@@ -14,6 +14,7 @@
 #include "core/DistReport.h"
 #include "core/FileSystem.h"
 #include "core/FileUtilities.h"
+#include "core/NameKey.h"
 #include "core/PakFile.h"
 #include "core/TextReader.h"
 #include <cctype>
@@ -350,26 +351,47 @@ void CTextureManager::CountRegistration() {
   ImportWarnings = true;
 }
 
-int CTextureManager::Find(const char* fileName, int category) const {
+void CTextureManager::SyncNameIndex() const {
+  const size_t count = Slots.size();
+  if (IndexedSlots == count && !NameIndex.empty()) return;
+  const bool append = IndexedSlots + 1 == count && 2 * count <= NameIndex.size();
+  size_t first = IndexedSlots;
+  if (!append) {
+    size_t size = 16;
+    while (size < 2 * count) size *= 2;
+    NameIndex.assign(size, -1);
+    first = 0;
+  }
+  const size_t mask = NameIndex.size() - 1;
+  for (size_t i = first; i < count; i++) {
+    size_t at = NameKey(Slots[i].FileName) & mask;
+    while (NameIndex[at] >= 0) at = (at + 1) & mask;
+    NameIndex[at] = int(i);
+  }
+  IndexedSlots = count;
+}
+
+int CTextureManager::FindByName(const char* fileName, const int* category) const {
   if (!fileName) return -1;
   if (gEngineFeel && gEngineFeel->Disable_textures && !Slots.empty()) return 0;
+  SyncNameIndex();
   const int checksum = TextureNameChecksum(fileName);
-  for (const CTextureSlot& slot : Slots)
-    if (slot.State > TEXTURE_FREE && slot.Checksum == checksum && slot.Category == category &&
-        EqualsNoCase(slot.FileName, fileName))
+  const size_t mask = NameIndex.size() - 1;
+  for (size_t at = NameKey(fileName) & mask; NameIndex[at] >= 0; at = (at + 1) & mask) {
+    const CTextureSlot& slot = Slots[size_t(NameIndex[at])];
+    if (slot.State > TEXTURE_FREE && slot.Checksum == checksum &&
+        (!category || slot.Category == *category) && EqualsNoCase(slot.FileName, fileName))
       return slot.Index;
+  }
   return -1;
 }
 
+int CTextureManager::Find(const char* fileName, int category) const {
+  return FindByName(fileName, &category);
+}
+
 int CTextureManager::FindAnyCategory(const char* fileName) const {
-  if (!fileName) return -1;
-  if (gEngineFeel && gEngineFeel->Disable_textures && !Slots.empty()) return 0;
-  const int checksum = TextureNameChecksum(fileName);
-  for (const CTextureSlot& slot : Slots)
-    if (slot.State > TEXTURE_FREE && slot.Checksum == checksum &&
-        EqualsNoCase(slot.FileName, fileName))
-      return slot.Index;
-  return -1;
+  return FindByName(fileName, nullptr);
 }
 
 int CTextureManager::Register(const char* fileName, int category) {
@@ -531,6 +553,8 @@ void CTextureManager::ReplaceTexture(const char* fileName, int index) {
   slot.DeleteGLTexture();
   slot.FileName = fileName;
   slot.Checksum = TextureNameChecksum(fileName);
+  IndexedSlots = 0;  // the slot moves in the name index: built again at the next search
+  NameIndex.clear();
   slot.Failed = slot.Category != TEXTURE_ABSPATH && LeavesFolder(fileName);
   Load(index, 0);
   // Before the GL context exists (settings read at start-up) the upload waits for the first bind.

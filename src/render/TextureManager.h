@@ -227,6 +227,19 @@ class CTextureManager {
   friend class CTextureSlot;
   void RemoveFromQueue(int slot);
   void Enqueue(int slot);
+  // The first slot of that name (and category, when one is given) that a search of the slots in
+  // order would find.
+  int FindByName(const char* fileName, const int* category) const;
+  // Brings the name index up to Slots: the new last slot added, else built again.
+  void SyncNameIndex() const;
+
+  // The slots by name: an open-addressing table of slot indices (-1 empty) keyed by NameKey,
+  // at most half full. It is filled only in slot order (a rebuild goes through the slots, an
+  // append adds the last one, a renamed slot rebuilds), so along a probe run the slots sharing a
+  // key come in slot order. Slots may change size behind the manager's back (tests resize it):
+  // a count that no longer agrees rebuilds the table at the next search.
+  mutable std::vector<int> NameIndex;
+  mutable size_t IndexedSlots = 0;
 };
 
 extern CTextureManager* gTextureManager;

@@ -227,6 +227,14 @@ TEST_F(GzStreamTest, MembersDisagreeingWithTheirPrefixOrTrailerFailEveryReader) 
     EXPECT_EQ(got, -1);
     EXPECT_LT(GzClose(stream), 0);
 
+    stream = OpenAt(PathOf("bad"), 0);
+    ASSERT_NE(stream, nullptr);
+    std::string whole = "stale";
+    EXPECT_EQ(GzReadWhole(stream, whole), 0);
+    EXPECT_TRUE(whole.empty());
+    EXPECT_EQ(GzRead(stream, block.data(), 1), -1);
+    EXPECT_LT(GzClose(stream), 0);
+
     WriteText(Root / "out", "old");
     testing::internal::CaptureStderr();
     EXPECT_EQ(GunzipFile(PathOf("bad").c_str(), PathOf("out").c_str()), 0);
@@ -234,6 +242,55 @@ TEST_F(GzStreamTest, MembersDisagreeingWithTheirPrefixOrTrailerFailEveryReader) 
     EXPECT_EQ(ReadBytes(Root / "out"), (std::vector<uint8_t>{'o', 'l', 'd'}));
     EXPECT_EQ(FolderNames(Root), (std::vector<std::string>{"bad", "data", "out"}));
   }
+}
+
+// A member read whole gives what streaming gives, and leaves its stream as a streamed read to
+// the end would: reads give 0, a rewind streams it again. A stored member, and one already read
+// from, are left to streaming.
+TEST_F(GzStreamTest, WholeReadsGiveTheStreamedBytesOrLeaveTheStreamToGzRead) {
+  const std::vector<uint8_t> data = RandomBytes(70000, 21);
+  WriteMember(PathOf("m"), data);
+  std::vector<uint8_t> member = ReadBytes(PathOf("m"));
+  member.insert(member.end(), {9, 9, 9});  // a neighbour in an archive, never read
+  WriteBytes(Root / "m", member);
+  GzStream* stream = OpenAt(PathOf("m"), 0);
+  ASSERT_NE(stream, nullptr);
+  std::string whole;
+  ASSERT_EQ(GzReadWhole(stream, whole), 1);
+  EXPECT_EQ(std::vector<uint8_t>(whole.begin(), whole.end()), data);
+  uint8_t byte;
+  EXPECT_EQ(GzRead(stream, &byte, 1), 0);
+  EXPECT_EQ(GzReadWhole(stream, whole), -1);
+  ASSERT_EQ(GzRewind(stream), 0);
+  EXPECT_EQ(ReadAll(stream), data);
+  EXPECT_EQ(GzClose(stream), 0);
+
+  stream = OpenAt(PathOf("m"), 0);
+  ASSERT_EQ(GzRead(stream, &byte, 1), 1);
+  EXPECT_EQ(GzReadWhole(stream, whole), -1);
+  std::vector<uint8_t> rest = ReadAll(stream);
+  rest.insert(rest.begin(), byte);
+  EXPECT_EQ(rest, data);
+  EXPECT_EQ(GzClose(stream), 0);
+
+  // Stored bytes behind the prefix, without the gzip magic.
+  WriteBytes(Root / "stored", {5, 0, 0, 0, 5, 0, 0, 0, 'p', 'l', 'a', 'i', 'n'});
+  stream = OpenAt(PathOf("stored"), 0);
+  ASSERT_NE(stream, nullptr);
+  EXPECT_EQ(GzReadWhole(stream, whole), -1);
+  std::string streamed;
+  EXPECT_TRUE(GunzipStreamToBytes(stream, streamed));
+  EXPECT_EQ(streamed, "plain");
+  GzClose(stream);
+
+  // A prefix announcing far more than its deflate data could ever give is refused unread.
+  std::vector<uint8_t> small = ReadBytes(PathOf("m"));
+  StoreU32(small.data(), 0xFFFFFFF0u);
+  WriteBytes(Root / "huge", small);
+  stream = OpenAt(PathOf("huge"), 0);
+  ASSERT_NE(stream, nullptr);
+  EXPECT_EQ(GzReadWhole(stream, whole), 0);
+  EXPECT_LT(GzClose(stream), 0);
 }
 
 TEST_F(GzStreamTest, FailuresOfTheFileConversionsAreReported) {
@@ -257,6 +314,13 @@ TEST_F(GzStreamTest, TruncatedMemberEndsItsStream) {
   EXPECT_TRUE(std::equal(got.begin(), got.end(), data.begin()));
   uint8_t byte;
   EXPECT_EQ(GzRead(stream, &byte, 1), 0);
+  GzClose(stream);
+
+  stream = OpenAt(PathOf("cut"), 0);
+  ASSERT_NE(stream, nullptr);
+  std::string whole;
+  EXPECT_EQ(GzReadWhole(stream, whole), 0);
+  EXPECT_TRUE(whole.empty());
   GzClose(stream);
 
   testing::internal::CaptureStderr();

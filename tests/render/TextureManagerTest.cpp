@@ -79,6 +79,43 @@ TEST_F(TextureManagerTest, RegistrationFindsSlotsByNameAndCategory) {
   EXPECT_EQ(Manager.Slots[size_t(Manager.Register("frame.tga", TEXTURE_UI))].Clamp, 0);
 }
 
+// Names are found through an index that must keep the search's answers: the first slot in
+// order, slashes told apart, every name after the index has grown many times, a renamed slot
+// under its new name only, and slots changed behind the manager's back.
+TEST_F(TextureManagerTest, LookupsKeepTheFirstSlotInOrderThroughGrowthRenamesAndResets) {
+  const int forward = Manager.Register("walls/brick.tga", TEXTURE_OBJECT);
+  const int back = Manager.Register("walls\\brick.tga", TEXTURE_OBJECT);
+  EXPECT_NE(forward, back);
+  EXPECT_EQ(Manager.Find("WALLS/Brick.tga", TEXTURE_OBJECT), forward);
+  EXPECT_EQ(Manager.Find("walls\\BRICK.tga", TEXTURE_OBJECT), back);
+
+  std::vector<int> slots;
+  for (int i = 0; i < 300; i++)
+    slots.push_back(Manager.Register(("prop_" + std::to_string(i) + ".tga").c_str(),
+                                     i % 2 ? TEXTURE_SFX : TEXTURE_OBJECT));
+  for (int i = 0; i < 300; i++) {
+    const std::string name = "PROP_" + std::to_string(i) + ".TGA";
+    EXPECT_EQ(Manager.Find(name.c_str(), i % 2 ? TEXTURE_SFX : TEXTURE_OBJECT), slots[size_t(i)]);
+    EXPECT_EQ(Manager.Find(name.c_str(), i % 2 ? TEXTURE_OBJECT : TEXTURE_SFX), -1);
+  }
+  // The same name in a later slot of another category: any category finds the earlier slot.
+  const int later = Manager.Register("prop_7.tga", TEXTURE_OBJECT);
+  EXPECT_GT(later, slots[7]);
+  EXPECT_EQ(Manager.FindAnyCategory("prop_7.tga"), slots[7]);
+
+  testing::internal::CaptureStderr();
+  Manager.ReplaceTexture("renamed.tga", slots[7]);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(Manager.Find("renamed.tga", TEXTURE_SFX), slots[7]);
+  EXPECT_EQ(Manager.FindAnyCategory("prop_7.tga"), later);
+
+  for (CTextureSlot& slot : Manager.Slots) slot.Unload();
+  Manager.Slots.clear();
+  EXPECT_EQ(Manager.FindAnyCategory("prop_3.tga"), -1);
+  EXPECT_EQ(Manager.Register("prop_3.tga", TEXTURE_OBJECT), 0);
+  EXPECT_EQ(Manager.Find("prop_3.tga", TEXTURE_OBJECT), 0);
+}
+
 TEST_F(TextureManagerTest, NamesLeavingTheirFolderLoadAsMissing) {
   // A file outside the textures folder that the refused names would reach.
   WriteTga(Manager.GetCategoryFolder(TEXTURE_OBJECT) + "..\\x.tga", 4, 4, 0x00FF00);
