@@ -1,30 +1,33 @@
-// Ogg Vorbis decoding through libvorbisfile, reading from a block of memory.
+// Ogg Vorbis decoding through libvorbisfile, reading from a source in pieces.
 #include <vorbis/vorbisenc.h>
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "platform/Platform.h"
 
 struct SysOggDecoder {
   OggVorbis_File file;
-  const uint8_t* data;
-  size_t size;
-  size_t position;
+  ISysByteSource* source;
+  bool firstEnded;  // the first stream's last packet has been decoded
 };
 
 namespace {
 
-size_t ReadMemory(void* out, size_t size, size_t count, void* source) {
+// The reads the decoder and the page scans make of the source.
+const size_t kReadBytes = 4096;
+// What the library looks through for the first page before it gives up, with some to spare.
+const int64_t kFirstPageReach = 128 * 1024;
+// A page's header with 255 segments of 255 bytes.
+const int64_t kLargestPage = 27 + 255 + 255 * 255;
+
+size_t ReadSource(void* out, size_t size, size_t count, void* source) {
   auto* decoder = static_cast<SysOggDecoder*>(source);
   if (size == 0) return 0;
-  const size_t left = decoder->size - decoder->position;
-  size_t items = count < left / size ? count : left / size;
-  std::memcpy(out, decoder->data + decoder->position, items * size);
-  decoder->position += items * size;
-  return items;
+  return decoder->source->Read(out, std::min(count * size, kReadBytes) / size * size) / size;
 }
 
 SysOggError ErrorOf(int code) {
@@ -37,35 +40,124 @@ SysOggError ErrorOf(int code) {
   }
 }
 
+// The library names bytes without a single page, a stream that is not Vorbis and a Vorbis stream
+// cut before its last header alike: the bytes it looked through tell them apart.
+SysOggError ClassifyNotVorbis(ISysByteSource* source) {
+  const int64_t reach = std::min(source->Tell(), kFirstPageReach);
+  std::vector<uint8_t> bytes(size_t(std::max<int64_t>(reach, 0)));
+  if (!source->Seek(0, SEEK_SET)) return SYS_OGG_NOT_VORBIS;
+  size_t got = 0;
+  while (got < bytes.size()) {
+    const size_t n = source->Read(bytes.data() + got, std::min(kReadBytes, bytes.size() - got));
+    if (n == 0) break;
+    got += n;
+  }
+  static const uint8_t kCapture[] = {'O', 'g', 'g', 'S'};
+  static const uint8_t kIdentification[] = {1, 'v', 'o', 'r', 'b', 'i', 's'};
+  const uint8_t* begin = bytes.data();
+  const uint8_t* end = begin + got;
+  if (std::search(begin, end, kCapture, kCapture + 4) == end) return SYS_OGG_NO_PAGE;
+  if (std::search(begin, end, kIdentification, kIdentification + 7) != end) return SYS_OGG_SHORT;
+  return SYS_OGG_NOT_VORBIS;
+}
+
+// Visits the whole pages (their checksums sound) that lie inside [from, to) of the source, in
+// order, with each page's offset, until visit returns false. False when the source cannot seek.
+template <class Visit>
+bool ScanPages(ISysByteSource* source, int64_t from, int64_t to, Visit visit) {
+  if (!source->Seek(from, SEEK_SET)) return false;
+  ogg_sync_state sync;
+  ogg_sync_init(&sync);
+  int64_t fed = from;
+  int64_t offset = from;
+  for (;;) {
+    ogg_page page;
+    const long step = ogg_sync_pageseek(&sync, &page);
+    if (step > 0) {
+      if (!visit(page, offset)) break;
+      offset += step;
+    } else if (step < 0) {
+      offset -= step;
+    } else {
+      const size_t want = size_t(std::min<int64_t>(int64_t(kReadBytes), to - fed));
+      char* buffer = want > 0 ? ogg_sync_buffer(&sync, long(want)) : nullptr;
+      const size_t got = buffer ? source->Read(buffer, want) : 0;
+      if (got == 0) break;
+      ogg_sync_wrote(&sync, long(got));
+      fed += int64_t(got);
+    }
+  }
+  ogg_sync_clear(&sync);
+  return true;
+}
+
+// The granule position of the last whole page of the stream with the serial number that carries
+// one, searching from its first page on to its end-of-stream page: for data where other streams
+// follow or are interleaved.
+int64_t LastGranuleFromStart(ISysByteSource* source, int64_t size, long serial) {
+  int64_t granule = -1;
+  ScanPages(source, 0, size, [&](ogg_page& page, int64_t) {
+    if (ogg_page_serialno(&page) != serial) return true;
+    if (ogg_page_granulepos(&page) >= 0) granule = ogg_page_granulepos(&page);
+    return !ogg_page_eos(&page);
+  });
+  return granule;
+}
+
+// The same from the end of the data backwards, reading windows that grow until they hold a page:
+// a stream alone in its data is measured by its last pages only.
+int64_t LastGranule(ISysByteSource* source, long serial) {
+  if (!source->Seek(0, SEEK_END)) return -1;
+  const int64_t size = source->Tell();
+  int64_t end = size;
+  int64_t window = int64_t(kReadBytes);
+  bool lastSeen = false;
+  for (int64_t begin = end; begin > 0;) {
+    begin = std::max<int64_t>(0, end - window);
+    int64_t firstOffset = -1;
+    long lastSerial = serial;
+    int64_t granule = -1;
+    ScanPages(source, begin, end, [&](ogg_page& page, int64_t offset) {
+      if (firstOffset < 0) firstOffset = offset;
+      lastSerial = ogg_page_serialno(&page);
+      if (lastSerial == serial && ogg_page_granulepos(&page) >= 0)
+        granule = ogg_page_granulepos(&page);
+      return true;
+    });
+    if (firstOffset < 0) {
+      // No whole page yet: a larger window may hold one, up to the largest a page can be. Past
+      // that the data ends in something else, and the stream is measured from its start.
+      if (window > kLargestPage) return LastGranuleFromStart(source, size, serial);
+      window *= 2;
+      continue;
+    }
+    // The data's last page belongs to another stream: what lies between is not known from here.
+    if (!lastSeen && lastSerial != serial) return LastGranuleFromStart(source, size, serial);
+    lastSeen = true;
+    if (granule >= 0) return granule;
+    end = firstOffset;
+    window = int64_t(kReadBytes);
+  }
+  return -1;
+}
+
 }  // namespace
 
-HOGGDECODER Sys_OggOpen(const uint8_t* data, size_t size, SysOggError* error) {
+HOGGDECODER Sys_OggOpen(ISysByteSource* source, SysOggError* error) {
   SysOggError ignored;
   if (!error) error = &ignored;
   *error = SYS_OGG_NO_PAGE;
-  if (!data || size == 0) return nullptr;
+  if (!source) return nullptr;
   auto* decoder = new (std::nothrow) SysOggDecoder;
   if (!decoder) return nullptr;
-  decoder->data = data;
-  decoder->size = size;
-  decoder->position = 0;
+  decoder->source = source;
+  decoder->firstEnded = false;
   // Read as a stream, as it is played: opened seekable, the library scans the whole file first
   // and takes a damaged page in the middle for the end of the data.
-  const ov_callbacks callbacks = {ReadMemory, nullptr, nullptr, nullptr};
+  const ov_callbacks callbacks = {ReadSource, nullptr, nullptr, nullptr};
   const int result = ov_open_callbacks(decoder, &decoder->file, nullptr, 0, callbacks);
   if (result != 0) {
-    // The library names bytes without a single page, a stream that is not Vorbis and a Vorbis
-    // stream cut before its last header alike: the bytes tell them apart.
-    *error = ErrorOf(result);
-    if (result == OV_ENOTVORBIS) {
-      static const uint8_t kCapture[] = {'O', 'g', 'g', 'S'};
-      static const uint8_t kIdentification[] = {1, 'v', 'o', 'r', 'b', 'i', 's'};
-      const uint8_t* end = data + size;
-      if (std::search(data, end, kCapture, kCapture + 4) == end)
-        *error = SYS_OGG_NO_PAGE;
-      else if (std::search(data, end, kIdentification, kIdentification + 7) != end)
-        *error = SYS_OGG_SHORT;
-    }
+    *error = result == OV_ENOTVORBIS ? ClassifyNotVorbis(source) : ErrorOf(result);
     delete decoder;  // a failed open has cleared the file itself
     return nullptr;
   }
@@ -84,25 +176,48 @@ long Sys_OggRate(HOGGDECODER decoder) {
 }
 
 int64_t Sys_OggFrames(HOGGDECODER decoder) {
-  // A stream read without seeking has no length from the library: the granule position of the
-  // last page is the number of frames up to its end.
-  const uint8_t* data = decoder->data;
-  for (size_t at = decoder->size >= 27 ? decoder->size - 27 + 1 : 0; at-- > 0;) {
-    if (std::memcmp(data + at, "OggS", 4) != 0 || data[at + 4] != 0) continue;
-    int64_t granule = 0;
-    for (int i = 7; i >= 0; --i) granule = int64_t(uint64_t(granule) << 8 | data[at + 6 + i]);
-    return granule >= 0 ? granule : -1;
-  }
-  return -1;
+  // A stream read without seeking has no length from the library. The pages are looked at
+  // behind its back, and the source is put back where the library left it.
+  ISysByteSource* source = decoder->source;
+  const int64_t position = source->Tell();
+  const int64_t frames = LastGranule(source, long(decoder->file.current_serialno));
+  source->Seek(position, SEEK_SET);
+  return frames;
 }
 
+namespace {
+
+// Whether any byte follows the first stream, in the library's buffer or in the source.
+bool DataFollows(SysOggDecoder* decoder) {
+  const ogg_sync_state& sync = decoder->file.oy;
+  if (sync.fill > sync.returned) return true;
+  uint8_t byte = 0;
+  return decoder->source->Read(&byte, 1) == 1;
+}
+
+}  // namespace
+
 long Sys_OggRead(HOGGDECODER decoder, float*** channels, int* channelCount, int maxFrames) {
-  int section = 0;
   *channelCount = 0;
-  const long frames = ov_read_float(&decoder->file, channels, maxFrames, &section);
+  if (decoder->firstEnded) return 0;
+  OggVorbis_File& file = decoder->file;
+  // The library goes on into the next stream of a chain by itself (and takes the join for a
+  // hole): the first stream ends once its last page's packets are decoded and played out.
+  if (file.os.e_o_s && ogg_stream_packetpeek(&file.os, nullptr) == 0 &&
+      vorbis_synthesis_pcmout(&file.vd, nullptr) == 0) {
+    decoder->firstEnded = true;
+    return DataFollows(decoder) ? long(SYS_OGG_REST_IGNORED) : 0L;
+  }
+  int section = 0;
+  const long frames = ov_read_float(&file, channels, maxFrames, &section);
   if (frames == OV_HOLE) return SYS_OGG_HOLE;
   if (frames <= 0) return frames;
-  const vorbis_info* info = ov_info(&decoder->file, section);
+  // A new stream began without an end-of-stream page before it.
+  if (section != 0) {
+    decoder->firstEnded = true;
+    return SYS_OGG_REST_IGNORED;
+  }
+  const vorbis_info* info = ov_info(&file, -1);
   *channelCount = info ? info->channels : 0;
   return *channelCount > 0 ? frames : OV_EBADLINK;
 }

@@ -17,7 +17,8 @@ struct sJpegError {
   jpeg_error_mgr manager;
   std::jmp_buf jump;
   char message[JMSG_LENGTH_MAX];
-  bool endedEarly;
+  bool endedEarly;   // the data ended before the end marker
+  bool dataMissing;  // a scan needed more data than there was
 };
 
 void JpegErrorExit(j_common_ptr info) {
@@ -27,11 +28,25 @@ void JpegErrorExit(j_common_ptr info) {
 }
 
 // Warnings are not printed; a file that ends early is remembered: the library would fill the
-// missing rows with grey and report success.
+// missing rows with grey and report success. The end of the data alone is also met by a file that
+// lacks only its end marker, whose rows are all there; a scan short of data is not.
 void JpegEmitMessage(j_common_ptr info, int level) {
   if (level >= 0) return;
   sJpegError* error = reinterpret_cast<sJpegError*>(info->err);
   if (info->err->msg_code == JWRN_JPEG_EOF) error->endedEarly = true;
+  if (info->err->msg_code == JWRN_HIT_MARKER) error->dataMissing = true;
+}
+
+// Ink amounts to light: the library hands CMYK over for YCCK files as well. Adobe's programs
+// write them inverted (0 is full ink), and mark their files so.
+void CmykToRgb(const uint8_t* cmyk, size_t pixels, bool inverted, uint8_t* rgb) {
+  for (size_t i = 0; i < pixels; ++i, cmyk += 4, rgb += 3) {
+    const unsigned k = inverted ? cmyk[3] : 255u - cmyk[3];
+    for (int c = 0; c < 3; ++c) {
+      const unsigned light = inverted ? cmyk[c] : 255u - cmyk[c];
+      rgb[c] = uint8_t((light * k + 127) / 255);
+    }
+  }
 }
 
 int SquishFlags(int format) {
@@ -64,15 +79,22 @@ bool DecodeJpeg(std::FILE* file, const char* path, int maxSide, int* width, int*
     jpeg_destroy_decompress(info);
     return false;
   }
-  info->out_color_space = JCS_RGB;
+  const bool cmyk = info->jpeg_color_space == JCS_CMYK || info->jpeg_color_space == JCS_YCCK;
+  info->out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
   jpeg_start_decompress(info);
   const size_t rowBytes = size_t(info->output_width) * 3;
   rgb->assign(rowBytes * info->output_height, 0);
+  // The library's own pool keeps the ink row: it is freed with the state on every path.
+  JSAMPROW inkRow = cmyk ? (*info->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(info),
+                                                      JPOOL_IMAGE, info->output_width * 4, 1)[0]
+                         : nullptr;
   while (info->output_scanline < info->output_height) {
-    JSAMPROW row = rgb->data() + rowBytes * info->output_scanline;
+    uint8_t* out = rgb->data() + rowBytes * info->output_scanline;
+    JSAMPROW row = cmyk ? inkRow : out;
     if (jpeg_read_scanlines(info, &row, 1) != 1) break;
+    if (cmyk) CmykToRgb(inkRow, info->output_width, info->saw_Adobe_marker, out);
   }
-  const bool whole = info->output_scanline == info->output_height && !error->endedEarly;
+  const bool whole = info->output_scanline == info->output_height && !error->dataMissing;
   *width = int(info->output_width);
   *height = int(info->output_height);
   if (whole) jpeg_finish_decompress(info);
@@ -81,6 +103,7 @@ bool DecodeJpeg(std::FILE* file, const char* path, int maxSide, int* width, int*
     Sys_Log(1, "The JPEG file %s ends early", path);
     return false;
   }
+  if (error->endedEarly) Sys_Log(2, "The JPEG file %s lacks its end marker", path);
   return true;
 }
 

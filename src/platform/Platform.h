@@ -577,9 +577,10 @@ void* Sys_GLGetProcAddress(const char* name);
 // ---------------------------------------------------------------------------------------------
 // Picture codecs: JPEG decoding and the S3TC block formats.
 
-// Decodes a JPEG file (a real path) into 24-bit R G B rows, top row first. A side above maxSide
-// is refused before anything is allocated; a file that ends early fails too. False with an error
-// logged on any failure.
+// Decodes a JPEG file (a real path) into 24-bit R G B rows, top row first; CMYK and YCCK files
+// are converted. A side above maxSide is refused before anything is allocated; a file that ends
+// before its last rows' data fails too, while one that lacks only its end marker is read with a
+// warning. False with an error logged on any failure.
 bool Sys_DecodeJpegFile(const std::string& path, int maxSide, int* width, int* height,
                         std::vector<uint8_t>* rgb);
 
@@ -601,9 +602,23 @@ bool Sys_InflateWhole(const uint8_t* in, size_t inSize, uint8_t* out, size_t out
                       size_t* inUsed, uint32_t* crc);
 
 // ---------------------------------------------------------------------------------------------
-// Ogg Vorbis decoding (libvorbisfile) of a file held whole in memory.
+// Ogg Vorbis decoding (libvorbisfile) of the bytes a source hands out in pieces.
 
 typedef struct SysOggDecoder* HOGGDECODER;
+
+// Where the decoder's bytes come from: a data file or a block of memory, kept by the caller.
+class ISysByteSource {
+ public:
+  // Copies up to size bytes to out: how many, 0 at the end of the data or on an error.
+  virtual size_t Read(void* out, size_t size) = 0;
+  // Moves to offset from origin (SEEK_SET, SEEK_CUR or SEEK_END) inside the data: false, and
+  // nothing moved, when the place lies outside it.
+  virtual bool Seek(int64_t offset, int origin) = 0;
+  virtual int64_t Tell() const = 0;
+
+ protected:
+  ~ISysByteSource() = default;
+};
 
 // Why a stream could not be opened.
 enum SysOggError : int {
@@ -616,18 +631,22 @@ enum SysOggError : int {
   SYS_OGG_SHORT,         // the data ends before all three Vorbis headers
 };
 
-// Opens a decoder over size bytes at data, which must stay in place until Sys_OggClose. Null
-// (with the reason in *error) when the bytes are no Vorbis stream.
-HOGGDECODER Sys_OggOpen(const uint8_t* data, size_t size, SysOggError* error);
-// The stream's channels, sample rate and length in frames (-1 when the length is unknown).
+// Opens a decoder over the source, positioned at the data's first byte; the source must stay
+// until Sys_OggClose. Null (with the reason in *error) when the bytes are no Vorbis stream.
+HOGGDECODER Sys_OggOpen(ISysByteSource* source, SysOggError* error);
+// The first stream's channels and sample rate.
 int Sys_OggChannels(HOGGDECODER decoder);
 long Sys_OggRate(HOGGDECODER decoder);
+// The first stream's length in frames as far as its pages are whole (-1 when the source cannot
+// seek): the granule position of its last whole page. Reads little more than the end of the
+// data when the first stream is the only one.
 int64_t Sys_OggFrames(HOGGDECODER decoder);
-// Decodes up to maxFrames frames: *channels points at one float array for each of the
-// *channelCount channels of this part of the stream (a chained stream may change its count),
-// valid until the next call. The frame count; 0 at the end of the stream; SYS_OGG_HOLE where data
-// is missing (decoding may go on), any other negative value for an error that ends the stream.
-enum : long { SYS_OGG_HOLE = -3 };
+// Decodes up to maxFrames frames of the first stream: *channels points at one float array for
+// each of the *channelCount channels, valid until the next call. The frame count; 0 at the end of
+// the first stream; SYS_OGG_REST_IGNORED at its end when more data follows it (a chained
+// stream's later parts, of their own format, are not decoded); SYS_OGG_HOLE where data is
+// missing (decoding may go on); any other negative value for an error that ends the stream.
+enum : long { SYS_OGG_HOLE = -3, SYS_OGG_REST_IGNORED = -4 };
 long Sys_OggRead(HOGGDECODER decoder, float*** channels, int* channelCount, int maxFrames);
 void Sys_OggClose(HOGGDECODER decoder);
 // Encodes mono samples (-1 to 1) at the rate as Ogg Vorbis with variable bit rate at the quality

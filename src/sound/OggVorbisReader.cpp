@@ -35,18 +35,19 @@ int16_t SampleOf(float value) {
 
 bool COggVorbisReader::Open(const char* path, const uint8_t* memory, size_t size) {
   Close();
-  const uint8_t* data = memory;
-  if (!memory) {
-    // A file that cannot be opened fails without a word; one too large says so.
-    if (!gFileSystem.ReadWhole(&gSoundsPak, path, kMaxFileBytes, OwnData)) return false;
-    data = reinterpret_cast<const uint8_t*>(OwnData.data());
-    size = OwnData.size();
+  if (memory) {
+    Source.OpenMemory(memory, size);
+  } else if (!Source.OpenFile(&gSoundsPak, path)) {
+    return false;  // a file that cannot be opened fails without a word
+  } else {
+    Name = path;
   }
   SysOggError error = SYS_OGG_OK;
-  Decoder = Sys_OggOpen(data, size, &error);
+  Decoder = Sys_OggOpen(&Source, &error);
   if (!Decoder) {
-    OwnData.clear();
-    if (error != SYS_OGG_NO_PAGE || size >= size_t(kSilentSize))
+    const int64_t bytes = Source.GetSize();
+    Close();
+    if (error != SYS_OGG_NO_PAGE || bytes >= int64_t(kSilentSize))
       CConsole::print(2, "Some kind of error in ogg stream (%s).", WarningOf(error));
     return false;
   }
@@ -68,6 +69,11 @@ bool COggVorbisReader::Decode() {
     float** pcm = nullptr;
     int channels = 0;
     long frames = Sys_OggRead(Decoder, &pcm, &channels, SamplesPerCall);
+    if (frames == SYS_OGG_REST_IGNORED) {
+      CConsole::print(2, "The Ogg %s%s goes on after the end of its first stream: the rest is "
+                      "ignored", Name.empty() ? "data in memory" : "file ", Name.c_str());
+      frames = 0;
+    }
     if (frames == SYS_OGG_HOLE) {
       if (!holeLogged) CConsole::print(2, "Corrupt or missing data in bitstream; continuing...\n");
       holeLogged = true;
@@ -79,8 +85,6 @@ bool COggVorbisReader::Decode() {
     }
     const bool stereo = channels == 2;
     const int frameBytes = stereo ? 4 : 2;
-    // A chained stream whose later part has more channels than its first could give a block
-    // larger than the output: what does not fit is dropped.
     frames = std::min<long>(frames, kOutputBytes / frameBytes);
     uint8_t* out = Output;
     for (long i = 0; i < frames; ++i) {
@@ -111,8 +115,8 @@ int COggVorbisReader::Read(uint8_t* out, int n) {
 void COggVorbisReader::Close() {
   Sys_OggClose(Decoder);
   Decoder = nullptr;
-  OwnData.clear();
-  OwnData.shrink_to_fit();
+  Source.Close();
+  Name.clear();
   Channels = 0;
   Rate = 0;
   Frames = -1;

@@ -1,6 +1,6 @@
-// The decoder of one Ogg Vorbis file for the music and speech streams and the Ogg waves: the file
-// is held whole in memory (its own copy of a data file, or a block its caller keeps) and decoded
-// into 16-bit PCM a block at a time.
+// The decoder of one Ogg Vorbis file for the music and speech streams and the Ogg waves: a data
+// file read in pieces as it is decoded, or a block of memory its caller keeps, decoded into 16-bit
+// PCM a block at a time. Only the first stream of a chain is played: its format is the reader's.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/Platform.h"
+#include "sound/OggByteSource.h"
 
 class COggVorbisReader {
  public:
@@ -16,7 +17,8 @@ class COggVorbisReader {
     kSamplesPerCall = 4096,    // frames of one block: this over the channel count
     kSilentSize = 4096,        // a smaller file without a page fails without a word
   };
-  // A data file is read whole: above this it is refused.
+  // An Ogg wave is held whole (the stream reader reads its file in pieces): above this it is
+  // refused.
   enum : long { kMaxFileBytes = 64L << 20 };
 
   COggVorbisReader() = default;
@@ -29,8 +31,8 @@ class COggVorbisReader {
   // the data is no Vorbis stream, with the reason as a warning.
   bool Open(const char* path, const uint8_t* memory, size_t size);
   // Decodes the next block into Output: each sample x 32,767, truncated and clamped, two channels
-  // interleaved, other counts their first channel only. False at the end of the data or after
-  // an error (the block is then empty).
+  // interleaved, other counts their first channel only. False at the end of the first stream or
+  // after an error (the block is then empty); a chain's later streams are ignored with a warning.
   bool Decode();
   // Copies the next n bytes of decoded PCM (at most) to out, decoding further blocks as needed:
   // the bytes copied, fewer than n only at the end of the data.
@@ -40,7 +42,7 @@ class COggVorbisReader {
   bool IsOpen() const { return Decoder != nullptr; }
   int GetChannels() const { return Channels; }
   long GetRate() const { return Rate; }
-  // The stream's length in frames; -1 when unknown.
+  // The first stream's length in frames, as far as its pages are whole; -1 when unknown.
   int64_t GetFrames() const { return Frames; }
 
   uint8_t Output[kOutputBytes] = {};
@@ -48,7 +50,8 @@ class COggVorbisReader {
 
  private:
   int OutputTaken = 0;  // bytes of Output that Read has handed out
-  std::string OwnData;  // the file's bytes when the reader read it
+  COggByteSource Source;
+  std::string Name;  // the file's path, or empty for a block of memory
   HOGGDECODER Decoder = nullptr;
   int Channels = 0;
   long Rate = 0;

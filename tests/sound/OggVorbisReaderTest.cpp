@@ -1,6 +1,7 @@
 // The Ogg Vorbis reader over files made by sox: the stream's format, blocks of 16-bit PCM with
-// two channels interleaved, clamped full-scale samples, and the warnings of data that is not a
-// Vorbis stream, ends inside its headers or loses pages.
+// two channels interleaved, clamped full-scale samples, the warnings of data that is not a
+// Vorbis stream, ends inside its headers or loses pages, chains played to the end of their first
+// stream, cut files and files read out of an archive.
 #include "sound/OggVorbisReader.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,9 @@
 
 #include "core/FileSystem.h"
 #include "core/LittleEndian.h"
+#include "core/PakFile.h"
 #include "SoundFolderSandbox.h"
+#include "support/PakArchiveBytes.h"
 
 namespace {
 
@@ -152,16 +155,163 @@ TEST_F(OggVorbisReaderTest, LostPagesAreReportedAndDecodingGoesOn) {
   EXPECT_GT(samples.size(), 44100u / 2) << "decoding went on after the hole";
 }
 
-TEST_F(OggVorbisReaderTest, AFileTooLargeToHoldIsRefused) {
+TEST_F(OggVorbisReaderTest, AFileLargerThanAnyWholeReadIsStreamedToItsStreamsEnd) {
+  // Zeros after the stream take the file past the size a whole read was once refused at.
   const fs::path path = fs::path("Sounds") / "huge.ogg";
-  MakeOgg("huge.ogg", "0.1 sine 440", 1);
-  fs::resize_file(path, uintmax_t(COggVorbisReader::kMaxFileBytes) + 1);
+  ASSERT_FALSE(MakeOgg("huge.ogg", "0.1 sine 440", 1).empty());
+  fs::resize_file(path, uintmax_t(64) << 20 | 1);
   testing::internal::CaptureStderr();
   COggVorbisReader reader;
-  EXPECT_FALSE(reader.Open("Sounds/huge.ogg", nullptr, 0));
+  ASSERT_TRUE(reader.Open("Sounds/huge.ogg", nullptr, 0));
+  EXPECT_EQ(reader.GetFrames(), 4410);
+  int blocks = 0;
+  EXPECT_EQ(DecodeAll(reader, &blocks).size(), 4410u);
   const std::string log = testing::internal::GetCapturedStderr();
-  EXPECT_NE(log.find("huge.ogg"), std::string::npos) << log;
+  EXPECT_NE(log.find("The Ogg file Sounds/huge.ogg goes on after the end of its first stream"),
+            std::string::npos)
+      << log;
   fs::remove(path);
+}
+
+// The pages of an Ogg file: where each starts and ends and its granule position.
+struct sPage {
+  size_t offset;
+  size_t end;
+  int64_t granule;
+};
+
+std::vector<sPage> Pages(const std::string& bytes) {
+  std::vector<sPage> pages;
+  size_t at = 0;
+  while (at + 27 <= bytes.size() && bytes.compare(at, 4, "OggS") == 0) {
+    const auto* header = reinterpret_cast<const uint8_t*>(bytes.data() + at);
+    const size_t segments = header[26];
+    if (at + 27 + segments > bytes.size()) break;
+    size_t body = 0;
+    for (size_t i = 0; i < segments; ++i) body += header[27 + i];
+    int64_t granule = 0;
+    for (int i = 7; i >= 0; --i) granule = granule << 8 | header[6 + i];
+    pages.push_back({at, at + 27 + segments + body, granule});
+    at = pages.back().end;
+  }
+  return pages;
+}
+
+TEST_F(OggVorbisReaderTest, AChainPlaysItsFirstStreamInItsFormatWithOneWarning) {
+  // Stereo at 44,100 Hz, then mono at 22,050 Hz: two encodings one after the other.
+  const std::string first = MakeOgg("first.ogg", "1 sine 440 sine 1000", 2);
+  ASSERT_FALSE(first.empty());
+  std::string second;
+  {
+    const std::string command =
+        "sox -q -V1 -n -r 22050 -c 1 Sounds/second.ogg synth 0.5 sine 300";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream in("Sounds/second.ogg", std::ios::binary);
+    second.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  ASSERT_FALSE(second.empty());
+  const std::string chain = first + second;
+  std::ofstream("Sounds/chain.ogg", std::ios::binary) << chain;
+
+  for (const bool fromFile : {true, false}) {
+    SCOPED_TRACE(fromFile ? "from the file" : "from memory");
+    testing::internal::CaptureStderr();
+    COggVorbisReader reader;
+    ASSERT_TRUE(fromFile ? reader.Open("Sounds/chain.ogg", nullptr, 0)
+                         : reader.Open(nullptr, reinterpret_cast<const uint8_t*>(chain.data()),
+                                       chain.size()));
+    EXPECT_EQ(reader.GetChannels(), 2);
+    EXPECT_EQ(reader.GetRate(), 44100);
+    EXPECT_EQ(reader.GetFrames(), 44100);
+    int blocks = 0;
+    const std::vector<int16_t> samples = DecodeAll(reader, &blocks);
+    EXPECT_EQ(samples.size(), 2u * 44100);
+    EXPECT_NEAR(Crossings(samples, 0, 2), 880, 4);
+    EXPECT_NEAR(Crossings(samples, 1, 2), 2000, 4);
+    EXPECT_FALSE(reader.Decode());
+    const std::string log = testing::internal::GetCapturedStderr();
+    const size_t line = log.find("goes on after the end of its first stream: the rest is ignored");
+    EXPECT_NE(line, std::string::npos) << log;
+    EXPECT_EQ(log.find("goes on after", line + 1), std::string::npos) << "one line: " << log;
+    EXPECT_EQ(log.find("Corrupt or missing data"), std::string::npos) << log;
+  }
+
+  // The first stream alone ends without a word.
+  testing::internal::CaptureStderr();
+  COggVorbisReader alone;
+  ASSERT_TRUE(alone.Open("Sounds/first.ogg", nullptr, 0));
+  int blocks = 0;
+  EXPECT_EQ(DecodeAll(alone, &blocks).size(), 2u * 44100);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST_F(OggVorbisReaderTest, ACutFileClaimsTheFramesItsWholePagesDecodeTo) {
+  // Noise fills many pages.
+  const std::string whole = MakeOgg("cut.ogg", "4 whitenoise", 1);
+  const std::vector<sPage> pages = Pages(whole);
+  ASSERT_GT(pages.size(), 6u);
+  ASSERT_EQ(pages.back().end, whole.size());
+  size_t firstAudio = 0;
+  while (firstAudio < pages.size() && pages[firstAudio].granule <= 0) ++firstAudio;
+  ASSERT_LT(firstAudio + 2, pages.size());
+  const sPage& audio = pages[firstAudio];
+  const sPage& middle = pages[pages.size() / 2];
+  const struct {
+    const char* name;
+    size_t size;
+    int64_t frames;  // -1: the granule of the middle page
+  } cases[] = {
+      {"no audio page whole", audio.offset + (audio.end - audio.offset) / 2, 0},
+      {"cut inside a middle page's header", middle.end + 10, -1},
+      {"cut inside the page after the middle", middle.end + 200, -1},
+      {"whole", whole.size(), 4 * 44100},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string bytes = whole.substr(0, c.size);
+    COggVorbisReader reader;
+    ASSERT_TRUE(reader.Open(nullptr, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    const int64_t expected = c.frames >= 0 ? c.frames : middle.granule;
+    EXPECT_EQ(reader.GetFrames(), expected);
+    int blocks = 0;
+    EXPECT_EQ(int64_t(DecodeAll(reader, &blocks).size()), expected) << "what it claims, it plays";
+  }
+}
+
+TEST_F(OggVorbisReaderTest, AnArchiveEntryIsReadWithinItsBounds) {
+  // The entry lies between two others; the one after it is an Ogg stream of its own, which a
+  // reader running past the entry's end would take for a chained stream.
+  const std::string tone = MakeOgg("tone.ogg", "1 sine 440", 1);
+  const std::string other = MakeOgg("other.ogg", "2 sine 300", 2);
+  ASSERT_FALSE(tone.empty());
+  ASSERT_FALSE(other.empty());
+  const std::vector<uint8_t> archive = test_support::PakArchiveBytes(
+      {{"\\Sounds\\before.ogg", other}, {"\\Sounds\\tone.ogg", tone},
+       {"\\Sounds\\after.ogg", other}});
+  std::ofstream("sounds.pak", std::ios::binary)
+      .write(reinterpret_cast<const char*>(archive.data()), std::streamsize(archive.size()));
+  fs::remove(fs::path("Sounds") / "tone.ogg");
+  ASSERT_TRUE(gSoundsPak.Load("sounds.pak"));
+  gFileSystem.SetGameMode(true);
+
+  testing::internal::CaptureStderr();
+  COggVorbisReader reader;
+  const std::string path = gFileSystem.GetDataRoot() + "\\Sounds\\tone.ogg";
+  const bool opened = reader.Open(path.c_str(), nullptr, 0);
+  int blocks = 0;
+  const std::vector<int16_t> samples =
+      opened ? DecodeAll(reader, &blocks) : std::vector<int16_t>();
+  const int64_t frames = reader.GetFrames();
+  reader.Close();
+  const std::string log = testing::internal::GetCapturedStderr();
+  gFileSystem.SetGameMode(false);
+  gSoundsPak.ClearEntries();
+
+  ASSERT_TRUE(opened) << log;
+  EXPECT_EQ(frames, 44100);
+  EXPECT_EQ(samples.size(), 44100u);
+  EXPECT_NEAR(Crossings(samples, 0, 1), 880, 4);
+  EXPECT_EQ(log, "");
 }
 
 TEST_F(OggVorbisReaderTest, AWaveEncodedAsOggDecodesToItsLength) {
