@@ -71,15 +71,14 @@ struct sDrawField {
       objects.push_back(o);
     }
   }
-  // The view: 240 units across, looking down the y axis at the field's middle.
+  // The view: 240 units across, looking down the y axis at the field's middle. Through the
+  // renderer's projection, which records the view volume the culling tests against.
   static void LoadView() {
-    GLMatrixMode(GL_PROJECTION);
-    GLLoadIdentity();
-    glOrtho(-120, 120, -120, 120, -1000, 1000);
+    GLSetOrthoProjection(-120, 120, -120, 120, -1000, 1000);
     GLMatrixMode(GL_MODELVIEW);
     GLLoadIdentity();
-    glRotatef(90, 1, 0, 0);
-    glTranslatef(-kCentre, 0, -kCentre);
+    GLRotateXYZ(90, 0, 0);
+    GLTranslate(-kCentre, 0, -kCentre);
   }
 };
 
