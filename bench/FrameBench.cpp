@@ -54,8 +54,9 @@ struct sBoxField {
     }
   } restore;
   CCamera camera{64, 64};
-  CObjectManager manager;
+  // Before the world, so that it outlives the objects made from it.
   CMeshTemplate meshTemplate{-1, "BenchBox", nullptr};
+  CObjectManager manager;
   std::vector<CMeshObject*> boxes;
   CDynamicLight lights[kLights];
   int side = 1;
@@ -107,6 +108,8 @@ struct sBoxField {
     }
   }
   ~sBoxField() {
+    // The lights leave the blocks of the current world: this one.
+    gObjectManager = &manager;
     for (CDynamicLight& light : lights) light.RemoveFromBlocks();
     for (CMeshObject* o : boxes) manager.Terrain->RemoveObjectFromBlocks(o);
   }
