@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "AllocationCounter.h"
+#include "CurrentWorldRestore.h"
 #include "mesh/MeshMaterial.h"
 #include "mesh/MeshModel.h"
 #include "properties/PropertySchema.h"
@@ -45,14 +46,7 @@ constexpr int kWindow = 64;  // the bench context's window, square
 
 // The boxes stand in a square grid around the centre; the lights hang over its four quarters.
 struct sBoxField {
-  struct sRestore {
-    CObjectManager* manager = gObjectManager;
-    CCamera* camera = gMainCamera;
-    ~sRestore() {
-      gObjectManager = manager;
-      gMainCamera = camera;
-    }
-  } restore;
+  sCurrentWorldRestore restore;
   CCamera camera{64, 64};
   // Before the world, so that it outlives the objects made from it.
   CMeshTemplate meshTemplate{-1, "BenchBox", nullptr};

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "AllocationCounter.h"
+#include "CurrentWorldRestore.h"
 #include "properties/GameDebugFeel.h"
 #include "properties/PropertySchema.h"
 #include "render/Camera.h"
@@ -39,15 +40,7 @@ class CDrawBenchObject : public CBaseObject {
 // A manager of its own with the objects filed in the terrain's block slots around the camera,
 // which looks straight down on the middle of the field.
 struct sDrawField {
-  // Put back last, after the manager and its objects are gone.
-  struct sRestore {
-    CObjectManager* manager = gObjectManager;
-    CCamera* camera = gMainCamera;
-    ~sRestore() {
-      gObjectManager = manager;
-      gMainCamera = camera;
-    }
-  } restore;
+  sCurrentWorldRestore restore;
   CCamera camera{64, 64};
   CGameDebugFeel debug;
   CObjectManager manager;
