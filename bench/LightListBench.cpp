@@ -40,13 +40,28 @@ struct sLightScene {
   }
 };
 
-sLightScene& Scene() {
-  static sLightScene scene;
-  return scene;
+// Made once and kept for the whole run: a light leaves the blocks of the world current when it
+// goes, which at exit is whichever world another benchmark left, perhaps one already deleted. The
+// scene's world is current while a benchmark of this file runs, and the one before comes back.
+sLightScene& SceneMade() {
+  static sLightScene* scene = [] {
+    CObjectManager* saved = gObjectManager;
+    auto* made = new sLightScene;
+    gObjectManager = saved;
+    return made;
+  }();
+  return *scene;
 }
 
+struct sSceneInUse {
+  CObjectManager* saved = gObjectManager;
+  sLightScene& scene = SceneMade();
+  sSceneInUse() { gObjectManager = scene.manager.get(); }
+  ~sSceneInUse() { gObjectManager = saved; }
+};
+
 void CollectForBox(benchmark::State& state) {
-  Scene();
+  sSceneInUse inUse;
   gInGameLighting = true;  // the picked lights go to the draw state, not the GL
   const Vector point(100, 0, 100, 1);
   const long before = BenchAllocations();
@@ -60,7 +75,8 @@ void CollectForBox(benchmark::State& state) {
 }
 
 void PlainSortOfStrengths(benchmark::State& state) {
-  sLightScene& scene = Scene();
+  sSceneInUse inUse;
+  sLightScene& scene = inUse.scene;
   const Vector point(100, 0, 100, 1);
   float strengths[kLights];
   const long before = BenchAllocations();
@@ -81,7 +97,8 @@ void DrawLightsApply(benchmark::State& state) {
     state.SkipWithError("no GL context");
     return;
   }
-  sLightScene& scene = Scene();
+  sSceneInUse inUse;
+  sLightScene& scene = inUse.scene;
   sDrawLights draw;
   const long before = BenchAllocations();
   int turn = 0;

@@ -8,7 +8,6 @@
 
 #include <climits>
 #include <cstdio>
-#include <memory>
 #include <string>
 
 #include "../tools/DataToolSetup.h"
@@ -32,30 +31,54 @@ std::string DataFolder() {
   return exe + "/../data";
 }
 
+// The loaded house keeps its own world and templates for the whole run. Loading a scene deletes
+// the current world, which here belongs to whichever benchmark ran before (often not even on the
+// heap): the load starts from none, and the world and templates current before are put back.
 struct sTollHouse {
-  std::unique_ptr<CTemplateManager> templates;
+  CTemplateManager* templates = new CTemplateManager;
+  CObjectManager* manager = nullptr;
   std::string pak;
   bool loaded = false;
   sTollHouse() {
+    CObjectManager* savedManager = gObjectManager;
+    CTemplateManager* savedTemplates = gTemplateManager;
     SetUpDataTool(DataFolder().c_str());
     CConsole::SetStartMode(1);
-    templates = std::make_unique<CTemplateManager>();
-    gTemplateManager = templates.get();
+    gTemplateManager = templates;
     templates->RegisterBuiltinTemplates();
     templates->RegisterTemplate(gMainFeel->GetTemplatesDirectory(), false);
     const std::string scene = std::string(gMainFeel->GetScenesDirectory()) + "\\tollhouse.scene";
+    gObjectManager = nullptr;
     loaded = gSceneLoader.LoadScene(scene.c_str(), 0) && gObjectManager;
+    manager = gObjectManager;
     pak = CObjectManager::GetLightmapPakPath(false);
+    gObjectManager = savedManager;
+    gTemplateManager = savedTemplates;
   }
 };
 
-sTollHouse& TollHouse() {
-  static sTollHouse house;
-  return house;
-}
+// The house made current for one benchmark, and what was current before put back after it.
+struct sInHouse {
+  CObjectManager* savedManager = gObjectManager;
+  CTemplateManager* savedTemplates = gTemplateManager;
+  sTollHouse& house;
+  sInHouse() : house(Make()) {
+    gObjectManager = house.manager;
+    gTemplateManager = house.templates;
+  }
+  ~sInHouse() {
+    gObjectManager = savedManager;
+    gTemplateManager = savedTemplates;
+  }
+  static sTollHouse& Make() {
+    static sTollHouse* house = new sTollHouse;
+    return *house;
+  }
+};
 
 void BM_LoadLightmapPaksTollHouse(benchmark::State& state) {
-  sTollHouse& house = TollHouse();
+  sInHouse inHouse;
+  sTollHouse& house = inHouse.house;
   if (!house.loaded) {
     state.SkipWithError("the Toll House did not load");
     return;
@@ -68,7 +91,8 @@ void BM_LoadLightmapPaksTollHouse(benchmark::State& state) {
 BENCHMARK(BM_LoadLightmapPaksTollHouse);
 
 void BM_ReadLightmapPakAloneTollHouse(benchmark::State& state) {
-  sTollHouse& house = TollHouse();
+  sInHouse inHouse;
+  sTollHouse& house = inHouse.house;
   if (!house.loaded) {
     state.SkipWithError("the Toll House did not load");
     return;

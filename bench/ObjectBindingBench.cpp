@@ -1,11 +1,14 @@
 // 100,000 calls of an object's GetPosition (a view, no copy) and of its TeleportV from a script,
 // each against a raw C function doing the same engine call with no argument tests, in one run.
+// TeleportV logs a line per call: the console stays quiet meanwhile, so the calls are measured and
+// not the log.
 #include <benchmark/benchmark.h>
 
 #include <lua.hpp>
 
 #include <string>
 
+#include "QuietConsole.h"
 #include "script/BindingRuntime.h"
 #include "script/LuaSystem.h"
 #include "script/packages/ScriptHostHooks.h"
@@ -72,6 +75,7 @@ struct sObjectBed {
 
 void RunCalls(benchmark::State& state, const char* body) {
   sObjectBed bed(body);
+  CQuietConsole quiet;
   for (auto _ : state) bed.Run();
   state.SetItemsProcessed(state.iterations() * kCalls);
 }

@@ -21,26 +21,21 @@ namespace {
 namespace fs = std::filesystem;
 
 // Archives of small entries written once in a folder of this run's own, whose "data" subfolder is
-// the data root, in the game's start mode, as the archive tests set them. Everything is removed
-// and put back at exit.
+// the data root, in the game's start mode, as the archive tests set them. The folder is removed at
+// exit.
 class CLookupArchives {
  public:
   CLookupArchives()
       : Folder(fs::temp_directory_path() / ("dunvarrow-paklookup-" + std::to_string(getpid()))) {
     fs::create_directories(Folder);
-    SavedRoot = gFileSystem.GetDataRoot();
-    SavedMode = gFileSystem.IsGameMode();
     Root = (Folder / "data").string();
-    gFileSystem.SetDataRoot(Root.c_str());
-    gFileSystem.SetGameMode(true);
   }
   ~CLookupArchives() {
     Paks.clear();
-    gFileSystem.SetDataRoot(SavedRoot.c_str());
-    gFileSystem.SetGameMode(SavedMode);
     std::error_code ignored;
     fs::remove_all(Folder, ignored);
   }
+  const std::string& GetRoot() const { return Root; }
 
   static std::string EntryName(int index) {
     return "\\textures\\set" + std::to_string(index % 50) + "\\stone" + std::to_string(index) +
@@ -76,9 +71,25 @@ CLookupArchives& Archives() {
   return archives;
 }
 
+// The archives' data root and the start mode for one benchmark: other benchmarks of the run set
+// roots of their own, and get theirs back afterwards.
+struct sArchivesInUse {
+  std::string savedRoot = gFileSystem.GetDataRoot();
+  bool savedMode = gFileSystem.IsGameMode();
+  sArchivesInUse() {
+    gFileSystem.SetDataRoot(Archives().GetRoot().c_str());
+    gFileSystem.SetGameMode(true);
+  }
+  ~sArchivesInUse() {
+    gFileSystem.SetDataRoot(savedRoot.c_str());
+    gFileSystem.SetGameMode(savedMode);
+  }
+};
+
 // A name near the end of the table: the far end of a scan through it.
 void BM_PakExists(benchmark::State& state) {
   const int count = int(state.range(0));
+  sArchivesInUse inUse;
   CPakFile& pak = Archives().Archive(count);
   const std::string path = Archives().EntryPath(count - 2);
   for (auto _ : state) benchmark::DoNotOptimize(pak.Exists(path.c_str()));
@@ -87,6 +98,7 @@ BENCHMARK(BM_PakExists)->Arg(20)->Arg(200)->Arg(2000)->Arg(20000);
 
 void BM_PakOpenClose(benchmark::State& state) {
   const int count = int(state.range(0));
+  sArchivesInUse inUse;
   CPakFile& pak = Archives().Archive(count);
   const std::string path = Archives().EntryPath(count - 2);
   for (auto _ : state) {

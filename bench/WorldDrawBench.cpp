@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "AllocationCounter.h"
+#include "CurrentWorldRestore.h"
 #include "properties/GameDebugFeel.h"
 #include "properties/PropertySchema.h"
 #include "render/Camera.h"
@@ -39,15 +40,7 @@ class CDrawBenchObject : public CBaseObject {
 // A manager of its own with the objects filed in the terrain's block slots around the camera,
 // which looks straight down on the middle of the field.
 struct sDrawField {
-  // Put back last, after the manager and its objects are gone.
-  struct sRestore {
-    CObjectManager* manager = gObjectManager;
-    CCamera* camera = gMainCamera;
-    ~sRestore() {
-      gObjectManager = manager;
-      gMainCamera = camera;
-    }
-  } restore;
+  sCurrentWorldRestore restore;
   CCamera camera{64, 64};
   CGameDebugFeel debug;
   CObjectManager manager;
@@ -71,15 +64,14 @@ struct sDrawField {
       objects.push_back(o);
     }
   }
-  // The view: 240 units across, looking down the y axis at the field's middle.
+  // The view: 240 units across, looking down the y axis at the field's middle. Through the
+  // renderer's projection, which records the view volume the culling tests against.
   static void LoadView() {
-    GLMatrixMode(GL_PROJECTION);
-    GLLoadIdentity();
-    glOrtho(-120, 120, -120, 120, -1000, 1000);
+    GLSetOrthoProjection(-120, 120, -120, 120, -1000, 1000);
     GLMatrixMode(GL_MODELVIEW);
     GLLoadIdentity();
-    glRotatef(90, 1, 0, 0);
-    glTranslatef(-kCentre, 0, -kCentre);
+    GLRotateXYZ(90, 0, 0);
+    GLTranslate(-kCentre, 0, -kCentre);
   }
 };
 

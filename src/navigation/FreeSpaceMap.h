@@ -355,7 +355,10 @@ class CFreeSpaceMap : public sFsmQueryContext {
   // What the path finder thread's queries read of characters and dynamic-collision meshes.
   CFsmSnapshotHolder Snapshots;
   // The main thread's copy for the path finder's thread, once per frame after the world update.
+  // A mesh's triangles are copied again when a path request is waiting (copyAllMeshes) or the
+  // mesh may have changed since its buffer last held it.
   void PublishSnapshot(CObjectManager& manager);
+  void PublishSnapshot(CObjectManager& manager, bool copyAllMeshes);
   // Where the map pass records the cells it walks while the Game debug key Display_LOS_boxes is
   // on (the application's debug display; none: not recorded).
   static inline Dynarray<COctElement>* LosCells = nullptr;

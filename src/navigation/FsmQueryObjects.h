@@ -97,7 +97,7 @@ class CQueryObjects {
   }
 
   const bool Main;
-  std::shared_ptr<const sFsmSnapshot> Shot;
+  CFsmSnapshotHolder::CReader Shot;
 };
 
 // Calls f(corners, triangle number) for each obstacle triangle of the mesh in the space its query

@@ -110,9 +110,10 @@ class CFsmSceneObjects {
   virtual const CFreeSpaceMap* CurrentMap() const = 0;
 
   // ---- The map's sources ----
-  // The characters and dynamic-collision meshes of the manager as they are now; the meshes are
-  // posed first.
-  virtual std::shared_ptr<const sFsmSnapshot> TakeSnapshot(CObjectManager& manager) const = 0;
+  // Fills the snapshot with the characters and dynamic-collision meshes of the manager as they
+  // are now; the meshes are posed first. The snapshot holds what it was filled with last: a
+  // mesh's triangles are copied again only when copyAll is set or the mesh may have changed.
+  virtual void TakeSnapshot(CObjectManager& manager, sFsmSnapshot& shot, bool copyAll) const = 0;
   // What the generator builds from: the manager's (none: the current one) static-collision
   // meshes, terrain and wall paths, for the whole map (-1, -1) or the sector; false without a
   // manager.

@@ -49,31 +49,66 @@ struct sFsmMeshShot {
   // Per character of the snapshot, in its order: whether the mesh counts for it.
   std::vector<uint8_t> Counts;
   std::vector<sFsmShotTriangle> Triangles;
+  // What the triangles were copied from: a later frame whose mesh is the same object with the
+  // same model and world matrix, not animated, has the same triangles and need not copy them.
+  const void* Model = nullptr;
+  Matrix World;
+  bool Animated = true;  // posed then: its triangles may change without the matrix
 };
 
 struct sFsmSnapshot {
   std::vector<sFsmCharacterShot> Characters;
   std::vector<sFsmMeshShot> Meshes;
+  // How many meshes' triangles the last fill copied (the others were still current).
+  int CopiedMeshes = 0;
 
   // The character's place in Characters; -1 when it is not there.
   int FindCharacter(const CBaseCharacterObject* character) const;
   // Whether the mesh counts for the character (none: every mesh counts).
   bool MeshCounts(const sFsmMeshShot& mesh, const CBaseCharacterObject* character) const;
-  // The world takes one each frame (CFsmSceneObjects::TakeSnapshot).
+  // The world fills one each frame (CFsmSceneObjects::TakeSnapshot).
 };
 
-// The latest published snapshot. Publishing replaces it under the lock; a reader keeps the one it
-// got for as long as it holds it. A copy starts empty.
+// The latest published snapshot and the buffers behind it. The main thread refills a buffer that
+// no reader holds and is not the latest, then publishes it, so a frame allocates nothing once the
+// buffers have their sizes; a reader keeps the snapshot it got unchanged for as long as it holds
+// it. A copy starts empty.
 class CFsmSnapshotHolder {
+  struct sSlot;
+  struct sShared;
+
  public:
-  CFsmSnapshotHolder() = default;
-  CFsmSnapshotHolder(const CFsmSnapshotHolder&) {}
+  // A reader's hold on one snapshot; empty when nothing was published yet.
+  class CReader {
+   public:
+    CReader() = default;
+    CReader(CReader&& other) noexcept { *this = std::move(other); }
+    CReader& operator=(CReader&& other) noexcept;
+    CReader(const CReader&) = delete;
+    CReader& operator=(const CReader&) = delete;
+    ~CReader() { Release(); }
+    explicit operator bool() const { return Slot != nullptr; }
+    const sFsmSnapshot* operator->() const;
+    const sFsmSnapshot& operator*() const { return *operator->(); }
+
+   private:
+    friend class CFsmSnapshotHolder;
+    void Release();
+    std::shared_ptr<sShared> Shared;  // keeps the buffers alive past the holder
+    sSlot* Slot = nullptr;
+  };
+
+  CFsmSnapshotHolder();
+  CFsmSnapshotHolder(const CFsmSnapshotHolder&) : CFsmSnapshotHolder() {}
   CFsmSnapshotHolder& operator=(const CFsmSnapshotHolder&) { return *this; }
 
-  void Publish(std::shared_ptr<const sFsmSnapshot> snapshot);
-  std::shared_ptr<const sFsmSnapshot> Get() const;
+  // The buffer to refill (main thread): it still holds what it was filled with last.
+  sFsmSnapshot& BeginFill();
+  // Makes the buffer BeginFill handed out the latest.
+  void Publish();
+  CReader Get() const;
 
  private:
-  mutable std::mutex Lock;
-  std::shared_ptr<const sFsmSnapshot> Latest;
+  std::shared_ptr<sShared> Shared;
+  sSlot* Filling = nullptr;
 };

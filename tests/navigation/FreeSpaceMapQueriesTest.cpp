@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "characters/BaseCharacterObject.h"
@@ -514,6 +515,41 @@ TEST_F(FreeSpaceMapPathThreadTest, AnswersAsASerialRunOfTheSameFrame) {
     }
   }
   EXPECT_TRUE(varied) << "the frames must differ for the test to mean anything";
+}
+
+// The snapshot's buffers are refilled in place: a mesh that kept its place keeps the triangles
+// its buffer holds unless a search is waiting, and one that moved is copied again, so the path
+// finder's thread sees it where it now stands.
+TEST_F(FreeSpaceMapPathThreadTest, CopiesMeshTrianglesWhenASearchWaitsOrTheMeshMoved) {
+  auto publish = [&](bool searchWaiting) {
+    World.Map.PublishSnapshot(*Manager, searchWaiting);
+    CFsmSnapshotHolder::CReader shot = World.Map.Snapshots.Get();
+    EXPECT_TRUE(shot && shot->Meshes.size() == 1u && !shot->Meshes[0].Triangles.empty());
+    return shot && !shot->Meshes.empty() ? std::make_pair(shot->CopiedMeshes,
+                                                          shot->Meshes[0].Triangles[0].Corners[0])
+                                         : std::make_pair(-1, 0.0f);
+  };
+  // Every buffer has been filled once: nothing more to copy without a search.
+  for (int i = 0; i < 4; ++i) publish(false);
+  const auto steady = publish(false);
+  EXPECT_EQ(steady.first, 0);
+  EXPECT_EQ(publish(true).first, 1);
+
+  const Vector at = Mesh->GetPosition();
+  Mesh->SetPosition(Vector(at.x + 7, at.y, at.z, 1));
+  Mesh->UpdateLocation();
+  const auto moved = publish(false);
+  EXPECT_EQ(moved.first, 1);
+  EXPECT_FLOAT_EQ(moved.second, steady.second + 7);
+  // The other buffers still held the old place: each is copied once more, then none.
+  int copies = 0;
+  for (int i = 0; i < 4; ++i) {
+    const auto later = publish(false);
+    copies += later.first;
+    EXPECT_FLOAT_EQ(later.second, moved.second);
+  }
+  EXPECT_LE(copies, 3);
+  EXPECT_EQ(publish(false).first, 0);
 }
 
 }  // namespace

@@ -252,29 +252,50 @@ class CFreeSpaceMapSources : public CFsmSceneObjects {
     return gObjectManager ? gObjectManager->FreeSpaceMap : nullptr;
   }
 
-  std::shared_ptr<const sFsmSnapshot> TakeSnapshot(CObjectManager& manager) const override {
-    auto shot = std::make_shared<sFsmSnapshot>();
+  void TakeSnapshot(CObjectManager& manager, sFsmSnapshot& shot, bool copyAll) const override {
+    shot.Characters.clear();
     if (const CNavigationCharacters* characters = CNavigationCharacters::Installed) {
       characters->ForEach(&manager, [&](const sFsmCharacterShot& c, CMeshObject*) {
-        sFsmCharacterShot& s = shot->Characters.emplace_back(c);
+        sFsmCharacterShot& s = shot.Characters.emplace_back(c);
         s.Stamp = manager.Registry.GetStamp(c.Base);
       });
     }
+    // The mesh entries are reused in place, so their lists keep their capacity and an entry that
+    // names the same object as last time may keep its triangles.
+    size_t used = 0;
+    shot.CopiedMeshes = 0;
     for (CMeshObject* m = manager.DCMeshes.first; m; m = m->DCMeshesNode.next) {
-      sFsmMeshShot& s = shot->Meshes.emplace_back();
+      if (used == shot.Meshes.size()) shot.Meshes.emplace_back();
+      sFsmMeshShot& s = shot.Meshes[used++];
+      const uint64_t stamp = manager.Registry.GetStamp(m);
+      const bool sameObject = s.Object == m && s.Stamp == stamp;
       s.Object = m;
       s.Base = m;
-      s.Stamp = manager.Registry.GetStamp(m);
+      s.Stamp = stamp;
       s.Enabled = m->enabled != 0;
       s.Targetable = manager.IsOnTargetableList(m);
       s.WorldBox = m->worldBox;
       s.TileBox = m->GetTileBox();
-      for (const sFsmCharacterShot& c : shot->Characters)
+      s.Counts.clear();
+      for (const sFsmCharacterShot& c : shot.Characters)
         s.Counts.push_back(m->PassesCollisionFilter(c.Object) ? 1 : 0);
       CMeshModel* model = m->GetCurrentMesh();
-      if (!model) continue;
-      m->ComputePose(true);
+      if (!model) {
+        s.Triangles.clear();
+        s.Model = nullptr;
+        s.Animated = true;
+        continue;
+      }
+      const bool animated = m->ComputePose(true);
       const Matrix& world = m->GetRenderMatrix();
+      if (!copyAll && sameObject && !animated && !s.Animated && s.Model == model &&
+          SameMatrix(s.World, world))
+        continue;
+      ++shot.CopiedMeshes;
+      s.Model = model;
+      s.World = world;
+      s.Animated = animated;
+      s.Triangles.clear();
       const int32_t count = model->TriangleCount();
       s.Triangles.reserve(size_t(count));
       for (int32_t t = 0; t < count; ++t) {
@@ -293,7 +314,15 @@ class CFreeSpaceMapSources : public CFsmSceneObjects {
         out.Material = m->GetTriangleGroundMaterial(t);
       }
     }
-    return shot;
+    // Entries past the list's end are dropped but keep nothing alive: they only name objects.
+    shot.Meshes.resize(used);
+  }
+
+  // Element by element, so a matrix holding a NaN never counts as unchanged.
+  static bool SameMatrix(const Matrix& a, const Matrix& b) {
+    for (int i = 0; i < 16; ++i)
+      if (!(a.m[i] == b.m[i])) return false;
+    return true;
   }
 
   bool GatherSources(CObjectManager* manager, int sx, int sz,
