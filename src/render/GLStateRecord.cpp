@@ -48,18 +48,20 @@ void ForgetOnEveryUnit(sGLStateRecord& r, GLenum capability) {
   }
 }
 
+// Switches a capability or client array on or off through the entry pair unless the record's
+// byte (null: not kept) already holds the value; false when nothing went out.
+bool SendSwitch(int8_t* slot, bool on, GLenum what, decltype(gGL.Enable) enable,
+                decltype(gGL.Disable) disable) {
+  if (slot && *slot == int8_t(on)) return false;
+  (on ? enable : disable)(what);
+  if (slot) *slot = int8_t(on);
+  return true;
+}
+
 void SetCapability(GLenum capability, bool on) {
   sGLStateRecord& r = GLCurrentStateRecord();
   int8_t* slot = CapabilitySlot(r, capability);
-  if (slot && *slot == int8_t(on)) return;
-  if (on) {
-    gGL.Enable(capability);
-  } else {
-    gGL.Disable(capability);
-  }
-  if (slot) {
-    *slot = int8_t(on);
-  } else {
+  if (SendSwitch(slot, on, capability, gGL.Enable, gGL.Disable) && !slot) {
     ForgetOnEveryUnit(r, capability);  // a per-unit capability of an unknown unit
   }
 }
@@ -124,15 +126,8 @@ void SetArray(GLenum array, bool on) {
     unit = ClientUnit(r);
     if (unit) slot = &unit->texCoordArray;
   }
-  if (slot && *slot == int8_t(on)) return;
-  if (on) {
-    gGL.EnableClientState(array);
-  } else {
-    gGL.DisableClientState(array);
-  }
-  if (slot) {
-    *slot = int8_t(on);
-  } else if (array == GL_TEXTURE_COORD_ARRAY) {
+  const bool sent = SendSwitch(slot, on, array, gGL.EnableClientState, gGL.DisableClientState);
+  if (sent && !slot && array == GL_TEXTURE_COORD_ARRAY) {
     for (sGLTextureUnitRecord& u : r.units) u.texCoordArray = -1;
   }
 }
@@ -163,6 +158,15 @@ float* LightValues(GLenum light, GLenum name) {
     return nullptr;
   }
   return GLCurrentStateRecord().lights[light - GL_LIGHT0][index];
+}
+
+// Puts the wanted value into the record; false when it held it already (never for an unknown
+// value: a NaN equals nothing).
+template <typename T>
+bool Store(T& recorded, T wanted) {
+  if (recorded == wanted) return false;
+  recorded = wanted;
+  return true;
 }
 
 // Exact: a value within a tolerance would leave the GL holding another value than asked for.
@@ -275,10 +279,9 @@ void GLColorPointerRGBAF(const void* p, int stride) { SendColorPointer({4, GL_FL
 
 void GLBlendFunc(GLenum source, GLenum destination) {
   sGLStateRecord& r = GLCurrentStateRecord();
-  if (r.blendSource == source && r.blendDestination == destination) return;
-  r.blendSource = source;
-  r.blendDestination = destination;
-  gGL.BlendFunc(source, destination);
+  if (Store(r.blendSource, source) | Store(r.blendDestination, destination)) {
+    gGL.BlendFunc(source, destination);
+  }
 }
 
 void GLColorMask(bool red, bool green, bool blue, bool alpha) {
@@ -290,62 +293,42 @@ void GLColorMask(bool red, bool green, bool blue, bool alpha) {
 }
 
 void GLDepthMask(bool write) {
-  sGLStateRecord& r = GLCurrentStateRecord();
-  if (r.depthMask == int8_t(write)) return;
-  r.depthMask = int8_t(write);
-  gGL.DepthMask(write);
+  if (Store(GLCurrentStateRecord().depthMask, int8_t(write))) gGL.DepthMask(write);
 }
 
 void GLDepthFunc(GLenum function) {
-  sGLStateRecord& r = GLCurrentStateRecord();
-  if (r.depthFunction == function) return;
-  r.depthFunction = function;
-  gGL.DepthFunc(function);
+  if (Store(GLCurrentStateRecord().depthFunction, function)) gGL.DepthFunc(function);
 }
 
 void GLCullFace(bool back) {
-  sGLStateRecord& r = GLCurrentStateRecord();
   const GLenum face = back ? GL_BACK : GL_FRONT;
-  if (r.cullFace == face) return;
-  r.cullFace = face;
-  gGL.CullFace(face);
+  if (Store(GLCurrentStateRecord().cullFace, face)) gGL.CullFace(face);
 }
 
 void GLAlphaFunc(GLenum function, float reference) {
   sGLStateRecord& r = GLCurrentStateRecord();
-  if (r.alphaFunction == function && r.alphaReference == reference) return;
-  r.alphaFunction = function;
-  r.alphaReference = reference;
-  gGL.AlphaFunc(function, reference);
+  if (Store(r.alphaFunction, function) | Store(r.alphaReference, reference)) {
+    gGL.AlphaFunc(function, reference);
+  }
 }
 
 void GLStencilFunc(GLenum function, int reference, GLuint mask) {
   sGLStateRecord& r = GLCurrentStateRecord();
-  if (r.stencilFunction == function && r.stencilReference == reference &&
-      r.stencilValueMask == mask) {
-    return;
+  if (Store(r.stencilFunction, function) | Store(r.stencilReference, GLint(reference)) |
+      Store(r.stencilValueMask, mask)) {
+    gGL.StencilFunc(function, reference, mask);
   }
-  r.stencilFunction = function;
-  r.stencilReference = reference;
-  r.stencilValueMask = mask;
-  gGL.StencilFunc(function, reference, mask);
 }
 
 void GLStencilOp(GLenum fail, GLenum depthFail, GLenum pass) {
-  sGLStateRecord& r = GLCurrentStateRecord();
-  GLenum* ops = r.stencilOperations;
-  if (ops[0] == fail && ops[1] == depthFail && ops[2] == pass) return;
-  ops[0] = fail;
-  ops[1] = depthFail;
-  ops[2] = pass;
-  gGL.StencilOp(fail, depthFail, pass);
+  GLenum* ops = GLCurrentStateRecord().stencilOperations;
+  if (Store(ops[0], fail) | Store(ops[1], depthFail) | Store(ops[2], pass)) {
+    gGL.StencilOp(fail, depthFail, pass);
+  }
 }
 
 void GLStencilMask(GLuint mask) {
-  sGLStateRecord& r = GLCurrentStateRecord();
-  if (r.stencilWriteMask == mask) return;
-  r.stencilWriteMask = mask;
-  gGL.StencilMask(mask);
+  if (Store(GLCurrentStateRecord().stencilWriteMask, mask)) gGL.StencilMask(mask);
 }
 
 void GLSetFogColor(const float* rgba) {
@@ -356,10 +339,7 @@ void GLSetFogColor(const float* rgba) {
 }
 
 void GLMatrixMode(unsigned mode) {
-  sGLStateRecord& r = GLCurrentStateRecord();
-  if (r.matrixMode == mode) return;
-  r.matrixMode = mode;
-  gGL.MatrixMode(mode);
+  if (Store(GLCurrentStateRecord().matrixMode, GLenum(mode))) gGL.MatrixMode(mode);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -394,10 +374,9 @@ void GLSetLightModelAmbient(const float* color) {
 
 void GLSetShininess(float shininess) {
   const float clamped = shininess < 0.0f ? 0.0f : shininess > 128.0f ? 128.0f : shininess;
-  sGLStateRecord& r = GLCurrentStateRecord();
-  if (r.shininess == clamped) return;
-  r.shininess = clamped;
-  gGL.Materialf(GL_FRONT_AND_BACK, GL_SHININESS, clamped);
+  if (Store(GLCurrentStateRecord().shininess, clamped)) {
+    gGL.Materialf(GL_FRONT_AND_BACK, GL_SHININESS, clamped);
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
