@@ -207,7 +207,7 @@ void DrawOverlay(CMeshModel& model, GLuint texture, const float colour[4], float
   GLSetBlendMode(2);
   GLDisable(GL_CULL_FACE);
   if (fireTime) {
-    gGL.MatrixMode(GL_TEXTURE);
+    GLMatrixMode(GL_TEXTURE);
     gGL.PushMatrix();
     gGL.Translatef(0, -0.4f * *fireTime, 0);
     gGL.Rotatef(-10 * *fireTime, 0, 0, 1);
@@ -215,7 +215,7 @@ void DrawOverlay(CMeshModel& model, GLuint texture, const float colour[4], float
   DrawTriangleRange(model.sortedTriangles.data(), 0, drawn);
   if (fireTime) {
     gGL.PopMatrix();
-    gGL.MatrixMode(GL_MODELVIEW);
+    GLMatrixMode(GL_MODELVIEW);
   }
   GLEnable(GL_CULL_FACE);
   GLSetBlendMode(0);
@@ -373,12 +373,12 @@ void DrawEnvironmentPass(CMeshModel& model, GLuint environmentTexture, const flo
       GLEnable(GL_TEXTURE_GEN_S);
       GLEnable(GL_TEXTURE_GEN_T);
       GLEnable(GL_TEXTURE_GEN_R);
-      gGL.MatrixMode(GL_TEXTURE);
+      GLMatrixMode(GL_TEXTURE);
       gGL.PushMatrix();
       gGL.LoadIdentity();
       gGL.Translatef(0.5f, 0.5f, 0.5f);
       gGL.Scalef(0.25f, 0.25f, 0.25f);
-      gGL.MatrixMode(GL_MODELVIEW);
+      GLMatrixMode(GL_MODELVIEW);
     } else {
       GLSetSphereMapTexGen(1);
     }
@@ -395,9 +395,9 @@ void DrawEnvironmentPass(CMeshModel& model, GLuint environmentTexture, const flo
     GLActiveTexture(GL_TEXTURE1_ARB);
     if (reflection) {
       GLDisable(GL_TEXTURE_GEN_R);
-      gGL.MatrixMode(GL_TEXTURE);
+      GLMatrixMode(GL_TEXTURE);
       gGL.PopMatrix();
-      gGL.MatrixMode(GL_MODELVIEW);
+      GLMatrixMode(GL_MODELVIEW);
     }
     GLSetSphereMapTexGen(0);
     ResetUnit(GL_TEXTURE1_ARB);
@@ -482,7 +482,7 @@ void DrawVertexColoured(const sMeshVertex* records, const uint8_t* colours,
   GLDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, indices);
   gRenderStatistics.AddTriangles(count / 3);
   ReleaseArrays();
-  gGL.PopAttrib();
+  GLPopAttrib();
 }
 
 void DrawLightmapLayer(CMeshModel& model) {
@@ -525,7 +525,7 @@ void DrawIndexedLines(const float* positions, const int32_t* indices, int count)
   if (!positions || !indices || count <= 0) return;
   GLDisable(GL_CULL_FACE);
   GLEnableClientState(GL_VERTEX_ARRAY);
-  gGL.VertexPointer(3, GL_FLOAT, 4 * sizeof(float), positions);
+  GLVertexPointer3(4 * sizeof(float), positions);
   GLDrawElements(GL_LINES, count, GL_UNSIGNED_INT, indices);
   GLDisableClientState(GL_VERTEX_ARRAY);
   GLEnable(GL_CULL_FACE);

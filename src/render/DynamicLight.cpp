@@ -347,20 +347,22 @@ void CLightList::Apply() {
 // ---------------------------------------------------------------------------------------------
 // sDrawLights and its slots
 
+// Through the context's record: a light that already sits in its slot with the same values (and,
+// within one flush, the same placement) costs no call.
 void sLightSlot::Upload(CDynamicLight* newLight) {
   inUse = 1;
   light = newLight;
   const GLenum number = GLenum(GL_LIGHT0 + glLight);
-  gGL.Lightf(number, GL_CONSTANT_ATTENUATION, light->attenuationConstant);
+  GLLightf(number, GL_CONSTANT_ATTENUATION, light->attenuationConstant);
   // Slots are shared between draws: what an earlier immediate upload left here must not stay.
-  gGL.Lightf(number, GL_LINEAR_ATTENUATION, 0.0f);
-  gGL.Lightf(number, GL_QUADRATIC_ATTENUATION, light->attenuationQuadratic);
-  gGL.Lightfv(number, GL_POSITION, &light->position.x);
-  gGL.Lightfv(number, GL_SPOT_DIRECTION, &light->direction.x);
-  gGL.Lightf(number, GL_SPOT_CUTOFF, light->cutoff);
-  gGL.Lightf(number, GL_SPOT_EXPONENT, light->spotExponent);
-  gGL.Lightfv(number, GL_DIFFUSE, light->diffuseColor);
-  gGL.Lightfv(number, GL_SPECULAR, kNoSpecular);
+  GLLightf(number, GL_LINEAR_ATTENUATION, 0.0f);
+  GLLightf(number, GL_QUADRATIC_ATTENUATION, light->attenuationQuadratic);
+  GLLightfv(number, GL_POSITION, &light->position.x);
+  GLLightfv(number, GL_SPOT_DIRECTION, &light->direction.x);
+  GLLightf(number, GL_SPOT_CUTOFF, light->cutoff);
+  GLLightf(number, GL_SPOT_EXPONENT, light->spotExponent);
+  GLLightfv(number, GL_DIFFUSE, light->diffuseColor);
+  GLLightfv(number, GL_SPECULAR, kNoSpecular);
 }
 
 void sLightSlot::Reset() {
@@ -371,14 +373,23 @@ void sLightSlot::Reset() {
 void sLightSlot::Enable(bool on) const {
   const GLenum number = GLenum(GL_LIGHT0 + glLight);
   if (on) {
-    gGL.Enable(number);
+    GLEnable(number);
   } else {
-    gGL.Disable(number);
+    GLDisable(number);
   }
 }
 
-sDrawLights::sDrawLights() {
-  for (int i = 0; i < kSlots; ++i) slots[i].glLight = i;
+sLightSlot sDrawLights::slots[kSlots] = {{nullptr, 0, 0}, {nullptr, 0, 1}, {nullptr, 0, 2},
+                                          {nullptr, 0, 3}, {nullptr, 0, 4}, {nullptr, 0, 5},
+                                          {nullptr, 0, 6}, {nullptr, 0, 7}};
+
+sDrawLights::sDrawLights() = default;
+
+void sDrawLights::ForgetSlots() {
+  for (int i = 0; i < kSlots; ++i) {
+    slots[i].Reset();
+    slots[i].glLight = i;
+  }
 }
 
 void sDrawLights::Clear() {

@@ -137,11 +137,15 @@ struct sLightSlot {
   int32_t glLight = 0;  // GL_LIGHT0 + glLight
 };
 
-// The light state of one draw: the requested lights and the GL slots that hold them.
+// The light state of one draw: the requested lights, and the GL slots that hold them. The slots
+// are one table for every draw, so a light keeps its slot while draws go on asking for it and
+// the GL already holds it there: objects that rank the same lights in another order send nothing.
 struct sDrawLights {
   static constexpr int kSlots = 8;
 
   sDrawLights();
+  // Every slot empty (with the GL's default state).
+  static void ForgetSlots();
   void Clear();
   void Add(CDynamicLight* light);  // a ninth request is ignored
   void SetAmbient(const float* color);
@@ -151,7 +155,7 @@ struct sDrawLights {
 
   int32_t count = 0;
   CDynamicLight* requested[kSlots] = {};
-  sLightSlot slots[kSlots];
+  static sLightSlot slots[kSlots];
   float ambient[4] = {0, 0, 0, 1};
 };
 

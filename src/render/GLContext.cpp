@@ -5,8 +5,10 @@
 #include <string>
 #include <utility>
 
+#include "render/DynamicLight.h"
 #include "render/GLTable.h"
 #include "render/Gizmos.h"
+#include "render/RenderState.h"
 
 sGLContext gGLContexts[MAX_GL_CONTEXTS];
 int gGLCurrentSlot = SLOT_NOT_YET_CURRENT;
@@ -298,12 +300,15 @@ void GLDeleteContext(int& slot) {
 // State and information
 
 void GLSetDefaultState() {
-  gGL.Enable(GL_CULL_FACE);
-  gGL.Enable(GL_DEPTH_TEST);
-  gGL.DepthFunc(GL_LEQUAL);
+  // The record starts over with the state: it learns what follows as the wrappers send it.
+  GLCurrentStateRecord().Forget();
+  sDrawLights::ForgetSlots();
+  GLEnable(GL_CULL_FACE);
+  GLEnable(GL_DEPTH_TEST);
+  GLDepthFunc(GL_LEQUAL);
   gGL.PolygonOffset(-1.0f, 0.0f);
   gGL.Disable(GL_DITHER);
-  gGL.AlphaFunc(GL_GREATER, 0.5f);
+  GLAlphaFunc(GL_GREATER, 0.5f);
 
   if (gGLExtensions.separateSpecularColor) {
     gGL.LightModeli(GL_LIGHT_MODEL_COLOR_CONTROL_EXT, GL_SEPARATE_SPECULAR_COLOR_EXT);
@@ -318,17 +323,17 @@ void GLSetDefaultState() {
   const GLfloat black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
   for (int i = 0; i < gRendererCaps.maxLights; ++i) {
     const GLenum light = GL_LIGHT0 + static_cast<GLenum>(i);
-    gGL.Disable(light);
-    gGL.Lightf(light, GL_CONSTANT_ATTENUATION, 1.0f);
-    gGL.Lightf(light, GL_LINEAR_ATTENUATION, 0.0f);
-    gGL.Lightf(light, GL_QUADRATIC_ATTENUATION, 0.0f);
-    gGL.Lightfv(light, GL_POSITION, position);
-    gGL.Lightfv(light, GL_SPOT_DIRECTION, direction);
-    gGL.Lightf(light, GL_SPOT_CUTOFF, 180.0f);
-    gGL.Lightf(light, GL_SPOT_EXPONENT, 0.0f);
-    gGL.Lightfv(light, GL_SPECULAR, black);
-    gGL.Lightfv(light, GL_DIFFUSE, white);
-    gGL.Lightfv(light, GL_AMBIENT, black);
+    GLDisable(light);
+    GLLightf(light, GL_CONSTANT_ATTENUATION, 1.0f);
+    GLLightf(light, GL_LINEAR_ATTENUATION, 0.0f);
+    GLLightf(light, GL_QUADRATIC_ATTENUATION, 0.0f);
+    GLLightfv(light, GL_POSITION, position);
+    GLLightfv(light, GL_SPOT_DIRECTION, direction);
+    GLLightf(light, GL_SPOT_CUTOFF, 180.0f);
+    GLLightf(light, GL_SPOT_EXPONENT, 0.0f);
+    GLLightfv(light, GL_SPECULAR, black);
+    GLLightfv(light, GL_DIFFUSE, white);
+    GLLightfv(light, GL_AMBIENT, black);
   }
 }
 
@@ -377,14 +382,6 @@ void GLRereadLimits() {
 
 // ---------------------------------------------------------------------------------------------
 // Multitexture
-
-void GLActiveTexture(GLenum unit) {
-  if (gGLEntryPoints.activeTextureARB) gGLEntryPoints.activeTextureARB(unit);
-}
-
-void GLClientActiveTexture(GLenum unit) {
-  if (gGLEntryPoints.clientActiveTextureARB) gGLEntryPoints.clientActiveTextureARB(unit);
-}
 
 void GLMultiTexCoord2V(GLenum unit, const float* st) {
   if (gGLEntryPoints.multiTexCoord2fvARB && st) gGLEntryPoints.multiTexCoord2fvARB(unit, st);

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "platform/Platform.h"
+#include "render/GLStateRecord.h"
 
 // ---------------------------------------------------------------------------------------------
 // Context slots
@@ -36,6 +37,7 @@ struct sGLContext {
   int32_t inUse;  // non-zero while the slot is taken
   float frustumPlanes[FRUSTUM_PLANE_COUNT][4];  // (a, b, c, d) in eye space, set by the projection
   sGLClipPlane clipPlanes[USER_CLIP_PLANE_COUNT];
+  sGLStateRecord state;  // what the wrappers last set in this context
 };
 
 extern sGLContext gGLContexts[MAX_GL_CONTEXTS];

@@ -53,9 +53,9 @@ void GLSetFrustumProjection(float l, float r, float b, float t, float n, float f
   m[10] = -1;
   m[11] = -1;
   m[14] = -2 * n;
-  gGL.MatrixMode(GL_PROJECTION);
+  GLMatrixMode(GL_PROJECTION);
   gGL.LoadMatrixf(m);
-  gGL.MatrixMode(GL_MODELVIEW);
+  GLMatrixMode(GL_MODELVIEW);
 
   sGLContext* context = GLGetCurrentContext();
   if (!context) return;
@@ -70,10 +70,10 @@ void GLSetFrustumProjection(float l, float r, float b, float t, float n, float f
 
 void GLSetOrthoProjection(float l, float r, float b, float t, float n, float f) {
   if (Degenerate(l, r, b, t, n, f)) return;
-  gGL.MatrixMode(GL_PROJECTION);
+  GLMatrixMode(GL_PROJECTION);
   gGL.LoadIdentity();
   gGL.Ortho(l, r, b, t, n, f);
-  gGL.MatrixMode(GL_MODELVIEW);
+  GLMatrixMode(GL_MODELVIEW);
 
   sGLContext* context = GLGetCurrentContext();
   if (!context) return;
@@ -132,7 +132,6 @@ void GLDisableClipPlane(int index) {
 // ---------------------------------------------------------------------------------------------
 // Matrix wrappers
 
-void GLMatrixMode(unsigned mode) { gGL.MatrixMode(mode); }
 void GLLoadIdentity() { gGL.LoadIdentity(); }
 void GLPushMatrix() { gGL.PushMatrix(); }
 void GLPopMatrix() { gGL.PopMatrix(); }

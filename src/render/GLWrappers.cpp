@@ -23,19 +23,23 @@ void GLBeginDisplayList(GLuint& list) {
   if (gGL.IsList(list)) gGL.DeleteLists(list, 1);
   list = gGL.GenLists(1);
   gGL.NewList(list, GL_COMPILE);
+  // What the wrappers send now goes into the list, not into the GL's state.
+  GLCurrentStateRecord().Forget();
 }
 
-void GLEndList() { gGL.EndList(); }
+void GLEndList() {
+  gGL.EndList();
+  GLCurrentStateRecord().Forget();
+}
 
 void GLDeleteDisplayList(GLuint list) {
   if (gGL.IsList(list)) gGL.DeleteLists(list, 1);
 }
 
-void GLCallList(GLuint list) { gGL.CallList(list); }
-void GLEnable(GLenum capability) { gGL.Enable(capability); }
-void GLDisable(GLenum capability) { gGL.Disable(capability); }
-void GLEnableClientState(GLenum array) { gGL.EnableClientState(array); }
-void GLDisableClientState(GLenum array) { gGL.DisableClientState(array); }
+void GLCallList(GLuint list) {
+  gGL.CallList(list);
+  GLCurrentStateRecord().Forget();  // the list may have changed any state
+}
 void GLTranslateV(const float* v) { GLTranslate(v[0], v[1], v[2]); }
 void GLRotateV(const float* v) { GLRotateXYZ(v[0], v[1], v[2]); }
 void GLTexCoord2(float u, float v) { gGL.TexCoord2f(u, v); }
@@ -58,51 +62,10 @@ void GLDrawElements(GLenum mode, int count, GLenum type, const void* indices) {
 }
 
 void GLDrawArrays(GLenum mode, int first, int count) { gGL.DrawArrays(mode, first, count); }
-void GLVertexPointer3(int stride, const void* p) { gGL.VertexPointer(3, GL_FLOAT, stride, p); }
-void GLVertexPointer2(const void* p, int stride) { gGL.VertexPointer(2, GL_FLOAT, stride, p); }
-void GLNormalPointer(const void* p, int stride) { gGL.NormalPointer(GL_FLOAT, stride, p); }
 
-void GLTexCoordPointer2(const void* p, int stride) {
-  gGL.TexCoordPointer(2, GL_FLOAT, stride, p);
-}
-
-void GLColorPointerRGB(const void* p, int stride) {
-  gGL.ColorPointer(3, GL_UNSIGNED_BYTE, stride, p);
-}
-
-void GLColorPointerRGBA(const void* p, int stride) {
-  gGL.ColorPointer(4, GL_UNSIGNED_BYTE, stride, p);
-}
-
-void GLBlendFunc(GLenum source, GLenum destination) { gGL.BlendFunc(source, destination); }
-void GLColorMask(bool r, bool g, bool b, bool a) { gGL.ColorMask(r, g, b, a); }
 void GLPushAttrib(GLbitfield mask) { gGL.PushAttrib(mask); }
-void GLPopAttrib() { gGL.PopAttrib(); }
-void GLDepthMask(bool write) { gGL.DepthMask(write); }
 
-void GLDepthTest(bool on) {
-  if (on) {
-    gGL.Enable(GL_DEPTH_TEST);
-  } else {
-    gGL.Disable(GL_DEPTH_TEST);
-  }
-}
-
-void GLDepthFunc(GLenum function) { gGL.DepthFunc(function); }
-void GLCullFace(bool back) { gGL.CullFace(back ? GL_BACK : GL_FRONT); }
 void GLPolygonMode(GLenum mode) { gGL.PolygonMode(GL_FRONT_AND_BACK, mode); }
-
-void GLStencilFunc(GLenum function, int reference, GLuint mask) {
-  gGL.StencilFunc(function, reference, mask);
-}
-
-void GLStencilOp(GLenum fail, GLenum depthFail, GLenum pass) {
-  gGL.StencilOp(fail, depthFail, pass);
-}
-
-void GLStencilMask(GLuint mask) { gGL.StencilMask(mask); }
-void GLAlphaFunc(GLenum function, float reference) { gGL.AlphaFunc(function, reference); }
-void GLSetFogColor(const float* rgba) { gGL.Fogfv(GL_FOG_COLOR, rgba); }
 
 void GLSecondaryColor3(float r, float g, float b) {
   if (gGLEntryPoints.secondaryColor3fEXT) gGLEntryPoints.secondaryColor3fEXT(r, g, b);
@@ -113,12 +76,6 @@ void GLSecondaryColor3V(const float* rgb) {
 }
 
 void GLClearDepth() { gGL.Clear(GL_DEPTH_BUFFER_BIT); }
-
-void GLVertexPointer3P(const void* p, int stride) { GLVertexPointer3(stride, p); }
-
-void GLColorPointerRGBF(const void* p, int stride) { gGL.ColorPointer(3, GL_FLOAT, stride, p); }
-
-void GLColorPointerRGBAF(const void* p, int stride) { gGL.ColorPointer(4, GL_FLOAT, stride, p); }
 
 GLenum GLGetError() { return gGL.GetError(); }
 

@@ -39,8 +39,7 @@ void ResetPoolShader(CRenderShader& shader) {
   shader.alternate = nullptr;
   delete shader.colorAnimation;
   shader.colorAnimation = nullptr;
-  delete shader.extraData;
-  shader.extraData = nullptr;
+  shader.DropExtraData();
 }
 
 void ResetPoolStager(CRenderShaderStages& stager) {

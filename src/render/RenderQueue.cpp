@@ -195,6 +195,8 @@ void CRenderQueue::Flush(float time) {
   CStopwatch* watch = StatRows ? StatRows[STAT_ROW_FLUSH].Watch : nullptr;
   if (watch) watch->Start();
   GLEnableClientState(GL_VERTEX_ARRAY);
+  // The lights are placed under the modelview of this flush, which may not be the last one's.
+  GLForgetLightPlacement();
   Sort();
 
   EnsureCurrentState();
@@ -220,7 +222,9 @@ void CRenderQueue::Flush(float time) {
           if (stage) stage = stage->next;
         }
         currentStencil.Apply(pass->extraData);
-        if (HasArraysFor(pass, int(currentStages.size()))) DrawItem(pass, item.matrixIndex);
+        if (!HasArraysFor(pass, int(currentStages.size()))) continue;
+        DrawItem(pass, item.matrixIndex);
+        if (pass->extraData) ++stencilDraws;
       }
     }
   }
@@ -229,11 +233,11 @@ void CRenderQueue::Flush(float time) {
   current->ResetGLState();
   currentStencil.Restore();
   GLDisableClientState(GL_VERTEX_ARRAY);
-  const bool multitexture = GLHasMultitexture();
-  if (multitexture) GLClientActiveTexture(GL_TEXTURE1_ARB);
-  GLDisableClientState(GL_TEXTURE_COORD_ARRAY);
-  if (multitexture) GLClientActiveTexture(GL_TEXTURE0_ARB);
-  GLDisableClientState(GL_TEXTURE_COORD_ARRAY);
+  if (GLHasMultitexture()) GLUnitTexCoordArray(1, false);
+  GLUnitTexCoordArray(0, false);
+  // Drawing after the flush binds and sets up unit 0 without selecting it.
+  GLActiveTexture(GL_TEXTURE0_ARB);
+  GLClientActiveTexture(GL_TEXTURE0_ARB);
   if (fastMemory) VarFinish();
   if (watch) watch->Stop();
 
@@ -298,10 +302,9 @@ void CRenderQueue::DrawItem(const CRenderShader* shader, int itemMatrix) {
   }
   if (data->interleaved && data->interleavedBlock) {
     VarResume();
-    gGL.VertexPointer(data->positionComponents, GL_FLOAT, data->stride * 4,
-                      data->interleavedBlock);
+    GLVertexPointer(data->positionComponents, data->stride * 4, data->interleavedBlock);
   } else {
-    gGL.VertexPointer(data->positionComponents, GL_FLOAT, 16, data->positions);
+    GLVertexPointer(data->positionComponents, 16, data->positions);
   }
   for (; list; list = list->next) {
     if (list->disabled || list->count <= 0) continue;

@@ -52,6 +52,9 @@ class CRenderQueue {
   int MatrixIndex() const { return matrixIndex; }
   int32_t FrameStamp() const { return frameStamp; }
   bool IsDirty() const { return dirty; }
+  // How many passes with a stencil record the flushes have drawn so far: a caller compares two
+  // readings to learn whether anything was drawn into the stencil buffer in between.
+  uint32_t StencilDraws() const { return stencilDraws; }
 
   // The application's statistics rows ("Shaders" and "Flush"); none in tests.
   static inline sStatRow* StatRows = nullptr;
@@ -67,6 +70,7 @@ class CRenderQueue {
   int matrixIndex = -1;
   int32_t frameStamp = 0;
   bool dirty = false;
+  uint32_t stencilDraws = 0;
   // The mirror of the GL state during a flush, kept between flushes so that a steady frame
   // allocates nothing.
   CRenderShader* current = nullptr;

@@ -8,6 +8,7 @@
 #include "core/Console.h"
 #include "core/LinkedChain.h"
 #include "render/GLContext.h"
+#include "render/GLProjection.h"
 #include "render/GLTable.h"
 #include "render/IndexList.h"
 #include "render/RenderState.h"
@@ -73,11 +74,11 @@ void ForgetColor(sColor& sent) {
   sent.Set(unknown, unknown, unknown, unknown);
 }
 
-// One texture-environment value, sent only when it changes.
-void SendIfDiffers(GLenum& current, GLenum wanted, GLenum name) {
+// One texture-environment value of a unit, sent only when it changes.
+void SendIfDiffers(int unit, GLenum& current, GLenum wanted, GLenum name) {
   if (wanted == current) return;
   current = wanted;
-  GLTexEnvi(name, GLint(wanted));
+  GLUnitTexEnvi(unit, name, GLint(wanted));
 }
 
 bool ColorArrayType(int32_t type) { return type == RGBGEN_RGB_ARRAY || type == RGBGEN_RGBA_ARRAY; }
@@ -166,104 +167,107 @@ void CRenderShaderStages::SelectUnit() const {
 }
 
 void CRenderShaderStages::SendCombiners(int accepted) const {
-  GLTexEnvi(GL_COMBINE_RGB_EXT, GLint(combiner));
-  GLTexEnvi(GL_COMBINE_ALPHA_EXT, GLint(alphacombiner));
+  const int unit = stageNumber;
+  GLUnitTexEnvi(unit, GL_COMBINE_RGB_EXT, GLint(combiner));
+  GLUnitTexEnvi(unit, GL_COMBINE_ALPHA_EXT, GLint(alphacombiner));
   for (int i = 0; i < accepted; ++i) {
-    GLTexEnvi(GLenum(GL_SOURCE0_RGB_EXT + i), GLint(source[i]));
-    GLTexEnvi(GLenum(GL_OPERAND0_RGB_EXT + i), GLint(operand[i]));
-    GLTexEnvi(GLenum(GL_SOURCE0_ALPHA_EXT + i), GLint(alphasource[i]));
-    GLTexEnvi(GLenum(GL_OPERAND0_ALPHA_EXT + i), GLint(alphaoperand[i]));
+    GLUnitTexEnvi(unit, GLenum(GL_SOURCE0_RGB_EXT + i), GLint(source[i]));
+    GLUnitTexEnvi(unit, GLenum(GL_OPERAND0_RGB_EXT + i), GLint(operand[i]));
+    GLUnitTexEnvi(unit, GLenum(GL_SOURCE0_ALPHA_EXT + i), GLint(alphasource[i]));
+    GLUnitTexEnvi(unit, GLenum(GL_OPERAND0_ALPHA_EXT + i), GLint(alphaoperand[i]));
   }
 }
 
+// Every value goes through the context's record, which selects the unit only for a value the GL
+// does not hold yet: resetting a unit that nothing used since its last reset sends nothing.
 void CRenderShaderStages::Reset() {
-  SelectUnit();
-  GLDisableClientState(GL_TEXTURE_COORD_ARRAY);
+  const int unit = stageNumber;
+  GLUnitTexCoordArray(unit, false);
   coordArrayOn = 0;
   if (textureTransforms) {
-    gGL.MatrixMode(GL_TEXTURE);
+    SelectUnit();
+    GLMatrixMode(GL_TEXTURE);
     gGL.PopMatrix();
-    gGL.MatrixMode(GL_MODELVIEW);
+    GLMatrixMode(GL_MODELVIEW);
   }
-  const int unit = stageNumber;
   SetDefaults();
   stageNumber = unit;
-  if (enabled) {
-    GLEnable(GL_TEXTURE_2D);
-  } else {
-    GLDisable(GL_TEXTURE_2D);
-  }
-  GLBindTexture(gTextureManager ? gTextureManager->GetGLName(0) : 0);
-  GLSetSphereMapTexGen(0);
-  GLTexEnvi(GL_TEXTURE_ENV_MODE, GLint(mode));
+  GLUnitTexture2D(unit, enabled != 0);
+  GLUnitBindTexture(unit, gTextureManager ? gTextureManager->GetGLName(0) : 0);
+  GLUnitSphereMapOff(unit);
+  GLUnitTexEnvi(unit, GL_TEXTURE_ENV_MODE, GLint(mode));
   SendCombiners(AcceptedSources());
-  GLTexEnvfv(GL_TEXTURE_ENV_COLOR, constantColor);
+  GLUnitTexEnvColor(unit, constantColor);
 }
 
 void CRenderShaderStages::Apply(const CRenderShaderStages* stage, float time) {
+  const int unit = stageNumber;
   if (!stage) {
     if (enabled) {
-      SelectUnit();
-      GLDisableClientState(GL_TEXTURE_COORD_ARRAY);
+      GLUnitTexCoordArray(unit, false);
       coordArrayOn = 0;
-      GLDisable(GL_TEXTURE_2D);
+      GLUnitTexture2D(unit, false);
       enabled = 0;
     }
     return;
   }
-  SelectUnit();
-  SendIfDiffers(mode, stage->mode, GL_TEXTURE_ENV_MODE);
+  if (stage->mode != mode) {
+    mode = stage->mode;
+    GLUnitTexEnvi(unit, GL_TEXTURE_ENV_MODE, GLint(mode));
+  }
   if (!enabled) {
     enabled = 1;
-    GLEnable(GL_TEXTURE_2D);
+    GLUnitTexture2D(unit, true);
   }
-  if (texgenType == TEXGEN_ENVMAP) GLSetSphereMapTexGen(0);
+  if (texgenType == TEXGEN_ENVMAP) GLUnitSphereMapOff(unit);
   if (ColorsDiffer(constantColor, stage->constantColor)) {
     constantColor = stage->constantColor;
-    GLTexEnvfv(GL_TEXTURE_ENV_COLOR, constantColor);
+    GLUnitTexEnvColor(unit, constantColor);
   }
   const CVertexData* vertices = stage->data;
   if (stage->texgenType == TEXGEN_ENVMAP) {
-    if (coordArrayOn) GLDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    GLUnitTexCoordArray(unit, false);
     coordArrayOn = 0;
+    GLActiveTexture(GLenum(GL_TEXTURE0_ARB + unit));
     GLSetSphereMapTexGen(1);
   } else {
-    if (!coordArrayOn) GLEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    GLUnitTexCoordArray(unit, true);
     coordArrayOn = 1;
     if (vertices) {
       const bool second = stage->texgenType == TEXGEN_COORDS_SET1;
       const float* interleavedSet =
           second ? vertices->interleavedTexCoords1 : vertices->interleavedTexCoords0;
       if (vertices->interleaved && interleavedSet) {
-        GLTexCoordPointer2(interleavedSet, vertices->stride * 4);
+        GLUnitTexCoordPointer(unit, interleavedSet, vertices->stride * 4);
       } else {
-        GLTexCoordPointer2(second ? vertices->texCoords1 : vertices->texCoords0, 8);
+        GLUnitTexCoordPointer(unit, second ? vertices->texCoords1 : vertices->texCoords0, 8);
       }
     }
   }
   if (stage->texture0 != texture0) {
     texture0 = stage->texture0;
-    if (!(gRenderDrawFilter & DRAW_FILTER_TEXTURES)) GLBindTexture(texture0);
+    if (!(gRenderDrawFilter & DRAW_FILTER_TEXTURES)) GLUnitBindTexture(unit, texture0);
   }
-  SendIfDiffers(combiner, stage->combiner, GL_COMBINE_RGB_EXT);
-  SendIfDiffers(alphacombiner, stage->alphacombiner, GL_COMBINE_ALPHA_EXT);
+  SendIfDiffers(unit, combiner, stage->combiner, GL_COMBINE_RGB_EXT);
+  SendIfDiffers(unit, alphacombiner, stage->alphacombiner, GL_COMBINE_ALPHA_EXT);
   const int accepted = AcceptedSources();
   for (int i = 0; i < accepted; ++i) {
-    SendIfDiffers(operand[i], stage->operand[i], GLenum(GL_OPERAND0_RGB_EXT + i));
-    SendIfDiffers(source[i], stage->source[i], GLenum(GL_SOURCE0_RGB_EXT + i));
-    SendIfDiffers(alphaoperand[i], stage->alphaoperand[i], GLenum(GL_OPERAND0_ALPHA_EXT + i));
-    SendIfDiffers(alphasource[i], stage->alphasource[i], GLenum(GL_SOURCE0_ALPHA_EXT + i));
+    SendIfDiffers(unit, operand[i], stage->operand[i], GLenum(GL_OPERAND0_RGB_EXT + i));
+    SendIfDiffers(unit, source[i], stage->source[i], GLenum(GL_SOURCE0_RGB_EXT + i));
+    SendIfDiffers(unit, alphaoperand[i], stage->alphaoperand[i], GLenum(GL_OPERAND0_ALPHA_EXT + i));
+    SendIfDiffers(unit, alphasource[i], stage->alphasource[i], GLenum(GL_SOURCE0_ALPHA_EXT + i));
   }
   texgenType = stage->texgenType;
   if (stage->textureTransforms != textureTransforms) {
-    gGL.MatrixMode(GL_TEXTURE);
+    SelectUnit();
+    GLMatrixMode(GL_TEXTURE);
     if (textureTransforms) PopMatrixTracked();
     if (stage->textureTransforms) {
       PushMatrixTracked();
       stage->textureTransforms->Apply(time);
     }
     textureTransforms = stage->textureTransforms;
-    gGL.MatrixMode(GL_MODELVIEW);
+    GLMatrixMode(GL_MODELVIEW);
   }
 }
 
@@ -305,6 +309,7 @@ CRenderShader::CRenderShader(const CRenderShader& other) : elements(other.elemen
 CRenderShader::~CRenderShader() {
   delete stages;
   delete extraData;
+  delete keptExtraData;
   delete child;
   delete alternate;
   delete colorAnimation;
@@ -423,8 +428,21 @@ void CRenderShader::SetFromMaterial(bool twoSidedFlag, bool alphaTestFlag, int k
 }
 
 void CRenderShader::SetExtraData(const sStencilState& stencil) {
-  delete extraData;
-  extraData = new sStencilState(stencil);
+  if (!extraData) {
+    extraData = keptExtraData ? keptExtraData : new sStencilState;
+    keptExtraData = nullptr;
+  }
+  *extraData = stencil;
+}
+
+void CRenderShader::DropExtraData() {
+  if (!extraData) return;
+  if (keptExtraData) {
+    delete extraData;
+  } else {
+    keptExtraData = extraData;
+  }
+  extraData = nullptr;
 }
 
 void CRenderShader::SetConstantColor(const float* color) {
@@ -545,18 +563,18 @@ void CRenderShader::ResetGLState() {
   GLDisable(GL_LIGHTING);
   GLDisableClientState(GL_NORMAL_ARRAY);
   GLDisableClientState(GL_COLOR_ARRAY);
-  gGL.BlendFunc(GL_ONE, GL_ZERO);
+  GLBlendFunc(GL_ONE, GL_ZERO);
   GLDisable(GL_BLEND);
   GLDisable(GL_ALPHA_TEST);
-  gGL.AlphaFunc(GL_GREATER, 0.5f);
+  GLAlphaFunc(GL_GREATER, 0.5f);
   GLEnable(GL_CULL_FACE);
-  gGL.CullFace(GL_BACK);
-  gGL.DepthMask(GL_TRUE);
-  gGL.DepthFunc(GL_LEQUAL);
+  GLCullFace(true);
+  GLDepthMask(GL_TRUE);
+  GLDepthFunc(GL_LEQUAL);
   // The defaults write colour again: a flush ending on stencil-only shaders (shadow volumes)
   // would otherwise leave everything drawn after it invisible.
-  gGL.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  gGL.Fogfv(GL_FOG_COLOR, fogColor);
+  GLColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  GLSetFogColor(fogColor);
   GLDisable(GL_FOG);
 }
 
@@ -659,22 +677,22 @@ void CRenderShader::ApplyState(const CRenderShader& shader, float time) {
   if (source != sourceBlend || destination != destBlend) {
     sourceBlend = source;
     destBlend = destination;
-    gGL.BlendFunc(source, destination);
+    GLBlendFunc(source, destination);
   }
 
   // 4. Writes, culling, depth function and alpha test.
   if (shader.depthWrite != depthWrite) {
     depthWrite = shader.depthWrite;
-    gGL.DepthMask(depthWrite ? GL_TRUE : GL_FALSE);
+    GLDepthMask(depthWrite ? GL_TRUE : GL_FALSE);
   }
   if (shader.colorWrite != colorWrite) {
     colorWrite = shader.colorWrite;
     const GLboolean on = colorWrite ? GL_TRUE : GL_FALSE;
-    gGL.ColorMask(on, on, on, on);
+    GLColorMask(on, on, on, on);
   }
   if (shader.backFaceCulling != backFaceCulling) {
     backFaceCulling = shader.backFaceCulling;
-    gGL.CullFace(backFaceCulling ? GL_BACK : GL_FRONT);
+    GLCullFace(backFaceCulling != 0);
   }
   if (shader.twoSided != twoSided) {
     twoSided = shader.twoSided;
@@ -686,7 +704,7 @@ void CRenderShader::ApplyState(const CRenderShader& shader, float time) {
   }
   if (shader.depthFunc != depthFunc) {
     depthFunc = shader.depthFunc;
-    gGL.DepthFunc(depthFunc);
+    GLDepthFunc(depthFunc);
   }
   if (shader.alphaTest != alphaTest) {
     alphaTest = shader.alphaTest;
@@ -702,7 +720,7 @@ void CRenderShader::ApplyState(const CRenderShader& shader, float time) {
     const float reference = shader.alphaTestClampRef * shader.opacity;
     if (reference != alphaTestClampRef) {
       alphaTestClampRef = reference;
-      gGL.AlphaFunc(GL_GREATER, reference);
+      GLAlphaFunc(GL_GREATER, reference);
     }
   }
 
@@ -718,7 +736,7 @@ void CRenderShader::ApplyState(const CRenderShader& shader, float time) {
     }
     if (ColorsDiffer(fogColor, color)) {
       fogColor = color;
-      gGL.Fogfv(GL_FOG_COLOR, fogColor);
+      GLSetFogColor(fogColor);
     }
     if (!fogEnabled) {
       fogEnabled = 1;
@@ -727,7 +745,7 @@ void CRenderShader::ApplyState(const CRenderShader& shader, float time) {
   } else {
     if (ColorsDiffer(fogColor, shader.fogColor)) {
       fogColor = shader.fogColor;
-      gGL.Fogfv(GL_FOG_COLOR, fogColor);
+      GLSetFogColor(fogColor);
     }
     if (shader.fogEnabled != fogEnabled) {
       fogEnabled = shader.fogEnabled;

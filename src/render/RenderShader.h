@@ -182,7 +182,11 @@ class CRenderShader {
   void SetFromMaterial(const Material& material) {
     SetFromMaterial(material.twoSided, material.alphaTest, material.shaderKind);
   }
+  // Copies the stencil record into the shader's own, reusing the one a DropExtraData kept.
   void SetExtraData(const sStencilState& stencil);
+  // No stencil record any more; its memory stays with the shader for the next SetExtraData, so a
+  // pool shader that gets one every frame allocates it once.
+  void DropExtraData();
   void SetConstantColor(const float* color);
   void AppendNext(CRenderShader* shader);
   void SetAlternate(CRenderShader* shader);
@@ -241,4 +245,5 @@ class CRenderShader {
   void CopyFields(const CRenderShader& other);
   void AddStagesAt(CRenderShaderStages* stage);
   sColor sentColor;  // current-state shader: the colour last sent (NaN: unknown)
+  sStencilState* keptExtraData = nullptr;  // owned: the dropped record, kept for reuse
 };

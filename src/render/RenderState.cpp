@@ -4,6 +4,7 @@
 
 #include "render/GLContext.h"
 #include "render/GLProjection.h"
+#include "render/GLStateRecord.h"
 #include "render/GLTable.h"
 #include "render/VertexMemory.h"
 
@@ -37,30 +38,30 @@ const sBlendPreset kBlendPresets[10] = {
 // Blending, fog, stereo, faces
 
 void GLSetBlendMode(int kind) {
-  gGL.Fogfv(GL_FOG_COLOR, gRenderState.fogColor);
+  GLSetFogColor(gRenderState.fogColor);
   if (kind == 0) {
-    gGL.Disable(GL_BLEND);
+    GLDisable(GL_BLEND);
     return;
   }
-  gGL.Enable(GL_BLEND);
+  GLEnable(GL_BLEND);
   if (kind < 0 || kind > 9) return;
   const sBlendPreset& preset = kBlendPresets[kind];
-  gGL.BlendFunc(preset.source, preset.destination);
+  GLBlendFunc(preset.source, preset.destination);
   if (preset.blackFog) {
     // Not recorded: the next preset brings the scene's fog colour back.
     const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-    gGL.Fogfv(GL_FOG_COLOR, black);
+    GLSetFogColor(black);
   }
 }
 
 void GLSetFog(int kind, const float* color, float start, float end, float density) {
   if (kind == 0) {
-    gGL.Disable(GL_FOG);
+    GLDisable(GL_FOG);
     return;
   }
   std::memcpy(gRenderState.fogColor.rgba, color, sizeof gRenderState.fogColor.rgba);
-  gGL.Enable(GL_FOG);
-  gGL.Fogfv(GL_FOG_COLOR, gRenderState.fogColor);
+  GLEnable(GL_FOG);
+  GLSetFogColor(gRenderState.fogColor);
   switch (kind) {
     case 1:
       gGL.Fogi(GL_FOG_MODE, GL_LINEAR);
@@ -80,11 +81,11 @@ void GLSetFog(int kind, const float* color, float start, float end, float densit
 void GLSetStereoEye(int eye) {
   switch (eye) {
     case 0:
-      gGL.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+      GLColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
       break;
     case 1:
     case 2:
-      gGL.ColorMask(eye == 1, GL_FALSE, eye == 2, GL_FALSE);
+      GLColorMask(eye == 1, GL_FALSE, eye == 2, GL_FALSE);
       gGL.Clear(GL_DEPTH_BUFFER_BIT);
       GLTranslate(eye == 1 ? 1.0f : -1.0f, 0.0f, 0.0f);
       break;
@@ -106,46 +107,46 @@ void GLSet2DMode(bool on, int width, int height) {
   if (on == (gRenderState.in2DMode != 0)) return;
   gRenderState.in2DMode = on ? 1 : 0;
   if (on) {
-    gGL.Disable(GL_CULL_FACE);
-    gGL.Disable(GL_DEPTH_TEST);
+    GLDisable(GL_CULL_FACE);
+    GLDisable(GL_DEPTH_TEST);
     gGL.PushMatrix();
     gGL.LoadIdentity();
-    gGL.MatrixMode(GL_PROJECTION);
+    GLMatrixMode(GL_PROJECTION);
     gGL.PushMatrix();
     gGL.LoadIdentity();
     gGL.Ortho2D(0.0, double(width), double(height), 0.0);
-    gGL.MatrixMode(GL_MODELVIEW);
+    GLMatrixMode(GL_MODELVIEW);
   } else {
-    gGL.MatrixMode(GL_PROJECTION);
+    GLMatrixMode(GL_PROJECTION);
     gGL.PopMatrix();
-    gGL.MatrixMode(GL_MODELVIEW);
+    GLMatrixMode(GL_MODELVIEW);
     gGL.PopMatrix();
-    gGL.Enable(GL_DEPTH_TEST);
-    gGL.Enable(GL_CULL_FACE);
+    GLEnable(GL_DEPTH_TEST);
+    GLEnable(GL_CULL_FACE);
   }
 }
 
 void GLSetOrtho2D(float left, float top, float right, float bottom) {
-  gGL.MatrixMode(GL_PROJECTION);
+  GLMatrixMode(GL_PROJECTION);
   gGL.LoadIdentity();
   gGL.Ortho2D(left, right, bottom, top);
-  gGL.MatrixMode(GL_MODELVIEW);
+  GLMatrixMode(GL_MODELVIEW);
 }
 
 void GLPushViewport(int* saved, int x, int y, int width, int height) {
   gGL.GetIntegerv(GL_VIEWPORT, saved);
   gGL.Viewport(x, y, width, height);
-  gGL.MatrixMode(GL_PROJECTION);
+  GLMatrixMode(GL_PROJECTION);
   gGL.PushMatrix();
-  gGL.MatrixMode(GL_MODELVIEW);
+  GLMatrixMode(GL_MODELVIEW);
   gGL.PushMatrix();
 }
 
 void GLPopViewport(const int* saved) {
   gGL.PopMatrix();
-  gGL.MatrixMode(GL_PROJECTION);
+  GLMatrixMode(GL_PROJECTION);
   gGL.PopMatrix();
-  gGL.MatrixMode(GL_MODELVIEW);
+  GLMatrixMode(GL_MODELVIEW);
   gGL.Viewport(saved[0], saved[1], saved[2], saved[3]);
 }
 
@@ -193,20 +194,20 @@ void GLDrawVertexArray(GLenum mode, int count, const void* vertices, int layout)
   const bool texture = layout >= 2;
   const char* bytes = static_cast<const char*>(vertices);
 
-  gGL.EnableClientState(GL_VERTEX_ARRAY);
-  gGL.VertexPointer(3, GL_FLOAT, stride, bytes);
+  GLEnableClientState(GL_VERTEX_ARRAY);
+  GLVertexPointer3(stride, bytes);
   if (colors) {
-    gGL.EnableClientState(GL_COLOR_ARRAY);
-    gGL.ColorPointer(4, GL_UNSIGNED_BYTE, stride, bytes + 12);
+    GLEnableClientState(GL_COLOR_ARRAY);
+    GLColorPointerRGBA(bytes + 12, stride);
   }
   if (texture) {
-    gGL.EnableClientState(GL_TEXTURE_COORD_ARRAY);
-    gGL.TexCoordPointer(2, GL_FLOAT, stride, bytes + (layout == 2 ? 12 : 16));
+    GLEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    GLTexCoordPointer2(bytes + (layout == 2 ? 12 : 16), stride);
   }
   gGL.DrawArrays(mode, 0, count);
-  if (texture) gGL.DisableClientState(GL_TEXTURE_COORD_ARRAY);
-  if (colors) gGL.DisableClientState(GL_COLOR_ARRAY);
-  gGL.DisableClientState(GL_VERTEX_ARRAY);
+  if (texture) GLDisableClientState(GL_TEXTURE_COORD_ARRAY);
+  if (colors) GLDisableClientState(GL_COLOR_ARRAY);
+  GLDisableClientState(GL_VERTEX_ARRAY);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -228,16 +229,19 @@ void GLAddLight(float constant, float linear, float quadratic, float spotExponen
                 const float* position, const float* spotDirection) {
   if (gRenderState.lightSlot >= gRendererCaps.maxLights) return;
   const GLenum light = GL_LIGHT0 + GLenum(gRenderState.lightSlot);
-  gGL.Enable(light);
-  gGL.Lightf(light, GL_CONSTANT_ATTENUATION, constant);
-  gGL.Lightf(light, GL_LINEAR_ATTENUATION, linear);
-  gGL.Lightf(light, GL_QUADRATIC_ATTENUATION, quadratic);
-  gGL.Lightfv(light, GL_POSITION, position);
-  gGL.Lightfv(light, GL_SPOT_DIRECTION, spotDirection);
-  gGL.Lightf(light, GL_SPOT_CUTOFF, spotCutoff);
-  gGL.Lightf(light, GL_SPOT_EXPONENT, spotExponent);
-  gGL.Lightfv(light, GL_DIFFUSE, diffuse);
-  gGL.Lightfv(light, GL_SPECULAR, specular);
+  GLEnable(light);
+  GLLightf(light, GL_CONSTANT_ATTENUATION, constant);
+  GLLightf(light, GL_LINEAR_ATTENUATION, linear);
+  GLLightf(light, GL_QUADRATIC_ATTENUATION, quadratic);
+  // The caller's modelview places the light: the record cannot tell whether it is the one the
+  // recorded placement was made under.
+  GLForgetLightPlacement();
+  GLLightfv(light, GL_POSITION, position);
+  GLLightfv(light, GL_SPOT_DIRECTION, spotDirection);
+  GLLightf(light, GL_SPOT_CUTOFF, spotCutoff);
+  GLLightf(light, GL_SPOT_EXPONENT, spotExponent);
+  GLLightfv(light, GL_DIFFUSE, diffuse);
+  GLLightfv(light, GL_SPECULAR, specular);
   gRenderState.lightSlot++;
 }
 
@@ -258,17 +262,7 @@ void GLAddDefaultLight() {
 
 void GLDisableUnusedLights() {
   for (int32_t slot = gRenderState.lightSlot; slot < gRendererCaps.maxLights; ++slot) {
-    gGL.Disable(GL_LIGHT0 + GLenum(slot));
+    GLDisable(GL_LIGHT0 + GLenum(slot));
   }
 }
 
-void GLSetLightModelAmbient(const float* color) {
-  float sum[4];
-  for (int i = 0; i < 4; ++i) sum[i] = color[i] + gRenderState.ambient[i];
-  gGL.LightModelfv(GL_LIGHT_MODEL_AMBIENT, sum);
-}
-
-void GLSetShininess(float shininess) {
-  const float clamped = shininess < 0.0f ? 0.0f : shininess > 128.0f ? 128.0f : shininess;
-  gGL.Materialf(GL_FRONT_AND_BACK, GL_SHININESS, clamped);
-}

@@ -77,6 +77,7 @@ void GLClearColorV(const float* rgba);
 void GLClear(GLbitfield mask);
 void GLDrawElements(GLenum mode, int count, GLenum type, const void* indices);
 void GLDrawArrays(GLenum mode, int first, int count);
+void GLVertexPointer(int components, int stride, const void* pointer);  // floats
 void GLVertexPointer3(int stride, const void* pointer);
 void GLVertexPointer2(const void* pointer, int stride);
 void GLNormalPointer(const void* pointer, int stride);

@@ -5,8 +5,10 @@
 #include "core/Console.h"
 #include "properties/GlobalFeel.h"
 #include "render/GLContext.h"
+#include "render/GLStateRecord.h"
 #include "render/GLTable.h"
 #include "render/Image.h"
+#include "render/RenderState.h"
 #include "render/RenderStatistics.h"
 
 namespace {
@@ -113,23 +115,15 @@ void GLUploadDecompressedLevel(int level, GLenum compressedFormat, int width, in
 GLuint GLGenTexture() {
   GLuint name = INVALID_TEXTURE_NAME;
   gGL.GenTextures(1, &name);
-  gGL.BindTexture(GL_TEXTURE_2D, name);
-  gRenderStatistics.CountBind(name);
+  GLBindTexture(name);
   return name;
 }
 
-void GLBindTexture(GLuint name) {
-  gGL.BindTexture(GL_TEXTURE_2D, name);
-  gRenderStatistics.CountBind(name);
-}
-
 void GLDeleteTexture(GLuint name) {
-  if (gGL.IsTexture(name)) gGL.DeleteTextures(1, &name);
+  if (!gGL.IsTexture(name)) return;
+  gGL.DeleteTextures(1, &name);
+  GLForgetBoundTexture(name);
 }
-
-void GLTexEnvi(GLenum name, GLint value) { gGL.TexEnvi(GL_TEXTURE_ENV, name, value); }
-void GLTexEnvfv(GLenum name, const GLfloat* values) { gGL.TexEnvfv(GL_TEXTURE_ENV, name, values); }
-void GLTexEnviv(GLenum name, const GLint* values) { gGL.TexEnviv(GL_TEXTURE_ENV, name, values); }
 
 void GLSetTextureEnv(int kind) {
   if (kind == 0) {
@@ -174,13 +168,13 @@ void GLSetTextureEnv(int kind) {
 
 void GLSetSphereMapTexGen(int mode) {
   if (mode == 0) {
-    gGL.Disable(GL_TEXTURE_GEN_S);
-    gGL.Disable(GL_TEXTURE_GEN_T);
+    GLDisable(GL_TEXTURE_GEN_S);
+    GLDisable(GL_TEXTURE_GEN_T);
   } else if (mode == 1) {
     gGL.TexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
     gGL.TexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
-    gGL.Enable(GL_TEXTURE_GEN_S);
-    gGL.Enable(GL_TEXTURE_GEN_T);
+    GLEnable(GL_TEXTURE_GEN_S);
+    GLEnable(GL_TEXTURE_GEN_T);
   }
 }
 
@@ -191,8 +185,8 @@ void GLSetGroundPlaneTexGen(float scale) {
   gGL.TexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_OBJECT_LINEAR);
   gGL.TexGenfv(GL_S, GL_OBJECT_PLANE, s);
   gGL.TexGenfv(GL_T, GL_OBJECT_PLANE, t);
-  gGL.Enable(GL_TEXTURE_GEN_S);
-  gGL.Enable(GL_TEXTURE_GEN_T);
+  GLEnable(GL_TEXTURE_GEN_S);
+  GLEnable(GL_TEXTURE_GEN_T);
 }
 
 void SelectTextureCompression(CImage& image, int category) {

@@ -351,7 +351,7 @@ void DrawPlanarProjectedMesh(CVertexData& mesh, uint32_t texture, float scale, f
   GLEnable(GL_TEXTURE_2D);
   GLBindTexture(texture);
   GLEnableClientState(GL_VERTEX_ARRAY);
-  gGL.VertexPointer(3, GL_FLOAT, 4 * sizeof(float), mesh.positions);
+  GLVertexPointer3(4 * sizeof(float), mesh.positions);
   for (CIndexList* group = mesh.indexGroups; group; group = group->continuation) {
     if (group->indices && group->count > 0)
       GLDrawElements(GL_TRIANGLES, group->count, GL_UNSIGNED_SHORT, group->indices);

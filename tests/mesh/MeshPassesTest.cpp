@@ -111,10 +111,17 @@ TEST_F(MeshPassesTest, BlendModesChooseTheMaterialsDrawn) {
   for (const Case& c : cases) {
     model.renderPass = c.pass;
     test_support::GLCallRecorder recorder;
+    GLCurrentStateRecord().Forget();  // every blend the pass needs goes out
     RenderMeshMainPass(model, white, c.mode);
     EXPECT_EQ(DrawCounts(recorder).size(), c.draws) << c.mode << " " << c.pass;
     if (c.mode == 2) {
-      EXPECT_EQ(recorder.Count("BlendFunc", GL_SRC_ALPHA), 3) << "additive for every material";
+      double source = -1;
+      int additive = 0;
+      for (const test_support::GLCall& call : recorder.calls) {
+        if (call.name == "BlendFunc") source = call.args[0];
+        if (call.name == "DrawElements") additive += source == GL_SRC_ALPHA;
+      }
+      EXPECT_EQ(additive, 3) << "additive for every material";
     }
   }
   EXPECT_EQ(MaterialPassPreset(2, 1), 4);
@@ -397,6 +404,7 @@ TEST_F(MeshPassStateTest, EachExtraPassDrawsItsOwnKindsInItsBlend) {
   };
   for (const Case& c : cases) {
     test_support::GLCallRecorder recorder;
+    GLCurrentStateRecord().Forget();
     c.draw(model);
     std::vector<double> blends;
     std::vector<int> firsts;
@@ -409,6 +417,7 @@ TEST_F(MeshPassStateTest, EachExtraPassDrawsItsOwnKindsInItsBlend) {
   }
   {
     test_support::GLCallRecorder recorder;
+    GLCurrentStateRecord().Forget();
     DrawEmbossPass(model);
     EXPECT_EQ(recorder.Count("BlendFunc", GL_SRC_ALPHA), 1);
     bool zero = false;

@@ -16,6 +16,7 @@
 #include "render/RenderState.h"
 #include "render/StencilState.h"
 #include "render/VertexData.h"
+#include "support/AllocationCounter.h"
 #include "support/GLWindowFixture.h"
 #include "support/MeshShapes.h"
 
@@ -199,6 +200,24 @@ TEST_F(MeshShadowVolumeTest, AMeshFacingAwayCastsNothingButBothPassesRun) {
   const float behind[4] = {0, 0, -10, 1};
   model.BuildShadowVolume(behind, nullptr);
   EXPECT_EQ(gNRAEffects.Cursor(), 2 * (3 * 4 + 6));
+}
+
+TEST_F(MeshShadowVolumeTest, ASteadyFrameOfVolumesAllocatesNothing) {
+  CMeshModel cube;
+  BuildCube(cube);
+  const float light[4] = {10, 0, 0, 1};
+  auto frame = [&] {
+    gNRAEffects.ResetFrame();
+    cube.BuildShadowVolume(light, nullptr);
+    gRenderQueue.Flush(0);
+  };
+  frame();
+  gAllocations = 0;
+  gCountAllocations = true;
+  frame();
+  gCountAllocations = false;
+  EXPECT_EQ(gAllocations.load(), 0);
+  ASSERT_EQ(gRenderQueue.Count(), 0);
 }
 
 // Looking down -z from (0, 0, 10) through a perspective view with the far plane at the given

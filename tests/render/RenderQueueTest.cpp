@@ -292,6 +292,109 @@ TEST_F(RenderQueueTest, IdenticalNeighboursCostNoStateCalls) {
   EXPECT_EQ(draws, 2);
 }
 
+// Identical lit, textured objects of one shared geometry, each placed by its own matrix and lit
+// by the same four point lights, which every object ranks in another order.
+class SteadyFrames {
+ public:
+  static constexpr int kObjects = 50;
+  static constexpr int kLights = 4;
+
+  SteadyFrames() : matrices(kObjects) {
+    const float white[4] = {1, 1, 1, 1};
+    for (int k = 0; k < kLights; ++k) {
+      lights[k].SetColorTerms(white);
+      lights[k].SetRange(0, 20);
+      lights[k].position = Vector(float(k) - 1.5f, 1, 2, 1);
+    }
+    for (int i = 0; i < kObjects; ++i) {
+      Matrix& m = matrices[size_t(i)];
+      m = Matrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+      m.m[12] = float(i % 10) * 0.1f - 0.5f;
+      m.m[13] = float(i / 10) * 0.1f - 0.25f;
+      auto shader = std::make_unique<CRenderShader>(&quad.list);
+      shader->rgbgenType = RGBGEN_DIFFUSE;
+      shader->matrix = &m;
+      auto* stage = new CRenderShaderStages(&quad.data);
+      stage->texture0 = 7;
+      shader->AddStages(stage);
+      shaders.push_back(std::move(shader));
+    }
+  }
+
+  void Frame() {
+    for (int i = 0; i < kObjects; ++i) {
+      gCurrentDrawLights.Clear();
+      for (int k = 0; k < kLights; ++k) gCurrentDrawLights.Add(&lights[(i + k) % kLights]);
+      gRenderQueue.AddList(shaders[size_t(i)].get(), false);
+    }
+    gRenderQueue.Flush(0);
+  }
+
+  QuadGeometry quad;
+  CDynamicLight lights[kLights];
+  std::vector<Matrix> matrices;
+  std::vector<std::unique_ptr<CRenderShader>> shaders;
+};
+
+TEST_F(RenderQueueTest, SteadyFramesOfLitTexturedObjectsCostAFewCallsEach) {
+  SteadyFrames scene;
+  scene.Frame();
+  GLCallRecorder recorder;
+  scene.Frame();
+  EXPECT_EQ(recorder.Count("DrawArrays"), SteadyFrames::kObjects);
+  EXPECT_LE(int(recorder.calls.size()), 6 * SteadyFrames::kObjects);
+  // The lights stay in their slots: only their placement under this flush's modelview goes out,
+  // once per light.
+  EXPECT_EQ(recorder.Count("Lightf"), 0);
+  EXPECT_LE(recorder.Count("Lightfv"), 2 * SteadyFrames::kLights);
+  EXPECT_EQ(recorder.Count("LightModelfv"), 0);
+  for (const auto& call : recorder.calls) {
+    const bool lightSwitch = (call.name == "Enable" || call.name == "Disable") &&
+                             call.args[0] >= GL_LIGHT0 && call.args[0] <= GL_LIGHT7;
+    EXPECT_FALSE(lightSwitch) << call.name << " " << call.args[0];
+  }
+  EXPECT_EQ(recorder.Count("TexEnvi") + recorder.Count("TexEnvfv"), 0)
+      << "no unit's environment is set again when nothing changed it";
+}
+
+TEST_F(RenderQueueTest, TheLightsKeepTheirSlotsAndArePlacedWhereTheyShine) {
+  SteadyFrames scene;
+  scene.Frame();
+  GLint slotOf[SteadyFrames::kLights];
+  for (int k = 0; k < SteadyFrames::kLights; ++k) {
+    slotOf[k] = -1;
+    for (int s = 0; s < sDrawLights::kSlots; ++s) {
+      if (sDrawLights::slots[s].light == &scene.lights[k]) slotOf[k] = s;
+    }
+    ASSERT_GE(slotOf[k], 0);
+  }
+  // The modelview moves between the frames: the placement follows it.
+  glTranslatef(0, 0, -3);
+  scene.Frame();
+  glLoadIdentity();
+  for (int k = 0; k < SteadyFrames::kLights; ++k) {
+    EXPECT_EQ(sDrawLights::slots[slotOf[k]].light, &scene.lights[k]);
+    EXPECT_TRUE(glIsEnabled(GLenum(GL_LIGHT0 + slotOf[k])));
+    float position[4];
+    glGetLightfv(GLenum(GL_LIGHT0 + slotOf[k]), GL_POSITION, position);
+    EXPECT_FLOAT_EQ(position[0], scene.lights[k].position.x);
+    EXPECT_FLOAT_EQ(position[2], scene.lights[k].position.z - 3) << "placed in eye space";
+  }
+}
+
+TEST_F(RenderQueueTest, UnusedTextureUnitsAreNotResetByASteadyFlush) {
+  Drawable d;
+  d.shader.rgbgenType = RGBGEN_CONSTANT;
+  gRenderQueue.AddList(&d.shader, false);
+  gRenderQueue.Flush(0);
+  gRenderQueue.AddList(&d.shader, false);
+  GLCallRecorder recorder;
+  gRenderQueue.Flush(0);
+  EXPECT_EQ(recorder.Count("DrawArrays"), 1);
+  EXPECT_EQ(recorder.Count("TexEnvi") + recorder.Count("TexEnvfv") + recorder.Count("BindTexture"),
+            0);
+}
+
 TEST_F(RenderQueueTest, FlushLeavesTheGLAtTheDefaults) {
   Drawable d(5);
   d.shader.SetBlendKind(1);

@@ -433,6 +433,8 @@ TEST_F(RenderShaderGLTest, CombinerIndicesFollowTheCapabilityBits) {
     stage.mode = GL_COMBINE_EXT;
     for (int i = 0; i < 4; ++i) stage.source[i] = GL_PRIMARY_COLOR_EXT;
     GLCallRecorder recorder;
+    // A context whose record knows nothing: the reset sends every value it may send.
+    GLCurrentStateRecord().Forget();
     unit.Reset();
     unit.Apply(&stage, 0);
     for (int i = 0; i < 4; ++i) {

@@ -11,6 +11,7 @@
 #include "render/NRAEffects.h"
 #include "render/RenderQueue.h"
 #include "render/VertexData.h"
+#include "support/GLCallRecorder.h"
 #include "support/GLReadBack.h"
 #include "support/MeshShapes.h"
 #include "world/objects/MeshObject.h"
@@ -192,6 +193,21 @@ TEST_P(MeshObjectShadowTest, TheFloorBehindTheBoxIsDarkerWithShadowVolumes) {
   box->RebuildGeometry();
   DrawFrame(kShadowVolumes);
   EXPECT_TRUE(PixelNear(Floor(kInShadowX), lit));
+}
+
+TEST_P(MeshObjectShadowTest, TheDarkeningQuadIsDrawnOnlyAfterAVolume) {
+  Put(*floorTemplate, "Floor", 0, 0);
+  DrawFrame(kShadowVolumes);
+  {
+    test_support::GLCallRecorder recorder;
+    DrawFrame(kShadowVolumes);
+    EXPECT_EQ(recorder.Count("Begin", GL_QUADS), 0) << "nothing casts a shadow";
+    EXPECT_EQ(recorder.Count("StencilFunc", GL_NOTEQUAL), 0);
+  }
+  Put(*boxTemplate, "Box", kBoxX, kBoxY);
+  test_support::GLCallRecorder recorder;
+  DrawFrame(kShadowVolumes);
+  EXPECT_EQ(recorder.Count("Begin", GL_QUADS), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, MeshObjectShadowTest,

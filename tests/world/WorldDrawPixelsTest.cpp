@@ -7,6 +7,7 @@
 #include "render/RenderQueue.h"
 #include "render/RenderState.h"
 #include "support/GLReadBack.h"
+#include "support/QuadGeometry.h"
 #include "world/WorldDrawFixture.h"
 
 namespace {
@@ -73,6 +74,17 @@ TEST_F(WorldDrawPixelsTest, ShadowVolumesDarkenOnlyStencilledPixelsAndRestoreThe
 
   Rendering.Dynamic_shadows = 3;
   Manager->DrawWorld(10, 0);
+  EXPECT_TRUE(PixelNear(ReadPixel(16, 32), {255, 255, 255})) << "no volume was drawn";
+
+  // A pass drawn into the stencil buffer only, as a volume is (its operations keep every value).
+  test_support::QuadGeometry quad;
+  CRenderShader volume(&quad.list);
+  volume.colorWrite = 0;
+  volume.depthWrite = 0;
+  volume.SetExtraData(sStencilState());
+  gRenderQueue.AddList(&volume, false);
+  Manager->DrawWorld(10, 0);
+  EXPECT_EQ(gRenderQueue.Count(), 0);
   EXPECT_TRUE(PixelNear(ReadPixel(16, 32), {128, 128, 128}));
   EXPECT_TRUE(PixelNear(ReadPixel(48, 32), {255, 255, 255}));
   EXPECT_FALSE(Enabled(GL_STENCIL_TEST));

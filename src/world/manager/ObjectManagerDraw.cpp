@@ -110,6 +110,7 @@ void CObjectManager::RenderPass(int pass, int flags) {
 
 void CObjectManager::DrawWorld(int pass, int flags) {
   if (!DrawingEnabled) return;
+  const uint32_t stencilDrawsBefore = gRenderQueue.StencilDraws();
   bool drawScene = true;
   switch (pass) {
     case RENDER_PASS_FREE_SPACE_MAP:
@@ -159,8 +160,12 @@ void CObjectManager::DrawWorld(int pass, int flags) {
       if (boxes && Sectors) Sectors->DrawPortals();
     }
   }
-  if (pass == RENDER_PASS_GAME && Rendering(&CRenderingFeel::Dynamic_shadows, 1) == kShadowVolumes)
+  // The quad darkens where the volumes left a count in the stencil buffer: with no volume drawn
+  // the buffer is clear from the frame's start and the quad would change no pixel.
+  if (pass == RENDER_PASS_GAME && Rendering(&CRenderingFeel::Dynamic_shadows, 1) == kShadowVolumes &&
+      gRenderQueue.StencilDraws() != stencilDrawsBefore) {
     DrawShadowVolumeQuad();
+  }
   if (Labels.count && pass == RENDER_PASS_GAME) DrawLabels();
   Labels.count = 0;  // the room stays for the next frame
 }
