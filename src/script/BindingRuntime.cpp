@@ -131,7 +131,7 @@ struct sBindingState {
   std::vector<int> SiteTags;                   // 0 not asked yet, -1 no such type
   std::vector<std::vector<int8_t>> TypeTests;  // by value tag, then tested tag: 0 not asked yet
   std::vector<int8_t> GameObjectTags;          // 0 not asked yet
-  int Values = LUA_NOREF;
+  std::vector<int> ValueTables;  // by tag: registry reference of the tag's values, 0 not yet made
 };
 
 namespace {
@@ -180,8 +180,6 @@ void MakeBindingState(lua_State* L) {
   ForgetBindingState(L);  // a closed state's record at the same address is stale
   auto state = std::make_unique<sBindingState>();
   state->Registry = RegistryOf(L);
-  lua_getfield(L, LUA_REGISTRYINDEX, kValues);
-  state->Values = luaL_ref(L, LUA_REGISTRYINDEX);
   gBindingStates.push_back(std::move(state));
   lua_newuserdata(L, 1);
   lua_newtable(L);
@@ -846,25 +844,22 @@ void PushNewValue(lua_State* L, void* object, int tag, uint64_t stamp, const CBa
 }
 
 // Pushes the script values of the tag (weak, by pointer), made on first use; through the
-// state's reference when it has one.
-void PushValuesOfTag(lua_State* L, const sBindingState* state, int tag) {
-  if (!state || state->Values == LUA_NOREF) {
-    PushOrMakeTagEntry(L, kValues, tag, "v");
+// state's registry reference to them once it has one (the table of a tag is never replaced).
+void PushValuesOfTag(lua_State* L, sBindingState* state, int tag) {
+  if (state && tag < static_cast<int>(state->ValueTables.size()) && state->ValueTables[tag] > 0) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, state->ValueTables[tag]);
     return;
   }
-  lua_rawgeti(L, LUA_REGISTRYINDEX, state->Values);
-  lua_rawgeti(L, -1, tag);
-  if (lua_isnil(L, -1)) {
-    lua_pop(L, 2);
-    PushOrMakeTagEntry(L, kValues, tag, "v");
-    return;
-  }
-  lua_remove(L, -2);
+  PushOrMakeTagEntry(L, kValues, tag, "v");
+  if (!state || tag < 0) return;
+  if (tag >= static_cast<int>(state->ValueTables.size())) state->ValueTables.resize(tag + 1, 0);
+  lua_pushvalue(L, -1);
+  state->ValueTables[tag] = luaL_ref(L, LUA_REGISTRYINDEX);
 }
 
 // Pushes the pointer's value under the tag for the life stamp (0: no game object's life), the
 // cached one when it still shows the same life.
-void PushValueWithStamp(lua_State* L, const sBindingState* state, void* object, int tag,
+void PushValueWithStamp(lua_State* L, sBindingState* state, void* object, int tag,
                         uint64_t stamp, const CBaseObject* owner) {
   PushValuesOfTag(L, state, tag);
   lua_pushlightuserdata(L, object);
