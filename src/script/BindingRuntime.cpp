@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -120,22 +120,107 @@ void EnsureRegistryTable(lua_State* L, const char* key) {
   lua_setfield(L, LUA_REGISTRYINDEX, key);
 }
 
-// Type tests already answered, by the value's metatable and the tested type's name (the
-// generated wrappers pass the same literal every call): the binding library's own test walks
-// the registry and the class's bases by name each time, which is most of a wrapper's cost.
-struct sTypeTest {
-  const void* Metatable;
-  const char* Type;
-  bool operator==(const sTypeTest& other) const {
-    return Metatable == other.Metatable && Type == other.Type;
-  }
+}  // namespace
+
+// What the layer keeps per script state so that a wrapper's common path needs no look-up by
+// name: the tag each wrapper's type literal names (by the wrapper's site), the answers of type
+// tests by value tag and tested tag, which tags carry game objects, and the script values'
+// table by registry reference. Registering a type or class forgets the answers.
+struct sBindingState {
+  const void* Registry = nullptr;
+  std::vector<int> SiteTags;                   // 0 not asked yet, -1 no such type
+  std::vector<std::vector<int8_t>> TypeTests;  // by value tag, then tested tag: 0 not asked yet
+  std::vector<int8_t> GameObjectTags;          // 0 not asked yet
+  std::vector<int> ValueTables;  // by tag: registry reference of the tag's values, 0 not yet made
 };
-struct sTypeTestHash {
-  size_t operator()(const sTypeTest& test) const {
-    return std::hash<const void*>()(test.Metatable) * 31 + std::hash<const void*>()(test.Type);
+
+namespace {
+
+enum eAnswer : int8_t { ANSWER_UNKNOWN = 0, ANSWER_YES = 1, ANSWER_NO = 2 };
+
+std::vector<std::unique_ptr<sBindingState>> gBindingStates;
+sBindingState* gLastBindingState = nullptr;
+int gSiteCount = 0;
+// Bumped whenever a class table may have changed, in any state: the member caches start over.
+lua_Integer gClassEpoch = 1;
+
+const void* RegistryOf(lua_State* L) {
+  lua_pushvalue(L, LUA_REGISTRYINDEX);
+  const void* registry = lua_topointer(L, -1);
+  lua_pop(L, 1);
+  return registry;
+}
+
+// The layer's record of the state, null before the runtime was opened in it (and while it closes).
+sBindingState* StateOf(lua_State* L) {
+  const void* registry = RegistryOf(L);
+  if (gLastBindingState && gLastBindingState->Registry == registry) return gLastBindingState;
+  for (const auto& state : gBindingStates) {
+    if (state->Registry == registry) {
+      gLastBindingState = state.get();
+      return gLastBindingState;
+    }
   }
-};
-std::unordered_map<sTypeTest, bool, sTypeTestHash> gTypeTests;
+  return nullptr;
+}
+
+// The collector of the record's anchor in the registry: the state is closing.
+int ForgetBindingState(lua_State* L) {
+  const void* registry = RegistryOf(L);
+  for (auto it = gBindingStates.begin(); it != gBindingStates.end(); ++it) {
+    if ((*it)->Registry != registry) continue;
+    if (gLastBindingState == it->get()) gLastBindingState = nullptr;
+    gBindingStates.erase(it);
+    break;
+  }
+  return 0;
+}
+
+void MakeBindingState(lua_State* L) {
+  ForgetBindingState(L);  // a closed state's record at the same address is stale
+  auto state = std::make_unique<sBindingState>();
+  state->Registry = RegistryOf(L);
+  gBindingStates.push_back(std::move(state));
+  lua_newuserdata(L, 1);
+  lua_newtable(L);
+  lua_pushcfunction(L, ForgetBindingState);
+  lua_setfield(L, -2, "__gc");
+  lua_setmetatable(L, -2);
+  lua_setfield(L, LUA_REGISTRYINDEX, "dunvarrow_binding_state");
+}
+
+// Types or classes changed: every answer kept for the state, and every member cache, goes.
+void ForgetAnswers(lua_State* L) {
+  ++gClassEpoch;
+  sBindingState* state = StateOf(L);
+  if (!state) return;
+  state->SiteTags.assign(state->SiteTags.size(), 0);
+  state->TypeTests.clear();
+  state->GameObjectTags.clear();
+}
+
+// The tag of the type a wrapper's site names, looked up by name the first time.
+int SiteTag(lua_State* L, sBindingState& state, int site, const char* type) {
+  if (site >= static_cast<int>(state.SiteTags.size())) state.SiteTags.resize(site + 1, 0);
+  int& tag = state.SiteTags[site];
+  if (tag == 0) {
+    tag = FindScriptTag(L, type);
+    if (tag == 0) tag = -1;
+  }
+  return tag;
+}
+
+// Whether the user value at lo, of the value tag, passes the binding library's test for the
+// tested tag (named type): the library answers once per pair of tags.
+bool PassesTypeTest(lua_State* L, sBindingState& state, int valueTag, int testTag, int lo,
+                    const char* type, int def, tolua_Error* err) {
+  if (valueTag >= static_cast<int>(state.TypeTests.size())) state.TypeTests.resize(valueTag + 1);
+  std::vector<int8_t>& row = state.TypeTests[valueTag];
+  if (testTag >= static_cast<int>(row.size())) row.resize(testTag + 1, ANSWER_UNKNOWN);
+  if (row[testTag] == ANSWER_UNKNOWN)
+    row[testTag] = tolua_isusertype(L, lo, type, def, err) ? ANSWER_YES : ANSWER_NO;
+  return row[testTag] == ANSWER_YES;
+}
 
 bool IsAliveGameObject(const sScriptValue* value) {
   const CBaseObject* object =
@@ -156,6 +241,14 @@ bool IsGameObjectTag(lua_State* L, int tag) {
   }
   lua_pop(L, 1);
   return result;
+}
+
+bool IsGameObjectTag(lua_State* L, sBindingState& state, int tag) {
+  if (tag >= static_cast<int>(state.GameObjectTags.size()))
+    state.GameObjectTags.resize(tag + 1, ANSWER_UNKNOWN);
+  if (state.GameObjectTags[tag] == ANSWER_UNKNOWN)
+    state.GameObjectTags[tag] = IsGameObjectTag(L, tag) ? ANSWER_YES : ANSWER_NO;
+  return state.GameObjectTags[tag] == ANSWER_YES;
 }
 
 // Marks a class table as carrying game objects when the binding library counts CBaseObject among
@@ -223,6 +316,7 @@ int NewIndexScriptValue(lua_State* L) {
   if (lua_istable(L, 1) && !HasSetter(L, false)) {
     lua_settop(L, 3);
     lua_rawset(L, 1);
+    ++gClassEpoch;
     return 0;
   }
   sScriptValue* value = ToScriptValue(L, 1);
@@ -232,14 +326,17 @@ int NewIndexScriptValue(lua_State* L) {
   if (value && IsConstValue(L) && HasSetter(L, true))
     return luaL_error(L, "read-only variable '%s' of a constant value",
                       lua_isstring(L, 2) ? lua_tostring(L, 2) : "?");
+  // The library's event may give the value its own table.
+  if (value) value->OwnFields = true;
   lua_pushvalue(L, lua_upvalueindex(1));
   lua_pushvalue(L, 1);
   lua_pushvalue(L, 2);
   lua_pushvalue(L, 3);
   lua_call(L, 3, 0);
-  if (!value || !value->Pointer) return 0;
+  if (!value) return 0;
   lua_getfenv(L, 1);
-  if (lua_istable(L, -1) && !lua_rawequal(L, -1, LUA_REGISTRYINDEX)) {
+  value->OwnFields = lua_istable(L, -1) && !lua_rawequal(L, -1, LUA_REGISTRYINDEX);
+  if (value->Pointer && value->OwnFields) {
     PushOrMakeTagEntry(L, kMateTables, value->Tag, nullptr);
     lua_pushlightuserdata(L, value->Pointer);
     lua_pushvalue(L, -3);
@@ -251,7 +348,8 @@ int NewIndexScriptValue(lua_State* L) {
 }
 
 // Stores value (argument 3) under key (argument 2) in the mate table of the user value at 1.
-void StoreInMate(lua_State* L, const sScriptValue* value) {
+void StoreInMate(lua_State* L, sScriptValue* value) {
+  value->OwnFields = true;
   PushOrMakeTagEntry(L, kMateTables, value->Tag, nullptr);
   lua_pushlightuserdata(L, value->Pointer);
   lua_rawget(L, -2);
@@ -275,7 +373,7 @@ void StoreInMate(lua_State* L, const sScriptValue* value) {
 // own fields, as any name the class does not define; on a class or the globals it is an error,
 // which keeps the variable from being shadowed by a plain entry.
 int AssignReadOnly(lua_State* L) {
-  const sScriptValue* value = ToScriptValue(L, 1);
+  sScriptValue* value = ToScriptValue(L, 1);
   if (!value) return luaL_error(L, "read-only variable '%s'", lua_tostring(L, lua_upvalueindex(1)));
   if (!value->Pointer) return luaL_error(L, "field stored on a dead object");
   lua_settop(L, 2);
@@ -319,11 +417,47 @@ void SealTable(lua_State* L) {
   lua_pop(L, 2);
 }
 
+// Keeps the class table below the top of the stack, where the member on top was found for the key
+// at 2, in the calling event's cache. The table, not the member: a script that assigns a member
+// anew changes no cache, but its next read goes to the table.
+void CacheMember(lua_State* L) {
+  if (lua_tointeger(L, lua_upvalueindex(3)) != gClassEpoch) {
+    lua_newtable(L);
+    lua_replace(L, lua_upvalueindex(2));
+    lua_pushinteger(L, gClassEpoch);
+    lua_replace(L, lua_upvalueindex(3));
+  }
+  lua_pushvalue(L, 2);
+  lua_pushvalue(L, -3);
+  lua_rawset(L, lua_upvalueindex(2));
+}
+
 // __index of user values: the object's own fields (its mate table), then the members of its
 // class and bases, then their bound variables. What this does not answer itself (numeric keys,
-// fixed arrays) goes to the binding library's own event, the upvalue. Reading a member is the
-// start of most script calls, so the common path stays short.
+// fixed arrays) goes to the binding library's own event, the first upvalue. Reading a member is
+// the start of most script calls, so the common path stays short: the class table (the class's
+// or a base's) where a member was found is kept by the member's name in the second upvalue, which
+// starts over (the third upvalue keeps its epoch) whenever a class table may have gained a name.
+// The class's own members (the fourth upvalue is its table) are read there directly.
 int IndexScriptValue(lua_State* L) {
+  const sScriptValue* value = lua_type(L, 2) == LUA_TSTRING ? ToScriptValue(L, 1) : nullptr;
+  if (value && !value->OwnFields && lua_getmetatable(L, 1)) {
+    lua_pushvalue(L, 2);
+    lua_rawget(L, -2);
+    if (!lua_isnil(L, -1)) return 1;
+    lua_pop(L, 2);
+  }
+  if (value && !value->OwnFields && lua_tointeger(L, lua_upvalueindex(3)) == gClassEpoch) {
+    lua_pushvalue(L, 2);
+    lua_rawget(L, lua_upvalueindex(2));
+    if (lua_istable(L, -1)) {
+      lua_pushvalue(L, 2);
+      lua_rawget(L, -2);
+      if (!lua_isnil(L, -1)) return 1;
+      lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+  }
   if (lua_type(L, 2) != LUA_TSTRING || lua_type(L, 1) != LUA_TUSERDATA) {
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_insert(L, 1);
@@ -342,7 +476,10 @@ int IndexScriptValue(lua_State* L) {
   while (lua_istable(L, -1)) {
     lua_pushvalue(L, 2);
     lua_rawget(L, -2);
-    if (!lua_isnil(L, -1)) return 1;
+    if (!lua_isnil(L, -1)) {
+      if (!lua_rawequal(L, -2, lua_upvalueindex(4))) CacheMember(L);
+      return 1;
+    }
     lua_pop(L, 1);
     GetRawField(L, ".get");
     if (lua_istable(L, -1)) {
@@ -399,7 +536,10 @@ void LayerMetatable(lua_State* L, const char* name) {
     lua_pushcclosure(L, NewIndexScriptValue, 1);
     SetRawField(L, "__newindex");
     GetRawField(L, "__index");
-    lua_pushcclosure(L, IndexScriptValue, 1);
+    lua_newtable(L);
+    lua_pushinteger(L, gClassEpoch);
+    lua_pushvalue(L, -4);
+    lua_pushcclosure(L, IndexScriptValue, 4);
     SetRawField(L, "__index");
     lua_pushboolean(L, 1);
     SetRawField(L, kLayeredField);
@@ -459,6 +599,15 @@ void PushRawDelete(lua_State* L, int classIndex) {
   }
 }
 
+// tolua.setpeer: the library's own (the upvalue) gives the value its own table.
+int SetPeer(lua_State* L) {
+  if (sScriptValue* value = ToScriptValue(L, 1)) value->OwnFields = true;
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+  return lua_gettop(L);
+}
+
 // tolua.takeownership: the script now owns the value, through the clone registry.
 int TakeOwnership(lua_State* L) {
   if (sScriptValue* value = ToScriptValue(L, 1)) {
@@ -489,12 +638,13 @@ void OpenBindingRuntime(lua_State* L) {
   const bool open = lua_istable(L, -1);
   lua_pop(L, 1);
   if (open) return;
-  gTypeTests.clear();  // a new state's metatables may sit where an old one's were
   tolua_open(L);
   EnsureRegistryTable(L, kClassTables);
   EnsureRegistryTable(L, kMateTables);
   EnsureRegistryTable(L, kTags);
   EnsureRegistryTable(L, kValues);
+  MakeBindingState(L);
+  ForgetAnswers(L);
   EnsureRegistryTable(L, kPackages);
   EnsureRegistryTable(L, kTagsOf);
   EnsureRegistryTable(L, kViewsOf);
@@ -504,11 +654,19 @@ void OpenBindingRuntime(lua_State* L) {
   if (lua_istable(L, -1)) {
     lua_pushcfunction(L, TakeOwnership);
     lua_setfield(L, -2, "takeownership");
+    lua_getfield(L, -1, "setpeer");
+    if (lua_isfunction(L, -1)) {
+      lua_pushcclosure(L, SetPeer, 1);
+      lua_setfield(L, -2, "setpeer");
+    } else {
+      lua_pop(L, 1);
+    }
   }
   lua_pop(L, 1);
 }
 
 void SealReadOnlyVariables(lua_State* L) {
+  ++gClassEpoch;
   lua_getfield(L, LUA_REGISTRYINDEX, kClassTables);
   const int count = static_cast<int>(lua_objlen(L, -1));
   for (int tag = 1; tag <= count; tag++) {
@@ -537,7 +695,7 @@ int FindScriptTag(lua_State* L, const char* name) {
 }
 
 void ScriptUserType(lua_State* L, const char* type) {
-  gTypeTests.clear();
+  ForgetAnswers(L);
   tolua_usertype(L, type);
   std::string constName = std::string("const ") + type;
   LayerMetatable(L, constName.c_str());
@@ -546,7 +704,7 @@ void ScriptUserType(lua_State* L, const char* type) {
 
 void ScriptClass(lua_State* L, const char* lname, const char* name, const char* base,
                  lua_CFunction collector) {
-  gTypeTests.clear();  // a class's bases may change
+  ForgetAnswers(L);  // a class's bases may change
   RecordGlobalName(L, lname, NAME_PLAIN);
   tolua_cclass(L, lname, name, base, collector);
   // The bases are known only now: classes derived from CBaseObject carry game objects.
@@ -584,6 +742,7 @@ int RegisterScriptType(lua_State* L, const char* name, const char* base) {
   ScriptClass(L, name, name, hasBase ? base : "", nullptr);
   tolua_endmodule(L);
   if (adopt) {
+    ++gClassEpoch;
     luaL_getmetatable(L, name);
     lua_pushnil(L);
     while (lua_next(L, -3)) {
@@ -642,6 +801,7 @@ void ForgetUnderTag(lua_State* L, void* object, int tag) {
     lua_rawget(L, -2);
     if (sScriptValue* value = ToScriptValue(L, -1)) {
       value->Pointer = nullptr;
+      value->OwnFields = false;
       lua_pushvalue(L, LUA_REGISTRYINDEX);
       lua_setfenv(L, -2);
     }
@@ -658,8 +818,10 @@ void PushNewValue(lua_State* L, void* object, int tag, uint64_t stamp, const CBa
   auto* value = static_cast<sScriptValue*>(lua_newuserdata(L, sizeof(sScriptValue)));
   value->Pointer = object;
   value->Tag = tag;
+  value->OwnFields = false;
   value->Stamp = stamp;
   value->Owner = owner;
+  value->Binding = StateOf(L);
   PushTagEntry(L, kClassTables, tag);
   lua_setmetatable(L, -2);
   // The object's fields, when a script stored some before, are this value's own table.
@@ -669,7 +831,9 @@ void PushNewValue(lua_State* L, void* object, int tag, uint64_t stamp, const CBa
     lua_rawget(L, -2);
     lua_remove(L, -2);
   }
-  if (!lua_istable(L, -1)) {
+  if (lua_istable(L, -1)) {
+    value->OwnFields = true;
+  } else {
     lua_pop(L, 1);
     lua_pushvalue(L, LUA_REGISTRYINDEX);
   }
@@ -679,16 +843,27 @@ void PushNewValue(lua_State* L, void* object, int tag, uint64_t stamp, const CBa
   lua_rawset(L, -4);
 }
 
-void PushValue(lua_State* L, void* object, int tag, bool gameObject,
-               const CBaseObject* owner = nullptr) {
-  if (!object) {
-    lua_pushnil(L);
+// Pushes the script values of the tag (weak, by pointer), made on first use; through the
+// state's registry reference to them once it has one (the table of a tag is never replaced).
+void PushValuesOfTag(lua_State* L, sBindingState* state, int tag) {
+  if (state && tag < static_cast<int>(state->ValueTables.size()) && state->ValueTables[tag] > 0) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, state->ValueTables[tag]);
     return;
   }
   PushOrMakeTagEntry(L, kValues, tag, "v");
+  if (!state || tag < 0) return;
+  if (tag >= static_cast<int>(state->ValueTables.size())) state->ValueTables.resize(tag + 1, 0);
+  lua_pushvalue(L, -1);
+  state->ValueTables[tag] = luaL_ref(L, LUA_REGISTRYINDEX);
+}
+
+// Pushes the pointer's value under the tag for the life stamp (0: no game object's life), the
+// cached one when it still shows the same life.
+void PushValueWithStamp(lua_State* L, sBindingState* state, void* object, int tag,
+                        uint64_t stamp, const CBaseObject* owner) {
+  PushValuesOfTag(L, state, tag);
   lua_pushlightuserdata(L, object);
   lua_rawget(L, -2);
-  const uint64_t stamp = owner ? CurrentStamp(owner) : gameObject ? CurrentStamp(object) : 0;
   sScriptValue* cached = ToScriptValue(L, -1);
   // A view is the same value only while it shows the same owner's life.
   if (cached && (cached->Owner != owner || (owner && cached->Stamp != stamp))) cached = nullptr;
@@ -706,6 +881,16 @@ void PushValue(lua_State* L, void* object, int tag, bool gameObject,
     PushNewValue(L, object, tag, stamp, owner);
   }
   lua_remove(L, -2);
+}
+
+void PushValue(lua_State* L, void* object, int tag, bool gameObject,
+               const CBaseObject* owner = nullptr) {
+  if (!object) {
+    lua_pushnil(L);
+    return;
+  }
+  const uint64_t stamp = owner ? CurrentStamp(owner) : gameObject ? CurrentStamp(object) : 0;
+  PushValueWithStamp(L, StateOf(L), object, tag, stamp, owner);
 }
 
 }  // namespace
@@ -739,7 +924,8 @@ void DropMateTable(lua_State* L, const void* object, int tag) {
   if (lua_istable(L, -1)) {
     lua_pushlightuserdata(L, const_cast<void*>(object));
     lua_rawget(L, -2);
-    if (ToScriptValue(L, -1)) {
+    if (sScriptValue* value = ToScriptValue(L, -1)) {
+      value->OwnFields = false;
       lua_pushvalue(L, LUA_REGISTRYINDEX);
       lua_setfenv(L, -2);
     }
@@ -779,9 +965,10 @@ void PushObjectView(lua_State* L, void* field, const char* typeName, const CBase
 }
 
 sScriptValue* ToScriptValue(lua_State* L, int index) {
-  if (lua_type(L, index) != LUA_TUSERDATA || lua_objlen(L, index) != sizeof(sScriptValue))
-    return nullptr;
-  return static_cast<sScriptValue*>(lua_touserdata(L, index));
+  // A light user value has no size, which no script value matches.
+  void* value = lua_touserdata(L, index);
+  if (!value || lua_objlen(L, index) != sizeof(sScriptValue)) return nullptr;
+  return static_cast<sScriptValue*>(value);
 }
 
 // Pushes the table of the owner's views (made when asked) and answers true; pushes nothing and
@@ -859,11 +1046,13 @@ void ScriptConstant(lua_State* L, const char* name, lua_Number value) {
 }
 
 void ScriptVariable(lua_State* L, const char* name, lua_CFunction get, lua_CFunction set) {
+  ++gClassEpoch;
   RecordGlobalName(L, name, NAME_VARIABLE);
   tolua_variable(L, name, get, set);
 }
 
 void ScriptFunction(lua_State* L, const char* name, lua_CFunction function) {
+  ++gClassEpoch;
   RecordGlobalName(L, name, NAME_PLAIN);
   tolua_function(L, name, function);
 }
@@ -933,30 +1122,41 @@ void ClosePackage(lua_State* L, const char* package) {
   lua_pop(L, 1);
 }
 
-int ScriptIsUserType(lua_State* L, int lo, const char* type, int def, tolua_Error* err) {
+int NewScriptSite() { return gSiteCount++; }
+
+namespace {
+
+// The type test of a wrapper's site (site -1: none, the tag is looked up by name).
+int IsUserTypeAt(lua_State* L, int lo, const char* type, int def, tolua_Error* err, int site) {
   if (def && lua_gettop(L) < std::abs(lo)) return 1;
+  const sScriptValue* value = ToScriptValue(L, lo);
+  if (!value) return tolua_isusertype(L, lo, type, def, err);
   // A view whose object died is no value at all: an argument taken by reference would be read
   // through a null pointer. As self it passes, and the wrapper raises "invalid 'self'".
-  if (lo != 1) {
-    if (const sScriptValue* value = ToScriptValue(L, lo)) {
-      if (value->Owner && !IsAliveGameObject(value)) {
-        err->index = lo;
-        err->array = 0;
-        err->type = type;
-        return 0;
-      }
-    }
+  if (lo != 1 && value->Owner && !IsAliveGameObject(value)) {
+    err->index = lo;
+    err->array = 0;
+    err->type = type;
+    return 0;
   }
-  if (lua_type(L, lo) != LUA_TUSERDATA || !lua_getmetatable(L, lo))
-    return tolua_isusertype(L, lo, type, def, err);
-  const sTypeTest test{lua_topointer(L, -1), type};
-  lua_pop(L, 1);
-  const auto found = gTypeTests.find(test);
-  if (found != gTypeTests.end() && found->second) return 1;
+  sBindingState* state = value->Binding;
+  if (!state) return tolua_isusertype(L, lo, type, def, err);
+  int tag = site >= 0 ? SiteTag(L, *state, site, type) : FindScriptTag(L, type);
+  if (tag <= 0) return tolua_isusertype(L, lo, type, def, err);
+  if (PassesTypeTest(L, *state, value->Tag, tag, lo, type, def, err)) return 1;
   // A failed test goes through the library again, which fills in the error.
-  const int passes = tolua_isusertype(L, lo, type, def, err);
-  gTypeTests[test] = passes != 0;
-  return passes;
+  return tolua_isusertype(L, lo, type, def, err);
+}
+
+}  // namespace
+
+int ScriptIsUserType(lua_State* L, int lo, const char* type, int def, tolua_Error* err) {
+  return IsUserTypeAt(L, lo, type, def, err, -1);
+}
+
+int ScriptIsUserTypeAt(lua_State* L, int lo, const char* type, int def, tolua_Error* err,
+                       int site) {
+  return IsUserTypeAt(L, lo, type, def, err, site);
 }
 
 int ScriptIsBool(lua_State* L, int lo, int def, tolua_Error* err) {
@@ -985,6 +1185,31 @@ void ScriptPushBool(lua_State* L, int value) {
 
 // A wrapper's result pointer: a live game object goes out under its own script class; a
 // constant value pushed by a member of a live game object is a view into that object, tied to it.
+void ScriptPushUserTypeAt(lua_State* L, void* value, const char* type, int site) {
+  const sScriptValue* self = value ? ToScriptValue(L, 1) : nullptr;
+  sBindingState* state = self && self->Binding ? self->Binding : value ? StateOf(L) : nullptr;
+  const int tag = state ? SiteTag(L, *state, site, type) : 0;
+  if (tag <= 0) {
+    ScriptPushUserType(L, value, type);
+    return;
+  }
+  const bool gameObject = IsGameObjectTag(L, *state, tag);
+  if (gameObject) {
+    if (CurrentStamp(value)) {
+      auto* object = static_cast<CBaseObject*>(value);
+      PushGameObject(L, object, IScriptWorld::Get()->GetScriptClassName(object));
+      return;
+    }
+  } else if (std::strncmp(type, "const ", 6) == 0) {
+    if (self && self->Stamp && !self->Owner && self->Pointer != value && IsAliveGameObject(self)) {
+      PushValueWithStamp(L, state, value, tag, self->Stamp,
+                         static_cast<const CBaseObject*>(self->Pointer));
+      return;
+    }
+  }
+  PushValueWithStamp(L, state, value, tag, 0, nullptr);
+}
+
 void ScriptPushUserType(lua_State* L, void* value, const char* type) {
   if (value && CurrentStamp(value)) {
     int tag = FindScriptTag(L, type);
@@ -1005,6 +1230,12 @@ void ScriptPushUserType(lua_State* L, void* value, const char* type) {
 }
 
 void* ScriptToUserType(lua_State* L, int narg, void* def) {
+  if (narg > 0) {
+    if (const sScriptValue* value = ToScriptValue(L, narg)) {
+      if (value->Stamp && !IsAliveGameObject(value)) return nullptr;
+      return value->Pointer;
+    }
+  }
   if (lua_gettop(L) < std::abs(narg)) return def;
   switch (lua_type(L, narg)) {
     case LUA_TLIGHTUSERDATA: return lua_touserdata(L, narg);  // the clone state's deletions

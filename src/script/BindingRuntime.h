@@ -17,7 +17,10 @@
 //   as null, so the wrapper raises "invalid 'self'" instead of touching freed memory.
 // - A "const" value refuses the setters it inherits from its writable type ("read-only variable
 //   ... of a constant value"); the views into a value a script may delete go with it.
-// - A type test a wrapper has passed once for a class is answered from a table afterwards.
+// - A wrapper's type literal is looked up by name once per state (kept by the wrapper's site), and
+//   a type test is answered by the value's tag and the tested tag from a table the library fills
+//   once per pair. A member found once through a class and its bases is kept in the class's
+//   cache until a class table may have changed.
 // - Operators answer to "operator_add" and its siblings; a nil passed for a reference argument
 //   raises "#ferror (nil passed as reference)".
 //
@@ -34,11 +37,16 @@ class CBaseObject;
 // value also keeps the life stamp of the object it was made for (0 for other values). A view into
 // a game object (its position, its matrices) keeps that object as its owner with the owner's
 // stamp: once the owner dies the view reads as null, never as the freed fields.
+struct sBindingState;
 struct sScriptValue {
   void* Pointer;
   int Tag;
+  // Whether the value's own table (its fields, the mate) may be set: false means it has none, and
+  // a member is looked up in the class alone.
+  bool OwnFields;
   uint64_t Stamp;
   const CBaseObject* Owner;
+  sBindingState* Binding;  // the layer's record of the state that made the value
 };
 
 // The binding library's tables and the layer's own; a repeated call changes nothing.
@@ -93,6 +101,11 @@ void DropMateTable(lua_State* L, const void* object, int tag);
 // The layer under the generated wrappers (see script/GeneratedBinding.h).
 // type must outlive the program (the generated wrappers pass literals): answers are kept by it.
 int ScriptIsUserType(lua_State* L, int lo, const char* type, int def, tolua_Error* err);
+// A new number for a wrapper's site: its type literal's tag is then kept per state by the site.
+int NewScriptSite();
+int ScriptIsUserTypeAt(lua_State* L, int lo, const char* type, int def, tolua_Error* err,
+                       int site);
+void ScriptPushUserTypeAt(lua_State* L, void* value, const char* type, int site);
 int ScriptIsBool(lua_State* L, int lo, int def, tolua_Error* err);
 void ScriptConstant(lua_State* L, const char* name, double value);
 void ScriptVariable(lua_State* L, const char* name, int (*get)(lua_State*),

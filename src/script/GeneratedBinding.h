@@ -8,11 +8,17 @@
 #include "script/BindingRuntime.h"
 #include "script/CloneRegistry.h"
 
-#define tolua_isusertype ScriptIsUserType
+// A site of its own for every use, so that the type literal is looked up by name only once.
+#define SCRIPT_SITE                         \
+  [] {                                      \
+    static const int site = NewScriptSite(); \
+    return site;                            \
+  }()
+#define tolua_isusertype(L, lo, type, def, err) ScriptIsUserTypeAt(L, lo, type, def, err, SCRIPT_SITE)
 #define tolua_isboolean ScriptIsBool
 #define tolua_toboolean ScriptToBool
 #define tolua_pushboolean ScriptPushBool
-#define tolua_pushusertype ScriptPushUserType
+#define tolua_pushusertype(L, value, type) ScriptPushUserTypeAt(L, value, type, SCRIPT_SITE)
 #define tolua_tousertype ScriptToUserType
 #define tolua_register_gc ScriptRegisterGc
 #define tolua_error ScriptError

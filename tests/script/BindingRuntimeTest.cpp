@@ -257,4 +257,35 @@ TEST_F(BindingRuntimeTest, AClassRegisteredOnAnObjectBaseTakesMethodsDefinedAfte
   EXPECT_EQ(Eval("GateKeeper:Open()"), "5");
 }
 
+// A member found once through a class and its bases answers later reads quickly; assignments to
+// the class tables (new names, names assigned anew, names cleared) and an object's own fields must
+// still be what the next read sees.
+TEST_F(BindingRuntimeTest, AMemberReadBeforeFollowsTheClassTablesAndTheObjectsFields) {
+  gLua.RegisterClass("Porch", "sBindingProbe");
+  sBindingProbe probe;
+  Hand("q", &probe, "Porch");
+  ASSERT_EQ(Run("function sBindingProbe:Extra() return 'base' end"), "");
+  const struct {
+    const char* code;
+    const char* expected;
+  } steps[] = {
+      {"", "base"},
+      {"function sBindingProbe:Extra() return 'base again' end", "base again"},
+      {"function Porch:Extra() return 'porch' end", "porch"},
+      {"function Porch:Extra() return 'porch again' end", "porch again"},
+      {"Porch.Extra = nil", "base again"},
+      {"q.Extra = function() return 'own' end", "own"},
+  };
+  for (const auto& step : steps) {
+    ASSERT_EQ(Run(step.code), "") << step.code;
+    EXPECT_EQ(Eval("q:Extra()"), step.expected) << step.code;
+    EXPECT_EQ(Eval("q:Extra()"), step.expected) << step.code;  // the second read, from the cache
+  }
+  // Another object of the class does not see the first one's own field.
+  sBindingProbe other;
+  Hand("r", &other, "Porch");
+  EXPECT_EQ(Eval("r:Extra()"), "base again");
+  Run("q = nil r = nil sBindingProbe.Extra = nil");
+}
+
 }  // namespace

@@ -39,7 +39,7 @@ const T* ScriptAssignedRecord(lua_State* L, const char* variable, const char* ty
     tolua_error(L, text.c_str(), NULL);
   }
   const T* source = nullptr;
-  if (!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, type, 0, &err))
+  if (!tolua_isvaluenil(L, 2, &err) && ScriptIsUserType(L, 2, type, 0, &err))
     source = static_cast<const T*>(tolua_tousertype(L, 2, 0));
   if (!source) tolua_error(L, "#vinvalid type in variable assignment.", &err);
   return source;

@@ -57,13 +57,45 @@ bool CObjectRegistry::GetID(const CBaseObject* object, uint32_t& id) const {
   return true;
 }
 
+CObjectRegistry::CObjectRegistry() : Chunks(new std::atomic<sSlot*>[kChunkCount]) {
+  for (size_t i = 0; i < kChunkCount; i++) Chunks[i].store(nullptr, std::memory_order_relaxed);
+}
+
+CObjectRegistry::~CObjectRegistry() {
+  for (size_t i = 0; i < kChunkCount; i++) delete[] Chunks[i].load(std::memory_order_relaxed);
+}
+
+uint64_t CObjectRegistry::TakeSlot() {
+  if (!FreeSlots.empty()) {
+    const uint64_t slot = FreeSlots.back();
+    FreeSlots.pop_back();
+    return slot;
+  }
+  if (SlotsMade >= kNoSlot) return kNoSlot;
+  const uint64_t slot = SlotsMade++;
+  std::atomic<sSlot*>& chunk = Chunks[slot >> kChunkBits];
+  if (!chunk.load(std::memory_order_relaxed)) chunk.store(new sSlot[kChunkSize], std::memory_order_release);
+  return slot;
+}
+
+CObjectRegistry::sSlot* CObjectRegistry::FindSlot(uint64_t slot) const {
+  sSlot* chunk = Chunks[slot >> kChunkBits].load(std::memory_order_acquire);
+  return chunk ? &chunk[slot & (kChunkSize - 1)] : nullptr;
+}
+
 uint64_t CObjectRegistry::Register(const CBaseObject* object, uint32_t id) {
   std::lock_guard<std::mutex> hold(Lock);
   auto found = Objects.find(object);
   if (found != Objects.end()) return found->second.stamp;
-  const uint64_t stamp = NextStamp++;
+  const uint64_t slot = TakeSlot();
+  const uint64_t stamp = (NextStamp++ << kSlotBits) | slot;
   Objects.emplace(object, sEntry{id, stamp});
   ByID.emplace(id, object);
+  if (slot != kNoSlot) {
+    sSlot* entry = FindSlot(slot);
+    entry->Object.store(object, std::memory_order_relaxed);
+    entry->Stamp.store(stamp, std::memory_order_release);
+  }
   return stamp;
 }
 
@@ -82,6 +114,11 @@ void CObjectRegistry::Unregister(const CBaseObject* object) {
   auto found = Objects.find(object);
   if (found == Objects.end()) return;
   UnindexID(object, found->second.id);
+  const uint64_t slot = found->second.stamp & kSlotMask;
+  if (slot != kNoSlot) {
+    FindSlot(slot)->Stamp.store(0, std::memory_order_release);
+    FreeSlots.push_back(slot);
+  }
   Objects.erase(found);
 }
 
@@ -97,13 +134,26 @@ void CObjectRegistry::UpdateID(const CBaseObject* object, uint32_t id) {
 bool CObjectRegistry::IsAlive(const CBaseObject* object) const { return GetStamp(object) != 0; }
 
 bool CObjectRegistry::IsAlive(const CBaseObject* object, uint64_t stamp) const {
-  return stamp != 0 && GetStamp(object) == stamp;
+  if (stamp == 0) return false;
+  const uint64_t slot = stamp & kSlotMask;
+  if (slot == kNoSlot) {
+    std::lock_guard<std::mutex> hold(Lock);
+    return GetStampLocked(object) == stamp;
+  }
+  // A stamp is never handed out twice, so a slot showing it holds that registration still.
+  const sSlot* entry = FindSlot(slot);
+  return entry && entry->Stamp.load(std::memory_order_acquire) == stamp &&
+         entry->Object.load(std::memory_order_relaxed) == object;
+}
+
+uint64_t CObjectRegistry::GetStampLocked(const CBaseObject* object) const {
+  auto found = Objects.find(object);
+  return found == Objects.end() ? 0 : found->second.stamp;
 }
 
 uint64_t CObjectRegistry::GetStamp(const CBaseObject* object) const {
   std::lock_guard<std::mutex> hold(Lock);
-  auto found = Objects.find(object);
-  return found == Objects.end() ? 0 : found->second.stamp;
+  return GetStampLocked(object);
 }
 
 const CBaseObject* CObjectRegistry::FindByID(uint32_t id, uint64_t* stamp) const {

@@ -6,25 +6,37 @@
 // never handed out again, so a holder that kept (object, stamp) is not fooled by a new object
 // built at a dead one's address.
 //
-// Every call takes the registry's lock: the main thread registers and renumbers, message readers
-// on other threads look ids up.
+// Every call by object or id takes the registry's lock: the main thread registers and renumbers,
+// message readers on other threads look ids up. A check of a kept (object, stamp) takes no lock:
+// the stamp names the registration's slot in a table of atomics, which any thread may read, so
+// the script wrappers and path queries that check liveness on every use pay one compare.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 class CBaseObject;
 
 class CObjectRegistry {
  public:
-  // Answers the object's life stamp (never 0).
+  CObjectRegistry();
+  ~CObjectRegistry();
+  CObjectRegistry(const CObjectRegistry&) = delete;
+  CObjectRegistry& operator=(const CObjectRegistry&) = delete;
+
+  // Answers the object's life stamp (never 0). Stamps grow with every registration, so the smaller
+  // of two was handed out first.
   uint64_t Register(const CBaseObject* object, uint32_t id);
   void Unregister(const CBaseObject* object);
   void UpdateID(const CBaseObject* object, uint32_t id);
 
   bool IsAlive(const CBaseObject* object) const;
+  // Lock-free: safe on any thread.
   bool IsAlive(const CBaseObject* object, uint64_t stamp) const;
   // 0 when the object is not alive.
   uint64_t GetStamp(const CBaseObject* object) const;
@@ -45,10 +57,31 @@ class CObjectRegistry {
     uint32_t id;
     uint64_t stamp;
   };
+  // A registration's slot: its stamp (0 when free) and object, written by the registering thread
+  // under the lock and read by any thread without it.
+  struct sSlot {
+    std::atomic<uint64_t> Stamp{0};
+    std::atomic<const CBaseObject*> Object{nullptr};
+  };
+  // A stamp is the registration's sequence number above the slot's index. Slots come in chunks
+  // that stay where they are until the registry goes, so a reader never sees one move.
+  static constexpr int kSlotBits = 24;
+  static constexpr uint64_t kSlotMask = (uint64_t(1) << kSlotBits) - 1;
+  static constexpr uint64_t kNoSlot = kSlotMask;  // all slots taken: checked under the lock
+  static constexpr int kChunkBits = 12;
+  static constexpr size_t kChunkSize = size_t(1) << kChunkBits;
+  static constexpr size_t kChunkCount = size_t(kNoSlot >> kChunkBits) + 1;
+
   void UnindexID(const CBaseObject* object, uint32_t id);
+  uint64_t TakeSlot();
+  sSlot* FindSlot(uint64_t slot) const;
+  uint64_t GetStampLocked(const CBaseObject* object) const;
 
   mutable std::mutex Lock;
   std::unordered_map<const CBaseObject*, sEntry> Objects;
   std::unordered_multimap<uint32_t, const CBaseObject*> ByID;
   uint64_t NextStamp = 1;
+  std::unique_ptr<std::atomic<sSlot*>[]> Chunks;
+  uint64_t SlotsMade = 0;
+  std::vector<uint64_t> FreeSlots;
 };
