@@ -46,13 +46,14 @@ class CXsiScene {
   CXsiScene(const CXsiScene&) = delete;
   CXsiScene& operator=(const CXsiScene&) = delete;
 
-  // Reads a scene file (animation only while the module's flag is set); false only when the
-  // file cannot be opened.
+  // Reads a scene file (animation only while the module's flag is set); false when the file
+  // cannot be opened or the read refuses it.
   bool Load(const char* path);
-  // The whole scene, meshes and envelopes included. True: a scene that ends early keeps what it
-  // has read.
+  // The whole scene, meshes and envelopes included; a scene that ends early keeps what it has
+  // read. False, with an error line, for a text without SI_Scene, without models, or whose
+  // models hold no triangles.
   bool ReadScene(CTextReader& reader);
-  // The header, the timing and the model tree without meshes, envelopes or library.
+  // The header, the timing and the model tree without meshes, envelopes or library; true.
   bool ReadAnimationScene(CTextReader& reader);
   // An animation set of the tree's tracks, named after the scene, in state 2.
   std::unique_ptr<CAnimationSet> BuildAnimationSet() const;
@@ -83,17 +84,22 @@ class CXsiScene {
   float frameRate = 0;
   std::vector<CXsiLibraryMaterial> libraryMaterials;
   CXsiNode root;
+  std::vector<sXsiEnvelope> envelopes;  // as read, until the meshes are built
   int32_t version = 0;  // from the header line ("xsi 0300" is 300)
 
  private:
   bool ReadHeader(CTextReader& reader);
-  // Reads tokens, passing over each template as a block, up to the keyword; false when the text
-  // ends first.
-  static bool SkipTemplatesTo(CTextReader& reader, const char* keyword);
   void ReadLibrary(CTextReader& reader);
-  // The top-level models from the first SI_Model on; the token that ended them.
-  std::string ReadModels(CTextReader& reader);
-  void ReadEnvelopes(CTextReader& reader);
+  // The envelopes of an SI_EnvelopeList into the scene's list.
+  void ReadEnvelopeList(CTextReader& reader);
+  // The templates after the header to the end of the text, in any order: models, lights and
+  // actions, and for a full read the material library and envelope lists. Whether any model
+  // was there.
+  bool ReadTopLevel(CTextReader& reader, bool animationOnly);
+  // The curves of the tree's actions to the models they name, as XYZ curves.
+  void HandOutActions();
+  // The envelopes read into their bones; the meshes must be built.
+  void ApplyEnvelopes();
   // Key times from frames to seconds when the timing is in frames.
   void ScaleFrameTimes();
 };
