@@ -239,18 +239,8 @@ TEST(XsiSceneTest, AnimationReadsSkipMeshesAndLibrary) {
   EXPECT_TRUE(read.scene.root.Find("MDL-bone")->weights.empty());
 }
 
-class XsiSceneFileTest : public filetest::ScratchTest {
+class XsiSceneFileTest : public xsitest::DataFolderTest {
  protected:
-  void SetUp() override {
-    ScratchTest::SetUp();
-    savedMode = gFileSystem.IsGameMode();
-    gFileSystem.SetGameMode(false);
-  }
-  void TearDown() override {
-    SetAnimationLoadFlag(false);
-    gFileSystem.SetGameMode(savedMode);
-    ScratchTest::TearDown();
-  }
   // The generator's files below a scratch data folder.
   void Generate() {
     const char* generator = std::getenv("DUNVARROW_XSI");
@@ -260,9 +250,6 @@ class XsiSceneFileTest : public filetest::ScratchTest {
     ASSERT_EQ(std::system(command.c_str()), 0);
   }
   std::string Path(const std::string& name) const { return Data() + "\\" + name; }
-
- private:
-  bool savedMode = true;
 };
 
 TEST_F(XsiSceneFileTest, LoadPrintsThePathAndFailsOnlyWithoutAFile) {

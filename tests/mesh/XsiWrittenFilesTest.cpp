@@ -52,6 +52,7 @@ struct ReadFixture {
 
 TEST(XsiWrittenFilesTest, AFigureWithItsLibraryLightImagesAndEnvelopesReadsWhole) {
   ReadFixture figure("xsi36_figure.xsi", false);
+  ASSERT_FALSE(figure.text.empty()) << "the tests' environment names the source folder";
   ASSERT_NE(figure.text.find("\r\n"), std::string::npos) << "the fixture keeps its CRLF ends";
   const CXsiScene& scene = figure.read->scene;
   ASSERT_TRUE(figure.read->ok) << figure.printed;
@@ -76,6 +77,7 @@ TEST(XsiWrittenFilesTest, AFigureWithItsLibraryLightImagesAndEnvelopesReadsWhole
   CXsiNode& root = figure.read->scene.root;
   EXPECT_EQ(root.CountNodes(), 4);  // the root, hips, chest and body
   ASSERT_NE(root.Find("MDL-chest"), nullptr);
+  ASSERT_NE(root.Find("MDL-hips"), nullptr);
   EXPECT_EQ(root.Find("MDL-chest")->parent, root.Find("MDL-hips"));
   ASSERT_NE(root.lights, nullptr);
   EXPECT_EQ(root.lights->name, "Key_Light");
@@ -114,6 +116,7 @@ TEST(XsiWrittenFilesTest, AFigureWithItsLibraryLightImagesAndEnvelopesReadsWhole
 
 TEST(XsiWrittenFilesTest, AnActionsCurvesReachTheModelsTheirPathsName) {
   ReadFixture wave("xsi36_wave.xsi", true);
+  ASSERT_FALSE(wave.text.empty()) << "the tests' environment names the source folder";
   ASSERT_TRUE(wave.read->ok);
   const CXsiScene& scene = wave.read->scene;
   CXsiNode& root = wave.read->scene.root;
@@ -127,6 +130,7 @@ TEST(XsiWrittenFilesTest, AnActionsCurvesReachTheModelsTheirPathsName) {
                               "is LWrist)"),
             std::string::npos)
       << wave.printed;
+  ASSERT_NE(root.Find("MDL-Scene_Root"), nullptr);
   EXPECT_TRUE(root.Find("MDL-Scene_Root")->curves.Empty());
 
   // The shoulder: rotation x by its curve, y and z from its transform; translation y by its
@@ -204,28 +208,15 @@ TEST(XsiWrittenFilesTest, AScenesWhoseModelsGiveNoTrianglesIsRefusedWithItsLine)
   }
 }
 
-class XsiWrittenFilesCacheTest : public filetest::ScratchTest {
+class XsiWrittenFilesCacheTest : public xsitest::DataFolderTest {
  protected:
-  void SetUp() override {
-    ScratchTest::SetUp();
-    savedMode = gFileSystem.IsGameMode();
-    gFileSystem.SetGameMode(false);
-  }
-  void TearDown() override {
-    SetAnimationLoadFlag(false);
-    gFileSystem.SetGameMode(savedMode);
-    ScratchTest::TearDown();
-  }
   // The fixture as a data file; its path in the data folder's spelling.
   std::string Place(const char* fixture) {
     const std::string text = Fixture(fixture);
-    EXPECT_FALSE(text.empty()) << fixture;
+    EXPECT_FALSE(text.empty()) << "the tests' environment names the source folder: " << fixture;
     filetest::WriteText(Root / "data" / fixture, text);
     return Data() + "\\" + fixture;
   }
-
- private:
-  bool savedMode = true;
 };
 
 TEST_F(XsiWrittenFilesCacheTest, TheFigureReadsBackFromItsModelCache) {
@@ -293,6 +284,22 @@ TEST_F(XsiWrittenFilesCacheTest, TheActionReadsBackFromItsAnimationCache) {
     }
   }
   EXPECT_TRUE(manager.Release(set));
+}
+
+TEST_F(XsiWrittenFilesCacheTest, AnAnimationReadWithItsMeshesNeedsNone) {
+  // A template with shape animations reads its animations whole; a scene of bones alone still
+  // gives its tracks, and no refusal.
+  const std::string path = Place("xsi36_wave.xsi");
+  SetAnimationLoadFlag(false);
+  std::unique_ptr<CAnimationSet> set;
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  const bool loaded = LoadXsiAnimationSet(path.c_str(), set);
+  const std::string printed = testing::internal::GetCapturedStderr();
+  testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(printed.find("refused"), std::string::npos) << printed;
+  EXPECT_EQ(set->GetTrackCount(), 4);
 }
 
 }  // namespace

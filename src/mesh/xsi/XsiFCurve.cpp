@@ -150,12 +150,9 @@ bool CXsiFCurveSet::ReadFCurve(CTextReader& reader) {
 }
 
 bool CXsiFCurveSet::ReadTransformAnimation(CTextReader& reader) {
-  XsiReadTemplateStart(reader, name);
   int count = 0;
-  XsiReadInt(reader, count);
   curves.clear();
-  // Each curve is a template of its own, so the text bounds their number.
-  const bool ended = XsiReadBlockEntries(reader, [&](const std::string& token) {
+  const bool ended = XsiReadListTemplate(reader, name, count, [&](const std::string& token) {
     if (token != "SI_FCurve") return;
     curves.emplace_back();
     curves.back().Read(reader);

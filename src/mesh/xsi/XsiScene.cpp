@@ -37,14 +37,15 @@ bool CXsiLibraryMaterial::Read(CTextReader& reader) {
 
 CXsiScene::CXsiScene() { root.MakeRoot(); }
 
-bool CXsiScene::Load(const char* path) {
+bool CXsiScene::Load(const char* path, bool requireGeometry) {
   CDataFile file;
   if (!path || !gFileSystem.Open(file, nullptr, path, DATA_QUIET)) return false;
   CConsole::print("Loading XSI: %s", path);
   bool read = false;
   {
     CTextReader reader(file.GetStream());
-    read = GetAnimationLoadFlag() ? ReadAnimationScene(reader) : ReadScene(reader);
+    read = GetAnimationLoadFlag() ? ReadAnimationScene(reader)
+                                  : ReadScene(reader, requireGeometry);
   }
   file.Close();
   return read;
@@ -69,10 +70,8 @@ bool CXsiScene::ReadHeader(CTextReader& reader) {
 
 void CXsiScene::ReadLibrary(CTextReader& reader) {
   std::string libraryName;
-  XsiReadTemplateStart(reader, libraryName);
   int count = 0;
-  XsiReadInt(reader, count);  // each material is a template of its own: the text counts them
-  XsiReadBlockEntries(reader, [&](const std::string& token) {
+  XsiReadListTemplate(reader, libraryName, count, [&](const std::string& token) {
     if (token == "SI_Material") {
       libraryMaterials.emplace_back();
       libraryMaterials.back().Read(reader);
@@ -91,10 +90,8 @@ void CXsiScene::ReadLibrary(CTextReader& reader) {
 
 void CXsiScene::ReadEnvelopeList(CTextReader& reader) {
   std::string listName;
-  XsiReadTemplateStart(reader, listName);
   int count = 0;
-  XsiReadInt(reader, count);  // each envelope is a template of its own: the text counts them
-  XsiReadBlockEntries(reader, [&](const std::string& token) {
+  XsiReadListTemplate(reader, listName, count, [&](const std::string& token) {
     if (token != "SI_Envelope") return;
     sXsiEnvelope envelope;
     std::string envelopeName;
@@ -235,8 +232,9 @@ void CXsiScene::ApplyEnvelopes() {
   envelopes.clear();
 }
 
-bool CXsiScene::ReadScene(CTextReader& reader) {
+bool CXsiScene::ReadScene(CTextReader& reader, bool requireGeometry) {
   if (!ReadHeader(reader)) {
+    if (!requireGeometry) return true;
     CConsole::print(1, "xsi reader: the text has no SI_Scene; it is refused");
     return false;
   }
@@ -249,6 +247,7 @@ bool CXsiScene::ReadScene(CTextReader& reader) {
   ApplyBodyNodeRules();
   root.BuildRigidEnvelopes();
   // A scene that gives nothing to draw is refused rather than taken as an empty model.
+  if (!requireGeometry) return true;
   if (!anyModel) {
     CConsole::print(1, "xsi reader: scene %s holds no model; it is refused", name.c_str());
     return false;
@@ -352,7 +351,7 @@ int32_t GetXsiFileVersion() { return gXsiFileVersion; }
 
 bool LoadXsiAnimationSet(const char* path, std::unique_ptr<CAnimationSet>& set) {
   CXsiScene scene;
-  if (!scene.Load(path)) return false;
+  if (!scene.Load(path, false)) return false;
   set = scene.BuildAnimationSet();
   return true;
 }

@@ -1,5 +1,6 @@
 // A whole dotXSI scene: the header's version, the SI_Scene timing, the material library, the
-// model tree below a root named "Null-model" and the envelopes that bind meshes to bones. Once
+// model tree below a root named "Null-model", the actions whose curves animate its models and
+// the envelopes that bind meshes to bones, in whatever order the file gives them. Once
 // read, the game's body rules have been applied to the tree and the scene builds what a skinned
 // mesh model takes (one vertex array in bind pose, one triangle array, the hierarchy with its
 // skin weights and the material list) or an animation set.
@@ -48,11 +49,12 @@ class CXsiScene {
 
   // Reads a scene file (animation only while the module's flag is set); false when the file
   // cannot be opened or the read refuses it.
-  bool Load(const char* path);
+  bool Load(const char* path, bool requireGeometry = true);
   // The whole scene, meshes and envelopes included; a scene that ends early keeps what it has
   // read. False, with an error line, for a text without SI_Scene, without models, or whose
-  // models hold no triangles.
-  bool ReadScene(CTextReader& reader);
+  // models hold no triangles, unless the geometry is not required (an animation's scene, whose
+  // tree alone makes its tracks).
+  bool ReadScene(CTextReader& reader, bool requireGeometry = true);
   // The header, the timing and the model tree without meshes, envelopes or library; true.
   bool ReadAnimationScene(CTextReader& reader);
   // An animation set of the tree's tracks, named after the scene, in state 2.
@@ -111,6 +113,6 @@ bool GetAnimationLoadFlag();
 // The version of the last scene header read.
 int32_t GetXsiFileVersion();
 
-// Reads a dotXSI scene and builds the animation set of its model tree (named after the scene);
-// false when the file cannot be opened.
+// Reads a dotXSI scene and builds the animation set of its model tree (named after the scene),
+// with or without meshes; false when the file cannot be opened.
 bool LoadXsiAnimationSet(const char* path, std::unique_ptr<CAnimationSet>& set);

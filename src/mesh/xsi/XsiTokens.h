@@ -46,6 +46,11 @@ bool XsiSkipToBlockEnd(CTextReader& reader);
 // when the text ends first.
 template <class Entry>
 bool XsiReadBlockEntries(CTextReader& reader, Entry entry);
+// A list template after its keyword: its name, the count written after its brace and its
+// entries as XsiReadBlockEntries reads them. Each entry is a template of its own, so the text,
+// not the count, bounds their number.
+template <class Entry>
+bool XsiReadListTemplate(CTextReader& reader, std::string& name, int& count, Entry entry);
 // One decimal number after the separators (decimal notation only: no hexadecimal, infinity or
 // NaN). A failure leaves the value and takes nothing when no number starts there.
 bool XsiReadInt(CTextReader& reader, int& value);
@@ -80,4 +85,11 @@ bool XsiReadBlockEntries(CTextReader& reader, Entry entry) {
     }
     entry(token);
   }
+}
+
+template <class Entry>
+bool XsiReadListTemplate(CTextReader& reader, std::string& name, int& count, Entry entry) {
+  XsiReadTemplateStart(reader, name);
+  XsiReadInt(reader, count);
+  return XsiReadBlockEntries(reader, entry);
 }
