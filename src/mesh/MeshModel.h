@@ -304,7 +304,9 @@ class CMeshModel {
   // Its node section: the count line and one node text per node.
   void WriteSubObjects(std::string& text) const;
   bool ReadSubObjects(CTextReader& reader, int version);
-  virtual void ReadXsiText(CTextReader& reader);
+  // A skinned model from a dotXSI scene text; false, the model cleared, when the scene reader
+  // refuses the text.
+  virtual bool ReadXsiText(CTextReader& reader);
   virtual void LoadXsiSubObject(const char* drive, const char* folder, const char* baseName,
                                 const char* extension);
   virtual void LoadXsSubObject(const char* drive, const char* folder, const char* baseName,

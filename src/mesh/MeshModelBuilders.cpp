@@ -121,10 +121,10 @@ Scene* CachedScene(const std::string& path, std::unique_ptr<Scene>& own, const c
 
 }  // namespace
 
-void CMeshModel::ReadXsiText(CTextReader& reader) {
+bool CMeshModel::ReadXsiText(CTextReader& reader) {
   Clear();
   CXsiScene scene;
-  scene.ReadScene(reader);
+  if (!scene.ReadScene(reader)) return false;
   scene.BuildVertices(vertices);
   scene.BuildTriangles(triangles);
   scene.BuildHierarchy(nodes);
@@ -153,6 +153,7 @@ void CMeshModel::ReadXsiText(CTextReader& reader) {
   kind = MESH_XSI_MODEL;
   BuildSkinTables();
   FixWeights();
+  return true;
 }
 
 void CMeshModel::LoadXsiSubObject(const char* drive, const char* folder, const char* baseName,

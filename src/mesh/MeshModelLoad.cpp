@@ -100,8 +100,13 @@ int CMeshModel::LoadCached(const char* path) {
     CDataFile file;
     if (OpenSource(file, model.full)) {
       CTextReader reader(file.GetStream());
-      ReadXsiText(reader);
+      const bool read = ReadXsiText(reader);
       file.Close();
+      if (!read) {
+        // No cache of a refused scene: the next load reads the source again.
+        CConsole::print(1, "Refused the dotXSI model '%s'", model.full.c_str());
+        return -1;
+      }
       SortTrianglesByHeight();
       const float scale = owner ? owner->GetModelScale() : 1.0f;
       if (scale != 0) {
@@ -190,11 +195,16 @@ int CMeshModel::Load(const char* path) {
 int CMeshModel::ImportXsi(const char* path) {
   CDataFile file;
   if (!path || !OpenSource(file, path)) return -1;
+  bool read = false;
   {
     CTextReader reader(file.GetStream());
-    ReadXsiText(reader);
+    read = ReadXsiText(reader);
   }
   file.Close();
+  if (!read) {
+    CConsole::print(1, "Refused the dotXSI model '%s'", path);
+    return -1;
+  }
   ImportMaterialTextures(materials, TEXTURE_CHARACTER, path);
   return 0;
 }

@@ -9,6 +9,7 @@
 
 #include "core/TextReader.h"
 #include "mesh/animation/AnimationSet.h"
+#include "mesh/XsiTestScenes.h"
 #include "sound/SoundKeyBlock.h"
 #include "characters/BaseCharacterTemplate.h"
 #include "world/TemplateFilesFixture.h"
@@ -184,8 +185,8 @@ TEST_F(CharacterTemplateFileTest, DialogBonesWithoutTheRightEyeKeepItsKeysNeutra
 }
 
 TEST_F(CharacterTemplateFileTest, TheDialogMeshLiesBesideTheModelFile) {
-  Write("templates\\guard.xsi", "SI_Scene");
-  Write("templates\\guard.dlg.xsi", "SI_Scene");
+  Write("templates\\guard.xsi", xsitest::OneTriangleScene());
+  Write("templates\\guard.dlg.xsi", xsitest::OneTriangleScene());
   const std::unique_ptr<CBaseCharacterTemplate> t =
       Load("    Dialog_mesh_imported 1\n", Sections("none.hrc"));
   EXPECT_EQ(t->Dialog_mesh_imported, 1);

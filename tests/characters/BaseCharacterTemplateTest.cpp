@@ -13,6 +13,7 @@
 #include "core/Random.h"
 #include "mesh/MeshMaterial.h"
 #include "mesh/MeshModelFixtures.h"
+#include "mesh/XsiTestScenes.h"
 #include "characters/BaseCharacterTemplate.h"
 #include "world/objects/BaseObject.h"
 #include "world/TemplateFilesFixture.h"
@@ -133,17 +134,19 @@ TEST(BaseCharacterTemplateTest, TextureStepsReachTheDialogMeshOnlyWhileItIsInUse
 class CharacterDialogMeshTest : public TemplateFilesTest {};
 
 TEST_F(CharacterDialogMeshTest, ImportTakesTheModelAndCopiesItBesideTheTemplate) {
-  Write("sources\\head.xsi", "SI_Scene");
+  const std::string scene = xsitest::OneTriangleScene();
+  const xsitest::ScopedTextureManager textures;
+  Write("sources\\head.xsi", scene);
   CBaseCharacterTemplate t(0, "guard", DataPath("templates\\guard.tmpdata").c_str());
   t.SetDefaults();
   ASSERT_EQ(t.ImportDialogMesh(DataPath("sources\\head.xsi").c_str()), 0);
   ASSERT_NE(t.dialogMesh, nullptr);
   const CMeshModel* imported = t.dialogMesh.get();
   EXPECT_EQ(t.Dialog_mesh_imported, 1);
-  EXPECT_EQ(Read("templates\\guard.dlg.xsi"), "SI_Scene");
+  EXPECT_EQ(Read("templates\\guard.dlg.xsi"), scene);
   // Importing the copy itself, spelt otherwise, keeps it whole.
   ASSERT_EQ(t.ImportDialogMesh(DataPath("TEMPLATES/Guard.dlg.xsi").c_str()), 0);
-  EXPECT_EQ(Read("templates\\guard.dlg.xsi"), "SI_Scene");
+  EXPECT_EQ(Read("templates\\guard.dlg.xsi"), scene);
   imported = t.dialogMesh.get();
 
   // A file the importer cannot read leaves the template as it was.
@@ -153,7 +156,7 @@ TEST_F(CharacterDialogMeshTest, ImportTakesTheModelAndCopiesItBesideTheTemplate)
   });
   EXPECT_NE(printed.find("Unable to load model"), std::string::npos) << printed;
   EXPECT_EQ(t.dialogMesh.get(), imported);
-  EXPECT_EQ(Read("templates\\guard.dlg.xsi"), "SI_Scene");
+  EXPECT_EQ(Read("templates\\guard.dlg.xsi"), scene);
 
   CBaseCharacterTemplate fresh(1, "scout", DataPath("templates\\scout.tmpdata").c_str());
   fresh.SetDefaults();

@@ -167,7 +167,8 @@ TEST_F(SceneObjectTest, XsiObjectsBuildFromOneCachedScene) {
 
 TEST_F(SceneObjectTest, MissingScenesAndObjectsAreReportedAndLeaveTheModel) {
   using namespace xsitest;
-  filetest::WriteText(Root / "data" / "scene.xsi",
+  filetest::WriteText(Root / "data" / "scene.xsi", OneTriangleScene());
+  filetest::WriteText(Root / "data" / "bones.xsi",
                       SceneText(350, "SECONDS", 30, "", 0, "SI_Model MDL-a { }"));
   filetest::WriteBytes(Root / "data" / "scene.xs", xstest::CXsWriter().Mesh(xstest::Quad("Box")).bytes);
   struct sCase {
@@ -177,6 +178,8 @@ TEST_F(SceneObjectTest, MissingScenesAndObjectsAreReportedAndLeaveTheModel) {
   const std::vector<sCase> cases = {
       {"scene.xsi.MSH-None", "mesh MSH-None not found"},
       {"none.xsi.MSH-Box", "xsi reader: cannot load " + Data() + "\\none.xsi"},
+      // A scene whose models hold no triangles is refused as a whole.
+      {"bones.xsi.MSH-a", "xsi reader: cannot load " + Data() + "\\bones.xsi"},
       {"scene.xs.None", "mesh None not found"},
       {"none.xs.Box", "xs reader: cannot load " + Data() + "\\none.xs"},
   };

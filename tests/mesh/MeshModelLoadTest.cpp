@@ -35,11 +35,12 @@ class CRecordingModel : public CMeshModel {
     BuildTextModel(*this, textKind);
     return true;
   }
-  void ReadXsiText(CTextReader&) override {
+  bool ReadXsiText(CTextReader&) override {
     calls.push_back("xsi");
     BuildSkinnedModel(*this);
     edges.clear();  // the scene reader builds none: the dispatch does before writing the cache
     BuildSkinTables();
+    return true;
   }
   void LoadXsiSubObject(const char*, const char*, const char* base,
                         const char* extension) override {

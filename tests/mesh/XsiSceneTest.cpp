@@ -56,7 +56,8 @@ TEST(XsiSceneTest, TheHeaderSelectsTheVersionRules) {
 
 TEST(XsiSceneTest, SceneTimingAndLibraryAreRead) {
   const std::string library = Material("skin", "skin.pic") + Material("plain", "");
-  ReadScene read(SceneText(350, "FRAMES", 25, library, 2, "", 90));
+  ReadScene read(SceneText(350, "FRAMES", 25, library, 2,
+                           "SI_Model MDL-a { " + xsitest::Mesh("a", 3, "0,1,2,", 1) + "}", 90));
   EXPECT_TRUE(read.ok);
   EXPECT_EQ(read.scene.name, "sc");
   EXPECT_TRUE(read.scene.timingInFrames);
@@ -77,23 +78,30 @@ TEST(XsiSceneTest, SceneTimingAndLibraryAreRead) {
   EXPECT_EQ(read.scene.FindLibraryMaterial("Skin"), nullptr);
 }
 
-TEST(XsiSceneTest, AFileEndingWhileSearchingKeepsWhatWasRead) {
+TEST(XsiSceneTest, AFileEndingOrHoldingNothingToDrawIsRefusedWithWhatWasRead) {
   const std::string header = "xsi 0350txt 0032\nSI_Scene sc { \"FRAMES\", 1, 30, 30, }\n";
   const struct {
     std::string text;
     size_t materials;
+    bool model;
+    const char* line;
   } cases[] = {
-      {"", 0},
-      {header, 0},
-      {header + "SI_Angle { 0, } SI_Model MDL-a { }", 0},  // models before any library
-      {header + "SI_MaterialLibrary lib { 1, " + Material("m", "m.pic") + "} SI_Angle { 0 }", 1},
-      {header + "SI_MaterialLibrary lib { 1, " + Material("m", "m.pic") + "} SI_Angle { 0 ", 1},
+      {"", 0, false, "no SI_Scene"},
+      {header, 0, false, "holds no model"},
+      {header + "SI_Angle { 0, } SI_Model MDL-a { }", 0, true, "hold no triangles"},
+      {header + "SI_MaterialLibrary lib { 1, " + Material("m", "m.pic") + "} SI_Angle { 0 }", 1,
+       false, "holds no model"},
+      {header + "SI_MaterialLibrary lib { 1, " + Material("m", "m.pic") + "} SI_Angle { 0 ", 1,
+       false, "holds no model"},
   };
   for (const auto& c : cases) {
+    testing::internal::CaptureStderr();
     ReadScene read(c.text);
-    EXPECT_TRUE(read.ok);
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(read.ok) << c.text;
+    EXPECT_NE(printed.find(c.line), std::string::npos) << c.text << ": " << printed;
     EXPECT_EQ(read.scene.libraryMaterials.size(), c.materials) << c.text;
-    EXPECT_EQ(read.scene.root.firstChild, nullptr) << c.text;
+    EXPECT_EQ(read.scene.root.Find("MDL-a") != nullptr, c.model) << c.text;
     EXPECT_EQ(read.scene.root.name, "Null-model");
   }
 }
@@ -231,18 +239,8 @@ TEST(XsiSceneTest, AnimationReadsSkipMeshesAndLibrary) {
   EXPECT_TRUE(read.scene.root.Find("MDL-bone")->weights.empty());
 }
 
-class XsiSceneFileTest : public filetest::ScratchTest {
+class XsiSceneFileTest : public xsitest::DataFolderTest {
  protected:
-  void SetUp() override {
-    ScratchTest::SetUp();
-    savedMode = gFileSystem.IsGameMode();
-    gFileSystem.SetGameMode(false);
-  }
-  void TearDown() override {
-    SetAnimationLoadFlag(false);
-    gFileSystem.SetGameMode(savedMode);
-    ScratchTest::TearDown();
-  }
   // The generator's files below a scratch data folder.
   void Generate() {
     const char* generator = std::getenv("DUNVARROW_XSI");
@@ -252,14 +250,12 @@ class XsiSceneFileTest : public filetest::ScratchTest {
     ASSERT_EQ(std::system(command.c_str()), 0);
   }
   std::string Path(const std::string& name) const { return Data() + "\\" + name; }
-
- private:
-  bool savedMode = true;
 };
 
 TEST_F(XsiSceneFileTest, LoadPrintsThePathAndFailsOnlyWithoutAFile) {
   filetest::WriteText(Root / "data" / "box.xsi",
-                      SceneText(350, "SECONDS", 30, "", 0, "SI_Model MDL-a { }"));
+                      SceneText(350, "SECONDS", 30, "", 0,
+                                "SI_Model MDL-a { " + xsitest::Mesh("a", 3, "0,1,2,", 1) + "}"));
   CXsiScene scene;
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();

@@ -3,8 +3,11 @@
 
 #include <string>
 
+#include "core/FileSystem.h"
+#include "core/FileTestSupport.h"
 #include "core/TextReader.h"
 #include "mesh/xsi/XsiScene.h"
+#include "render/TextureManager.h"
 
 namespace xsitest {
 
@@ -54,6 +57,37 @@ inline std::string Mesh(const std::string& name, int positions, const std::strin
           material + "\", " + triangles + " " + triangles + " } } ";
   return text;
 }
+
+// The smallest scene a model is read from: one model with one triangle.
+inline std::string OneTriangleScene() {
+  return SceneText(350, "SECONDS", 30, "", 0, "SI_Model MDL-a { " + Mesh("a", 3, "0,1,2,", 1) + "}");
+}
+
+// A texture manager for the editor's import of a scene's model, which registers its textures.
+struct ScopedTextureManager {
+  ScopedTextureManager() { gTextureManager = &textures; }
+  ~ScopedTextureManager() { gTextureManager = saved; }
+  CTextureManager textures;
+  CTextureManager* saved = gTextureManager;
+};
+
+// A scratch data folder outside the game mode, with the animation flag cleared afterwards.
+class DataFolderTest : public filetest::ScratchTest {
+ protected:
+  void SetUp() override {
+    ScratchTest::SetUp();
+    savedMode = gFileSystem.IsGameMode();
+    gFileSystem.SetGameMode(false);
+  }
+  void TearDown() override {
+    SetAnimationLoadFlag(false);
+    gFileSystem.SetGameMode(savedMode);
+    ScratchTest::TearDown();
+  }
+
+ private:
+  bool savedMode = true;
+};
 
 // A scene read from text as a full scene or for its animation only.
 struct ReadScene {

@@ -100,6 +100,34 @@ TEST(XsiTokensTest, TokensKeepTrailingCommasAndSkipBlocks) {
   EXPECT_FALSE(XsiExpectToken(search, "three"));
 }
 
+TEST(XsiTokensTest, TemplatesMayBeNamelessAndTheirEntriesStayInsideThem) {
+  const struct {
+    const char* text;
+    const char* name;
+  } starts[] = {{"SRT-a { 1 }", "SRT-a"}, {"{ 1 }", ""}, {"\r\n{ 1 }", ""}};
+  for (const auto& c : starts) {
+    CTextReader reader(c.text);
+    std::string name = "old";
+    EXPECT_TRUE(XsiReadTemplateStart(reader, name)) << c.text;
+    EXPECT_EQ(name, c.name) << c.text;
+    EXPECT_EQ(Rest(reader), " 1 }") << c.text;
+  }
+
+  // An entry the block lacks is not searched for past its end, and a nested block no entry reads
+  // is passed over whole, the keyword inside it included.
+  CTextReader reader("2, Want x { Want } other { } } Want after");
+  std::string seen;
+  EXPECT_TRUE(XsiReadBlockEntries(reader, [&](const std::string& token) { seen += token + " "; }));
+  EXPECT_EQ(seen, "2, Want x other ");
+  EXPECT_EQ(Rest(reader), " Want after");
+
+  CTextReader cut("a { b } c");
+  EXPECT_FALSE(XsiReadBlockEntries(cut, [](const std::string&) {}));
+  CTextReader inner("a { b { c } d } } e");
+  EXPECT_TRUE(XsiSkipToBlockEnd(inner));
+  EXPECT_EQ(Rest(inner), " e");
+}
+
 TEST(XsiTokensTest, EveryReaderStopsAtTheEndOfTheText) {
   const char* truncated = "SI_Scene x { SI_Mesh { 1 2";
   CTextReader skip(truncated);

@@ -13,6 +13,7 @@
 #include "mesh/animation/AnimationSet.h"
 #include "mesh/MeshMaterial.h"
 #include "mesh/MeshModel.h"
+#include "mesh/XsiTestScenes.h"
 #include "mesh/xsi/XsFile.h"
 #include "mesh/xsi/XsiMesh.h"
 #include "mesh/xsi/XsiScene.h"
@@ -289,7 +290,9 @@ TEST_F(MeshTemplateFilesTest, SetNamesLeavingTheFolderAreRefused) {
 }
 
 TEST_F(MeshTemplateFilesTest, ImportNamesTheTemplateAndCopiesItsModel) {
-  Write("sources\\Barrel Big.xsi", "SI_Scene");
+  const std::string scene = xsitest::OneTriangleScene();
+  const xsitest::ScopedTextureManager textures;
+  Write("sources\\Barrel Big.xsi", scene);
   CMeshTemplate t;
   const std::string folder = DataPath("props");
   ASSERT_EQ(t.ImportFromFile(DataPath("sources\\Barrel Big.xsi").c_str(), folder.c_str()), 0);
@@ -297,7 +300,7 @@ TEST_F(MeshTemplateFilesTest, ImportNamesTheTemplateAndCopiesItsModel) {
   EXPECT_STREQ(t.Name, "Barrel_Big:1") << "a unique name from the model's";
   EXPECT_EQ(t.FilePath, folder + "\\Barrel_Big.tmpdata");
   EXPECT_EQ(t.meshFile, folder + "\\Barrel_Big.xsi");
-  EXPECT_EQ(Read("props\\Barrel_Big.xsi"), "SI_Scene") << "the source beside the template";
+  EXPECT_EQ(Read("props\\Barrel_Big.xsi"), scene) << "the source beside the template";
   EXPECT_TRUE(t.initialised && t.Loaded);
 
   // The importer reads dotXSI only: any other file is refused, not thrown through the editor.

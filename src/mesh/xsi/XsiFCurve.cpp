@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/Console.h"
 #include "core/TextReader.h"
 #include "mesh/xsi/XsiNode.h"
 #include "mesh/xsi/XsiTokens.h"
@@ -45,12 +46,32 @@ int32_t CXsiFCurve::KindFromText(const std::string& text) {
   for (int32_t kind = 0; kind < KIND_OTHER; ++kind) {
     if (text == kKindNames[kind]) return kind;
   }
+  static const char kLocal[] = "kine.local.";
+  const size_t at = text.rfind(kLocal);
+  if (at == std::string::npos || (at > 0 && text[at - 1] != '.')) return KIND_OTHER;
+  static const struct {
+    const char* parameter;
+    int32_t kind;
+  } kParameters[] = {{"rotx", KIND_ROTATION_X},    {"roty", KIND_ROTATION_Y},
+                     {"rotz", KIND_ROTATION_Z},    {"posx", KIND_TRANSLATION_X},
+                     {"posy", KIND_TRANSLATION_Y}, {"posz", KIND_TRANSLATION_Z},
+                     {"sclx", KIND_SCALING_X},     {"scly", KIND_SCALING_Y},
+                     {"sclz", KIND_SCALING_Z}};
+  const std::string parameter = text.substr(at + sizeof kLocal - 1);
+  for (const auto& p : kParameters) {
+    if (parameter == p.parameter) return p.kind;
+  }
   return KIND_OTHER;
+}
+
+std::string CXsiFCurve::ModelOfParameter(const std::string& text) {
+  const size_t at = text.rfind(".kine.");
+  return at == std::string::npos ? std::string() : text.substr(0, at);
 }
 
 bool CXsiFCurve::Read(CTextReader& reader) {
   keys.clear();
-  XsiSkipToToken(reader, "{");
+  XsiReadTemplateStart(reader, name);
   std::string typeText, interpolationText;
   for (std::string* text : {&modelName, &typeText, &interpolationText}) {
     // A curve that closes early ends there, so the templates after it still read.
@@ -60,7 +81,12 @@ bool CXsiFCurve::Read(CTextReader& reader) {
     }
     XsiReadQuotedString(reader, *text);
   }
-  kind = KindFromText(typeText);
+  // An action's curve names its parameter by path, in its type text or in its own name; the
+  // path's model is the one it animates.
+  const std::string& parameter = KindFromText(typeText) != KIND_OTHER ? typeText : name;
+  kind = KindFromText(parameter);
+  const std::string pathModel = ModelOfParameter(parameter);
+  if (!pathModel.empty()) modelName = pathModel;
   if (interpolationText == "HERMITE") {
     interpolation = INTERPOLATION_HERMITE;
   } else if (interpolationText == "LINEAR") {
@@ -68,9 +94,10 @@ bool CXsiFCurve::Read(CTextReader& reader) {
   } else if (interpolationText == "CUBIC") {
     interpolation = INTERPOLATION_CUBIC;
   } else {
-    // The keys hold no braces, so the curve's end is its first closing brace: the templates
-    // after it still read as templates.
-    XsiSkipToToken(reader, "}");
+    // A stepped ("CONSTANT") curve read as another kind would play wrongly: it is dropped.
+    CConsole::print(1, "xsi reader: curve %s of %s: interpolation \"%s\" is not read; the curve "
+                    "is dropped", name.c_str(), modelName.c_str(), interpolationText.c_str());
+    XsiSkipToBlockEnd(reader);
     return false;
   }
   int components = 0, unused = 0, keyCount = 0;
@@ -105,7 +132,7 @@ bool CXsiFCurve::Read(CTextReader& reader) {
     if (complete) keys.push_back(key);
   }
   if (interpolation == INTERPOLATION_CUBIC) interpolation = INTERPOLATION_HERMITE;
-  return XsiExpectToken(reader, "}") && complete;
+  return XsiSkipToBlockEnd(reader) && complete;
 }
 
 void CXsiFCurve::ScaleTimes(float factor) {
@@ -123,25 +150,18 @@ bool CXsiFCurveSet::ReadFCurve(CTextReader& reader) {
 }
 
 bool CXsiFCurveSet::ReadTransformAnimation(CTextReader& reader) {
-  XsiReadToken(reader, name);
-  XsiExpectToken(reader, "{");
   int count = 0;
-  XsiReadInt(reader, count);
   curves.clear();
-  bool complete = true;
-  for (int i = 0; i < count; ++i) {
-    // Each curve is a template of its own, so the text bounds their number.
-    if (!XsiExpectToken(reader, "SI_FCurve")) {
-      complete = false;
-      break;
-    }
+  const bool ended = XsiReadListTemplate(reader, name, count, [&](const std::string& token) {
+    if (token != "SI_FCurve") return;
     curves.emplace_back();
     curves.back().Read(reader);
-  }
+  });
+  const bool complete = int64_t(curves.size()) >= int64_t(count);
   bool anyKeys = false;
   for (const CXsiFCurve& curve : curves) anyKeys = anyKeys || curve.HasKeys();
   if (!anyKeys) curves.clear();
-  return XsiExpectToken(reader, "}") && complete;
+  return ended && complete;
 }
 
 void CXsiFCurveSet::ScaleTimes(float factor) {
@@ -149,6 +169,14 @@ void CXsiFCurveSet::ScaleTimes(float factor) {
 }
 
 void CXsiFCurveSet::MergeAxisCurves(const float transform[16]) {
+  MergeAxisCurves(transform, nullptr);
+}
+
+void CXsiFCurveSet::MergeAxisCurves(const CXsiNode& node) {
+  MergeAxisCurves(node.mTransform, &node);
+}
+
+void CXsiFCurveSet::MergeAxisCurves(const float transform[16], const CXsiNode* node) {
   if (curves.empty()) return;
   const CXsiFCurve* axes[CXsiFCurve::KIND_SCALING_Z + 1] = {};
   for (const CXsiFCurve& curve : curves) {
@@ -160,14 +188,20 @@ void CXsiFCurveSet::MergeAxisCurves(const float transform[16]) {
     const CXsiFCurve* x = axes[group + 1];
     const CXsiFCurve* y = axes[group + 2];
     const CXsiFCurve* z = axes[group + 3];
-    if (x || y || z) merged.push_back(MergeAxes(x, y, z, group, transform));
+    const float* own = nullptr;
+    if (node) {
+      own = group == CXsiFCurve::KIND_ROTATION_XYZ      ? node->rotation
+            : group == CXsiFCurve::KIND_TRANSLATION_XYZ ? node->translation
+                                                        : node->scaling;
+    }
+    if (x || y || z) merged.push_back(MergeAxes(x, y, z, group, transform, own));
   }
   curves = std::move(merged);
 }
 
 CXsiFCurve CXsiFCurveSet::MergeAxes(const CXsiFCurve* x, const CXsiFCurve* y,
                                     const CXsiFCurve* z, int32_t group,
-                                    const float transform[16]) {
+                                    const float transform[16], const float* own) {
   // An axis whose curve has no keys gives nothing to merge: it counts as absent.
   const CXsiFCurve* axes[3] = {x, y, z};
   for (const CXsiFCurve*& axis : axes) {
@@ -224,7 +258,7 @@ CXsiFCurve CXsiFCurveSet::MergeAxes(const CXsiFCurve* x, const CXsiFCurve* y,
     const float t = key.time;
     for (int k = 0; k < 3; ++k) {
       if (!axes[k]) {
-        key.value[k] = TransformComponent(transform, group, k);
+        key.value[k] = own ? own[k] : TransformComponent(transform, group, k);
         continue;
       }
       // Between the axis's current key and its next; its last key's value once it has no next.

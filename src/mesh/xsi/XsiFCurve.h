@@ -47,8 +47,13 @@ class CXsiFCurve {
   // The type texts of kinds 0 to 12, in kind order.
   static const char* const kKindNames[KIND_OTHER];
 
-  // The kind of a type text; KIND_OTHER for any text not in the table.
+  // The kind of a type text: a text of the table, or a parameter path that ends in
+  // "kine.local." and one of rotx, roty, rotz, posx, posy, posz, sclx, scly and sclz (the
+  // spelling of the curves in actions, "RShoulder.kine.local.rotx"); KIND_OTHER for any other.
   static int32_t KindFromText(const std::string& text);
+  // The model a parameter path names before its ".kine.": "RShoulder" for
+  // "RShoulder.kine.local.rotx"; empty when it names none.
+  static std::string ModelOfParameter(const std::string& text);
 
   virtual ~CXsiFCurve() = default;
   // Reads an SI_FCurve body after its keyword. False, with no keys, when the interpolation text
@@ -60,10 +65,18 @@ class CXsiFCurve {
   // The time of the last key in seconds; 0 without keys.
   float LastKeyTime() const { return keys.empty() ? 0.0f : keys.back().time; }
 
-  std::string modelName;
+  std::string name;       // the template's own, a parameter path in actions
+  std::string modelName;  // the model the curve animates
   int32_t interpolation = INTERPOLATION_HERMITE;
   int32_t kind = KIND_OTHER;
   std::vector<sXsiKey> keys;  // times in frames as read, in seconds once the scene has scaled them
+};
+
+// The curves of one XSI_Action, kept until the whole model tree is read: each curve names the
+// model it animates, which may come later in the file.
+struct sXsiAction {
+  std::string name;
+  std::vector<CXsiFCurve> curves;
 };
 
 // The curves of one node.
@@ -83,9 +96,16 @@ class CXsiFCurveSet {
   // scaling, in that order), an axis without a curve taking its value from the node's transform.
   // Curves of any other kind are dropped.
   void MergeAxisCurves(const float transform[16]);
-  // One XYZ curve of kind group (0, 4 or 8) from up to three one-axis curves (null for none).
+  // The same merge where an axis without a curve keeps the node's own scaling, rotation or
+  // translation as read: an action animates a model given by those values, and an angle taken
+  // from the matrix may belong to another of the equal triples, which mixed with a curve's angle
+  // would turn the model wrongly.
+  void MergeAxisCurves(const CXsiNode& node);
+  // One XYZ curve of kind group (0, 4 or 8) from up to three one-axis curves (null for none); an
+  // absent axis takes its value from own (three floats) when given, else from the transform.
   static CXsiFCurve MergeAxes(const CXsiFCurve* x, const CXsiFCurve* y, const CXsiFCurve* z,
-                              int32_t group, const float transform[16]);
+                              int32_t group, const float transform[16],
+                              const float* own = nullptr);
   // Makes the rotation and translation keys relative to the parent's parent: each key is moved
   // by the parent's local matrix at the key's time.
   void BakeParent(const CXsiNode& parent);
@@ -93,4 +113,7 @@ class CXsiFCurveSet {
 
   std::string name;  // the SI_TransformAnimation's
   std::vector<CXsiFCurve> curves;
+
+ private:
+  void MergeAxisCurves(const float transform[16], const CXsiNode* node);
 };

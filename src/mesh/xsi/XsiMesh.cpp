@@ -77,21 +77,55 @@ bool IndicesInside(const std::vector<int32_t>& indices, int32_t count) {
 
 const std::string kDummyTexture = "dummy.pic";
 
+constexpr char kCoordinates[] = "TEX_COORD_UV";
+
+// "TEX_COORD_UV" and its numbered sets "TEX_COORD_UV0", "TEX_COORD_UV1", ...
+bool IsCoordinateKind(const std::string& kind) {
+  if (kind.compare(0, sizeof kCoordinates - 1, kCoordinates) != 0) return false;
+  for (size_t i = sizeof kCoordinates - 1; i < kind.size(); ++i) {
+    if (kind[i] < '0' || kind[i] > '9') return false;
+  }
+  return true;
+}
+
+// The set the triangles take: the unnumbered one or set 0.
+bool IsFirstCoordinateSet(const std::string& kind) {
+  return kind == kCoordinates || kind == "TEX_COORD_UV0";
+}
+
+// How many coordinate index blocks a list's layout text names: one per set.
+int CoordinateSets(const std::string& layout) {
+  int sets = 0;
+  for (size_t at = layout.find(kCoordinates); at != std::string::npos;
+       at = layout.find(kCoordinates, at + 1))
+    ++sets;
+  return sets;
+}
+
+// A coordinate set may name its texture projection after its kind; the name is passed
+// over.
+void SkipProjectionName(CTextReader& reader) {
+  std::string projection;
+  if (XsiSkipSeparators(reader) && reader.PeekChar() == '"') XsiReadQuotedString(reader, projection);
+}
+
 }  // namespace
 
 bool CXsiShape::Read(CTextReader& reader) {
-  XsiReadToken(reader, name);
-  XsiExpectToken(reader, "{");
+  XsiReadTemplateStart(reader, name);
   int arrays = 0;
   XsiReadInt(reader, arrays);
   std::string layout;
   XsiReadQuotedString(reader, layout);
   const bool indexed = layout == "INDEXED";
   bool warnedOutside = false;
+  bool firstSetRead = false;
   for (int64_t a = 0; a < Count(arrays); ++a) {
     int n = 0;
     std::string kind;
     if (!XsiReadInt(reader, n) || !XsiReadQuotedString(reader, kind)) break;
+    const bool uvSet = IsCoordinateKind(kind);
+    if (uvSet) SkipProjectionName(reader);
     bool complete = true;
     if (indexed && kind == "POSITION") {
       if (positions.empty()) {
@@ -111,7 +145,7 @@ bool CXsiShape::Read(CTextReader& reader) {
           warnedOutside = true;
         }
       }
-    } else if (indexed && (kind == "NORMAL" || kind == "TEX_COORD_UV")) {
+    } else if (indexed && (kind == "NORMAL" || uvSet)) {
       const int width = kind == "NORMAL" ? 3 : 2;
       for (int64_t i = 0; i < Count(n) && complete; ++i) {
         int index = 0;
@@ -123,23 +157,28 @@ bool CXsiShape::Read(CTextReader& reader) {
     } else if (!indexed && kind == "NORMAL") {
       normals.clear();
       complete = ReadFloats(reader, Count(n), 3, &normals);
-    } else if (!indexed && kind == "TEX_COORD_UV") {
-      coordinates.clear();
-      complete = ReadFloats(reader, Count(n), 2, &coordinates);
+    } else if (!indexed && uvSet) {
+      // The triangles index the first set; any other is read over.
+      const bool first = IsFirstCoordinateSet(kind) && !firstSetRead;
+      if (first) coordinates.clear();
+      complete = ReadFloats(reader, Count(n), 2, first ? &coordinates : nullptr);
+      firstSetRead = firstSetRead || first;
     } else if (!indexed && kind == "COLOR") {
       complete = ReadFloats(reader, Count(n), 4, nullptr);
     } else {
       // A kind whose values this reader does not know how to count: the shape ends here, and
       // the templates after it still read correctly.
-      return XsiSkipToToken(reader, "}");
+      CConsole::print(1, "xsi reader: shape %s: arrays of kind \"%s\" are not read; the shape "
+                      "ends before it", name.c_str(), kind.c_str());
+      return XsiSkipToBlockEnd(reader);
     }
     if (!complete) {
       CConsole::print(1, "xsi reader: shape %s: the \"%s\" array ends before its %d entries",
                       name.c_str(), kind.c_str(), n);
-      return XsiSkipToToken(reader, "}");
+      return XsiSkipToBlockEnd(reader);
     }
   }
-  return XsiExpectToken(reader, "}");
+  return XsiSkipToBlockEnd(reader);
 }
 
 void CXsiShape::CopyToVertices(sMeshVertex* destination) const {
@@ -160,18 +199,16 @@ bool CXsiPrimitiveList::ReadTriangles(CTextReader& reader) {
   XsiReadQuotedString(reader, layout);
   XsiReadQuotedString(reader, materialName);
   hasNormals = Contains(layout, "NORMAL");
-  hasCoordinates = Contains(layout, "TEX_COORD_UV");
+  const int sets = CoordinateSets(layout);
+  hasCoordinates = sets > 0;
   const int64_t corners = Count(count, 3);
-  const bool complete = ReadInts(reader, corners, &positionIndices) &&
-                        (!hasNormals || ReadInts(reader, corners, &normalIndices)) &&
-                        (!Contains(layout, "COLOR") || ReadInts(reader, corners, nullptr)) &&
-                        (!hasCoordinates || ReadInts(reader, corners, &coordinateIndices));
-  if (!complete) {
-    XsiSkipToToken(reader, "}");
-    return false;
-  }
-  XsiExpectToken(reader, "}");
-  return true;
+  bool complete = ReadInts(reader, corners, &positionIndices) &&
+                  (!hasNormals || ReadInts(reader, corners, &normalIndices)) &&
+                  (!Contains(layout, "COLOR") || ReadInts(reader, corners, nullptr));
+  // The first set's indices are kept, any other set's read over.
+  for (int set = 0; set < sets && complete; ++set)
+    complete = ReadInts(reader, corners, set == 0 ? &coordinateIndices : nullptr);
+  return XsiSkipToBlockEnd(reader) && complete;
 }
 
 bool CXsiPrimitiveList::ReadPolygons(CTextReader& reader) {
@@ -183,7 +220,8 @@ bool CXsiPrimitiveList::ReadPolygons(CTextReader& reader) {
   XsiReadQuotedString(reader, materialName);
   XsiReadInt(reader, totalCorners);  // not used: each polygon gives its own
   hasNormals = Contains(layout, "NORMAL");
-  hasCoordinates = Contains(layout, "TEX_COORD_UV");
+  const int sets = CoordinateSets(layout);
+  hasCoordinates = sets > 0;
   std::vector<int32_t> corners;
   bool complete = ReadInts(reader, Count(count), &corners) &&
                   ReadFannedIndices(reader, corners, &positionIndices) &&
@@ -191,13 +229,9 @@ bool CXsiPrimitiveList::ReadPolygons(CTextReader& reader) {
   if (complete && Contains(layout, "COLOR")) {
     for (int32_t n : corners) complete = complete && ReadInts(reader, Count(n), nullptr);
   }
-  complete = complete && (!hasCoordinates || ReadFannedIndices(reader, corners, &coordinateIndices));
-  if (!complete) {
-    XsiSkipToToken(reader, "}");
-    return false;
-  }
-  XsiExpectToken(reader, "}");
-  return true;
+  for (int set = 0; set < sets && complete; ++set)
+    complete = ReadFannedIndices(reader, corners, set == 0 ? &coordinateIndices : nullptr);
+  return XsiSkipToBlockEnd(reader) && complete;
 }
 
 bool CXsiPrimitiveList::IndicesFit(const CXsiShape& shape) const {
@@ -207,8 +241,7 @@ bool CXsiPrimitiveList::IndicesFit(const CXsiShape& shape) const {
 }
 
 bool CXsiShapeAnimation::Read(CTextReader& reader) {
-  XsiReadToken(reader, name);
-  XsiExpectToken(reader, "{");
+  XsiReadTemplateStart(reader, name);
   XsiExpectToken(reader, "\"LINEAR\"");
   int count = 0;
   XsiReadInt(reader, count);
@@ -239,18 +272,13 @@ bool CXsiShapeAnimation::Read(CTextReader& reader) {
     keyShapes.back().Read(reader);
   }
   if (XsiExpectToken(reader, "SI_FCurve")) curve.Read(reader);
-  return XsiExpectToken(reader, "}");
+  return XsiSkipToBlockEnd(reader);
 }
 
 bool CXsiMesh::Read(CTextReader& reader) {
-  XsiReadToken(reader, name);
-  XsiExpectToken(reader, "{");
-  std::string token;
+  XsiReadTemplateStart(reader, name);
   // The mesh ends at its closing brace or at the end of the text.
-  while (!reader.AtEnd()) {
-    token.clear();
-    XsiReadToken(reader, token);
-    if (token == "}") return true;
+  return XsiReadBlockEntries(reader, [&](const std::string& token) {
     if (token == "SI_Shape") {
       shape.Read(reader);
     } else if (token == "SI_TriangleList" || token == "SI_PolygonList") {
@@ -266,11 +294,8 @@ bool CXsiMesh::Read(CTextReader& reader) {
     } else if (token == "SI_ShapeAnimation") {
       shapeAnimation.baseShape = &shape;
       shapeAnimation.Read(reader);
-    } else {
-      XsiSkipBlock(reader);
     }
-  }
-  return false;
+  });
 }
 
 void CXsiMesh::Transform(const float m[16]) {

@@ -157,19 +157,40 @@ void XsiDecomposeTransform(const float m[16], float scaling[4], float rotation[4
 }
 
 bool CXsiLight::Read(CTextReader& reader) {
-  XsiReadToken(reader, name);
-  XsiExpectToken(reader, "{");
+  XsiReadTemplateStart(reader, name);
   bool complete = XsiReadInt(reader, type);
   for (float& v : values) complete = complete && XsiReadFloat(reader, v);
-  return XsiExpectToken(reader, "}") && complete;
+  return XsiSkipToBlockEnd(reader) && complete;
 }
 
 bool CXsiCamera::Read(CTextReader& reader) {
-  XsiReadToken(reader, name);
-  XsiExpectToken(reader, "{");
+  XsiReadTemplateStart(reader, name);
   bool complete = true;
   for (float& v : values) complete = complete && XsiReadFloat(reader, v);
-  return XsiExpectToken(reader, "}") && complete;
+  return XsiSkipToBlockEnd(reader) && complete;
+}
+
+bool XsiReadAction(CTextReader& reader, std::vector<sXsiAction>& actions) {
+  actions.emplace_back();
+  sXsiAction& action = actions.back();
+  XsiReadTemplateStart(reader, action.name);
+  // The curves may sit in blocks of their own inside the action: every depth is searched, up to
+  // the action's closing brace.
+  std::string token;
+  for (int depth = 1; depth > 0;) {
+    token.clear();
+    if (!XsiReadToken(reader, token)) {
+      if (XsiAtEnd(reader)) return false;
+      continue;
+    }
+    if (token == "{") ++depth;
+    if (token == "}") --depth;
+    if (token == "SI_FCurve") {
+      action.curves.emplace_back();
+      if (!action.curves.back().Read(reader)) action.curves.pop_back();
+    }
+  }
+  return true;
 }
 
 CXsiNode::CXsiNode() {
@@ -213,8 +234,7 @@ void CXsiNode::InsertChildSorted(CXsiNode* child) {
 
 void CXsiNode::ReadTransformTemplate(CTextReader& reader, int32_t version, bool& basePoseGiven) {
   std::string transformName;
-  XsiReadToken(reader, transformName);
-  XsiExpectToken(reader, "{");
+  XsiReadTemplateStart(reader, transformName);
   if (transformName.compare(0, 3, "SRT") == 0) {
     XsiReadVector3(reader, scaling);
     XsiReadVector3(reader, rotation);
@@ -233,21 +253,16 @@ void CXsiNode::ReadTransformTemplate(CTextReader& reader, int32_t version, bool&
     basePoseGiven = true;
     ComputeBasePoseMatrices(version);
   }
-  XsiExpectToken(reader, "}");
+  XsiSkipToBlockEnd(reader);
 }
 
 bool CXsiNode::ReadModel(CTextReader& reader, const CXsiScene& scene) {
   const bool sceneSpace = scene.version == CXsiScene::kSceneSpaceBasePoseVersion;
-  XsiReadToken(reader, name);
   if (sceneSpace) curves.Reserve(9);
-  XsiExpectToken(reader, "{");
+  XsiReadTemplateStart(reader, name);
   bool basePoseGiven = false;
-  std::string token;
-  // Every template ends at the end of the text: a truncated file stops the loop.
-  while (!reader.AtEnd()) {
-    token.clear();
-    XsiReadToken(reader, token);
-    if (token == "}") break;
+  // Every template ends at the model's closing brace or at the end of the text.
+  XsiReadBlockEntries(reader, [&](const std::string& token) {
     if (token == "FrameTransformMatrix") {
       XsiReadMatrix(reader, mTransform);
       for (int i = 0; i < 3; ++i) translation[i] = mTransform[12 + i];
@@ -264,12 +279,21 @@ bool CXsiNode::ReadModel(CTextReader& reader, const CXsiScene& scene) {
       curves.ReadTransformAnimation(reader);
     } else if (token == "SI_FCurve") {
       curves.ReadFCurve(reader);
+    } else if (token == "XSI_Action") {
+      XsiReadAction(reader, actions);
+    } else if (token == "XSI_Mixer") {
+      // The mixer's actions are read; the rest of it is passed over.
+      std::string mixerName;
+      XsiReadTemplateStart(reader, mixerName);
+      XsiReadBlockEntries(reader, [&](const std::string& entry) {
+        if (entry == "XSI_Action") XsiReadAction(reader, actions);
+      });
     } else if (token == "SI_Model") {
       if (Depth() + 1 >= kMaxDepth) {
         CConsole::print(1, "xsi reader: models nest deeper than %d below %s; the deeper model "
                         "is skipped", kMaxDepth, name.c_str());
         XsiSkipBlock(reader);
-        continue;
+        return;
       }
       CXsiNode* child = new CXsiNode;
       child->parent = this;
@@ -290,24 +314,27 @@ bool CXsiNode::ReadModel(CTextReader& reader, const CXsiScene& scene) {
       camera = std::make_unique<CXsiCamera>();
       camera->Read(reader);
     } else if (token == "SI_Visibility") {
-      XsiExpectToken(reader, "{");
+      std::string visibilityName;
+      XsiReadTemplateStart(reader, visibilityName);
       int value = 0;
       XsiReadInt(reader, value);
-      XsiExpectToken(reader, "}");
+      XsiSkipToBlockEnd(reader);
       visible = value != 0;
     } else if (token == "SI_Light") {
-      CXsiLight* light = new CXsiLight;
-      light->Read(reader);
-      light->next = lights;
-      lights = light;
-    } else {
-      XsiSkipBlock(reader);
+      ReadLight(reader);
     }
-  }
+  });
   if (camera) return false;
   if (!basePoseGiven) CopyMatrix(mBasePose, mTransform);
   if (sceneSpace && !mesh) curves.MergeAxisCurves(mTransform);
   return true;
+}
+
+void CXsiNode::ReadLight(CTextReader& reader) {
+  CXsiLight* light = new CXsiLight;
+  light->Read(reader);
+  light->next = lights;
+  lights = light;
 }
 
 bool CXsiNode::ReadChildModel(CTextReader& reader, const CXsiScene& scene) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mesh/xsi/XsiFCurve.h"
@@ -46,6 +47,15 @@ struct sXsiEnvelopeWeight {
   float normal[4] = {0, 0, 0, 0};
 };
 
+// One SI_Envelope as read, kept until every mesh is built: the enveloped model, the bone, the
+// weight count written and the (shape position, percent) entries the text held.
+struct sXsiEnvelope {
+  std::string enveloped;
+  std::string bone;
+  int32_t count = 0;
+  std::vector<std::pair<int32_t, float>> entries;
+};
+
 // An SI_Light, kept as read.
 class CXsiLight {
  public:
@@ -68,6 +78,10 @@ class CXsiCamera {
   float values[10] = {};
 };
 
+// Reads one XSI_Action body after its keyword into a new action: its name and the SI_FCurve
+// templates at any depth inside it. False when the text ends first.
+bool XsiReadAction(CTextReader& reader, std::vector<sXsiAction>& actions);
+
 class CXsiNode {
  public:
   // Models nest at most this deep; a deeper one is passed over as a block.
@@ -83,6 +97,8 @@ class CXsiNode {
   bool ReadModel(CTextReader& reader, const CXsiScene& scene);
   // A new child read with ReadModel and appended last; a model with a camera is dropped (false).
   bool ReadChildModel(CTextReader& reader, const CXsiScene& scene);
+  // Reads an SI_Light body after its keyword to the front of the node's lights.
+  void ReadLight(CTextReader& reader);
   void MakeRoot() { SetName("Null-model"); }
   void SetName(const char* text) { name = text ? text : ""; }
   // This node, its subtree, then the following siblings and theirs: the first of that exact name.
@@ -119,9 +135,8 @@ class CXsiNode {
   // Every node whose mesh is not enveloped gets one weight per vertex record, in place of any
   // weights it had.
   void BuildRigidEnvelopes();
-  // Reads the weights of one SI_Envelope (after its two names) into this bone for the
-  // enveloped node's mesh.
-  bool ReadEnvelope(CTextReader& reader, CXsiNode& enveloped);
+  // The weights of one envelope into this bone for the enveloped node's built mesh.
+  void ApplyEnvelope(const sXsiEnvelope& envelope, CXsiNode& enveloped);
   // The sum of count(node) over this node, its subtree and its following siblings.
   template <class Count>
   int32_t SumOverTree(Count count) const {
@@ -159,6 +174,8 @@ class CXsiNode {
   float rotation[4] = {0, 0, 0, 1};  // degrees
   float scaling[4] = {1, 1, 1, 1};
   CXsiFCurveSet curves;
+  // The actions read inside this model, handed to the models they animate once the tree is read.
+  std::vector<sXsiAction> actions;
   CXsiNode* parent = nullptr;
   CXsiNode* firstChild = nullptr;   // owned
   CXsiNode* nextSibling = nullptr;  // owned

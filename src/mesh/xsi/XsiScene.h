@@ -1,5 +1,6 @@
 // A whole dotXSI scene: the header's version, the SI_Scene timing, the material library, the
-// model tree below a root named "Null-model" and the envelopes that bind meshes to bones. Once
+// model tree below a root named "Null-model", the actions whose curves animate its models and
+// the envelopes that bind meshes to bones, in whatever order the file gives them. Once
 // read, the game's body rules have been applied to the tree and the scene builds what a skinned
 // mesh model takes (one vertex array in bind pose, one triangle array, the hierarchy with its
 // skin weights and the material list) or an animation set.
@@ -46,13 +47,15 @@ class CXsiScene {
   CXsiScene(const CXsiScene&) = delete;
   CXsiScene& operator=(const CXsiScene&) = delete;
 
-  // Reads a scene file (animation only while the module's flag is set); false only when the
-  // file cannot be opened.
-  bool Load(const char* path);
-  // The whole scene, meshes and envelopes included. True: a scene that ends early keeps what it
-  // has read.
-  bool ReadScene(CTextReader& reader);
-  // The header, the timing and the model tree without meshes, envelopes or library.
+  // Reads a scene file (animation only while the module's flag is set); false when the file
+  // cannot be opened or the read refuses it.
+  bool Load(const char* path, bool requireGeometry = true);
+  // The whole scene, meshes and envelopes included; a scene that ends early keeps what it has
+  // read. False, with an error line, for a text without SI_Scene, without models, or whose
+  // models hold no triangles, unless the geometry is not required (an animation's scene, whose
+  // tree alone makes its tracks).
+  bool ReadScene(CTextReader& reader, bool requireGeometry = true);
+  // The header, the timing and the model tree without meshes, envelopes or library; true.
   bool ReadAnimationScene(CTextReader& reader);
   // An animation set of the tree's tracks, named after the scene, in state 2.
   std::unique_ptr<CAnimationSet> BuildAnimationSet() const;
@@ -83,17 +86,22 @@ class CXsiScene {
   float frameRate = 0;
   std::vector<CXsiLibraryMaterial> libraryMaterials;
   CXsiNode root;
+  std::vector<sXsiEnvelope> envelopes;  // as read, until the meshes are built
   int32_t version = 0;  // from the header line ("xsi 0300" is 300)
 
  private:
   bool ReadHeader(CTextReader& reader);
-  // Reads tokens, passing over each template as a block, up to the keyword; false when the text
-  // ends first.
-  static bool SkipTemplatesTo(CTextReader& reader, const char* keyword);
   void ReadLibrary(CTextReader& reader);
-  // The top-level models from the first SI_Model on; the token that ended them.
-  std::string ReadModels(CTextReader& reader);
-  void ReadEnvelopes(CTextReader& reader);
+  // The envelopes of an SI_EnvelopeList into the scene's list.
+  void ReadEnvelopeList(CTextReader& reader);
+  // The templates after the header to the end of the text, in any order: models, lights and
+  // actions, and for a full read the material library and envelope lists. Whether any model
+  // was there.
+  bool ReadTopLevel(CTextReader& reader, bool animationOnly);
+  // The curves of the tree's actions to the models they name, as XYZ curves.
+  void HandOutActions();
+  // The envelopes read into their bones; the meshes must be built.
+  void ApplyEnvelopes();
   // Key times from frames to seconds when the timing is in frames.
   void ScaleFrameTimes();
 };
@@ -105,6 +113,6 @@ bool GetAnimationLoadFlag();
 // The version of the last scene header read.
 int32_t GetXsiFileVersion();
 
-// Reads a dotXSI scene and builds the animation set of its model tree (named after the scene);
-// false when the file cannot be opened.
+// Reads a dotXSI scene and builds the animation set of its model tree (named after the scene),
+// with or without meshes; false when the file cannot be opened.
 bool LoadXsiAnimationSet(const char* path, std::unique_ptr<CAnimationSet>& set);

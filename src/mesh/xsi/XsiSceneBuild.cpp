@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "core/Console.h"
-#include "core/TextReader.h"
 #include "mesh/HierarchyNode.h"
 #include "mesh/MeshMaterial.h"
 #include "mesh/TransformFunctions.h"
@@ -73,20 +72,15 @@ void CXsiNode::BuildRigidEnvelopes() {
   }
 }
 
-bool CXsiNode::ReadEnvelope(CTextReader& reader, CXsiNode& enveloped) {
-  int count = 0;
-  if (!XsiReadInt(reader, count) || count == 0 || !enveloped.mesh) return true;
+void CXsiNode::ApplyEnvelope(const sXsiEnvelope& envelope, CXsiNode& enveloped) {
+  if (envelope.count == 0 || !enveloped.mesh) return;
   CXsiMesh& mesh = *enveloped.mesh;
   const size_t records = mesh.vertices.size();
   weights.reserve(weights.size() + records);
   mesh.enveloped = 1;
   const size_t limit = weights.size() + kEnvelopeRepeats * records;
   bool warned = false;
-  // Every entry takes text, so the text, not the count, bounds the loop.
-  for (int i = 0; i < count; ++i) {
-    int index = 0;
-    float percent = 0;
-    if (!XsiReadInt(reader, index) || !XsiReadFloat(reader, percent)) return false;
+  for (const auto& [index, percent] : envelope.entries) {
     if (percent == 0) continue;
     // A position the shape lacks moves no vertex.
     if (index < 0 || index >= mesh.shape.PositionCount()) continue;
@@ -113,7 +107,6 @@ bool CXsiNode::ReadEnvelope(CTextReader& reader, CXsiNode& enveloped) {
       weights.push_back(weight);
     }
   }
-  return true;
 }
 
 int32_t CXsiNode::CountVertices() const {

@@ -101,7 +101,21 @@ bool XsiSkipToToken(CTextReader& reader, const char* text) {
 }
 
 bool XsiSkipBlock(CTextReader& reader) {
-  if (!XsiSkipToToken(reader, "{")) return false;
+  return XsiSkipToToken(reader, "{") && XsiSkipToBlockEnd(reader);
+}
+
+bool XsiAtEnd(CTextReader& reader) { return reader.AtEnd(); }
+
+bool XsiReadTemplateStart(CTextReader& reader, std::string& name) {
+  name.clear();
+  char token[kXsiTokenSize];
+  if (!ReadTokenInto(reader, token)) return false;
+  if (std::strcmp(token, "{") == 0) return true;
+  name = token;
+  return XsiExpectToken(reader, "{");
+}
+
+bool XsiSkipToBlockEnd(CTextReader& reader) {
   char token[kXsiTokenSize];
   for (int depth = 1; depth > 0;) {
     if (!ReadTokenInto(reader, token)) return false;

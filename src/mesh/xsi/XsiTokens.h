@@ -18,6 +18,8 @@ class CTextReader;
 
 constexpr size_t kXsiTokenSize = 1024;
 
+// Whether the text is used up.
+bool XsiAtEnd(CTextReader& reader);
 // Skips separators; false at the end of the text.
 bool XsiSkipSeparators(CTextReader& reader);
 // One token into text; false, with text as it was, at the end of the text. An empty token
@@ -32,6 +34,23 @@ bool XsiSkipToToken(CTextReader& reader, const char* text);
 // Reads tokens up to the first "{", then up to its matching "}" (braces count as whole tokens
 // only); false when the text ends first.
 bool XsiSkipBlock(CTextReader& reader);
+// The start of a template after its keyword: its name, if it has one, and the opening brace. A
+// nameless template ("SI_Scene {") gives an empty name. False when no opening brace follows.
+bool XsiReadTemplateStart(CTextReader& reader, std::string& name);
+// Reads tokens up to the closing brace of the block the reader is in, passing over nested blocks
+// whole; false when the text ends first.
+bool XsiSkipToBlockEnd(CTextReader& reader);
+// Reads the entries of the block the reader is in up to its closing brace: every token that is
+// not a brace goes to entry, which reads what belongs to it (a template it knows) or nothing; a
+// block that no entry read is passed over whole. So no entry reaches past the block's end. False
+// when the text ends first.
+template <class Entry>
+bool XsiReadBlockEntries(CTextReader& reader, Entry entry);
+// A list template after its keyword: its name, the count written after its brace and its
+// entries as XsiReadBlockEntries reads them. Each entry is a template of its own, so the text,
+// not the count, bounds their number.
+template <class Entry>
+bool XsiReadListTemplate(CTextReader& reader, std::string& name, int& count, Entry entry);
 // One decimal number after the separators (decimal notation only: no hexadecimal, infinity or
 // NaN). A failure leaves the value and takes nothing when no number starts there.
 bool XsiReadInt(CTextReader& reader, int& value);
@@ -49,3 +68,28 @@ bool XsiReadQuotedString(CTextReader& reader, std::string& text);
 // leading "MDL-" or everything up to a last '.' is left out, and the longer rest may go on after
 // the shorter with an underscore and a digit ("arm" is "MDL-arm", "scene.arm" and "arm_1").
 bool CompareModelNames(const char* a, const char* b, bool caseSensitive);
+
+template <class Entry>
+bool XsiReadBlockEntries(CTextReader& reader, Entry entry) {
+  std::string token;
+  for (;;) {
+    token.clear();
+    if (!XsiReadToken(reader, token)) {
+      if (XsiAtEnd(reader)) return false;
+      continue;  // an empty token still took its byte
+    }
+    if (token == "}") return true;
+    if (token == "{") {
+      if (!XsiSkipToBlockEnd(reader)) return false;
+      continue;
+    }
+    entry(token);
+  }
+}
+
+template <class Entry>
+bool XsiReadListTemplate(CTextReader& reader, std::string& name, int& count, Entry entry) {
+  XsiReadTemplateStart(reader, name);
+  XsiReadInt(reader, count);
+  return XsiReadBlockEntries(reader, entry);
+}
