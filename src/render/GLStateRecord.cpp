@@ -169,6 +169,12 @@ bool Store(T& recorded, T wanted) {
   return true;
 }
 
+// Whether any of the stores changed its value; every store has run by the time it is asked.
+template <typename... Changed>
+bool AnyStored(Changed... changed) {
+  return (changed || ...);
+}
+
 // Exact: a value within a tolerance would leave the GL holding another value than asked for.
 bool SameFloats(const float* recorded, const float* wanted, int count) {
   for (int i = 0; i < count; ++i) {
@@ -279,7 +285,7 @@ void GLColorPointerRGBAF(const void* p, int stride) { SendColorPointer({4, GL_FL
 
 void GLBlendFunc(GLenum source, GLenum destination) {
   sGLStateRecord& r = GLCurrentStateRecord();
-  if (Store(r.blendSource, source) | Store(r.blendDestination, destination)) {
+  if (AnyStored(Store(r.blendSource, source), Store(r.blendDestination, destination))) {
     gGL.BlendFunc(source, destination);
   }
 }
@@ -307,22 +313,22 @@ void GLCullFace(bool back) {
 
 void GLAlphaFunc(GLenum function, float reference) {
   sGLStateRecord& r = GLCurrentStateRecord();
-  if (Store(r.alphaFunction, function) | Store(r.alphaReference, reference)) {
+  if (AnyStored(Store(r.alphaFunction, function), Store(r.alphaReference, reference))) {
     gGL.AlphaFunc(function, reference);
   }
 }
 
 void GLStencilFunc(GLenum function, int reference, GLuint mask) {
   sGLStateRecord& r = GLCurrentStateRecord();
-  if (Store(r.stencilFunction, function) | Store(r.stencilReference, GLint(reference)) |
-      Store(r.stencilValueMask, mask)) {
+  if (AnyStored(Store(r.stencilFunction, function), Store(r.stencilReference, GLint(reference)),
+                Store(r.stencilValueMask, mask))) {
     gGL.StencilFunc(function, reference, mask);
   }
 }
 
 void GLStencilOp(GLenum fail, GLenum depthFail, GLenum pass) {
   GLenum* ops = GLCurrentStateRecord().stencilOperations;
-  if (Store(ops[0], fail) | Store(ops[1], depthFail) | Store(ops[2], pass)) {
+  if (AnyStored(Store(ops[0], fail), Store(ops[1], depthFail), Store(ops[2], pass))) {
     gGL.StencilOp(fail, depthFail, pass);
   }
 }
