@@ -403,6 +403,11 @@ void sDrawLights::Add(CDynamicLight* light) {
 
 void sDrawLights::SetAmbient(const float* color) { std::copy_n(color, 4, ambient); }
 
+bool sDrawLights::SameAs(const sDrawLights& other) const {
+  return count == other.count && std::equal(requested, requested + kSlots, other.requested) &&
+         std::equal(ambient, ambient + 4, other.ambient);
+}
+
 void sDrawLights::Apply() {
   CDynamicLight* pending[kSlots];
   std::copy_n(requested, kSlots, pending);

@@ -152,6 +152,9 @@ struct sDrawLights {
   void Nop() {}
   // Keeps a light in the slot that already holds it; new lights take free slots.
   void Apply();
+  // The same lights in the same order under the same ambient: applying one after the other
+  // changes nothing while the lights stay put.
+  bool SameAs(const sDrawLights& other) const;
 
   int32_t count = 0;
   CDynamicLight* requested[kSlots] = {};

@@ -207,11 +207,16 @@ void CRenderQueue::Flush(float time) {
 
   const bool fastMemory = VarAlloc(0) != nullptr;
   if (!(gRenderDrawFilter & DRAW_FILTER_QUEUE)) {
+    // Nothing else in the flush touches the GL's lights, so items lit alike apply them once.
+    const sDrawLights* applied = nullptr;
     for (int index : order) {
       const sRenderQueueItem& item = items[size_t(index)];
       CRenderShader* shader = item.shader;
       if (!shader->elements) continue;
-      shader->lights.Apply();
+      if (!applied || !shader->lights.SameAs(*applied)) {
+        shader->lights.Apply();
+        applied = &shader->lights;
+      }
       CVertexData* data = shader->elements->vertexData;
       if (fastMemory && data && data->uploadMode == 2) data->UpdateForFrame(frameStamp);
       for (CRenderShader* pass = shader; pass; pass = pass->child) {

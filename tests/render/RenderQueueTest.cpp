@@ -357,6 +357,23 @@ TEST_F(RenderQueueTest, SteadyFramesOfLitTexturedObjectsCostAFewCallsEach) {
       << "no unit's environment is set again when nothing changed it";
 }
 
+TEST_F(RenderQueueTest, ItemsLitByOtherLightsGetTheirOwnLightsInOneFlush) {
+  SteadyFrames scene;
+  // Runs of one light, then another, then the first again: each change of light goes out.
+  const int lightOf[] = {0, 0, 1, 1, 0};
+  for (int i = 0; i < 5; ++i) {
+    gCurrentDrawLights.Clear();
+    gCurrentDrawLights.Add(&scene.lights[lightOf[i]]);
+    gRenderQueue.AddList(scene.shaders[size_t(i)].get(), false);
+  }
+  GLCallRecorder recorder;
+  gRenderQueue.Flush(0);
+  EXPECT_EQ(recorder.Count("DrawArrays"), 5);
+  // The lights are alike but for where they stand: their position and direction, three times.
+  EXPECT_EQ(recorder.Count("Lightfv", GL_LIGHT0), 3 * 2);
+  EXPECT_EQ(sDrawLights::slots[0].light, &scene.lights[0]);
+}
+
 TEST_F(RenderQueueTest, TheLightsKeepTheirSlotsAndArePlacedWhereTheyShine) {
   SteadyFrames scene;
   scene.Frame();

@@ -24,6 +24,7 @@
 #include "terrain/Terrain.h"
 #include "world/manager/CharacterHooks.h"
 #include "world/manager/ObjectManager.h"
+#include "world/math/BoundingBox.h"
 #include "world/objects/MeshObject.h"
 #include "world/scene/Scene.h"
 #include "world/scene/Sector.h"
@@ -187,7 +188,13 @@ void CObjectManager::DrawSectoredPass(CSector* sector, int pass, int flags) {
 
 void CObjectManager::DrawUnsectoredPass(int pass, int flags) {
   ClearVisibleList();
-  if (Terrain) Terrain->CollectVisibleObjects(pass, flags);
+  if (Terrain) {
+    // The view stays put while the boxes are tested: it is read once, not once a box.
+    Matrix view;
+    const Matrix* held = HoldViewVolumeModelview(&ViewVolumeModelview(view));
+    Terrain->CollectVisibleObjects(pass, flags);
+    HoldViewVolumeModelview(held);
+  }
   if (flags & DRAW_ONLY_PLAIN_MESHES) {
     for (CBaseObject* o = Visible.first; o;) {
       CBaseObject* following = o->VisibleNode.next;

@@ -29,6 +29,7 @@ std::atomic<bool> gSSEPaths{true};
 bool UseSSEPaths() { return gSSEPaths.load(std::memory_order_relaxed); }
 
 const sViewVolumeSource* gViewVolume = nullptr;
+const Matrix* gHeldModelview = nullptr;
 
 const float (*FrustumPlanes())[4] { return gViewVolume ? gViewVolume->frustumPlanes() : nullptr; }
 
@@ -36,11 +37,7 @@ bool ClipPlane(int index, Vector& plane) {
   return gViewVolume && gViewVolume->clipPlane(index, plane);
 }
 
-Matrix& Modelview(Matrix& matrix) {
-  if (gViewVolume) return gViewVolume->modelview(matrix);
-  matrix = kIdentity;
-  return matrix;
-}
+Matrix& Modelview(Matrix& matrix) { return ViewVolumeModelview(matrix); }
 
 float Gap(float lo, float hi, float otherLo, float otherHi) {
   if (otherLo > hi) return otherLo - hi;
@@ -98,6 +95,23 @@ struct sContact {
 }  // namespace
 
 void SetViewVolumeSource(const sViewVolumeSource* source) { gViewVolume = source; }
+
+Matrix& ViewVolumeModelview(Matrix& matrix) {
+  if (gHeldModelview) {
+    matrix = *gHeldModelview;
+  } else if (gViewVolume) {
+    gViewVolume->modelview(matrix);
+  } else {
+    matrix = kIdentity;
+  }
+  return matrix;
+}
+
+const Matrix* HoldViewVolumeModelview(const Matrix* view) {
+  const Matrix* previous = gHeldModelview;
+  gHeldModelview = view;
+  return previous;
+}
 
 void SetBoundingBoxSSE(bool enabled) { gSSEPaths.store(enabled, std::memory_order_relaxed); }
 

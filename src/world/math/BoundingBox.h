@@ -24,6 +24,12 @@ struct sViewVolumeSource {
   Matrix& (*modelview)(Matrix& matrix);
 };
 void SetViewVolumeSource(const sViewVolumeSource* source);
+// The modelview the visibility tests read: the held one, else the source's.
+Matrix& ViewVolumeModelview(Matrix& matrix);
+// While a matrix is held (not null), the visibility tests read it in place of asking the source
+// once a box: a pass that tests many boxes under one view reads the view once. Returns the matrix
+// held before, to be put back when the pass ends.
+const Matrix* HoldViewVolumeModelview(const Matrix* view);
 
 // Whether the vector variants run. Every x86-64 processor has SSE, but the engine settings may
 // switch them off; the settings sit above the maths and hand the switch down. On until then.
