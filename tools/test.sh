@@ -72,7 +72,18 @@ thread_check() {
   cmake --build build-tsan -j"$jobs" --target tsan_check
 }
 
+# Under CI the disk is shared with whatever else the machine holds, so each build folder goes as
+# soon as its stage has passed: the run then needs room for one build at a time, not four.
+tidy() {
+  if [ -n "${CI:-}" ]; then rm -rf "$@"; fi
+}
+
+df -h . | tail -n 1 | awk '{ print "disk: " $4 " free" }'
 run_suite build -DDUNVARROW_WERROR=ON
+tidy build
 smoke_fuzz
+tidy build-fuzz
 run_suite build-asan -DDUNVARROW_SANITIZE=ON -DDUNVARROW_BENCH=OFF -DDUNVARROW_WERROR=ON
+tidy build-asan
 thread_check
+tidy build-tsan
