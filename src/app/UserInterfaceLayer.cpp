@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/Game.h"
+#include "app/InputState.h"
 #include "app/KeyBindings.h"
 #include "app/SceneLoader.h"
 #include "characters/BaseCharacterObject.h"
@@ -121,6 +122,25 @@ CUserInterfaceLayer::CUserInterfaceLayer() {
     return gGame.KeyBindings ? gGame.KeyBindings->NextCompletion() : nullptr;
   };
   CInGameConsole::IsScreenshotPending = [] { return gGame.ScreenshotsPending != 0; };
+  // The screens live in the user interface's floor: the key state, the window, the clocks and
+  // the current screen are the game's and reach them from here.
+  sUIHostHooks& host = CLEUserInterfaceScreen::Host;
+  host.GetKey = CInputState::GetKey;
+  host.WasKeySeenReleased = [](int key) {
+    const int k = key & 0xFFFF;
+    return k > 0 && k < VIRTUAL_KEY_COUNT && gGame.KeyReleaseSeen[k] != 0;
+  };
+  host.ResetKeyboard = CInputState::ClearExtraKeys;
+  host.GetWindow = [] { return gGame.Window; };
+  host.GetClientSize = [](int* width, int* height) {
+    *width = gGame.displayWidth;
+    *height = gGame.displayHeight;
+  };
+  host.ScreenDestroyed = [](CLEUserInterfaceScreen* screen) {
+    if (gGame.CurrentScreen == screen) gGame.CurrentScreen = nullptr;
+  };
+  host.GameTime = &gGame.CurrentFrameTime;
+  host.UniversalTime = &gGame.CurrentSystemTime;
 }
 
 void CUserInterfaceLayer::Start() {

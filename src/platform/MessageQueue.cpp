@@ -161,6 +161,7 @@ uint32_t ButtonFlagsFromSdl(uint32_t sdlState) {
 void TranslateMotion(const SDL_MouseMotionEvent& event) {
   SysWindow* window = EventWindow(event.windowID);
   if (!window) return;
+  platform::NoteCursorClientPos(window, event.x, event.y);
   Queue(window, WM_SETCURSOR, WPARAM(window), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
   uint32_t flags = CInputState::MouseKeyFlags() | ButtonFlagsFromSdl(event.state);
   Queue(window, WM_MOUSEMOVE, flags, PointParam(event.x, event.y));

@@ -481,6 +481,11 @@ HWND Sys_SetCapture(HWND window);
 bool Sys_ReleaseCapture();
 HWND Sys_GetCapture();
 bool Sys_SetCursorPos(int x, int y);  // screen coordinates
+// The cursor's position in screen coordinates. Where the video driver can neither move nor report
+// the cursor (offscreen, dummy) the layer answers the position it last set or saw in a motion.
+bool Sys_GetCursorPos(int* x, int* y);
+// Moves the cursor to a point of the window's client area; false for a window that is gone.
+bool Sys_SetCursorClientPos(HWND window, int x, int y);
 // A point of the window's client area in screen coordinates; false for a window that is gone.
 bool Sys_ClientToScreen(HWND window, int* x, int* y);
 bool Sys_ClipCursor(const RECT* rect);  // null releases the clip

@@ -41,6 +41,10 @@ SysWindow* LiveWindow(HWND window);              // null for null, dead or unkno
 SysWindow* MainWindow();                         // the first created window still alive
 SysWindow* WindowFromSdlId(uint32_t sdlWindowId);  // null when not one of ours
 
+// The cursor position the layer keeps for drivers without a real pointer (Window.cpp): a motion
+// event notes its client point.
+void NoteCursorClientPos(SysWindow* window, int x, int y);
+
 // Message queue (MessageQueue.cpp): drops what is still queued for a window being destroyed.
 void ForgetWindowMessages(SysWindow* window);
 

@@ -2,6 +2,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -306,9 +307,52 @@ bool Sys_ReleaseCapture() {
 
 HWND Sys_GetCapture() { return platform::LiveWindow(gCapture); }
 
+namespace {
+
+// The cursor in screen coordinates as the layer last set or saw it.
+int gCursorX = 0;
+int gCursorY = 0;
+
+// The offscreen and dummy drivers have no pointer: warps do nothing and the global state reads 0.
+bool HasRealPointer() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
+}
+
+}  // namespace
+
+void platform::NoteCursorClientPos(SysWindow* window, int x, int y) {
+  int left = 0;
+  int top = 0;
+  if (window && window->sdl) SDL_GetWindowPosition(window->sdl, &left, &top);
+  gCursorX = left + x;
+  gCursorY = top + y;
+}
+
 bool Sys_SetCursorPos(int x, int y) {
   if (!platform::EnsureVideo()) return false;
+  gCursorX = x;
+  gCursorY = y;
+  if (!HasRealPointer()) return true;
   return SDL_WarpMouseGlobal(x, y) == 0;
+}
+
+bool Sys_GetCursorPos(int* x, int* y) {
+  if (!x || !y) return false;
+  if (platform::IsVideoReady() && HasRealPointer()) {
+    SDL_GetGlobalMouseState(&gCursorX, &gCursorY);
+  }
+  *x = gCursorX;
+  *y = gCursorY;
+  return true;
+}
+
+bool Sys_SetCursorClientPos(HWND handle, int x, int y) {
+  SysWindow* window = platform::LiveWindow(handle);
+  if (!window) return false;
+  platform::NoteCursorClientPos(window, x, y);
+  if (HasRealPointer()) SDL_WarpMouseInWindow(window->sdl, x, y);
+  return true;
 }
 
 bool Sys_ClientToScreen(HWND handle, int* x, int* y) {

@@ -3,11 +3,14 @@
 // each screen or element a class of its own.
 #pragma once
 
+#include <cstdint>
+
+class CBaseObject;
 class CStopwatch;
 
 class CLuaElement {
  public:
-  CLuaElement() = default;
+  CLuaElement();
   CLuaElement(const CLuaElement& other);
   CLuaElement& operator=(const CLuaElement& other);
   // The element's script fields and any clone entry go with it, under every tag it had.
@@ -19,10 +22,25 @@ class CLuaElement {
   // The script's "delete" of the element, timed on the user interface's event stopwatch.
   void CallScriptDelete();
 
+  // The element's script method of that name, timed on the user interface's event stopwatch;
+  // the forms with an argument pass nothing when it is null.
+  void RaiseEvent(const char* name);
+  void RaiseEventElement(const char* name, CLuaElement* other);
+  void RaiseEventObject(const char* name, CBaseObject* object);
+
   // The stopwatch of the user interface's events; the application hands it down.
   static void SetEventStopwatch(CStopwatch* watch) { EventWatch = watch; }
 
+  // The registry of live elements: a script may delete any element inside any event, so code
+  // that walks elements around script calls keeps (element, stamp) and asks before going on.
+  // Stamps are never handed out twice, so a new element at a dead one's address is not taken
+  // for it. Main thread only.
+  uint64_t GetLifeStamp() const { return LifeStamp; }
+  static bool IsAlive(const CLuaElement* element, uint64_t stamp);
+  static bool IsAlive(const CLuaElement* element);
+
  private:
   char* Tag = nullptr;
+  uint64_t LifeStamp = 0;
   static CStopwatch* EventWatch;
 };

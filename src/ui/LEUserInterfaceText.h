@@ -14,6 +14,8 @@ class CLEUserInterfaceText : public CLuaElement {
   // A null or empty text leaves none.
   virtual void SetText(const char* text);
   virtual void AppendText(const char* text);
+  // A wide text as it is, for the dialog lines the screen hands on; null appends nothing.
+  virtual void AppendWideText(const char16_t* text);
 
   std::u16string Text;
 };
