@@ -137,6 +137,19 @@ bool WriteDemoTextures(const std::string& textures, const char* fontFile) {
     const bool rim = inside && (x == 0 || x == y || x + y / 2 >= 22 || y == 27);
     return rim ? Argb(1, 0.1, 0.1, 0.1) : inside ? Argb(1, 1, 1, 1) : 0u;
   });
+  // The screens' pointer over what takes a click: a white hand with a dark rim whose raised
+  // index finger ends at the top-left corner, where a screen's cursor has its hot spot.
+  ok &= WritePicture(textures + "\\ui\\hand.tga", 32, 32, [](int x, int y) {
+    const auto inHand = [](int px, int py) {
+      const bool finger = px >= 0 && px <= 6 && py >= 0 && py <= 16;
+      const bool palm = px >= 0 && px <= 19 && py >= 11 && py <= 28;
+      return finger || palm;
+    };
+    if (!inHand(x, y)) return 0u;
+    const bool rim = !inHand(x - 1, y) || !inHand(x + 1, y) || !inHand(x, y - 1) ||
+                     !inHand(x, y + 1) || x == 0 || y == 0;
+    return rim ? Argb(1, 0.1, 0.1, 0.1) : Argb(1, 1, 1, 1);
+  });
   // The recorder's pictures, drawn at 64 by 64 (the dot) and 128 by 64 (the label) pixels: a
   // white dot that the drawing tints red while it records, a "REC" plate beside it, and the
   // replay's white triangle. Flat colours, so block compression keeps them as they are.

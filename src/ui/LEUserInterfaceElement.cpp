@@ -224,12 +224,7 @@ void CLEUserInterfaceElement::CallScript(const char* name, bool propagate) {
   const uint64_t stamp = GetLifeStamp();
   RaiseEvent(name);
   if (!propagate || !IsAlive(this, stamp)) return;
-  for (int i = 0; i < Children.count; ++i) {
-    CLEUserInterfaceElement* child = Children.data[i];
-    child->CallScript(name, true);
-    if (!IsAlive(this, stamp)) return;
-    if (i < Children.count && Children.data[i] != child) --i;
-  }
+  VisitListed(this, Children, [name](CLEUserInterfaceElement* e) { e->CallScript(name, true); });
 }
 
 const CGameTime& CLEUserInterfaceElement::GetTimeSource() const {
@@ -284,24 +279,14 @@ void CLEUserInterfaceElement::OnScreenResolutionChanged() {
   const uint64_t stamp = GetLifeStamp();
   RaiseEvent("OnScreenResolutionChanged");
   if (!IsAlive(this, stamp)) return;
-  for (int i = 0; i < Children.count; ++i) {
-    CLEUserInterfaceElement* child = Children.data[i];
-    child->OnScreenResolutionChanged();
-    if (!IsAlive(this, stamp)) return;
-    if (i < Children.count && Children.data[i] != child) --i;
-  }
+  VisitListed(this, Children, [](CLEUserInterfaceElement* e) { e->OnScreenResolutionChanged(); });
 }
 
 void CLEUserInterfaceElement::OnObjectDeleted(CBaseObject* object) {
   const uint64_t stamp = GetLifeStamp();
   RaiseEventObject("OnObjectDeleted", object);
   if (!IsAlive(this, stamp)) return;
-  for (int i = 0; i < Children.count; ++i) {
-    CLEUserInterfaceElement* child = Children.data[i];
-    child->OnObjectDeleted(object);
-    if (!IsAlive(this, stamp)) return;
-    if (i < Children.count && Children.data[i] != child) --i;
-  }
+  VisitListed(this, Children, [object](CLEUserInterfaceElement* e) { e->OnObjectDeleted(object); });
 }
 
 void CLEUserInterfaceElement::EnableRenderCallbacks(bool before, bool after) {
@@ -397,13 +382,10 @@ void CLEUserInterfaceElement::Render(float originX, float originY, float clipLef
                          (Blend == 2 && (Color[3] <= 0 || (Color[0] <= 0 && Color[1] <= 0 &&
                                                            Color[2] <= 0)));
   if (!invisible) DrawOwn(pivot, clip);
-  for (int i = 0; i < Children.count; ++i) {
-    CLEUserInterfaceElement* child = Children.data[i];
-    child->Render(pivot.x, pivot.y, childClip[0], childClip[1], childClip[2], childClip[3]);
-    if (!IsAlive(this, stamp)) return;
-    if (i < Children.count && Children.data[i] != child) --i;
-  }
-  if (AfterRenderEvent) RaiseEvent("OnAfterRender");
+  const bool alive = VisitListed(this, Children, [&](CLEUserInterfaceElement* e) {
+    e->Render(pivot.x, pivot.y, childClip[0], childClip[1], childClip[2], childClip[3]);
+  });
+  if (alive && AfterRenderEvent) RaiseEvent("OnAfterRender");
 }
 
 void CLEUserInterfaceElement::DrawOwn(const CVector2& pivot, const float* clip) {

@@ -286,14 +286,16 @@ bool CLEUserInterfaceScreen::OnMouseMove(int flags, int x, int y) {
   return true;
 }
 
-bool CLEUserInterfaceScreen::OnLButtonDown(int flags, int x, int y) {
+// Clicks are raised as the button goes down, where the last movement left the cursor.
+bool CLEUserInterfaceScreen::PressButton(uint8_t& down,
+                                         void (CLEUserInterfaceElement::*click)(const CVector2&)) {
   if (!MouseEnabled) return false;
-  LeftDown = 1;
+  down = 1;
   const uint64_t stamp = GetLifeStamp();
   UpdateHover();
   if (!IsAlive(this, stamp)) return true;
   if (CLEUserInterfaceElement* hovered = HoveredElement) {
-    hovered->OnLClick(LocalCursor(hovered));
+    (hovered->*click)(LocalCursor(hovered));
     if (!IsAlive(this, stamp)) return true;
   }
   // A handler that deleted the hovered element left the field null.
@@ -301,18 +303,12 @@ bool CLEUserInterfaceScreen::OnLButtonDown(int flags, int x, int y) {
   return true;
 }
 
+bool CLEUserInterfaceScreen::OnLButtonDown(int flags, int x, int y) {
+  return PressButton(LeftDown, &CLEUserInterfaceElement::OnLClick);
+}
+
 bool CLEUserInterfaceScreen::OnRButtonDown(int flags, int x, int y) {
-  if (!MouseEnabled) return false;
-  RightDown = 1;
-  const uint64_t stamp = GetLifeStamp();
-  UpdateHover();
-  if (!IsAlive(this, stamp)) return true;
-  if (CLEUserInterfaceElement* hovered = HoveredElement) {
-    hovered->OnRClick(LocalCursor(hovered));
-    if (!IsAlive(this, stamp)) return true;
-  }
-  PressedElement = HoveredElement;
-  return true;
+  return PressButton(RightDown, &CLEUserInterfaceElement::OnRClick);
 }
 
 bool CLEUserInterfaceScreen::OnLButtonDblClk(int flags, int x, int y) {
@@ -321,20 +317,20 @@ bool CLEUserInterfaceScreen::OnLButtonDblClk(int flags, int x, int y) {
   return true;
 }
 
-bool CLEUserInterfaceScreen::OnLButtonUp(int flags, int x, int y) {
+bool CLEUserInterfaceScreen::ReleaseButton(uint8_t& down) {
   if (!MouseEnabled) return false;
   const uint64_t stamp = GetLifeStamp();
   EndDrag();
-  if (IsAlive(this, stamp)) LeftDown = 0;
+  if (IsAlive(this, stamp)) down = 0;
   return true;
 }
 
+bool CLEUserInterfaceScreen::OnLButtonUp(int flags, int x, int y) {
+  return ReleaseButton(LeftDown);
+}
+
 bool CLEUserInterfaceScreen::OnRButtonUp(int flags, int x, int y) {
-  if (!MouseEnabled) return false;
-  const uint64_t stamp = GetLifeStamp();
-  EndDrag();
-  if (IsAlive(this, stamp)) RightDown = 0;
-  return true;
+  return ReleaseButton(RightDown);
 }
 
 void CLEUserInterfaceScreen::EndDrag() {
@@ -411,13 +407,7 @@ void CLEUserInterfaceScreen::ReturnBool(bool answer) { Answer = answer ? 1 : 0; 
 
 // Elements may be deleted by a handler: the walk goes on from the next live one still listed.
 void CLEUserInterfaceScreen::BroadcastResolutionChanged() {
-  const uint64_t stamp = GetLifeStamp();
-  for (int i = 0; i < Elements.count; ++i) {
-    CLEUserInterfaceElement* element = Elements.data[i];
-    element->OnScreenResolutionChanged();
-    if (!IsAlive(this, stamp)) return;
-    if (i < Elements.count && Elements.data[i] != element) --i;
-  }
+  VisitListed(this, Elements, [](CLEUserInterfaceElement* e) { e->OnScreenResolutionChanged(); });
 }
 
 void CLEUserInterfaceScreen::OnBecomeActive(CLEUserInterfaceScreen* previous) {
@@ -443,12 +433,7 @@ void CLEUserInterfaceScreen::OnDeleteObject(CBaseObject* object) {
   const uint64_t stamp = GetLifeStamp();
   RaiseEventObject("OnObjectDeleted", object);
   if (!IsAlive(this, stamp)) return;
-  for (int i = 0; i < Elements.count; ++i) {
-    CLEUserInterfaceElement* element = Elements.data[i];
-    element->OnObjectDeleted(object);
-    if (!IsAlive(this, stamp)) return;
-    if (i < Elements.count && Elements.data[i] != element) --i;
-  }
+  VisitListed(this, Elements, [object](CLEUserInterfaceElement* e) { e->OnObjectDeleted(object); });
 }
 
 void CLEUserInterfaceScreen::PauseAware(bool on, bool propagate) {
@@ -461,12 +446,7 @@ void CLEUserInterfaceScreen::CallScript(const char* name, bool propagate) {
   const uint64_t stamp = GetLifeStamp();
   RaiseEvent(name);
   if (!propagate || !IsAlive(this, stamp)) return;
-  for (int i = 0; i < Elements.count; ++i) {
-    CLEUserInterfaceElement* element = Elements.data[i];
-    element->CallScript(name, true);
-    if (!IsAlive(this, stamp)) return;
-    if (i < Elements.count && Elements.data[i] != element) --i;
-  }
+  VisitListed(this, Elements, [name](CLEUserInterfaceElement* e) { e->CallScript(name, true); });
 }
 
 void CLEUserInterfaceScreen::OnRefresh() { RaiseEvent("OnRefresh"); }
@@ -529,12 +509,8 @@ void CLEUserInterfaceScreen::Render() {
   GLSet2DMode(true, int(kWidth), int(kHeight));
   const uint64_t stamp = GetLifeStamp();
   PureRender();
-  // A handler that deleted the screen leaves the overlay mode on for the caller to end.
-  if (!IsAlive(this, stamp)) {
-    GLSet2DMode(false, 0, 0);
-    return;
-  }
   GLSet2DMode(false, 0, 0);
+  if (!IsAlive(this, stamp)) return;  // a handler deleted the screen
   if (ArraysSuspended) {
     VarResume();
     ArraysSuspended = 0;
@@ -545,12 +521,10 @@ void CLEUserInterfaceScreen::PureRender() {
   const uint64_t stamp = GetLifeStamp();
   RaiseEvent("OnBeforeRender");
   if (!IsAlive(this, stamp)) return;
-  for (int i = 0; i < Elements.count; ++i) {
-    CLEUserInterfaceElement* element = Elements.data[i];
-    element->Render(0, 0, 0, 0, kWidth, kHeight);
-    if (!IsAlive(this, stamp)) return;
-    if (i < Elements.count && Elements.data[i] != element) --i;
-  }
+  const bool alive = VisitListed(this, Elements, [](CLEUserInterfaceElement* e) {
+    e->Render(0, 0, 0, 0, kWidth, kHeight);
+  });
+  if (!alive) return;
   DrawCursor();
   RaiseEvent("OnAfterRender");
 }

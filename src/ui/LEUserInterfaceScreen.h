@@ -167,11 +167,9 @@ class CLEUserInterfaceScreen : public CLuaElement {
   void MoveSystemCursor();
   // The cursor from a client pixel point; false when the client area has no size.
   bool CursorFromClient(int x, int y);
+  bool PressButton(uint8_t& down, void (CLEUserInterfaceElement::*click)(const CVector2&));
+  bool ReleaseButton(uint8_t& down);
   // The hovered element's local point of the cursor.
   CVector2 LocalCursor(const CLEUserInterfaceElement* element) const;
-  void Detach(CLEUserInterfaceElement* element);
-  void InsertAt(CLEUserInterfaceElement* element, int index, bool growEarly);
   void TakeElement(CLEUserInterfaceElement* element);
-  // The element may be deleted by the script inside: the walk stops at a dead one.
-  void RaiseElementEvent(const char* event, CLEUserInterfaceElement* other);
 };

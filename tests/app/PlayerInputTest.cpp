@@ -18,6 +18,8 @@
 #include "render/InGameConsole.h"
 #include "support/FakeCounter.h"
 #include "support/FeelSandbox.h"
+#include "ui/LEUserInterfaceElement.h"
+#include "ui/LEUserInterfaceScreen.h"
 #include "app/InputTestSupport.h"
 #include "world/manager/ObjectManager.h"
 
@@ -330,6 +332,68 @@ TEST_F(PlayerInput, ThePlayersControlStateSelectsTheInputFlags) {
     EXPECT_EQ(Control.Input.Flags, flags[state]) << state;
   }
   World.RemoveObjectFromPlayerCharactersList(&player);
+}
+
+TEST_F(PlayerInput, AScreenReadsAKeyHeldThroughItsResetAsUpUntilReleased) {
+  constexpr int kKeyW = 23;
+  CLEUserInterfaceScreen screen;
+  screen.SetTag(nullptr);
+  EXPECT_FALSE(screen.KeyPressed(0));
+  Press(SDL_SCANCODE_W);
+  Frame();
+  EXPECT_TRUE(screen.KeyPressed(kKeyW));
+  EXPECT_TRUE(screen.KeyPressedForTheFirstTime(kKeyW));
+  Frame();
+  EXPECT_FALSE(screen.KeyPressedForTheFirstTime(kKeyW));
+
+  screen.ResetKeyboard();
+  for (int i = 0; i < 2; i++) {
+    Frame();
+    EXPECT_FALSE(screen.KeyPressed(kKeyW)) << "held since the reset";
+    EXPECT_FALSE(screen.KeyReleasedForTheFirstTime(kKeyW));
+  }
+  Release(SDL_SCANCODE_W);
+  Frame();
+  EXPECT_FALSE(screen.KeyPressed(kKeyW));
+  EXPECT_TRUE(screen.KeyReleasedForTheFirstTime(kKeyW));
+  Frame();
+  EXPECT_FALSE(screen.KeyReleasedForTheFirstTime(kKeyW));
+  Press(SDL_SCANCODE_W);
+  Frame();
+  EXPECT_TRUE(screen.KeyPressed(kKeyW));
+  EXPECT_TRUE(screen.KeyPressedForTheFirstTime(kKeyW));
+}
+
+TEST_F(PlayerInput, TheCurrentScreensMouseTakesTheMovementsAndButtons) {
+  gGameFeel->Invert_mouse = 0;
+  CLEUserInterfaceScreen screen;
+  screen.SetTag(nullptr);
+  CLEUserInterfaceElement element(0, 0, 1024, 768);
+  element.SetTag(nullptr);
+  screen.Add(&element);
+  gGame.CurrentScreen = &screen;
+  // Off, the movement turns the camera.
+  gGame.OnMouseMove(0, 330, 230);
+  EXPECT_TRUE(Control.Has("AddMouseDelta", 10, 0));
+  Control.Calls.clear();
+  screen.EnableMouse(true);
+  gGame.OnMouseMove(0, 160, 120);  // a quarter of 640 by 480
+  EXPECT_TRUE(Control.Calls.empty());
+  EXPECT_EQ(screen.GetCursorPosition().x, 256);
+  EXPECT_EQ(screen.GetCursorPosition().y, 192);
+  EXPECT_EQ(screen.HoveredElement, &element);
+  gGame.OnLeftButtonDown(0, 160, 120);
+  EXPECT_EQ(screen.PressedElement, &element);
+  gGame.OnLeftButtonUp(0, 160, 120);
+  EXPECT_EQ(screen.LeftDown, 0);
+  gGame.CurrentScreen = nullptr;
+
+  // A screen destroyed while current is current no more.
+  auto* gone = new CLEUserInterfaceScreen;
+  gone->SetTag(nullptr);
+  gGame.AddInterfaceScreen(gone, true);
+  delete gone;
+  EXPECT_EQ(gGame.GetCurrentScreen(), nullptr);
 }
 
 TEST_F(PlayerInput, MouseMovesTurnTheCameraFromTheCentre) {

@@ -1,0 +1,62 @@
+// A user-interface screen made current in the running demo is drawn over the world.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "app/DemoGameFixture.h"
+#include "app/Game.h"
+#include "ui/LEUserInterfaceElement.h"
+#include "ui/LEUserInterfaceScreen.h"
+
+namespace {
+
+class DemoInterfaceScreenTest : public test_support::DemoGameFixture {
+ protected:
+  const char* FolderPrefix() const override { return "dunvarrow-demo-screen"; }
+
+  void RunFrames(int count) {
+    for (int i = 0; i < count; ++i) ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  }
+
+  // The last frame's pixel at a fraction of the window, from its top-left corner.
+  static std::vector<int> PixelAt(float fx, float fy) {
+    const int w = gGame.displayWidth;
+    const int h = gGame.displayHeight;
+    unsigned char rgb[3] = {};
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(int(fx * float(w)), h - 1 - int(fy * float(h)), 1, 1, GL_RGB, GL_UNSIGNED_BYTE,
+                 rgb);
+    return {rgb[0], rgb[1], rgb[2]};
+  }
+};
+
+TEST_F(DemoInterfaceScreenTest, AScreenOfTwoElementsIsDrawnOverTheWorld) {
+  RunFrames(5);
+  ASSERT_GT(gGame.displayWidth, 0);
+  // Without script classes of their own the screen and its elements raise no events.
+  CLEUserInterfaceScreen screen;
+  CLEUserInterfaceElement red(0, 0, 512, 384);
+  CLEUserInterfaceElement green(768, 576, 256, 192);
+  screen.SetTag(nullptr);
+  red.SetTag(nullptr);
+  green.SetTag(nullptr);
+  red.SetColor(1, 0, 0, 1);
+  green.SetColor(0, 1, 0, 1);
+  screen.Add(&red);
+  screen.Add(&green);
+
+  gGame.AddInterfaceScreen(&screen, false);
+  RunFrames(3);
+  const std::vector<int> kRed = {255, 0, 0};
+  const std::vector<int> kGreen = {0, 255, 0};
+  EXPECT_EQ(PixelAt(0.25f, 0.25f), kRed);
+  EXPECT_EQ(PixelAt(0.9f, 0.9f), kGreen);
+  // Between them the world still shows.
+  const std::vector<int> world = PixelAt(0.5f, 0.6f);
+  EXPECT_NE(world, kRed);
+  EXPECT_NE(world, kGreen);
+  EXPECT_EQ(gGame.GetCurrentScreen(), &screen);
+}
+
+}  // namespace
