@@ -482,4 +482,28 @@ TEST_F(WindowEvents, CursorAndCaptureAreRemembered) {
   EXPECT_EQ(Sys_GetCapture(), nullptr);
 }
 
+// The offscreen driver has no pointer: the layer answers where it last put the cursor or saw it.
+TEST_F(WindowEvents, TheCursorPositionIsKeptWhereTheDriverHasNoPointer) {
+  int left = 0, top = 0;
+  SDL_GetWindowPosition(SDL_GetWindowFromID(sdlId_), &left, &top);
+  int x = -1, y = -1;
+  EXPECT_TRUE(Sys_SetCursorPos(300, 200));
+  ASSERT_TRUE(Sys_GetCursorPos(&x, &y));
+  EXPECT_EQ(x, 300);
+  EXPECT_EQ(y, 200);
+
+  EXPECT_TRUE(Sys_SetCursorClientPos(window_.handle, 12, 34));
+  ASSERT_TRUE(Sys_GetCursorPos(&x, &y));
+  EXPECT_EQ(x, left + 12);
+  EXPECT_EQ(y, top + 34);
+
+  Deliver({Motion(40, 50)});
+  ASSERT_TRUE(Sys_GetCursorPos(&x, &y));
+  EXPECT_EQ(x, left + 40);
+  EXPECT_EQ(y, top + 50);
+
+  EXPECT_FALSE(Sys_SetCursorClientPos(nullptr, 1, 1));
+  EXPECT_FALSE(Sys_GetCursorPos(nullptr, &y));
+}
+
 }  // namespace
