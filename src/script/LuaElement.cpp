@@ -42,10 +42,6 @@ bool CLuaElement::IsAlive(const CLuaElement* element, uint64_t stamp) {
   return found != live.end() && found->second == stamp;
 }
 
-bool CLuaElement::IsAlive(const CLuaElement* element) {
-  return element && LiveElements().count(element) != 0;
-}
-
 CLuaElement& CLuaElement::operator=(const CLuaElement& other) {
   if (this != &other) SetTag(other.Tag);
   return *this;

@@ -37,7 +37,6 @@ class CLuaElement {
   // for it. Main thread only.
   uint64_t GetLifeStamp() const { return LifeStamp; }
   static bool IsAlive(const CLuaElement* element, uint64_t stamp);
-  static bool IsAlive(const CLuaElement* element);
 
  private:
   char* Tag = nullptr;
