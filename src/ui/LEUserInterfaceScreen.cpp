@@ -43,15 +43,7 @@ CLEUserInterfaceScreen::CLEUserInterfaceScreen() {
 
 CLEUserInterfaceScreen::~CLEUserInterfaceScreen() {
   if (Host.ScreenDestroyed) Host.ScreenDestroyed(this);
-  PressedElement = nullptr;
-  HoveredElement = nullptr;
-  const uint64_t stamp = GetLifeStamp();
-  while (Elements.count > 0) {
-    CLEUserInterfaceElement* element = Elements.data[0];
-    Remove(element);
-    element->CallScriptDelete();
-    if (!IsAlive(this, stamp)) return;
-  }
+  CLEUserInterfaceScreen::DeleteContent();
   for (int i = 0; i < kCursorSlots; ++i) RemoveMouseCursor(i);
   delete[] SpeakerName;
   delete[] DialogText;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/GlobalTimer.h"
 #include "ui/LEUserInterfaceText.h"
 #include "ui/UserInterfaceFixture.h"
 
@@ -420,6 +421,29 @@ TEST_F(UserInterfaceScreenTest, DataSourcesFollowTheirSourcesLife) {
   EXPECT_EQ(kept.Observers.count, 1);
   delete gone;
   EXPECT_EQ(kept.Observers.count, 0);
+}
+
+TEST_F(UserInterfaceScreenTest, ElementsTakeTheClockOfTheirScreensPauseAwareness) {
+  const CGameTime game(100);
+  const CGameTime universal(200);
+  CLEUserInterfaceScreen::Host.GameTime = &game;
+  CLEUserInterfaceScreen::Host.UniversalTime = &universal;
+  CLEUserInterfaceScreen screen;
+  CLEUserInterfaceElement parent;
+  CLEUserInterfaceElement child;
+  parent.AddChild(&child);
+  EXPECT_EQ(child.GetTimeSource(), game);
+  screen.PauseAware(false, false);
+  screen.Add(&parent);
+  EXPECT_EQ(child.GetTimeSource(), universal);
+  screen.PauseAware(true, true);
+  EXPECT_EQ(child.GetTimeSource(), game);
+  // A child added later follows its new parent.
+  CLEUserInterfaceElement late;
+  parent.PauseAware(false, false);
+  parent.AddChild(&late);
+  EXPECT_EQ(late.GetTimeSource(), universal);
+  EXPECT_EQ(child.GetTimeSource(), game);
 }
 
 TEST_F(UserInterfaceScreenTest, SizesRoundDownOnlyThroughTheSetter) {
