@@ -13,7 +13,7 @@ struct sDialogChoiceOption {
 
   char16_t Text[kTextSize] = {};                   // "text": what the option says
   char16_t Label[CDialogAction::kLabelSize] = {};  // "labl": the action it leads to
-  char Wave[260] = "";                             // "wave": its sound, relative to the sounds folder
+  char Wave[260] = "";                             // "wave": its sound, after the sounds folder
   int32_t Id = 0;                                  // "acID": saved games and lookups refer by it
   std::vector<sDialogFlag> Conditions;             // flag states required to offer it
   int TargetIndex = -1;  // set by the reference resolver: the labelled action's index

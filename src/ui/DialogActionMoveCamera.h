@@ -15,7 +15,7 @@ class CDialogActionMoveCamera : public CDialogAction {
   char ObjectName[128] = "";  // "objN": kind 0: the object viewed
   char ViewName[128] = "";  // "camN": kind 0: the view's name
   char CameraObject[128] = "";  // "caON": kind 1: the camera object
-  int32_t CameraKind = 0;  // "moCT": 0 a view of an object, 1 a camera object, 2 an associated camera
+  int32_t CameraKind = 0;  // "moCT": 0 an object's view, 1 a camera object, 2 an associated one
   int32_t CameraTime = 0;  // "camT": the camera control's time mode
   float TransitionTime = 0;  // "caST": seconds
   uint8_t WaitForCamera = 0;  // "w4cT": hold the dialog until the camera is there

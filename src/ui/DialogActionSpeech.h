@@ -1,4 +1,5 @@
-// A spoken line: the speaker says the text to the listener, with a speech file or for a time by its length.
+// A spoken line: the speaker says the text to the listener, with a speech file or for a time by
+// its length.
 #pragma once
 
 #include <cstdint>

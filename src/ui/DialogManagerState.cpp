@@ -18,8 +18,8 @@ std::string DialogsFolder() { return gMainFeel ? gMainFeel->GetDialogsDirectory(
 // A loaded file's path as saved: after the dialogs folder and its separator.
 std::string SavedPath(const std::string& path) {
   const std::string root = DialogsFolder() + "\\";
-  if (path.size() > root.size() && EqualsNoCase(std::string_view(path).substr(0, root.size()), root))
-    return path.substr(root.size());
+  const std::string_view start = std::string_view(path).substr(0, root.size());
+  if (path.size() > root.size() && EqualsNoCase(start, root)) return path.substr(root.size());
   return path;
 }
 

@@ -19,7 +19,9 @@ int CDialogOwner::FindDialog(const char* dialogName) const {
 void CDialogOwner::MergeDialogs(CDialogOwner& other) {
   for (CDialog* dialog : other.dialogs) {
     if (FindDialog(dialog->name) >= 0) {
-      CConsole::print(2, "In Dialog Owner '%s', dialog '%s', already defined in previous dialog files.",
+      CConsole::print(2,
+                      "In Dialog Owner '%s', dialog '%s', already defined in previous dialog "
+                      "files.",
                       name, dialog->name);
       delete dialog;
     } else {

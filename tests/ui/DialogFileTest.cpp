@@ -57,6 +57,7 @@ TEST_F(DialogFileTest, EveryKindWrittenReadAndWrittenAgainIsTheSameFile) {
   const std::string first = ReadFile(Program() / "first.dialog");
   EXPECT_GT(first.size(), 1000u);
   EXPECT_EQ(ReadFile(Program() / "second.dialog"), first);
+  WriteFuzzSeed(Program() / "first.dialog", "DialogFileFuzz", "every_kind.dialog");
 
   // A clone carries every field: written in its place, the file stays the same.
   CDialog* edited = Manager.Owners[0]->dialogs[0];
@@ -233,7 +234,9 @@ TEST_F(DialogFileTest, ReferencesAreResolvedOrReported) {
   };
   const Case cases[] = {
       {"choice",
-       [](CDialog* d) { SetLabel(dynamic_cast<CDialogActionChoice*>(d->actions[5])->Options[1].Label, u"Nowhere"); },
+       [](CDialog* d) {
+         SetLabel(dynamic_cast<CDialogActionChoice*>(d->actions[5])->Options[1].Label, u"Nowhere");
+       },
        "Dialog Error: Missing label 'ferryman\\crossing\\Nowhere'. Check "
        "'ferryman\\crossing\\Choice'"},
       {"jump dialog",
@@ -244,10 +247,16 @@ TEST_F(DialogFileTest, ReferencesAreResolvedOrReported) {
        "Dialog Error: Missing dialog 'ferryman\\elsewhere'. Check "
        "'ferryman\\crossing\\JumpToLabel'"},
       {"jump label",
-       [](CDialog* d) { SetLabel(dynamic_cast<CDialogActionJumpToLabel*>(d->actions[7])->TargetLabel, u"Nowhere"); },
+       [](CDialog* d) {
+         SetLabel(dynamic_cast<CDialogActionJumpToLabel*>(d->actions[7])->TargetLabel, u"Nowhere");
+       },
        "Dialog Error: Missing label 'ferryman\\crossing\\Nowhere'. Check "
        "'ferryman\\crossing\\JumpToLabel'"},
-      {"random", [](CDialog* d) { SetLabel(dynamic_cast<CDialogActionRandomLabel*>(d->actions[8])->Labels[0].Name, u"Nowhere"); },
+      {"random",
+       [](CDialog* d) {
+         SetLabel(dynamic_cast<CDialogActionRandomLabel*>(d->actions[8])->Labels[0].Name,
+                  u"Nowhere");
+       },
        "Dialog Error: Missing label 'ferryman\\crossing\\Nowhere'. Check "
        "'ferryman\\crossing\\RandomLabel'"},
   };
@@ -266,6 +275,37 @@ TEST_F(DialogFileTest, ReferencesAreResolvedOrReported) {
   }
   Manager.Unload();
   EXPECT_FALSE(Manager.hasErrors);
+}
+
+}  // namespace
+
+namespace {
+
+// A full file with a huge number written over it anywhere (a size, a count, a kind or text) reads
+// what is left whole, and what was read writes, reads and writes again to the same bytes: the
+// fuzz target's check over one kind of damage.
+TEST_F(DialogFileTest, DamagedFilesReadWhatTheyKeep) {
+  MakeEveryKind();
+  ASSERT_TRUE(Manager.SerializeFile(0, "whole.dialog"));
+  Manager.Unload();
+  const std::string whole = ReadFile(Program() / "whole.dialog");
+  size_t read = 0;
+  for (size_t cut = 4; cut + 4 <= whole.size(); cut += 29) {
+    std::string bytes = whole;
+    bytes.replace(cut, 4, "\xff\xff\xff\x7f");
+    WriteFile(Program() / "cut.dialog", bytes);
+    Captured([&] {
+      CDialogManager manager;
+      manager.SerializeFile(1, "cut.dialog");
+      if (!manager.Owners.empty()) read++;
+      ASSERT_TRUE(manager.SerializeFile(0, "once.dialog"));
+      manager.Unload();
+      manager.SerializeFile(1, "once.dialog");
+      ASSERT_TRUE(manager.SerializeFile(0, "twice.dialog"));
+    });
+    EXPECT_EQ(ReadFile(Program() / "twice.dialog"), ReadFile(Program() / "once.dialog")) << cut;
+  }
+  EXPECT_GT(read, whole.size() / 29 / 2) << "most damage leaves the owner readable";
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "core/FileSystem.h"
@@ -164,6 +166,16 @@ inline void FillEveryKind(CDialog* dialog) {
       std::snprintf(a->Target, 100, "player");
     }
   }
+}
+
+// DUNVARROW_WRITE_FUZZ_SEEDS=1 copies a file a test made into the corpus of a fuzz target.
+inline void WriteFuzzSeed(const std::filesystem::path& made, const char* target, const char* name) {
+  const char* write = std::getenv("DUNVARROW_WRITE_FUZZ_SEEDS");
+  const char* source = std::getenv("DUNVARROW_SOURCE");
+  if (!write || *write != '1' || !source) return;
+  const std::filesystem::path seeds = std::filesystem::path(source) / "fuzz/corpus" / target;
+  std::filesystem::create_directories(seeds);
+  std::filesystem::copy_file(made, seeds / name, std::filesystem::copy_options::overwrite_existing);
 }
 
 // The settings, a scratch program folder read outside the game's start mode, and the category

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "DialogFixture.h"
 #include "core/FileSystem.h"
 #include "core/WideChunkFile.h"
 #include "support/CapturedStderr.h"
@@ -94,6 +95,7 @@ TEST_F(UIStringTableTest, SavedTablesLoadBackAndAppend) {
   Table.Add("nothing", nullptr);
   Table.Add("quest", u"Cross the river\tat night");
   ASSERT_TRUE(Table.Save("first.gamestr"));
+  dialog_test::WriteFuzzSeed(Program() / "first.gamestr", "StringTableFuzz", "three.gamestr");
   Table.Clear();
   Table.Add("NAME_FERRYMAN", u"Other");
   ASSERT_TRUE(Table.Save("second.gamestr"));
