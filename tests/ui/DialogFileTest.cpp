@@ -4,7 +4,9 @@
 
 #include "DialogFixture.h"
 #include "core/WideChunkFile.h"
+#include "core/DistReport.h"
 #include "properties/GameDebugFeel.h"
+#include "properties/MainFeel.h"
 #include "support/CapturedStderr.h"
 
 namespace {
@@ -26,15 +28,9 @@ class DialogFileTest : public DialogTest {
     Manager.AddFlag("Warned");
   }
 
-  // Writes a dialog file whose chunks are given item by item.
   template <class F>
   static void WriteRaw(const char* path, F&& items) {
-    CWideChunkFile file;
-    ASSERT_TRUE(file.Open(CChunkFile::MODE_WRITE, path));
-    file.BeginChunk("DLGF");
-    items(file);
-    file.EndChunk("DLGF");
-    ASSERT_TRUE(file.Close());
+    WriteRawChunkFile(path, "DLGF", items);
   }
 };
 
@@ -306,6 +302,27 @@ TEST_F(DialogFileTest, DamagedFilesReadWhatTheyKeep) {
     EXPECT_EQ(ReadFile(Program() / "twice.dialog"), ReadFile(Program() / "once.dialog")) << cut;
   }
   EXPECT_GT(read, whole.size() / 29 / 2) << "most damage leaves the owner readable";
+}
+
+}  // namespace
+
+namespace {
+
+// The distribution report lists the dialog files read and the speech, answer and music files
+// their dialogs name.
+TEST_F(DialogFileTest, TheDistributionReportListsDialogSounds) {
+  MakeEveryKind();
+  Manager.DialogFiles.push_back("dialogs\\river.dialog");
+  gDistReport = true;
+  Manager.ReportDistributionFiles();
+  gDistReport = false;
+  const std::string report = ReadFile(Home() / "distreport.txt");
+  const std::string sounds = gMainFeel->GetSoundsDirectory();
+  for (const std::string& line :
+       {std::string("dialogs\\river.dialog"), sounds + "\\speech\\ferryman_1.ogg",
+        sounds + "\\speech\\answer_0.ogg", sounds + "\\speech\\answer_1.ogg",
+        gMainFeel->SoundsFolder() + "\\dialog_tune.ogg"})
+    EXPECT_TRUE(Has(report, line + "\n")) << line << " in:\n" << report;
 }
 
 }  // namespace

@@ -178,6 +178,18 @@ inline void WriteFuzzSeed(const std::filesystem::path& made, const char* target,
   std::filesystem::copy_file(made, seeds / name, std::filesystem::copy_options::overwrite_existing);
 }
 
+// A chunk file of one outer chunk whose contents are written item by item, for contents the
+// engine itself never writes.
+template <class F>
+void WriteRawChunkFile(const char* path, const char* tag, F&& items) {
+  CWideChunkFile file;
+  ASSERT_TRUE(file.Open(CChunkFile::MODE_WRITE, path));
+  file.BeginChunk(tag);
+  items(file);
+  file.EndChunk(tag);
+  ASSERT_TRUE(file.Close());
+}
+
 // The settings, a scratch program folder read outside the game's start mode, and the category
 // table's default rows (the dialogs' attributes follow its group 2).
 class DialogTest : public test_support::FeelSandbox {

@@ -37,15 +37,9 @@ class UIStringTableTest : public test_support::FeelSandbox {
     return text ? text : u"(null)";
   }
 
-  // A string file written item by item, for contents the table itself never writes.
   template <class F>
   static void WriteRaw(const char* path, F&& items) {
-    CWideChunkFile file;
-    ASSERT_TRUE(file.Open(CChunkFile::MODE_WRITE, path));
-    file.BeginChunk("UNST");
-    items(file);
-    file.EndChunk("UNST");
-    ASSERT_TRUE(file.Close());
+    dialog_test::WriteRawChunkFile(path, "UNST", items);
   }
 
   CUIStringTable Table;
