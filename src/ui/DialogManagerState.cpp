@@ -23,6 +23,18 @@ std::string SavedPath(const std::string& path) {
   return path;
 }
 
+// Saves of earlier builds hold "Fils" and "GlFl" empty, without their count: they read as none
+// rather than as a damaged save.
+bool IsEmptyChunk(CChunkFile& file, const char* tag) {
+  if (file.GetMode() != CChunkFile::MODE_READ) return false;
+  const long before = file.Tell();
+  file.BeginChunk(tag);
+  const bool empty = !file.IsMissing() && file.BytesLeft() == 0;
+  file.EndChunk(tag);
+  file.SeekTo(before);
+  return empty;
+}
+
 }  // namespace
 
 void CDialogManager::SerializeState(CChunkFile& file) {
@@ -30,31 +42,33 @@ void CDialogManager::SerializeState(CChunkFile& file) {
   if (reading) Clear();
 
   uint32_t count = uint32_t(DialogFiles.size());
-  file.BeginCountedChunk("Fils", &count);
-  if (reading) {
-    for (uint32_t i = 0; i < count; i++) {
-      char stored[CChunkFile::kRelativePathSize] = "";
-      const long before = file.Tell();
-      file.ItemString("file", stored);
-      if (!file.AdvancedFrom(before)) break;
-      if (!file.ItemFound()) continue;
-      // A save names files of the dialogs folder only: any other file could be read as a
-      // dialog, and its actions run their text as script.
-      if (!IsNameKeptInsideFolder(stored)) {
-        CConsole::print(1, "Saved dialog file \"%s\" is not inside the dialogs folder", stored);
-        continue;
+  if (!IsEmptyChunk(file, "Fils")) {
+    file.BeginCountedChunk("Fils", &count);
+    if (reading) {
+      for (uint32_t i = 0; i < count; i++) {
+        char stored[CChunkFile::kRelativePathSize] = "";
+        const long before = file.Tell();
+        file.ItemString("file", stored);
+        if (!file.AdvancedFrom(before)) break;
+        if (!file.ItemFound()) continue;
+        // A save names files of the dialogs folder only: any other file could be read as a
+        // dialog, and its actions run their text as script.
+        if (!IsNameKeptInsideFolder(stored)) {
+          CConsole::print(1, "Saved dialog file \"%s\" is not inside the dialogs folder", stored);
+          continue;
+        }
+        const std::string path = DialogsFolder() + "\\" + stored;
+        DialogFiles.push_back(path);
+        SerializeFile(CChunkFile::MODE_READ, path.c_str());
       }
-      const std::string path = DialogsFolder() + "\\" + stored;
-      DialogFiles.push_back(path);
-      SerializeFile(CChunkFile::MODE_READ, path.c_str());
+    } else {
+      for (const std::string& path : DialogFiles) {
+        std::string stored = SavedPath(path);
+        file.ItemString("file", stored.data(), int(stored.size() + 1));
+      }
     }
-  } else {
-    for (const std::string& path : DialogFiles) {
-      std::string stored = SavedPath(path);
-      file.ItemString("file", stored.data(), int(stored.size() + 1));
-    }
+    file.EndChunk("Fils");
   }
-  file.EndChunk("Fils");
 
   file.BeginChunk("DSta");
   int32_t owners = int32_t(Owners.size());
@@ -96,6 +110,7 @@ void CDialogManager::SerializeState(CChunkFile& file) {
   }
   file.EndChunk("DSta");
 
+  if (IsEmptyChunk(file, "GlFl")) return;
   count = uint32_t(Flags.size());
   file.BeginCountedChunk("GlFl", &count);
   for (uint32_t i = 0; i < count; i++) {

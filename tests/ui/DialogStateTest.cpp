@@ -153,3 +153,29 @@ TEST_F(DialogStateTest, SavedPathsStayInsideTheDialogsFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+// Saves of earlier builds held the section's three chunks empty: they load as no dialog state,
+// not as a damaged save.
+TEST_F(DialogStateTest, EmptyChunksOfEarlierSavesReadAsNone) {
+  {
+    CChunkFile file;
+    ASSERT_TRUE(file.Open(CChunkFile::MODE_WRITE, "early.sav"));
+    for (const char* tag : {"Fils", "DSta", "GlFl"}) file.BeginChunk(tag).EndChunk(tag);
+    ASSERT_TRUE(file.Close());
+  }
+  LoadBoth();
+  bool damaged = true;
+  const std::string log = Captured([&] {
+    CChunkFile file;
+    ASSERT_TRUE(file.Open(CChunkFile::MODE_READ, "early.sav"));
+    Manager.SerializeState(file);
+    damaged = file.IsDamaged();
+  });
+  EXPECT_FALSE(damaged) << log;
+  EXPECT_TRUE(Manager.DialogFiles.empty());
+  EXPECT_TRUE(Manager.Owners.empty());
+}
+
+}  // namespace
