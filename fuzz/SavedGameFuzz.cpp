@@ -3,8 +3,9 @@
 // readers of a light object's items ("lo_1", "li_1", a spot's "angl" and "spot"), of a text panel's
 // items ("hotR", the slide), of the game camera's items, of a mesh shadow's "SHAc", of the
 // free-space map's "File", of a platform mesh object's items, and of the particle, billboard,
-// cloth and vehicle objects' items. Saved mesh objects of the templates "FuzzMesh" and
-// "FuzzPlatform" are made and read (fuzz/corpus/SavedGameFuzz holds a save with them).
+// cloth and vehicle objects' items, and of the dialogs' section ("Fils", "DSta", "GlFl"). Saved
+// mesh objects of the templates "FuzzMesh" and "FuzzPlatform" are made and read
+// (fuzz/corpus/SavedGameFuzz holds a save with them and with dialog state).
 
 #include <cstddef>
 #include <cstdint>

@@ -57,13 +57,7 @@ void CGame::SetDialogFile(const char* name) {
 }
 
 void CGame::SetDialogFlag(const char* name, bool value) {
-  if (!name) return;
-  for (CDialogManager::sDialogFlag& flag : gDialogManager.Flags) {
-    if (EqualsNoCase(flag.Name, name)) {
-      flag.Value = value;
-      return;
-    }
-  }
+  gDialogManager.SetFlagState(name, value);
 }
 
 void CGame::PlayDialog(const char* owner, const char* dialog) {

@@ -915,9 +915,8 @@ bool CSceneLoader::LoadScene(const char* path, int kind) {
     SetCurrentScene(path);
     if (gDistReport) {
       gLua.ListCompiledScripts();
-      // The sounds of these dialog files are reported once dialog files can be read; nothing
-      // names any yet.
-      DialogFiles.clear();
+      // The level's script has read its dialog files by now: they and their sounds go in.
+      gDialogManager.ReportDistributionFiles();
     }
     if (gConsole) gConsole->PushStateString("PREPROCESS-1");
     t = Now();

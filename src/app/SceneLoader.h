@@ -107,8 +107,6 @@ class CSceneLoader {
   // takes them over. The loader owns the ticks only while they wait here.
   Dynarray<sTimedScriptEvent*> CarriedTimedEvents;
   char CurrentScene[260] = "";  // the folder of the scene now loaded; empty when none
-  // Dialog files whose sounds go into the distribution report at the next scene load.
-  std::vector<std::string> DialogFiles;
   bool SaveCopyPending = false;
   bool PauseToRestore = false;
   // The previous scene's own templates, and the temporary ones loaded when it was deleted.

@@ -169,6 +169,7 @@ void CUserInterfaceLayer::Start() {
                   file);
     gUIStringTable.Load(path);
   }
+  CConsole::print("User interface strings: %d entries", gUIStringTable.Entries.count);
 
   CursorPicture = LoadPicture("cursor.tga");
   CurrentCursor = CursorPicture;

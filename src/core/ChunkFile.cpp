@@ -298,6 +298,7 @@ bool CChunkFile::FindHeader(const char* tag, long* size) {
 
 CChunkFile& CChunkFile::Process(const sChunkOp& op) {
   LastItemStored = false;
+  FoundItemSize = 0;
   if (Mode == MODE_CLOSED || !File) return *this;
 
   if (Mode == MODE_WRITE) {
@@ -390,7 +391,9 @@ CChunkFile& CChunkFile::Process(const sChunkOp& op) {
 
 void CChunkFile::ReadItem(const sChunkOp& op) {
   long size = 0;
+  FoundItemSize = 0;
   if (!FindHeader(op.tag, &size)) return;
+  FoundItemSize = size;
   const long dataStart = Position();
   switch (op.kind) {
     case CHUNK_OWNED_BUFFER: {
@@ -556,6 +559,28 @@ CChunkFile& CChunkFile::BeginCountedChunk(const char* tag, uint32_t* count) {
   return *this;
 }
 
+bool CChunkFile::BeginNextChunk(const char* tag) {
+  if (Mode != MODE_READ) {
+    BeginChunk(tag);
+    return Mode == MODE_WRITE;
+  }
+  const long before = Tell();
+  BeginChunk(tag);
+  // A chunk found by the scan from the payload's start lies before the position: one of those
+  // already read.
+  if (!IsMissing() && Tell() > before) return true;
+  EndChunk(tag);
+  SeekTo(before);
+  return false;
+}
+
+bool CChunkFile::AdvancedFrom(long before) {
+  if (Mode != MODE_READ) return Mode == MODE_WRITE;
+  if (!IsMissing() && Tell() > before) return true;
+  SeekTo(before);
+  return false;
+}
+
 CChunkFile& CChunkFile::Item(const char* tag, void* data, int size) {
   return Process({2, tag, size, data, nullptr, CHUNK_VALUE});
 }
@@ -649,6 +674,11 @@ CChunkFile& CChunkFile::ItemWideString(const char* tag, char16_t* text, int capa
   }
   std::vector<uint8_t> bytes(size_t(capacity) * 2, 0);
   Process({2, tag, capacity * 2, bytes.data(), nullptr, 0});
+  if (LastItemStored && FoundItemSize % 2 != 0) {
+    CConsole::print(1, "Chunk item \"%.4s\" of %ld bytes holds no whole wide text", tag,
+                    FoundItemSize);
+    LastItemStored = false;
+  }
   if (LastItemStored) {
     for (int i = 0; i < capacity; i++) text[i] = char16_t(LoadU16(bytes.data() + 2 * i));
     text[capacity - 1] = 0;

@@ -150,6 +150,8 @@ class CChunkFile {
   }
   // An owned text (new[]); an empty item for null, and null back for an empty item.
   CChunkFile& ItemOwnedString(const char* tag, char** text);
+  // UTF-16 code units and their zero, (length + 1) x 2 bytes; on reading an item of odd size is
+  // refused and the text left alone, and what is read is terminated within the capacity.
   CChunkFile& ItemWideString(const char* tag, char16_t* text, int capacity);
   // Written from the value; on reading the value is left as it was.
   CChunkFile& ItemPointedInt(const char* tag, const int32_t* value);
@@ -215,6 +217,16 @@ class CChunkFile {
   long BytesLeft();
   // Reading: whether the last item was found and stored.
   bool ItemFound() const { return LastItemStored; }
+  // Elements of a counted list, for a count that only bounds the loop: reading opens the next
+  // chunk of the tag at or after the position, and is false (nothing left open) when the
+  // enclosing payload holds no more of them; writing opens the chunk and is true.
+  bool BeginNextChunk(const char* tag);
+  // After an item of such a list: true when it was found at or after `before` (stored or
+  // refused). Otherwise (none left, or only one before that position) the stream goes back to
+  // `before` and the answer is false. Writing: always true.
+  bool AdvancedFrom(long before);
+  // Reading: the stored size of the last item found, stored or refused (0 when none was found).
+  long LastItemSize() const { return FoundItemSize; }
   // Reading: whether a "Damaged chunk file" line was printed since Open, so a loader can refuse
   // what it read as a whole (a save) instead of going on with whatever parts survived.
   bool IsDamaged() const { return DamagedFile; }
@@ -262,6 +274,7 @@ class CChunkFile {
   int Overflow = 0;  // chunks refused beyond the deepest nesting, still to be closed
   bool WriteFailed = false;
   bool LastItemStored = false;
+  long FoundItemSize = 0;
   bool DamagedFile = false;
   long StreamStart = 0;  // the whole stream's range when no chunk is open
   long StreamEnd = 0;

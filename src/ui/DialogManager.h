@@ -1,9 +1,14 @@
-// The cutscene dialog manager. So far the calls of the game's start and stop; dialogs come with
-// the user-interface code. It answers what the world asks of the dialogs (world/manager/WorldDialogs.h).
+// The dialog manager: loads dialog files ("DLGF" chunk files, one owner a chunk "DLGO" holding its
+// dialogs, then the flag names "FLGS"), merges owners of one name across files, keeps the global
+// dialog flags, resolves the references between actions after every read, answers lookups and
+// keeps its state in saved games. It answers what the world asks of the dialogs
+// (world/manager/WorldDialogs.h).
 #pragma once
 
 #include <string>
 #include <vector>
+
+#include "ui/DialogFlag.h"
 
 #include "core/GlobalTimer.h"
 #include "mesh/animation/EventNames.h"
@@ -11,11 +16,19 @@
 
 class CBaseObject;
 class CChunkFile;
+class CDialogOwner;
 
 class CDialogManager : public CWorldDialogs {
  public:
-  void Reset();   // clears the running dialog state (game start)
-  void Unload();  // game stop
+  CDialogManager() = default;
+  ~CDialogManager() override;
+  CDialogManager(const CDialogManager&) = delete;
+  CDialogManager& operator=(const CDialogManager&) = delete;
+
+  // Game start and end: everything is cleared and hasErrors with it; Reset also clears the
+  // running dialog state.
+  void Reset();
+  void Unload();
   // Drops the running dialog without its end sequence (a scene change); dialogs come with the
   // user-interface code.
   void ClearRunningDialog() {}
@@ -30,20 +43,45 @@ class CDialogManager : public CWorldDialogs {
   // Sees every start request while the dialogs are not there to answer them.
   void (*StartObserver)(const char* ownerName, CBaseObject* owner, int triggerMask) = nullptr;
 
-  // Drops every owner, dialog and flag, and the list of dialog files.
+  // Deletes every owner with its dialogs and actions, and empties the flags, the participants
+  // and the list of dialog files.
   void Clear();
-  // Reads a dialog file (mode 1) into the manager. Dialog files come with the dialogs: until then
-  // a file adds nothing, and a missing one is reported.
-  void SerializeFile(int mode, const char* path);
+  // Reads (mode 1) or writes (mode 0) one dialog file. Reading adds to what is loaded: an owner
+  // of a known name hands its dialogs to the known one, a known flag name adds nothing; the
+  // references are resolved afterwards. A file that cannot be opened is reported and adds
+  // nothing. False when the file could not be read or written.
+  bool SerializeFile(int mode, const char* path);
+  // Looks up what the actions and conditions name: flags (their index), the labels of choices,
+  // jumps and random labels, and the camera objects of camera moves. A missing label or dialog
+  // sets hasErrors and stops; nothing is done while hasErrors is set.
+  void ResolveReferences();
 
-  // The dialog files read, in order; a saved game stores the list while DialogFilesFlag is set.
+  // Lookups by name in any letter case: -1, or state 0, for none.
+  int FindOwner(const char* ownerName) const;
+  int FindFlag(const char* flagName) const;
+  int GetFlagState(const char* flagName) const;
+  // Sets the named flag's state; an unknown name is ignored.
+  void SetFlagState(const char* flagName, bool value);
+  // Appends a flag of state 0 unless one of that name exists.
+  void AddFlag(const char* flagName);
+  // The owner, dialog and action indices of the action with the id, in file order; for a choice
+  // the id of its options is compared too and *option is that option's index (-1 otherwise).
+  // False when no action has the id.
+  bool FindActionById(int id, int* owner, int* dialog, int* action, int* option) const;
+  // Adds the sounds and music the loaded dialogs name to the distribution report.
+  void ReportDistributionFiles() const;
+
+  // The loaded owners in file order, names unique in any letter case.
+  std::vector<CDialogOwner*> Owners;
+  // Set by the reference resolver when a label or dialog an action names is missing; while set
+  // no dialog starts. Only Reset and Unload clear it.
+  bool hasErrors = false;
+  // Full paths of the dialog files read into the manager, in order; saved games keep them.
   std::vector<std::string> DialogFiles;
+  // Dialog files are read through the globals archive (the game's start mode keeps them there).
   bool DialogFilesFlag = false;
-  // The dialogs' flags: the first entry of a name (ignoring case) is the one set.
-  struct sDialogFlag {
-    bool Value;
-    std::string Name;
-  };
+  // The global dialog flags, in the order the files declare them.
+  using sDialogFlag = ::sDialogFlag;
   std::vector<sDialogFlag> Flags;
   // A character changed into another object: the dialogs' participants follow it.
   void ReplaceParticipant(CBaseObject* old, CBaseObject* replacement) override {
@@ -67,9 +105,11 @@ class CDialogManager : public CWorldDialogs {
       }
     }
   }
-  // The saved game's dialog chunks "Fils", "DSta" and "GlFl", directly inside "SAVE". The
-  // dialogs' state comes with the dialogs; until then the chunks are written empty and a read
-  // restores nothing.
+  // The saved game's dialog section: counted chunk "Fils" (the files, relative to the dialogs
+  // folder), chunk "DSta" (per owner its name and per dialog its name and played mark) and
+  // counted chunk "GlFl" (the flag states in order). Reading clears the manager, loads the files
+  // again in their order, marks the dialogs that still exist by name and gives the flags their
+  // states by position.
   void SerializeState(CChunkFile& file);
 
   // Whether a dialog runs now (idle characters then take their dialog idle); set by the running

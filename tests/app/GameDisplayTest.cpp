@@ -22,7 +22,10 @@
 #include "render/Camera.h"
 #include "render/control/GameControl.h"
 #include "support/FeelSandbox.h"
+#include "core/FileSystem.h"
+#include "ui/Dialog.h"
 #include "ui/DialogManager.h"
+#include "ui/DialogOwner.h"
 #include "ui/LEUserInterfaceScreen.h"
 
 namespace {
@@ -270,6 +273,37 @@ TEST_F(GameDisplayTest, DialogFilesAreReadOnceAndStayInTheDialogsFolder) {
   ASSERT_EQ(gDialogManager.DialogFiles.size(), 1u);
   EXPECT_NE(gDialogManager.DialogFiles[0].find("guard.dialog"), std::string::npos);
   EXPECT_TRUE(gDialogManager.Flags.empty());
+}
+
+// Real files: the first name is read once (what its dialogs hold since stays), another name's
+// file replaces it.
+TEST_F(GameDisplayTest, SetDialogFileReadsAFileOnceAndAnotherReplacesIt) {
+  const bool savedMode = gFileSystem.IsGameMode();
+  gFileSystem.SetGameMode(false);
+  const std::string folder = gMainFeel->GetDialogsDirectory();
+  std::filesystem::create_directories(Program() / "Dialogs");
+  for (const char* owner : {"ferryman", "guard"}) {
+    auto* made = new CDialogOwner;
+    std::snprintf(made->name, sizeof made->name, "%s", owner);
+    made->dialogs.push_back(new CDialog);
+    std::snprintf(made->dialogs[0]->name, sizeof made->dialogs[0]->name, "hello");
+    gDialogManager.Owners.push_back(made);
+    ASSERT_TRUE(gDialogManager.SerializeFile(0, (folder + "\\" + owner + ".dialog").c_str()));
+    gDialogManager.Clear();
+  }
+
+  gGame.SetDialogFile("ferryman");
+  ASSERT_EQ(gDialogManager.Owners.size(), 1u);
+  gDialogManager.Owners[0]->dialogs[0]->played = 1;
+  gGame.SetDialogFile("ferryman");
+  ASSERT_EQ(gDialogManager.Owners.size(), 1u);
+  EXPECT_EQ(gDialogManager.Owners[0]->dialogs.size(), 1u);
+  EXPECT_EQ(gDialogManager.Owners[0]->dialogs[0]->played, 1) << "not read again";
+  gGame.SetDialogFile("guard");
+  ASSERT_EQ(gDialogManager.Owners.size(), 1u);
+  EXPECT_STREQ(gDialogManager.Owners[0]->name, "guard");
+  EXPECT_EQ(gDialogManager.DialogFiles, std::vector<std::string>{folder + "\\guard.dialog"});
+  gFileSystem.SetGameMode(savedMode);
 }
 
 TEST_F(GameDisplayTest, TheDialogCameraSwitchLocksAndFreesTheCamera) {

@@ -28,6 +28,9 @@
 #include "properties/MainFeel.h"
 #include "properties/SceneMainFeel.h"
 #include "support/FeelSandbox.h"
+#include "ui/Dialog.h"
+#include "ui/DialogManager.h"
+#include "ui/DialogOwner.h"
 #include "world/objects/MeshObject.h"
 #include "world/templates/MeshTemplate.h"
 #include "world/manager/ObjectManager.h"
@@ -331,8 +334,20 @@ TEST_F(SavedGameTest, MeshObjectsComeBackAndSeedTheSaveFuzzTarget) {
   CMeshObject* lift = place("FuzzPlatform", "lift");
   door->PlayAnimation(0, CGameTime(1000), 0, GetEventCode("DOOR_SHUT"), 3, "Opened");
   lift->riders.push_back(door);
+  // A dialog file (missing here), an owner with a played dialog and a flag: the seed reaches
+  // the readers of the dialogs' section too.
+  gDialogManager.DialogFiles.push_back(std::string(gMainFeel->GetDialogsDirectory()) +
+                                       "\\fuzz.dialog");
+  auto* owner = new CDialogOwner;
+  std::snprintf(owner->name, sizeof owner->name, "door");
+  owner->dialogs.push_back(new CDialog);
+  std::snprintf(owner->dialogs[0]->name, sizeof owner->dialogs[0]->name, "creak");
+  owner->dialogs[0]->played = 1;
+  gDialogManager.Owners.push_back(owner);
+  gDialogManager.AddFlag("Opened");
   Plain(true);
   ASSERT_TRUE(Save());
+  gDialogManager.Clear();
   if (const char* write = std::getenv("DUNVARROW_WRITE_FUZZ_SEEDS"); write && *write == '1') {
     const fs::path seeds = fs::path(std::getenv("DUNVARROW_SOURCE")) / "fuzz/corpus/SavedGameFuzz";
     fs::create_directories(seeds);

@@ -411,6 +411,51 @@ TEST_F(ChunkFileTest, OwnedTextsAndRelativePaths) {
   delete[] ownedPath;
 }
 
+// A list read by its count takes only elements at or after the position: an element of the
+// tag before it (which the search from the payload's start would find again) ends the list, and
+// the stream stays where the list ended.
+TEST_F(ChunkFileTest, CountedListsReadOnlyWhatFollows) {
+  CChunkFile file;
+  ASSERT_TRUE(file.Open(CChunkFile::MODE_WRITE, Path().c_str()));
+  uint32_t value = 1;
+  file.BeginChunk("LIST").ItemU32("elem", &value);
+  value = 2;
+  file.ItemU32("elem", &value);
+  file.BeginChunk("part").EndChunk("part");
+  file.ItemU32("tail", &value).EndChunk("LIST");
+  const uint8_t odd[] = {'a', 0, 0};
+  file.Item("wide", const_cast<uint8_t*>(odd), 3);
+  ASSERT_TRUE(file.Close());
+
+  ASSERT_TRUE(file.Open(CChunkFile::MODE_READ, Path().c_str()));
+  file.BeginChunk("LIST");
+  std::vector<uint32_t> read;
+  for (int i = 0; i < 10; i++) {
+    const long before = file.Tell();
+    uint32_t element = 0;
+    file.ItemU32("elem", &element);
+    if (!file.AdvancedFrom(before)) break;
+    read.push_back(element);
+  }
+  EXPECT_EQ(read, (std::vector<uint32_t>{1, 2}));
+  ASSERT_TRUE(file.BeginNextChunk("part"));
+  file.EndChunk("part");
+  EXPECT_FALSE(file.BeginNextChunk("part")) << "the only one lies behind";
+  uint32_t tail = 0;
+  const long before = file.Tell();
+  file.ItemU32("tail", &tail);
+  EXPECT_TRUE(file.AdvancedFrom(before));
+  EXPECT_EQ(tail, 2u);
+  file.EndChunk("LIST");
+  char16_t wide[4] = u"old";
+  testing::internal::CaptureStderr();
+  file.ItemWideString("wide", wide, 4);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("holds no whole wide text"),
+            std::string::npos);
+  EXPECT_EQ(std::u16string(wide), u"old") << "an odd size is refused";
+  file.Close();
+}
+
 TEST_F(ChunkFileTest, ReadsThroughAnArchiveEntry) {
   Record written{5, 0.5f, "packed"};
   fs::create_directories(Root / "data/globals");

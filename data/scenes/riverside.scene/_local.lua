@@ -52,6 +52,18 @@ local function ReportGuardSpheres()
 end
 ReportGuardSpheres()
 
+-- The level's dialogs: the ferryman's meeting and later word, and the guard's.
+gGame:SetDialogFile("riverside")
+
+-- The ferryman's name as players read it, from the user-interface string tables.
+local names = CLEUIUnicodeHelper:new()
+if names:OpenGameString("ferryman") then
+  print("Riverside: the ferryman is " .. names:NextToken())
+else
+  print("Riverside: the ferryman has no name in the string tables")
+end
+names:delete()
+
 -- The level greets the player in the in-game console.
 gConsole:gcprint("Riverside: the ferryman waits at the jetty.")
 

@@ -1,0 +1,17 @@
+#include "ui/DialogActionSleep.h"
+
+#include "core/WideChunkFile.h"
+
+void CDialogActionSleep::CopyTo(CDialogAction& other) const {
+  CDialogAction::CopyTo(other);
+  auto* copy = dynamic_cast<CDialogActionSleep*>(&other);
+  if (!copy) return;
+  copy->Seconds = Seconds;
+}
+
+void CDialogActionSleep::Serialize(CWideChunkFile& file) {
+  CDialogAction::Serialize(file);
+  file.BeginChunk("aSlp");
+  file.ItemFloat("slTm", &Seconds);
+  file.EndChunk("aSlp");
+}

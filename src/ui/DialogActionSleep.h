@@ -1,0 +1,16 @@
+// Waits for a time.
+#pragma once
+
+#include <cstdint>
+
+#include "ui/DialogAction.h"
+
+class CDialogActionSleep : public CDialogAction {
+ public:
+  CDialogActionSleep() : CDialogAction(DAT_SLEEP) {}
+  void CopyTo(CDialogAction& other) const override;
+  CDialogAction* Clone() const override { return CloneAs(*this); }
+  void Serialize(CWideChunkFile& file) override;
+
+  float Seconds = 0;  // "slTm": how long
+};

@@ -1,0 +1,21 @@
+#include "ui/DialogActionWaitForEvent.h"
+
+#include <cstring>
+
+#include "core/WideChunkFile.h"
+
+void CDialogActionWaitForEvent::CopyTo(CDialogAction& other) const {
+  CDialogAction::CopyTo(other);
+  auto* copy = dynamic_cast<CDialogActionWaitForEvent*>(&other);
+  if (!copy) return;
+  std::memcpy(copy->EventName, EventName, sizeof EventName);
+  std::memcpy(copy->CharacterName, CharacterName, sizeof CharacterName);
+}
+
+void CDialogActionWaitForEvent::Serialize(CWideChunkFile& file) {
+  CDialogAction::Serialize(file);
+  file.BeginChunk("aWfe");
+  file.ItemString("evnt", EventName);
+  file.ItemString("chrN", CharacterName);
+  file.EndChunk("aWfe");
+}
