@@ -1,5 +1,5 @@
-// Particle-system and billboard-system objects around their systems (the systems' stand-ins
-// record what the objects ask of them): start and stop with their script events, the switches
+// Particle-system and billboard-system objects around their systems (the billboard system's
+// stand-in records what the object asks of it): start and stop with their script events, the switches
 // and boxes of their visibility, the billboard's size as its scale, the quad built at the game
 // start and the template's record passed on to its objects.
 #include <gtest/gtest.h>
@@ -169,23 +169,24 @@ TEST_F(ParticleObjectTest, TheBoxTakesInTheLiveParticles) {
 }
 
 // The template's scale becomes the object's; the game pass steps the system with the world
-// matrix and draws it with the object's fog switch.
-TEST_F(ParticleObjectTest, TheGamePassStepsAndDrawsTheSystem) {
+// matrix (kept by a local-physics system), and an editor pass leaves it alone.
+TEST_F(ParticleObjectTest, TheGamePassStepsTheSystem) {
   Fire->Scale.Set(2, 3, 4, 1);
+  Fire->Global_physics = 0;
   CParticleSystemObject* fire = MakeFire("fire");
   ASSERT_NE(fire, nullptr);
   EXPECT_FLOAT_EQ(fire->Scale.y, 3);
   fire->Position.Set(50, 6, 70, 1);
   fire->UpdateLocation();
-  fire->Fog_enabled = 0;
+  fire->OnStatus(0, 0, 0);
   fire->Render(10, false);
-  EXPECT_EQ(fire->particleSystem.UpdateCalls, 1);
-  EXPECT_FLOAT_EQ(fire->particleSystem.LastEmitterMatrix[3].x, 50);
-  EXPECT_FLOAT_EQ(fire->particleSystem.LastEmitterMatrix[0].x, 2);
-  EXPECT_EQ(fire->particleSystem.DrawCalls, 1);
-  EXPECT_FALSE(fire->particleSystem.LastDrawFog);
+  EXPECT_EQ(fire->particleSystem.LiveCount(), 1) << "the first step after the start spawns one";
+  EXPECT_FLOAT_EQ(fire->particleSystem.EmitterMatrix[3].x, 50);
+  EXPECT_FLOAT_EQ(fire->particleSystem.EmitterMatrix[0].x, 2);
+  fire->Position.Set(80, 6, 70, 1);
+  fire->UpdateLocation();
   fire->Render(3, false);
-  EXPECT_EQ(fire->particleSystem.DrawCalls, 1) << "editor passes draw only prepared";
+  EXPECT_FLOAT_EQ(fire->particleSystem.EmitterMatrix[3].x, 50) << "editor passes do not step";
 
   // Disabling leaves the Animated list, enabling joins it; both answer true.
   EXPECT_TRUE(fire->TotalDisable(true, false));
