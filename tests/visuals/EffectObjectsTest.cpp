@@ -11,7 +11,9 @@
 
 #include "core/GlobalTimer.h"
 #include "render/GLProjection.h"
+#include "render/Image.h"
 #include "render/RenderShader.h"
+#include "render/TextureManager.h"
 #include "script/BindingRuntime.h"
 #include "support/GLWindowFixture.h"
 #include "visuals/BillboardSystemObject.h"
@@ -359,6 +361,49 @@ TEST_F(EffectObjectsInViewTest, CameraCarriedSystemsAreSeenOutsideTheView) {
   PutBehind(*around);
   EXPECT_FALSE(still->IsVisible(10, 0));
   EXPECT_TRUE(around->IsVisible(10, 0));
+}
+
+// A template's new texture reaches every particle-system object of it in the scene, which gives
+// up the old one; an object of another template keeps its own.
+TEST_F(EffectObjectsInViewTest, ChangingTheTextureSwapsItOnEveryObjectOfTheTemplate) {
+  CTextureManager textures;
+  CTextureManager* saved = gTextureManager;
+  gTextureManager = &textures;
+  textures.Register("dummy.tga", TEXTURE_SYSTEM);
+  for (const char* name : {"a.tga", "b.tga"}) {
+    auto* picture = new CImage;
+    picture->CreateBlank(4, 4, 24);
+    textures.Slots[size_t(textures.Register(name, 0))].AttachImage(picture);
+  }
+  const int a = textures.Find("a.tga", 0), b = textures.Find("b.tga", 0);
+  CParticleSystemTemplate* made[2] = {};
+  for (CParticleSystemTemplate*& t : made) {
+    t = new CParticleSystemTemplate(-1, "Sparks", nullptr);
+    t->SetDefaults();
+    t->Loaded = 1;
+    t->Texture = "a.tga";
+    Templates.PutTemplate(t, -1);
+  }
+  auto* first = dynamic_cast<CParticleSystemObject*>(Make(*made[0]));
+  auto* second = dynamic_cast<CParticleSystemObject*>(Make(*made[0]));
+  auto* other = dynamic_cast<CParticleSystemObject*>(Make(*made[1]));
+  ASSERT_TRUE(first && second && other);
+  EXPECT_EQ(first->particleSystem.TextureSlot, a);
+  EXPECT_EQ(textures.Slots[size_t(a)].BindReferences, 3);
+
+  made[0]->Texture = "b.tga";
+  made[0]->Attached_to_camera = 1;
+  made[0]->UpdateProperties();
+  EXPECT_EQ(first->particleSystem.TextureSlot, b);
+  EXPECT_EQ(second->particleSystem.TextureSlot, b);
+  EXPECT_EQ(first->Always_visible, 1);
+  EXPECT_EQ(other->particleSystem.TextureSlot, a);
+  EXPECT_EQ(textures.Slots[size_t(a)].BindReferences, 1);
+  EXPECT_EQ(textures.Slots[size_t(b)].BindReferences, 2);
+  for (CBaseObject* o : {static_cast<CBaseObject*>(first), static_cast<CBaseObject*>(second),
+                         static_cast<CBaseObject*>(other)})
+    Manager->DeleteObject(o);
+  gTextureManager = saved;
 }
 
 }  // namespace
