@@ -81,9 +81,7 @@ class CNRAEffects {
   const uint32_t* Colors() const { return colors.get(); }
   const float* TexCoords0() const { return texCoords0.get(); }
   // A shader handed out since the last reset (null for an index outside them).
-  const CRenderShader* UsedShader(int index) const {
-    return index >= 0 && index < usedShaders ? &shaders[size_t(index)] : nullptr;
-  }
+  const CRenderShader* UsedShader(int index) const;
 
   int32_t Flags = 0;  // debug bits that the pools read, set and cleared by scripts
 

@@ -326,8 +326,10 @@ void CParticleSystem::DrawStreaks() {
 
 void CParticleSystem::DrawQuads(const Matrix& drawMatrix) {
   const CParticleSystemTemplate& t = *Template;
-  if (CRenderShaderStages* stage = gNRAParticles.Stager())
+  if (CRenderShaderStages* stage = gNRAParticles.Stager()) {
+    stage->enabled = 1;
     stage->texture0 = gTextureManager ? gTextureManager->GetGLName(TextureSlot) : 0;
+  }
   if (!gNRAParticles.BeginElement(PRIMITIVE_QUADS)) return;
   Vector right, up;
   if (t.Face_camera) {
