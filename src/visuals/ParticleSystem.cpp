@@ -355,8 +355,9 @@ void CParticleSystem::DrawQuads(const Matrix& drawMatrix) {
       // Reduced while still a float, so no life or cycle count overflows the conversion.
       float frame = std::fmod(std::trunc((1 - p.life) * perLife), frames);
       if (!(frame >= 0)) frame = frame < 0 ? frame + frames : 0;
-      const int k = int(frame) % (n * n);
-      const int column = k % n, row = k / n;
+      // A grid of up to 2^31 frames a side still counts its frames without overflow.
+      const int64_t k = int64_t(frame) % (int64_t(n) * n);
+      const int64_t column = k % n, row = k / n;
       u0 = float(column) * tile;
       v0 = float(n - 1 - row) * tile;
     }
