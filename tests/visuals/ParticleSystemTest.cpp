@@ -24,7 +24,9 @@
 #include "support/TestFolder.h"
 #include "visuals/ParticleSystem.h"
 #include "visuals/ParticleSystemTemplate.h"
+#include "render/VertexData.h"
 #include "world/WorldFixture.h"
+#include "world/objects/MeshObject.h"
 #include "world/manager/WorldChunkReferences.h"
 
 namespace {
@@ -570,6 +572,78 @@ TEST_F(ParticleSaveTest, ARecordOfAnotherSizeOrWithIndicesOutsideTheRingIsRefuse
     EXPECT_EQ(loaded.LiveCount(), 0);
     EXPECT_EQ(log.find("outside 0 to 511") != std::string::npos, c.refusedLine) << log;
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Emitting from a mesh object
+
+// A mesh object whose posed vertices the test sets.
+class CPosedMesh : public CMeshObject {
+ public:
+  CVertexData* GetPoseVertexData() override { return &Vertices; }
+  CVertexData Vertices;
+};
+
+class CPosedMeshTemplate : public test_support::CFakeTemplate {
+ public:
+  CPosedMeshTemplate() : CFakeTemplate("Posed") {}
+  CBaseObject* CreateObject() override {
+    auto* object = new CPosedMesh;
+    object->BindTemplate(this);
+    return object;
+  }
+};
+
+class ParticleBoundObjectTest : public test_support::WorldFixture {
+ protected:
+  void SetUp() override {
+    WorldFixture::SetUp();
+    Settings.SetDefaults();
+    Settings.Start_in_center = 0;
+    Settings.Emitter_x_animation = Settings.Emitter_y_animation = Settings.Emitter_z_animation = 2;
+    Settings.Emitter_scale = 0.5f;
+    Settings.UpdateProperties();
+    System.Start(1, &Settings, nullptr);
+    System.StartSpawning();
+    Mesh = dynamic_cast<CPosedMesh*>(Make(Keep(new CPosedMeshTemplate)));
+  }
+  Vector SpawnOne() {
+    System.Spawn(1, At(7, 8, 9));
+    return System.ParticleAt(System.Next - 1).position;
+  }
+  CParticleSystemTemplate Settings{-1, "Bound", nullptr};
+  CParticleSystem System;
+  CPosedMesh* Mesh = nullptr;
+};
+
+TEST_F(ParticleBoundObjectTest, AMeshObjectEmitsFromItsVerticesWhileItLives) {
+  ASSERT_NE(Mesh, nullptr);
+  Mesh->Position.Set(50, 0, 0, 1);
+  Mesh->UpdateLocation();
+  Mesh->Vertices.Allocate(1, VERTEX_POSITIONS);
+  Mesh->Vertices.vertexCount = 1;
+  const float vertex[4] = {1, 2, 3, 1};
+  std::memcpy(Mesh->Vertices.positions, vertex, sizeof vertex);
+  System.BindMeshObject(Mesh);
+  Vector p = SpawnOne();
+  EXPECT_FLOAT_EQ(p.x, 51);
+  EXPECT_FLOAT_EQ(p.y, 2);
+  EXPECT_FLOAT_EQ(p.z, 3);
+
+  // Without vertices: the spawn matrix's centre, and no draw modulo zero.
+  Mesh->Vertices.vertexCount = 0;
+  p = SpawnOne();
+  EXPECT_FLOAT_EQ(p.x, 7);
+  EXPECT_FLOAT_EQ(p.z, 9);
+
+  // Deleted: the emitter curves again (constant max, 10 x 0.5 on each axis).
+  Manager->DeleteObject(Mesh);
+  Mesh = nullptr;
+  EXPECT_EQ(System.BoundMeshObject(), nullptr);
+  p = SpawnOne();
+  EXPECT_FLOAT_EQ(p.x, 12);
+  EXPECT_FLOAT_EQ(p.y, 13);
+  EXPECT_FLOAT_EQ(p.z, 14);
 }
 
 }  // namespace
