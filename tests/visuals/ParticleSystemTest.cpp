@@ -465,25 +465,27 @@ class ParticleSaveTest : public test_support::WorldFixture {
     std::filesystem::remove_all(Folder);
     WorldFixture::TearDown();
   }
+  // One chunk of the file, written or read by the step.
+  template <class Step>
+  void Transfer(int mode, Step step) {
+    CChunkFile file;
+    ASSERT_TRUE(file.Open(mode, Path.c_str()));
+    file.References = &WorldChunkReferences();
+    file.BeginChunk("part");
+    step(file);
+    file.EndChunk("part");
+    const bool closed = file.Close();
+    if (mode == CChunkFile::MODE_WRITE) {
+      ASSERT_TRUE(closed);
+    }
+  }
   template <class Writer>
   void Write(Writer writer) {
-    CChunkFile out;
-    ASSERT_TRUE(out.Open(CChunkFile::MODE_WRITE, Path.c_str()));
-    out.References = &WorldChunkReferences();
-    out.BeginChunk("part");
-    writer(out);
-    out.EndChunk("part");
-    ASSERT_TRUE(out.Close());
+    Transfer(CChunkFile::MODE_WRITE, writer);
   }
   template <class Reader>
   void Read(Reader reader) {
-    CChunkFile in;
-    ASSERT_TRUE(in.Open(CChunkFile::MODE_READ, Path.c_str()));
-    in.References = &WorldChunkReferences();
-    in.BeginChunk("part");
-    reader(in);
-    in.EndChunk("part");
-    in.Close();
+    Transfer(CChunkFile::MODE_READ, reader);
   }
   std::filesystem::path Folder;
   std::string Path;
