@@ -192,12 +192,26 @@ bool WriteDemoTextures(const std::string& textures, const char* fontFile) {
       return Argb(0.4 * (Radius(x, y, 32) < 0.9 ? 1.0 : 0.0), ghost.r, ghost.g, ghost.b);
     });
   // The Toll House's cloth banner: deep red with a gold band across its middle, and the torches'
-  // fire sparks.
+  // fire sparks and flames.
   ok &= WritePicture(textures + "\\toll_banner.tga", 64, 64, [](int, int y) {
     return y >= 24 && y < 40 ? 0xFFE0B020u : 0xFFC01818u;
   });
   ok &= WritePicture(textures + "\\fire_spark.tga", 32, 32, [](int x, int y) {
     return Argb(std::fmax(0.0, 1.0 - Radius(x, y, 32)), 1, 0.6, 0.15);
+  });
+  // The torches' flames: a sheet of 2 by 2 frames (from the top left), each a tongue of flame
+  // leaning and narrowing a little differently, so a particle walking through them flickers.
+  ok &= WritePicture(textures + "\\fire_flame.tga", 64, 64, [](int x, int y) {
+    const int frame = (y / 32) * 2 + x / 32;
+    const double u = ((x % 32) + 0.5) / 16 - 1;
+    const double t = 1 - ((y % 32) + 0.5) / 32;  // 0 at the frame's bottom, 1 at its top
+    const double sway = 0.15 * std::sin(1.7 * frame + 4 * t) * t;
+    const double half = (0.5 + 0.06 * (frame % 3)) * std::pow(1 - t, 0.6) + 0.02;
+    const double across = std::fabs(u - sway) / half;
+    const double base = std::fmin(1.0, t / 0.12);
+    const double alpha = std::fmax(0.0, 1 - across * across) * base * (1 - 0.4 * t);
+    const double core = std::fmax(0.0, 1 - across) * (1 - t);
+    return Argb(alpha, 1, 0.35 + 0.6 * core, 0.08 + 0.35 * core);
   });
   // Riverside's sky: drifting clouds on a blue sky, and the haze that takes over towards the
   // horizon in the fog's colour. Both tile seamlessly (whole sine periods across the picture), as

@@ -161,6 +161,10 @@ void CNRAEffects::ClearUsedRecords() {
   attributes = 0;
 }
 
+const CRenderShader* CNRAEffects::UsedShader(int index) const {
+  return index >= 0 && index < usedShaders ? &shaders[size_t(index)] : nullptr;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Records
 

@@ -79,6 +79,9 @@ class CNRAEffects {
   const uint16_t* IndexSlots() const { return indexSlots.get(); }
   const float* Positions() const { return positions.get(); }
   const uint32_t* Colors() const { return colors.get(); }
+  const float* TexCoords0() const { return texCoords0.get(); }
+  // A shader handed out since the last reset (null for an index outside them).
+  const CRenderShader* UsedShader(int index) const;
 
   int32_t Flags = 0;  // debug bits that the pools read, set and cleared by scripts
 

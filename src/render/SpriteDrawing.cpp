@@ -231,9 +231,8 @@ void DrawOrientedSpriteRect(GLuint texture, bool twoSided, float textureSize, fl
   EndTexturedRect(twoSided);
 }
 
-void DrawClothSurface(GLuint texture, const float* nodes, int stride) {
+void ComputeClothNormals(const float* nodes, int stride, float normals[16][3]) {
   auto node = [&](int row, int column) { return nodes + size_t(row * 4 + column) * size_t(stride); };
-  float normals[16][3];
   for (int r = 0; r < 4; ++r) {
     for (int c = 0; c < 4; ++c) {
       const float* above = node(std::max(r - 1, 0), c);
@@ -255,6 +254,12 @@ void DrawClothSurface(GLuint texture, const float* nodes, int stride) {
       }
     }
   }
+}
+
+void DrawClothSurface(GLuint texture, const float* nodes, int stride) {
+  auto node = [&](int row, int column) { return nodes + size_t(row * 4 + column) * size_t(stride); };
+  float normals[16][3];
+  ComputeClothNormals(nodes, stride, normals);
   GLBindTexture(texture);
   GLColor4(1, 1, 1, 1);
   GLEnable(GL_TEXTURE_2D);

@@ -44,6 +44,8 @@ void DrawOrientedSpriteRect(GLuint texture, bool twoSided, float textureSize, fl
                             float px, float py);
 // Sixteen nodes of a 4 by 4 grid in row-major order, each `stride` floats with its x, y, z first.
 void DrawClothSurface(GLuint texture, const float* nodes, int stride);
+// The unit normals of those nodes, from their neighbours across the grid.
+void ComputeClothNormals(const float* nodes, int stride, float normals[16][3]);
 void DrawTexturedSphere(GLuint texture, float alpha, float radius, int n, float textureScale);
 // The sphere's eight octants of n strips each, as DrawTexturedSphere draws them.
 void DrawTexturedSphereGeometry(float radius, int n, float textureScale);

@@ -305,6 +305,7 @@ void CEfx3dParticleSystemParameter::StartFromTemplate() {
   const auto* systemTemplate = static_cast<const CParticleSystemTemplate*>(found);
   system.Start(0, systemTemplate, nullptr);
   systemTemplate->AcquireTexture(textureSlot);
+  system.TextureSlot = textureSlot;
   system.StartSpawning();
   running = true;
 }

@@ -58,6 +58,13 @@ void CParticleSystemObject::BindTemplate(CBaseTemplate* t) {
   systemTemplate->AcquireTexture(particleSystem.TextureSlot);
 }
 
+void CParticleSystemObject::RefreshFromTemplate() {
+  const CParticleSystemTemplate* t = GetSystemTemplate();
+  if (!t) return;
+  t->AcquireTexture(particleSystem.TextureSlot);
+  Always_visible = t->Attached_to_camera ? 1 : 0;
+}
+
 void CParticleSystemObject::ResetForActivation() {
   CBaseObject::ResetForActivation();
   if (const CParticleSystemTemplate* t = GetSystemTemplate())

@@ -45,6 +45,9 @@ class CParticleSystemObject : public CBaseObject {
   void StartSpawning();
   void StopSpawning();
   const CParticleSystemTemplate* GetSystemTemplate() const;
+  // The template's texture in the system's slot (the old one given up) and its camera switch, as
+  // the template now has them.
+  void RefreshFromTemplate();
 
   CParticleSystem particleSystem;
 };

@@ -1,22 +1,41 @@
-// The particle-system template: the look, the physics and the emitter of a particle system. So far
-// its kind, its defaults, its settings, its file and its objects; the keyframe table and the
-// refresh of its objects come with the particle code.
+// The particle-system template: the look, the physics and the emitter of a particle system, read
+// from and written to its template file, and the colour and size keyframe table its systems
+// interpolate.
 #pragma once
 
 #include <string>
 
 #include "world/templates/BaseTemplate.h"
 
+// A point of a particle's life: its time as a fraction of the life, its size and its colour.
+struct sParticleKeyframe {
+  float time = 0;
+  float size = 1;
+  Vector colour{1, 1, 1, 1};
+};
+
 class CParticleSystemTemplate : public CBaseTemplate {
   ITEM_CLASS(CParticleSystemTemplate)
 
-  using CBaseTemplate::CBaseTemplate;
+  static constexpr int kMaxKeyframes = 4;
 
-  // The base's defaults, then the particle-system kind bit.
+  CParticleSystemTemplate() { BuildKeyframeTable(); }
+  CParticleSystemTemplate(int slotIndex, const char* internalName, const char* filePath)
+      : CBaseTemplate(slotIndex, internalName, filePath) {
+    BuildKeyframeTable();
+  }
+
+  // The base's defaults, then the particle-system kind bit, the base fields it sets and its own.
   void SetDefaults() override;
+  // The keyframe table again, "UV_repeats" below 1 raised to 1, and every particle-system object
+  // of this template in the scene takes the texture and the camera switch anew.
+  void UpdateProperties() override;
   bool CanBeUnloaded() const override { return true; }
   const char* GetObjectClassName() const override { return "CParticleSystemObject"; }
-  void LoadText() override { ReadTemplateFile(); }
+  // The template file through the general reader; the texture's compressed copy is brought up to
+  // date at once, so no particle waits for it in play.
+  void LoadText() override;
+  // A ".bak" copy of the old file, then the new text written in its place.
   void SaveText() override { WriteTemplateFile(true); }
   // Reads the file first when it has not been read; none when it cannot be.
   CBaseObject* CreateObject() override;
@@ -24,6 +43,16 @@ class CParticleSystemTemplate : public CBaseTemplate {
   // Puts the template's texture into the slot variable: the old slot's references dropped, the
   // texture registered, loaded and bound once; 0 when the template names none.
   void AcquireTexture(int& slot) const;
+
+  // Entry 0 is the birth, then "Node_0" and "Node_1" when set, last the death; the times are
+  // taken in that order as they are.
+  void BuildKeyframeTable();
+  // What the particle system divides by and steps with; a value that would divide by zero
+  // counts as 1.
+  float SizeReference() const { return Scale.x != 0 ? Scale.x : 1.0f; }
+  int FrameGrid() const { return UV_repeats >= 1 ? UV_repeats : 1; }
+  // The share of a life that dt takes, within 0 to 1; a life of 0 or less is over in one step.
+  float LifeStep(float dt) const;
 
   // The property block, in schema order.
   std::string Texture;
@@ -75,6 +104,10 @@ class CParticleSystemTemplate : public CBaseTemplate {
   float Spread = 0.0f;
   float Attractor = 0.0f;
   Vector Gravity{0, -98, 0, 0};
+
+  // Not in the file.
+  sParticleKeyframe Keyframes[kMaxKeyframes];
+  int KeyframeCount = 0;
 };
 
 void DescribeParticleSystemTemplate(CSchemaBuilder<CParticleSystemTemplate>& fields);

@@ -1,5 +1,5 @@
-// Particle-system and billboard-system objects around their systems (the systems' stand-ins
-// record what the objects ask of them): start and stop with their script events, the switches
+// Particle-system and billboard-system objects around their systems (the billboard system's
+// stand-in records what the object asks of it): start and stop with their script events, the switches
 // and boxes of their visibility, the billboard's size as its scale, the quad built at the game
 // start and the template's record passed on to its objects.
 #include <gtest/gtest.h>
@@ -11,7 +11,9 @@
 
 #include "core/GlobalTimer.h"
 #include "render/GLProjection.h"
+#include "render/Image.h"
 #include "render/RenderShader.h"
+#include "render/TextureManager.h"
 #include "script/BindingRuntime.h"
 #include "support/GLWindowFixture.h"
 #include "visuals/BillboardSystemObject.h"
@@ -169,23 +171,24 @@ TEST_F(ParticleObjectTest, TheBoxTakesInTheLiveParticles) {
 }
 
 // The template's scale becomes the object's; the game pass steps the system with the world
-// matrix and draws it with the object's fog switch.
-TEST_F(ParticleObjectTest, TheGamePassStepsAndDrawsTheSystem) {
+// matrix (kept by a local-physics system), and an editor pass leaves it alone.
+TEST_F(ParticleObjectTest, TheGamePassStepsTheSystem) {
   Fire->Scale.Set(2, 3, 4, 1);
+  Fire->Global_physics = 0;
   CParticleSystemObject* fire = MakeFire("fire");
   ASSERT_NE(fire, nullptr);
   EXPECT_FLOAT_EQ(fire->Scale.y, 3);
   fire->Position.Set(50, 6, 70, 1);
   fire->UpdateLocation();
-  fire->Fog_enabled = 0;
+  fire->OnStatus(0, 0, 0);
   fire->Render(10, false);
-  EXPECT_EQ(fire->particleSystem.UpdateCalls, 1);
-  EXPECT_FLOAT_EQ(fire->particleSystem.LastEmitterMatrix[3].x, 50);
-  EXPECT_FLOAT_EQ(fire->particleSystem.LastEmitterMatrix[0].x, 2);
-  EXPECT_EQ(fire->particleSystem.DrawCalls, 1);
-  EXPECT_FALSE(fire->particleSystem.LastDrawFog);
+  EXPECT_EQ(fire->particleSystem.LiveCount(), 1) << "the first step after the start spawns one";
+  EXPECT_FLOAT_EQ(fire->particleSystem.EmitterMatrix[3].x, 50);
+  EXPECT_FLOAT_EQ(fire->particleSystem.EmitterMatrix[0].x, 2);
+  fire->Position.Set(80, 6, 70, 1);
+  fire->UpdateLocation();
   fire->Render(3, false);
-  EXPECT_EQ(fire->particleSystem.DrawCalls, 1) << "editor passes draw only prepared";
+  EXPECT_FLOAT_EQ(fire->particleSystem.EmitterMatrix[3].x, 50) << "editor passes do not step";
 
   // Disabling leaves the Animated list, enabling joins it; both answer true.
   EXPECT_TRUE(fire->TotalDisable(true, false));
@@ -358,6 +361,49 @@ TEST_F(EffectObjectsInViewTest, CameraCarriedSystemsAreSeenOutsideTheView) {
   PutBehind(*around);
   EXPECT_FALSE(still->IsVisible(10, 0));
   EXPECT_TRUE(around->IsVisible(10, 0));
+}
+
+// A template's new texture reaches every particle-system object of it in the scene, which gives
+// up the old one; an object of another template keeps its own.
+TEST_F(EffectObjectsInViewTest, ChangingTheTextureSwapsItOnEveryObjectOfTheTemplate) {
+  CTextureManager textures;
+  CTextureManager* saved = gTextureManager;
+  gTextureManager = &textures;
+  textures.Register("dummy.tga", TEXTURE_SYSTEM);
+  for (const char* name : {"a.tga", "b.tga"}) {
+    auto* picture = new CImage;
+    picture->CreateBlank(4, 4, 24);
+    textures.Slots[size_t(textures.Register(name, 0))].AttachImage(picture);
+  }
+  const int a = textures.Find("a.tga", 0), b = textures.Find("b.tga", 0);
+  CParticleSystemTemplate* made[2] = {};
+  for (CParticleSystemTemplate*& t : made) {
+    t = new CParticleSystemTemplate(-1, "Sparks", nullptr);
+    t->SetDefaults();
+    t->Loaded = 1;
+    t->Texture = "a.tga";
+    Templates.PutTemplate(t, -1);
+  }
+  auto* first = dynamic_cast<CParticleSystemObject*>(Make(*made[0]));
+  auto* second = dynamic_cast<CParticleSystemObject*>(Make(*made[0]));
+  auto* other = dynamic_cast<CParticleSystemObject*>(Make(*made[1]));
+  ASSERT_TRUE(first && second && other);
+  EXPECT_EQ(first->particleSystem.TextureSlot, a);
+  EXPECT_EQ(textures.Slots[size_t(a)].BindReferences, 3);
+
+  made[0]->Texture = "b.tga";
+  made[0]->Attached_to_camera = 1;
+  made[0]->UpdateProperties();
+  EXPECT_EQ(first->particleSystem.TextureSlot, b);
+  EXPECT_EQ(second->particleSystem.TextureSlot, b);
+  EXPECT_EQ(first->Always_visible, 1);
+  EXPECT_EQ(other->particleSystem.TextureSlot, a);
+  EXPECT_EQ(textures.Slots[size_t(a)].BindReferences, 1);
+  EXPECT_EQ(textures.Slots[size_t(b)].BindReferences, 2);
+  for (CBaseObject* o : {static_cast<CBaseObject*>(first), static_cast<CBaseObject*>(second),
+                         static_cast<CBaseObject*>(other)})
+    Manager->DeleteObject(o);
+  gTextureManager = saved;
 }
 
 }  // namespace

@@ -224,6 +224,14 @@ object 21
     Position 3995 3.5 4012 1
     Layer 1
   end-variables
+object 73
+  based-on-template TorchSparks
+  parent 0
+  variables
+    Name torch_1_sparks
+    Position 3995 3.6 4012 1
+    Layer 1
+  end-variables
 
 ; Lights of the evening: a torch flickering on the first house, one pulsing by the gate, a lamp
 ; shining down on the jetty and the low sun over the river.

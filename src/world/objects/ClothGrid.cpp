@@ -5,6 +5,8 @@
 #include "core/ChunkFile.h"
 #include "core/LittleEndian.h"
 #include "core/Random.h"
+#include "render/NRAEffects.h"
+#include "render/RenderShader.h"
 #include "render/SpriteDrawing.h"
 #include "render/TextureManager.h"
 #include "world/templates/ClothTemplate.h"
@@ -78,6 +80,40 @@ void CClothGrid::Draw() const {
   }
   const unsigned texture = gTextureManager ? gTextureManager->GetGLName(textureSlot) : 0;
   DrawClothSurface(texture, &positions[0][0], 3);
+}
+
+bool CClothGrid::Queue(const Matrix& world) const {
+  if (!gNRAEffects.IsAllocated() || !gNRAEffects.BeginBatch()) return false;
+  *gNRAEffects.BatchMatrix() = world;
+  CRenderShader* shader = gNRAEffects.Shader();
+  shader->rgbgenType = RGBGEN_DIFFUSE;
+  shader->twoSided = 1;
+  shader->backFaceCulling = 0;
+  if (CRenderShaderStages* stage = gNRAEffects.Stager()) {
+    stage->enabled = 1;
+    stage->texture0 = gTextureManager ? gTextureManager->GetGLName(textureSlot) : 0;
+  }
+  float normals[kNodeCount][3];
+  ComputeClothNormals(&nodes[0].position.x, int(sizeof(sClothNode) / sizeof(float)), normals);
+  if (gNRAEffects.BeginElement(PRIMITIVE_TRIANGLES)) {
+    const int start = gNRAEffects.Cursor();
+    // Each cell of the 3 by 3 grid as two triangles, in the texture's rows and columns.
+    static constexpr int kCorners[6][2] = {{0, 0}, {1, 0}, {0, 1}, {0, 1}, {1, 0}, {1, 1}};
+    for (int r = 0; r < kSide - 1; ++r) {
+      for (int c = 0; c < kSide - 1; ++c) {
+        for (const auto& k : kCorners) {
+          const int n = (r + k[0]) * kSide + c + k[1];
+          gNRAEffects.SetNormal(normals[n][0], normals[n][1], normals[n][2]);
+          gNRAEffects.SetTexCoord0(float(r + k[0]) / 3, float(c + k[1]) / 3);
+          gNRAEffects.AddPosition(nodes[n].position.x, nodes[n].position.y, nodes[n].position.z);
+        }
+      }
+    }
+    gNRAEffects.AddSequentialIndices(gNRAEffects.Cursor() - start);
+    gNRAEffects.EndElement();
+  }
+  gNRAEffects.EndBatch();
+  return true;
 }
 
 void CClothGrid::Serialize(CChunkFile& file) {

@@ -31,6 +31,9 @@ class CClothGrid {
   void Step(const CClothTemplate& settings, float seconds);
   // The sheet as a textured surface in the slot's texture.
   void Draw() const;
+  // The same surface queued through the effects pools under the world matrix, lit by the lights
+  // collected last; false when the pools are exhausted (nothing is drawn this frame).
+  bool Queue(const Matrix& world) const;
   // "tex#" and the counted "NODS" of sixteen "elem" with "posi" and "velo". A "NODS" of another
   // count, or none, leaves the sheet as it was.
   void Serialize(CChunkFile& file);

@@ -43,7 +43,8 @@ void CClothObject::Draw(int pass) {
   if (pass == RENDER_PASS_GAME) {
     CLightList lights;
     lights.CollectForTemplate(LitObject(this));
-    grid.Draw();
+    // In play the lights go to the queued shaders, not to the GL: only a queued sheet is lit.
+    if (!grid.Queue(renderMatrix)) grid.Draw();
     return;
   }
   CBoundingBox box;
