@@ -288,4 +288,33 @@ TEST_F(BindingRuntimeTest, AMemberReadBeforeFollowsTheClassTablesAndTheObjectsFi
   Run("q = nil r = nil sBindingProbe.Extra = nil");
 }
 
+// The same for writes that pass no event of the class tables: a script's rawset of a new name
+// into a class between the object's class and the base where the cache found the member, and a
+// method replaced in that base afterwards.
+TEST_F(BindingRuntimeTest, AMemberReadBeforeFollowsRawWritesToTheClassTables) {
+  gLua.RegisterClass("Porch", "sBindingProbe");
+  gLua.RegisterClass("Veranda", "Porch");
+  sBindingProbe probe;
+  Hand("q", &probe, "Veranda");
+  ASSERT_EQ(Run("function sBindingProbe:Extra() return 'base' end"), "");
+  const struct {
+    const char* code;
+    const char* expected;
+  } steps[] = {
+      {"", "base"},
+      {"rawset(Porch, 'Extra', function() return 'porch' end)", "porch"},
+      {"rawset(Porch, 'Extra', function() return 'porch again' end)", "porch again"},
+      {"rawset(Porch, 'Extra', nil)", "base"},
+      {"rawset(sBindingProbe, 'Extra', function() return 'base again' end)", "base again"},
+      {"rawset(Veranda, 'Extra', function() return 'veranda' end)", "veranda"},
+      {"rawset(Veranda, 'Extra', nil) Porch.Extra = function() return 'porch' end", "porch"},
+  };
+  for (const auto& step : steps) {
+    ASSERT_EQ(Run(step.code), "") << step.code;
+    EXPECT_EQ(Eval("q:Extra()"), step.expected) << step.code;
+    EXPECT_EQ(Eval("q:Extra()"), step.expected) << step.code;  // the second read, from the cache
+  }
+  Run("q = nil rawset(Porch, 'Extra', nil) sBindingProbe.Extra = nil");
+}
+
 }  // namespace
