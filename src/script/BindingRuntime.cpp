@@ -508,6 +508,24 @@ int IndexScriptValue(lua_State* L) {
   return 1;
 }
 
+// rawset as scripts see it: the base library's, and a write into a class table starts the member
+// caches over, as a write through the class tables' events does. No event sees a raw write, and a
+// name set on a class between an object's class and the base where its cache found the member
+// must hide that member.
+int RawSetClassAware(lua_State* L) {
+  luaL_checktype(L, 1, LUA_TTABLE);
+  luaL_checkany(L, 2);
+  luaL_checkany(L, 3);
+  lua_settop(L, 3);
+  lua_pushstring(L, kTagField);
+  lua_rawget(L, 1);
+  // Only class tables carry a tag: writes into plain tables leave the caches alone.
+  if (!lua_isnil(L, -1)) ++gClassEpoch;
+  lua_pop(L, 1);
+  lua_rawset(L, 1);
+  return 1;
+}
+
 // Gives the metatable of the type its tag and the layer's events, once.
 void LayerMetatable(lua_State* L, const char* name) {
   luaL_getmetatable(L, name);
@@ -650,6 +668,14 @@ void OpenBindingRuntime(lua_State* L) {
   EnsureRegistryTable(L, kViewsOf);
   PushWeakRegistryTable(L, kViews);
   lua_pop(L, 1);
+  // A state without the base library gains no rawset.
+  lua_getglobal(L, "rawset");
+  const bool rawset = lua_isfunction(L, -1);
+  lua_pop(L, 1);
+  if (rawset) {
+    lua_pushcfunction(L, RawSetClassAware);
+    lua_setglobal(L, "rawset");
+  }
   lua_getglobal(L, "tolua");
   if (lua_istable(L, -1)) {
     lua_pushcfunction(L, TakeOwnership);

@@ -1,6 +1,7 @@
 #include "sound/OggVorbisReader.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -110,6 +111,24 @@ int COggVorbisReader::Read(uint8_t* out, int n) {
     copied += take;
   }
   return copied;
+}
+
+bool COggVorbisReader::Rewind() {
+  if (!Decoder) return false;
+  // The decoder reads its source as a stream: it starts over on the same bytes.
+  Sys_OggClose(Decoder);
+  Decoder = nullptr;
+  if (Source.Seek(0, SEEK_SET)) Decoder = Sys_OggOpen(&Source, nullptr);
+  if (!Decoder) {
+    CConsole::print(2, "The Ogg %s%s cannot be decoded from its start again.",
+                    Name.empty() ? "data in memory" : "file ", Name.c_str());
+    Close();
+    return false;
+  }
+  EndOfStream = false;
+  OutputBytes = 0;
+  OutputTaken = 0;
+  return true;
 }
 
 void COggVorbisReader::Close() {

@@ -37,6 +37,10 @@ class COggVorbisReader {
   // Copies the next n bytes of decoded PCM (at most) to out, decoding further blocks as needed:
   // the bytes copied, fewer than n only at the end of the data.
   int Read(uint8_t* out, int n);
+  // Starts the open data again from its first sample, over the source already open: a looping
+  // file is opened once, not at every round. False (and closed) when the data cannot be decoded
+  // from its start again.
+  bool Rewind();
   void Close();
 
   bool IsOpen() const { return Decoder != nullptr; }

@@ -18,6 +18,13 @@ bool CSoundStream::Open(const char* path) {
 }
 
 bool CSoundStream::OpenCurrent(const char* path) {
+  // The file being decoded starts again on its open data: a piece that loops into itself would
+  // otherwise go back to the archive at every round.
+  if (reader.IsOpen() && (path == currentFile || std::strcmp(path, currentFile) == 0) &&
+      reader.Rewind()) {
+    moreData = true;
+    return true;
+  }
   if (path != currentFile) std::snprintf(currentFile, sizeof currentFile, "%s", path);
   moreData = reader.Open(currentFile, nullptr, 0);
   return moreData;

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cfloat>
 #include <cmath>
@@ -1565,8 +1566,12 @@ TEST_F(GameProgram, TheTollHousesHallIsDrawnLitAtItsSceneView) {
   ASSERT_TRUE(RunUntilEnd(&exitCode));
 }
 
-// The first level's sky: the top of the frame shows the dome's layers where the frame without
-// the sky shows the background colour alone.
+// The first level's sky: the band at the top of the frame shows the dome's layers where the
+// frame without the sky shows the background colour alone. The layers drift with the game time,
+// and the clouds pass through colours within a few steps of the background's (the haze that
+// meets the horizon is the fog's colour), so no single point tells and a point that did at one
+// time did not at another. Both frames are drawn at one game time, three seconds in (where the
+// middle point of the frame's top row is one of those), and the band is judged as a whole.
 TEST_F(GameProgram, RiversidesSkyFillsTheTopOfTheFrame) {
   UseTheDemoSettings();
   ASSERT_TRUE(StartProgram(nullptr, "window", SW_SHOW));
@@ -1576,15 +1581,38 @@ TEST_F(GameProgram, RiversidesSkyFillsTheTopOfTheFrame) {
   CScene* scene = gObjectManager->GetScene();
   ASSERT_NE(scene, nullptr);
   ASSERT_NE(scene->SkyShader, nullptr) << "the level's sky is built";
-  const int x = gGame.displayWidth / 2, y = gGame.displayHeight - 4;
+  CGameTime still;
+  still.Set(3.0);
+  gGlobalTimer.SetTime(still);
+  gGlobalTimer.SetMode(TIMER_PAUSED);
+  // A grid of 16 by 4 points over the top rows of the frame, open sky in the level's view.
+  const int width = gGame.displayWidth, height = gGame.displayHeight;
+  const auto band = [&] {
+    std::vector<test_support::Pixel> points;
+    for (int row = 0; row < 4; ++row)
+      for (int column = 0; column < 16; ++column)
+        points.push_back(
+            test_support::ReadPixel((2 * column + 1) * width / 32, height - 4 - row * height / 40));
+    return points;
+  };
   scene->SkyEnabled = 0;
   ASSERT_TRUE(RunMainLoopPass(&exitCode));
-  const test_support::Pixel bare = test_support::ReadPixel(x, y);
-  EXPECT_TRUE(test_support::PixelNear(bare, {140, 179, 217}, 4)) << "the background colour";
+  const std::vector<test_support::Pixel> bare = band();
+  for (const test_support::Pixel& point : bare)
+    EXPECT_TRUE(test_support::PixelNear(point, {140, 179, 217}, 4)) << "the background colour";
   scene->SkyEnabled = 1;
   ASSERT_TRUE(RunMainLoopPass(&exitCode));
-  const test_support::Pixel sky = test_support::ReadPixel(x, y);
-  EXPECT_FALSE(test_support::PixelNear(sky, bare, 8)) << "the dome is drawn over the background";
+  const std::vector<test_support::Pixel> sky = band();
+  gGlobalTimer.SetMode(TIMER_RUNNING);
+  int covered = 0, darkest = 3 * 255, brightest = 0;
+  for (size_t i = 0; i < sky.size(); ++i) {
+    covered += !test_support::PixelNear(sky[i], bare[i], 8);
+    const int brightness = sky[i][0] + sky[i][1] + sky[i][2];
+    darkest = std::min(darkest, brightness);
+    brightest = std::max(brightest, brightness);
+  }
+  EXPECT_GE(covered, 8) << "points of the 64 where the dome shows over the background";
+  EXPECT_GE(brightest - darkest, 20) << "the clouds stand out from the clear sky between them";
   gGame.SetRunning(false);
   ASSERT_TRUE(RunUntilEnd(&exitCode));
 }

@@ -3,6 +3,7 @@
 // functions of the clone registry, and fields scripts keep on engine objects.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 
 #include "ScriptFixture.h"
@@ -29,6 +30,20 @@ class BindingRuntimeTest : public test_support::ScriptFixture {
     Run("if p then p:delete() end p = nil");
     ScriptFixture::TearDown();
     EXPECT_EQ(sBindingProbe::Live, 0);
+  }
+
+  struct sReadStep {
+    const char* code;
+    const char* expected;
+  };
+  // Runs each step's code, then reads the member Extra of q twice: the second read is answered
+  // from the cache the first one filled.
+  void ExpectExtraAfterEach(std::initializer_list<sReadStep> steps) {
+    for (const sReadStep& step : steps) {
+      ASSERT_EQ(Run(step.code), "") << step.code;
+      EXPECT_EQ(Eval("q:Extra()"), step.expected) << step.code;
+      EXPECT_EQ(Eval("q:Extra()"), step.expected) << step.code;
+    }
   }
 };
 
@@ -265,27 +280,40 @@ TEST_F(BindingRuntimeTest, AMemberReadBeforeFollowsTheClassTablesAndTheObjectsFi
   sBindingProbe probe;
   Hand("q", &probe, "Porch");
   ASSERT_EQ(Run("function sBindingProbe:Extra() return 'base' end"), "");
-  const struct {
-    const char* code;
-    const char* expected;
-  } steps[] = {
+  ASSERT_NO_FATAL_FAILURE(ExpectExtraAfterEach({
       {"", "base"},
       {"function sBindingProbe:Extra() return 'base again' end", "base again"},
       {"function Porch:Extra() return 'porch' end", "porch"},
       {"function Porch:Extra() return 'porch again' end", "porch again"},
       {"Porch.Extra = nil", "base again"},
       {"q.Extra = function() return 'own' end", "own"},
-  };
-  for (const auto& step : steps) {
-    ASSERT_EQ(Run(step.code), "") << step.code;
-    EXPECT_EQ(Eval("q:Extra()"), step.expected) << step.code;
-    EXPECT_EQ(Eval("q:Extra()"), step.expected) << step.code;  // the second read, from the cache
-  }
+  }));
   // Another object of the class does not see the first one's own field.
   sBindingProbe other;
   Hand("r", &other, "Porch");
   EXPECT_EQ(Eval("r:Extra()"), "base again");
   Run("q = nil r = nil sBindingProbe.Extra = nil");
+}
+
+// The same for writes that pass no event of the class tables: a script's rawset of a new name
+// into a class between the object's class and the base where the cache found the member, and a
+// method replaced in that base afterwards.
+TEST_F(BindingRuntimeTest, AMemberReadBeforeFollowsRawWritesToTheClassTables) {
+  gLua.RegisterClass("Porch", "sBindingProbe");
+  gLua.RegisterClass("Veranda", "Porch");
+  sBindingProbe probe;
+  Hand("q", &probe, "Veranda");
+  ASSERT_EQ(Run("function sBindingProbe:Extra() return 'base' end"), "");
+  ExpectExtraAfterEach({
+      {"", "base"},
+      {"rawset(Porch, 'Extra', function() return 'porch' end)", "porch"},
+      {"rawset(Porch, 'Extra', function() return 'porch again' end)", "porch again"},
+      {"rawset(Porch, 'Extra', nil)", "base"},
+      {"rawset(sBindingProbe, 'Extra', function() return 'base again' end)", "base again"},
+      {"rawset(Veranda, 'Extra', function() return 'veranda' end)", "veranda"},
+      {"rawset(Veranda, 'Extra', nil) Porch.Extra = function() return 'porch' end", "porch"},
+  });
+  Run("q = nil rawset(Porch, 'Extra', nil) sBindingProbe.Extra = nil");
 }
 
 }  // namespace

@@ -6,11 +6,15 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/FileSystem.h"
 #include "core/LittleEndian.h"
+#include "core/PakFile.h"
 #include "properties/GameFeel.h"
 #include "properties/GlobalFeel.h"
 #include "sound/LipSyncTable.h"
@@ -20,6 +24,7 @@
 #include "sound/SoundStream.h"
 #include "sound/SoundStub.h"
 #include "SoundFolderSandbox.h"
+#include "support/PakArchiveBytes.h"
 
 namespace {
 
@@ -294,6 +299,57 @@ TEST_F(SoundStreamTest, TheRiversideTuneGoesIntoItsLoopWithoutASilence) {
   const size_t longest = LongestQuietRun(heard, 0, 100, &longestEnd);
   EXPECT_LT(longest, 4410u) << "the music stops for " << double(longest) / 44100
                                << " s, up to " << double(longestEnd) / 44100 << " s";
+}
+
+// A piece that loops into itself, kept in the sounds archive while the game plays: its entry is
+// opened once however many rounds are heard, and every round sounds as the first did.
+TEST_F(SoundStreamTest, AMusicLoopingIntoItselfOpensItsArchiveEntryOnce) {
+  ASSERT_TRUE(MakeOgg("round", "0.3 sine 300-1200"));
+  std::ifstream file("Sounds/round.ogg", std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  file.close();
+  const std::vector<uint8_t> archive =
+      test_support::PakArchiveBytes({{"\\Sounds\\round.ogg", bytes}});
+  std::ofstream("sounds.pak", std::ios::binary)
+      .write(reinterpret_cast<const char*>(archive.data()), std::streamsize(archive.size()));
+  std::filesystem::remove("Sounds/round.ogg");
+  ASSERT_TRUE(gSoundsPak.Load("sounds.pak"));
+  gFileSystem.SetGameMode(true);
+  gFileSystem.SetGamePlaying(true);
+  const std::string path = gFileSystem.GetDataRoot() + "\\Sounds\\round.ogg";
+  testing::internal::CaptureStderr();
+  PlayWithLoop(path.c_str(), path.c_str());
+  const std::vector<int16_t> heard = Play(1.5);
+  const std::string log = testing::internal::GetCapturedStderr();
+  gFileSystem.SetGamePlaying(false);
+  gFileSystem.SetGameMode(false);
+  gSoundsPak.ClearEntries();
+
+  size_t opens = 0;
+  for (size_t at = log.find("Runtime packfile access"); at != std::string::npos;
+       at = log.find("Runtime packfile access", at + 1))
+    opens++;
+  EXPECT_EQ(opens, 1u) << log;
+  CSoundStream* music = Engine.GetCurrentMusic();
+  ASSERT_NE(music, nullptr);
+  const size_t length = size_t(music->reader.GetFrames());
+  ASSERT_GT(length, 4410u);
+  // The loop file is given after the first round was queued whole, so the rounds follow one
+  // another from the second on. Each is compared from its first loud frame (a frame or two into
+  // it) for all but its last frames; the output's dither moves a sample by a few steps at most.
+  const size_t frames = heard.size() / 2;
+  auto loudFrom = [&](size_t frame) {
+    while (frame < frames && std::abs(heard[2 * frame]) < 1000) frame++;
+    return frame;
+  };
+  const size_t first = loudFrom(0);
+  const size_t second = loudFrom(first + length);
+  ASSERT_LT(second + 3 * length, frames) << "four rounds are heard from frame " << first;
+  size_t differing = 0;
+  for (size_t round = 0; round < 3; round++)
+    for (size_t i = 0; i + 8 < length; i++)
+      differing += std::abs(heard[2 * (second + round * length + i)] - heard[2 * (first + i)]) > 4;
+  EXPECT_EQ(differing, 0u) << "samples of the later rounds that differ from the first's";
 }
 
 TEST_F(SoundStreamTest, SlotRequestsOnlyChangeSlotsThatHoldAStream) {
