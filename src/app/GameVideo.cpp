@@ -24,6 +24,7 @@
 #include "render/NRAEffects.h"
 #include "render/RenderState.h"
 #include "render/VertexMemory.h"
+#include "ui/LEUserInterfaceScreen.h"
 #include "visuals/Efx3dVisLibrary.h"
 
 namespace {
@@ -69,8 +70,15 @@ void CGame::ReleaseVideoMemory() {
   MonitorFunction = nullptr;
 }
 
-// No screen draws itself yet, so a load shows the last frame until it ends.
-void CGame::RenderScreenOnly() {}
+// A screen that shows a load's progress draws itself alone while the load holds up the frame
+// step; any other screen leaves the last frame on show until the load ends.
+void CGame::RenderScreenOnly() {
+  if (!CurrentScreen || !CurrentScreen->supportsProgress) return;
+  if (!GLMakeCurrent(GLContextSlot) || !GLGetCurrentContext()) return;
+  GLBeginFrame();
+  CurrentScreen->Render();
+  GLSwapBuffers();
+}
 
 namespace {
 

@@ -59,4 +59,22 @@ TEST_F(DemoInterfaceScreenTest, AScreenOfTwoElementsIsDrawnOverTheWorld) {
   EXPECT_EQ(gGame.GetCurrentScreen(), &screen);
 }
 
+// A load that holds up the frame step redraws the current screen alone, only when it shows progress.
+TEST_F(DemoInterfaceScreenTest, ALoadRedrawsOnlyAScreenThatShowsProgress) {
+  struct CCountingScreen : CLEUserInterfaceScreen {
+    void Render() override { ++renders; }
+    int renders = 0;
+  };
+  RunFrames(2);
+  CCountingScreen screen;
+  screen.SetTag(nullptr);
+  gGame.AddInterfaceScreen(&screen, false);
+  gGame.RenderScreenOnly();
+  EXPECT_EQ(screen.renders, 0);
+  screen.supportsProgress = true;
+  gGame.RenderScreenOnly();
+  EXPECT_EQ(screen.renders, 1);
+  gGame.AddInterfaceScreen(nullptr, false);
+}
+
 }  // namespace
