@@ -132,6 +132,10 @@ class CObjectManager {
   void ForgetEffect(const CCombatEffect* effect) {
     if (HoverHighlight == effect) HoverHighlight = nullptr;
   }
+  // The frame's four walks over the Attacks and Effects lists: attacks' Update, effects' per-frame
+  // hook, attacks' UpdateElements, running effects' Update; then the effects nobody keeps that
+  // have ended or lost their object go.
+  void UpdateAttacksAndEffects(const CGameTime& time);
 
   // Deferred requests: filed anywhere in the frame, worked off in the world update. A full table
   // (256 entries) drops the request silently.
@@ -541,7 +545,6 @@ class CObjectManager {
   void UpdateFliers(const CGameTime& time);
   void CollectScriptGarbage();
   void UpdateCharacters(const CGameTime& time);
-  void UpdateAttacksAndEffects(const CGameTime& time);
 
   sObjectRequest Requests[kRequestCount];
   bool UpdateRunning = false;

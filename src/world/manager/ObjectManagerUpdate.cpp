@@ -183,10 +183,12 @@ void CObjectManager::UpdateAttacksAndEffects(const CGameTime& time) {
   WalkEffects<&CCombatEffect::AttacksNode>(Attacks.first,
                                            [&time](CCombatEffect* a) { a->Update(time); });
   WalkEffects<&CCombatEffect::EffectsNode>(Effects.first,
-                                           [&time](CCombatEffect* e) { e->FrameHook(time); });
+                                           [&time](CCombatEffect* e) { e->PerFrameHook(time); });
   WalkEffects<&CCombatEffect::AttacksNode>(Attacks.first,
                                            [&time](CCombatEffect* a) { a->UpdateElements(time); });
   WalkEffects<&CCombatEffect::EffectsNode>(Effects.first, [&time](CCombatEffect* e) {
-    if (e->Running) e->UpdateRunning(time);
+    if (e->Running) e->Update(time);
+    // Nobody else would delete an effect the list owns once it has ended or lost its object.
+    if (e->OwnedByEffectsList && (!e->Running || !e->GetSource())) delete e;
   });
 }
