@@ -23,3 +23,13 @@ void ResolveAttack(CCombatEffect& attack, bool reached, const CVector3& point,
                    CBaseCharacterObject* hitCharacter);
 // Applies one hit to the character with the roll (or none) and the damage factor.
 void ApplyHit(CCombatEffect& attack, CBaseCharacterObject* character, bool roll, float factor);
+
+class CWeaponTemplate;
+
+// The share of the damage a hit keeps at the distance from where the shot left, for the weapon
+// and the attack's range: full up to the weapon's distance for the most damage, its least share
+// beyond the distance for the least, falling linearly between the two.
+float RangeFactor(const CWeaponTemplate& weapon, float range, float distance);
+// The share of a splash's damage at the distance from its point, by the falloff kind (0 square,
+// 1 linear, 2 constant); 0 for a splash without a radius.
+float SplashFalloff(int kind, float distance, float radius);
