@@ -150,6 +150,20 @@ std::vector<sHeldObject> HoldTargetables(const CObjectManager& manager) {
   return held;
 }
 
+// The values of the shot itself come from the loaded module when there is one, else from the
+// weapon: both templates name them alike.
+template <class T>
+void TakeShotValues(CCombatEffect& attack, const T& from) {
+  attack.AttackNoiseRange = from.Attack_noise_range;
+  attack.ExplosionNoiseRange = from.Explosion_noise_range;
+  attack.AdditionalEffectType = from.Additional_effect_type;
+  attack.AdditionalEffectParameter = from.Additional_effect_parameter;
+  attack.TimeOfEffect = from.Time_of_effect;
+  attack.SplashDamage = from.Splash_damage;
+  attack.DetonationTrigger = from.Detonation_trigger;
+  std::snprintf(attack.AttackType, sizeof attack.AttackType, "%s", from.Attack_type);
+}
+
 }  // namespace
 
 float RangeFactor(const CWeaponTemplate& weapon, float range, float distance) {
@@ -210,23 +224,9 @@ CCombatEffect* CreateAttack(CBaseObject* attacker, CBaseObject* target, CWeaponO
   const CWeaponModuleTemplate* module = weapon->GetAmmoTemplate();
   attack->ModuleTemplate = module;
   if (module) {
-    attack->AttackNoiseRange = module->Attack_noise_range;
-    attack->ExplosionNoiseRange = module->Explosion_noise_range;
-    attack->AdditionalEffectType = module->Additional_effect_type;
-    attack->AdditionalEffectParameter = module->Additional_effect_parameter;
-    attack->TimeOfEffect = module->Time_of_effect;
-    attack->SplashDamage = module->Splash_damage;
-    attack->DetonationTrigger = module->Detonation_trigger;
-    std::snprintf(attack->AttackType, sizeof attack->AttackType, "%s", module->Attack_type);
+    TakeShotValues(*attack, *module);
   } else {
-    attack->AttackNoiseRange = t->Attack_noise_range;
-    attack->ExplosionNoiseRange = t->Explosion_noise_range;
-    attack->AdditionalEffectType = t->Additional_effect_type;
-    attack->AdditionalEffectParameter = t->Additional_effect_parameter;
-    attack->TimeOfEffect = t->Time_of_effect;
-    attack->SplashDamage = t->Splash_damage;
-    attack->DetonationTrigger = t->Detonation_trigger;
-    std::snprintf(attack->AttackType, sizeof attack->AttackType, "%s", t->Attack_type);
+    TakeShotValues(*attack, *t);
   }
   attack->StartedByScript = startedByScript;
   attack->SplashRadius = weapon->GetSplashRadius();

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "characters/MovementModesFixture.h"
+#include "characters/WeaponModuleObject.h"
+#include "characters/WeaponModuleTemplate.h"
 #include "core/Random.h"
 #include "effects/AttackResolution.h"
 #include "navigation/FreeSpaceMap.h"
@@ -203,9 +205,29 @@ TEST_F(AttackResolution, AnAttackTakesItsValuesFromTheWeaponTheModuleAndTheAttac
   EXPECT_TRUE(Has(Events(), "victim ApplyDamageWrp 0 14 0 attacker A 7"));
   delete attack;
 
+  // A loaded module gives the shot's own values.
+  auto& bolts = Keep(
+      new test_support::CKindTemplate<CWeaponModuleObject, CWeaponModuleTemplate>("Bolts", "Blade"));
+  bolts.Detonation_trigger = CCombatEffect::DETONATE_ON_CONTACT;
+  bolts.Attack_noise_range = 8;
+  std::snprintf(bolts.Attack_type, sizeof bolts.Attack_type, "F");
+  std::snprintf(bolts.Ammo_type, sizeof bolts.Ammo_type, "B");
+  std::snprintf(Blade.Ammo_types, sizeof Blade.Ammo_types, "B");
+  auto* module = dynamic_cast<CWeaponModuleObject*>(Manager->SpawnObjectByTemplate(&bolts, Attacker));
+  ASSERT_NE(module, nullptr);
+  module->CurrentBullets = 5;
+  Sword->CurrentAmmo = module;
+  attack = Attack(Victim);
+  ASSERT_NE(attack, nullptr);
+  EXPECT_EQ(attack->ModuleTemplate, &bolts);
+  EXPECT_EQ(attack->DetonationTrigger, CCombatEffect::DETONATE_ON_CONTACT);
+  EXPECT_EQ(attack->AttackNoiseRange, 8);
+  EXPECT_STREQ(attack->AttackType, "F");
+  delete attack;
+
   // A character without ammunition for its weapon, and any other object with a weapon that uses
   // ammunition, make no attack.
-  std::snprintf(Blade.Ammo_types, sizeof Blade.Ammo_types, "B");
+  module->CurrentBullets = 0;
   EXPECT_EQ(Attack(Victim), nullptr);
   EXPECT_EQ(CreateAttack(Spawn(PostT, "post"), Victim, Sword, 1), nullptr);
 }
