@@ -7,6 +7,7 @@
 
 #include "characters/BaseCharacterObject.h"
 #include "characters/MovementModes.h"
+#include "mesh/animation/EventNames.h"
 #include "effects/CombatEffect.h"
 #include "properties/GameDebugFeel.h"
 #include "properties/GlobalFeel.h"
@@ -227,6 +228,14 @@ TEST_F(CombatEffectTest, ASpecialEffectRunsUntilItsElementsEndAndFollowsItsObjec
   Frame();
   EXPECT_NEAR(effect->SourcePoint.x, 300, 50);
   EXPECT_NEAR(effect->TargetPoint.z, 300, 50);
+  // An element that ends with an event of its object ends when the object sends it.
+  ASSERT_EQ(effect->Elements.size(), 2u);
+  CEffectElement* fire = effect->Elements[1];
+  fire->endEvent = gEventNames.GetCode("DEATH");
+  SendEventToObjectEffects(Hero, fire->endEvent);
+  EXPECT_EQ(fire->endTime, CGameTime::MAX_TIME) << "another object's event";
+  SendEventToObjectEffects(Foe, fire->endEvent);
+  EXPECT_EQ(fire->endTime, test_support::Seconds(Clock));
   effect->Stop();
   EXPECT_FALSE(effect->Started);
   EXPECT_EQ(std::count(gElementCalls.begin(), gElementCalls.end(), "fire StopAt"), 1);
