@@ -35,7 +35,7 @@ CVector3 WorldBoxCentre(const CBaseObject& object) {
   CBoundingBox box;
   object.GetMyBoundingBox(box);
   if (object.kind & OBJ_SCENE) return box.GetCenter();
-  return CVector3(Vector(box.GetCenter()) * object.locationMatrix);
+  return CVector3(object.locationMatrix * Vector(box.GetCenter()));
 }
 
 // The phase's items of the weapon's strings, the module's first; the weapon's follow when there

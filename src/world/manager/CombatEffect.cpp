@@ -68,7 +68,12 @@ void CCombatEffect::OnObjectReplaced(CBaseObject* old, CBaseObject* replacement)
   for (size_t i = 0; i < Elements.size(); ++i) Elements[i]->OnObjectReplaced(old, replacement);
 }
 
-int CCombatEffect::SendEvent(int32_t code) { return int(Elements.size()); }
+int CCombatEffect::SendEvent(int32_t code) {
+  const CGameTime now = Now();
+  // Re-read every time: an element may remove itself.
+  for (size_t i = 0; i < Elements.size(); ++i) Elements[i]->OnEvent(now, code);
+  return int(Elements.size());
+}
 
 void CCombatEffect::Update(const CGameTime& now) {
   if (gEffectHooks.UpdateAttack) gEffectHooks.UpdateAttack(this, now);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "mesh/animation/EventNames.h"
 #include "world/manager/CombatEffect.h"
 #include "world/objects/BaseObject.h"
 
@@ -19,7 +20,8 @@ CGameTime Ticks(double seconds) {
 CEffectElement::CEffectElement()
     : startTime(Ticks(kEndlessSeconds)),
       endTime(Ticks(kEndlessSeconds)),
-      lastUpdate(CBaseObject::GetGameTicks()) {}
+      lastUpdate(CBaseObject::GetGameTicks()),
+      endEvent(gEventNone) {}
 
 void CEffectElement::UpdateState(CCombatEffect* effect, const CGameTime& now) {
   if (state == STATE_WAITING) {

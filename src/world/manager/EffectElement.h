@@ -38,6 +38,10 @@ class CEffectElement {
   virtual void OnPhaseEvent(int index, const CGameTime& time) {}
   virtual void OnObjectRemoved(const CBaseObject* object) {}
   virtual void OnObjectReplaced(CBaseObject* old, CBaseObject* replacement) {}
+  // The event that ends the element ends it at the time.
+  virtual void OnEvent(const CGameTime& time, int32_t code) {
+    if (code == endEvent) endTime = time;
+  }
 
   int32_t state = STATE_NEW;
   CEffectElement* linkedElement = nullptr;
@@ -54,5 +58,6 @@ class CEffectElement {
   float destonAT = 0;
   CCombatEffect* owner = nullptr;
   float delay = 0;
+  int32_t endEvent;  // the code of "NONE" unless the element names its end event
   uint8_t abortWithAttack = 0;
 };
