@@ -15,6 +15,7 @@
 #include "core/Random.h"
 #include "effects/AttackResolution.h"
 #include "navigation/FreeSpaceMap.h"
+#include "support/FakeEffectElements.h"
 #include "world/manager/CombatEffect.h"
 #include "world/manager/ObjectManager.h"
 
@@ -34,13 +35,15 @@ class CWalledMap : public CFreeSpaceMap {
                      const Vector*) const override {
     return !Wall;
   }
+  // A blow traced past its aim meets the wall halfway, when there is one to meet.
   int IntersectLine(const Vector&, const Vector&, float* t, Vector*, int, const COctBox*,
                     const CBaseCharacterObject*, const CBaseObject*,
                     const CBaseObject*) const override {
-    if (t) *t = 1;
-    return CI_NONE;
+    if (t) *t = Scenery ? 0.5f : 1;
+    return Scenery ? CI_WALL : CI_NONE;
   }
   bool Wall = false;
+  bool Scenery = false;
 };
 
 // The fighters' script class records every attack event with its arguments.
@@ -499,6 +502,30 @@ TEST_F(AttackResolution, ATargetableObjectIsHitOrMissedByTheRoll) {
     EXPECT_TRUE(Has(Lines(), "Attack roll = " + std::to_string(roll) + ".00, accuracy = 100.00"));
     delete attack;
   }
+}
+
+TEST_F(AttackResolution, AHitStartsItsHitItemsOnTheBodyOrOnTheSceneryStruck) {
+  test_support::FakeEffectKinds kinds;
+  Blade.Effect_params = "HT[body](flare)#HT[-body](dust)";
+  CCombatEffect* attack = Attack(Victim);
+  ASSERT_NE(attack, nullptr);
+  NextRoll(1);
+  FireAndDetonate(*attack);
+  EXPECT_EQ(test_support::gElementsMade, (std::vector<std::string>{"flare:"}));
+  EXPECT_FALSE(attack->Elements.empty());  // the anchor carrying the flare
+  EXPECT_TRUE(Has(Events(), "victim ApplyDamageWrp 0 12 0 attacker A 7"));
+  delete attack;
+
+  // A blow that cannot hit strikes the scenery behind its aim.
+  test_support::gElementsMade.clear();
+  Map.Scenery = true;
+  Place(Victim, kCentre + 5, kCentre);  // out of his angle
+  attack = Attack(Victim);
+  ASSERT_NE(attack, nullptr);
+  FireAndDetonate(*attack);
+  EXPECT_EQ(test_support::gElementsMade, (std::vector<std::string>{"dust:"}));
+  EXPECT_EQ(Events(), (std::vector<std::string>{"attacker OnAttackTargetMiss 0"}));
+  delete attack;
 }
 
 }  // namespace
