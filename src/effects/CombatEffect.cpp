@@ -148,7 +148,6 @@ CSpecialEffect::~CSpecialEffect() {
       if (item->FloatingEffect.get() == this) (void)item->FloatingEffect.release();
       if (item->TakeDropEffect.get() == this) (void)item->TakeDropEffect.release();
     }
-    manager->RemoveObjectFromEffectsList(this);
   }
 }
 

@@ -28,7 +28,7 @@ class CSpecialEffect : public CCombatEffect {
   // 2^31 seconds: an effect that runs until it is stopped.
   static constexpr double kEndless = 2147483648.0;
 
-  // Leaves the items that keep it and the Effects list.
+  // The items that keep it let go of it; the base leaves the Effects list.
   ~CSpecialEffect() override;
 
   // Binds the effect to the object and starts the name's items, or the items of the effect

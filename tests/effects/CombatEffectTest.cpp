@@ -314,6 +314,21 @@ TEST_F(CombatEffectTest, AnAttackThatDestroysItsAttackerLeavesNoEffectOnIt) {
   delete other;
 }
 
+TEST_F(CombatEffectTest, AnEffectThatDestroysItsObjectTakesTheObjectsOwnEffectsOutOfTheWalk) {
+  gGlobalFeel->Special_effects = "#Burn(destroy-attacker)#Burn(fire)";
+  Potion.Special_effects = "#Item-floater(glow)";
+  CItemObject* flask = MakeItem(Potion, "flask");
+  CSpecialEffect* burn = StartOn(flask, "Burn");
+  ASSERT_TRUE(burn->DestroySource);
+  flask->OnStatus(0, 1, 0);
+  flask->PostInit(0);
+  ASSERT_EQ(Manager->Effects.last, flask->FloatingEffect.get()) << "the walk's next after burn";
+  Frame();  // burn's step deletes the flask, and the flask its floater
+  EXPECT_EQ(Manager->FindObjectByName("flask"), nullptr);
+  EXPECT_EQ(Effects(), 0);
+  EXPECT_EQ(gElementsAlive, 0);
+}
+
 TEST_F(CombatEffectTest, SavedGamesHoldNoAttacksAndOnlyItemsStartTheirEffectsAgain) {
   Potion.Special_effects = "#Item-floater(glow)";
   CItemObject* flask = MakeItem(Potion, "flask");

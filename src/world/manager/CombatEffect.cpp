@@ -27,9 +27,9 @@ CCombatEffect::~CCombatEffect() {
   while (!Elements.empty()) Elements.front()->Remove(this);
   CObjectManager* manager = gObjectManager;
   if (manager) {
+    manager->ForgetEffect(this);
     manager->RemoveObjectFromAttacksList(this);
     manager->RemoveObjectFromEffectsList(this);
-    manager->ForgetEffect(this);
   }
   if (gGameDebugFeel && gGameDebugFeel->Report_attack_results)
     if (CBaseObject* source = GetSource())
