@@ -27,7 +27,10 @@ CEffectElement* MakeElement(CCombatEffect* attack) {
   return element;
 }
 
-CGameTime Frame(int n) { return CGameTime(int64_t(n + 1) * CGlobalTimer::GetFrequencyTicks() / 60); }
+// The game time of frame n at 60 frames a second.
+CGameTime Frame(int n) {
+  return CGameTime(int64_t(n + 1) * CGlobalTimer::GetFrequencyTicks() / 60);
+}
 
 void BM_FourWalksOverWaitingAttacks(benchmark::State& state) {
   sCurrentWorldRestore restore;

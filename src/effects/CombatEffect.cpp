@@ -30,34 +30,13 @@ double Seconds(const CGameTime& time) { return double(time.Value) / CGlobalTimer
 
 CGameTime Now() { return CGameTime(CBaseObject::GetGameTicks()); }
 
-// The centre of the object's box in the world; the scene root's box already is.
+// The centre of the object's own box in the world (the scene root's box is in the world already).
 CVector3 WorldBoxCentre(const CBaseObject& object) {
-  CBoundingBox box;
-  object.GetMyBoundingBox(box);
-  if (object.kind & OBJ_SCENE) return box.GetCenter();
-  return CVector3(object.locationMatrix * Vector(box.GetCenter()));
+  Vector centre;
+  object.CBaseObject::GetLOSStart(centre);
+  return CVector3(centre);
 }
 
-// The phase's items of the weapon's strings, the module's first; the weapon's follow when there
-// is no module or its string allows the common one. With projectile values, the items fly on the
-// template's trajectory.
-void StartWeaponStrings(CCombatEffect& attack, int phase, bool withProjectile) {
-  const sEffectSelector none;
-  bool common = true;
-  if (const CWeaponModuleTemplate* module = attack.ModuleTemplate) {
-    common = StartEffects(&attack, phase, module->Effect_params.c_str(),
-                          withProjectile ? module->Ammo_trajectory : 0,
-                          withProjectile ? module->Bullet_movement_speed : 0,
-                          withProjectile ? module->Bullet_parameter_A : 0, nullptr, none);
-  }
-  const CWeaponTemplate* weapon = attack.WeaponTemplate;
-  if (weapon && common) {
-    StartEffects(&attack, phase, weapon->Effect_params.c_str(),
-                 withProjectile ? weapon->Ammo_trajectory : 0,
-                 withProjectile ? weapon->Bullet_movement_speed : 0,
-                 withProjectile ? weapon->Bullet_parameter_A : 0, nullptr, none);
-  }
-}
 
 // Every record of the list that refers to the object lets go of it.
 template <sListNode<CCombatEffect> CCombatEffect::*Node>
@@ -74,7 +53,7 @@ void NotifyRemoved(CCombatEffect* first, const CBaseObject* object) {
 void UpdateAttack(CCombatEffect& attack, const CGameTime& now) {
   switch (attack.AttackState) {
     case CCombatEffect::ATTACK_CREATED:
-      StartWeaponStrings(attack, kPhaseStart, true);
+      StartWeaponEffects(attack, kPhaseStart, true, nullptr, sEffectSelector());
       attack.AttackState =
           attack.StartedByScript ? CCombatEffect::ATTACK_RELEASED : CCombatEffect::ATTACK_WAITING;
       break;
@@ -85,7 +64,7 @@ void UpdateAttack(CCombatEffect& attack, const CGameTime& now) {
       const CWeaponTemplate* weapon = attack.WeaponTemplate;
       if ((weapon && weapon->Allow_shooting_without_target) || attack.GetTarget()) {
         for (size_t i = 0; i < attack.Elements.size(); ++i) attack.Elements[i]->ReleaseAt(now);
-        StartWeaponStrings(attack, kPhaseRelease, true);
+        StartWeaponEffects(attack, kPhaseRelease, true, nullptr, sEffectSelector());
         if (weapon && weapon->Destroy_after_use)
           if (CItemObject* used = attack.GetWeapon())
             if (CObjectManager* manager = gObjectManager) manager->DeleteObject(used);
@@ -110,7 +89,7 @@ void StartAttackPhase(CCombatEffect& attack, int n) {
   if (n < 0 || n > 3) return;
   const CGameTime now = Now();
   for (size_t i = 0; i < attack.Elements.size(); ++i) attack.Elements[i]->OnPhaseEvent(n, now);
-  StartWeaponStrings(attack, kPhaseFirstNamed + n, false);
+  StartWeaponEffects(attack, kPhaseFirstNamed + n, false, nullptr, sEffectSelector());
 }
 
 void DestroyAttackSource(CCombatEffect& attack) {
@@ -134,6 +113,24 @@ void DestroyAttackSource(CCombatEffect& attack) {
   }
   attack.Source.Clear();
   attack.Weapon.Clear();
+}
+
+void StartWeaponEffects(CCombatEffect& attack, int phase, bool withProjectile,
+                        CEffectElement* carrier, const sEffectSelector& selector) {
+  bool common = true;
+  if (const CWeaponModuleTemplate* module = attack.ModuleTemplate) {
+    common = StartEffects(&attack, phase, module->Effect_params.c_str(),
+                          withProjectile ? module->Ammo_trajectory : 0,
+                          withProjectile ? module->Bullet_movement_speed : 0,
+                          withProjectile ? module->Bullet_parameter_A : 0, carrier, selector);
+  }
+  const CWeaponTemplate* weapon = attack.WeaponTemplate;
+  if (weapon && common) {
+    StartEffects(&attack, phase, weapon->Effect_params.c_str(),
+                 withProjectile ? weapon->Ammo_trajectory : 0,
+                 withProjectile ? weapon->Bullet_movement_speed : 0,
+                 withProjectile ? weapon->Bullet_parameter_A : 0, carrier, selector);
+  }
 }
 
 // ---- special effect ----
@@ -249,7 +246,8 @@ const bool kHooksInstalled = [] {
   gEffectHooks.DestroySource = [](CCombatEffect* attack) { DestroyAttackSource(*attack); };
   gEffectHooks.ForgetAttack = [](CBaseObject* source, const CCombatEffect* attack) {
     if (auto* character = dynamic_cast<CBaseCharacterObject*>(source))
-      if (character->CurrentActionModeAttack == attack) character->CurrentActionModeAttack = nullptr;
+      if (character->CurrentActionModeAttack == attack)
+        character->CurrentActionModeAttack = nullptr;
   };
   gEffectHooks.CreateSpecialEffect = []() -> CCombatEffect* { return new CSpecialEffect; };
   gEffectHooks.StartCommon = [](CCombatEffect* effect, CBaseObject* object, int index,

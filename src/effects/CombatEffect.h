@@ -7,6 +7,8 @@
 #include "world/manager/CombatEffect.h"
 
 class CBaseObject;
+class CEffectElement;
+struct sEffectSelector;
 struct sPreciseHitWrp;
 
 // The attack's state step (CCombatEffect::Update): created, waiting for release, released (it
@@ -14,6 +16,11 @@ struct sPreciseHitWrp;
 void UpdateAttack(CCombatEffect& attack, const CGameTime& now);
 // Phase event n for the attack's elements and the phase's items of its weapon's strings.
 void StartAttackPhase(CCombatEffect& attack, int n);
+// The phase's items of the attack's weapon strings, the module's first; the weapon's follow when
+// there is no module or its string lets the common one follow. With projectile values the items
+// fly on the template's trajectory; with a carrier they ride on it; the selector picks hit items.
+void StartWeaponEffects(CCombatEffect& attack, int phase, bool withProjectile,
+                        CEffectElement* carrier, const sEffectSelector& selector);
 // The source asked to be destroyed by the attack's effect string: a character leaves its death
 // items; the source is deleted and every record lets go of it.
 void DestroyAttackSource(CCombatEffect& attack);
