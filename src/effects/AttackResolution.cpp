@@ -326,10 +326,10 @@ void Fire(CCombatEffect& attack) {
     }
   }
 
-  // The player's attack is heard; the noise's scripts may delete the source or the target.
+  // The player's attack is heard as far as his noise multiplier carries it (the character's own
+  // noise applies it); the noise's scripts may delete the source or the target.
   if (player) {
-    source->GenerateNoise(kNoiseAttack, source->CopyPosition(),
-                          attack.AttackNoiseRange * character->NoiseRangeMultiplier);
+    source->GenerateNoise(kNoiseAttack, source->CopyPosition(), attack.AttackNoiseRange);
     source = attack.GetSource();
     if (!source) return;
     character = AsCharacterObject(source);
@@ -430,8 +430,9 @@ void ResolveAttack(CCombatEffect& attack, bool reached, const CVector3& point,
   const CHeld hit(hitCharacter);
   if (reached) {
     auto* character = AsCharacterObject(attack.GetSource());
+    // An explosion is as loud however the player moves: his noise multiplier stays out of it.
     if (IsPlayer(character))
-      character->GenerateNoise(kNoiseExplosion, point, attack.ExplosionNoiseRange);
+      character->CBaseObject::GenerateNoise(kNoiseExplosion, point, attack.ExplosionNoiseRange);
   }
   const float factor = attack.WeaponTemplate
                            ? RangeFactor(*attack.WeaponTemplate, attack.Range,

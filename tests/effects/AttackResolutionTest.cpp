@@ -75,6 +75,7 @@ class AttackResolution : public test_support::MovementModesFixture {
         "   return Reply"
         " end"
         " function Fighter:OnAttacked(a) Record(self.Name .. ' OnAttacked ' .. name(a)) end"
+        " function Fighter:OnGenerateNoise(r) Record(string.format('%s noise %g', self.Name, r)) end"
         " function Fighter:OnAttacked2(a, hit)"
         "   Record(string.format('%s OnAttacked2 %s %s', self.Name, name(a), tostring(hit ~= nil)))"
         "   Kept = hit"
@@ -525,6 +526,25 @@ TEST_F(AttackResolution, AHitStartsItsHitItemsOnTheBodyOrOnTheSceneryStruck) {
   FireAndDetonate(*attack);
   EXPECT_EQ(test_support::gElementsMade, (std::vector<std::string>{"dust:"}));
   EXPECT_EQ(Events(), (std::vector<std::string>{"attacker OnAttackTargetMiss 0"}));
+  delete attack;
+}
+
+TEST_F(AttackResolution, APlayersBlowGoesAtHisSelectionAndIsHeardAsFarAsHisNoiseCarries) {
+  Attacker->SetPlayerCharacter(true);
+  Attacker->NoiseRangeMultiplier = 2;
+  Blade.Attack_noise_range = 6;
+  Blade.Explosion_noise_range = 5;
+  Manager->SelectedObject = Victim;
+  CCombatEffect* attack = Attack();  // aimed at nobody: the selection decides
+  ASSERT_NE(attack, nullptr);
+  NextRoll(1);
+  FireAndDetonate(*attack);
+  EXPECT_EQ(attack->GetTarget(), Victim);
+  const std::vector<std::string> events = Events();
+  EXPECT_TRUE(Has(events, "attacker noise 12"));  // the attack, doubled by his multiplier
+  EXPECT_TRUE(Has(events, "attacker noise 5"));   // the blow landing, as loud for anyone
+  EXPECT_TRUE(Has(events, "victim ApplyDamageWrp 0 12 0 attacker A 7"));
+  Manager->SelectedObject = nullptr;
   delete attack;
 }
 
