@@ -528,7 +528,9 @@ void CBaseCharacterObject::CreateCarriedItems(char section) {
     CreateCarriedItems(this, t->Carried_items.c_str(), section, nullptr);
 }
 
-void CBaseCharacterObject::StartAttackPhase(int phase) {}
+void CBaseCharacterObject::StartAttackPhase(int phase) {
+  if (CCombatEffect* attack = CurrentActionModeAttack) attack->StartPhase(phase);
+}
 
 int CBaseCharacterObject::ResolveAnimationUniid(int uniid) const {
   if (uniid != -1) return uniid;

@@ -138,7 +138,7 @@ class CBaseCharacterObject : public CListedCharacter, public CPathClient {
   // Creates the items of a section ('s' at the start, 'd' at death) of the template's
   // Carried_items.
   virtual void CreateCarriedItems(char section);
-  // Starts phase 0 to 3 of the running attack, if there is one. It comes with the attacks.
+  // Starts phase 0 to 3 of the running attack, if there is one.
   virtual void StartAttackPhase(int phase);
   // Records a stimulus of a kind (0 to 7) heard at the point from the source; a kind without a
   // record is logged and dropped (CharacterPerception.cpp).

@@ -5,5 +5,5 @@
 void CDamageModifier::OnObjectReplaced(CBaseObject* old, CBaseObject* replacement) {
   if (static_cast<CBaseObject*>(Owner) == old)
     Owner = dynamic_cast<CBaseCharacterObject*>(replacement);
-  ReplaceObject(old, replacement);
+  CCombatEffect::OnObjectReplaced(old, replacement);
 }

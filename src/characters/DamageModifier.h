@@ -32,7 +32,7 @@ class CDamageModifier : public CCombatEffect {
   // An animation event of the owner.
   virtual void OnEvent(int32_t code) {}
   // The owner changed into another character: the modifier follows it.
-  virtual void OnObjectReplaced(CBaseObject* old, CBaseObject* replacement);
+  void OnObjectReplaced(CBaseObject* old, CBaseObject* replacement) override;
 
   int32_t Kind;
   CBaseCharacterObject* Owner;

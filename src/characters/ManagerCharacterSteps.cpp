@@ -54,9 +54,9 @@ void ChangeCharacter(CObjectManager& manager, CListedCharacter* listed, CBaseObj
     o->ReplaceReference(oldID, newID);
   if (gWorldDialogs) gWorldDialogs->ReplaceParticipant(old, replacement);
   for (CCombatEffect* a = manager.Attacks.first; a; a = a->AttacksNode.next)
-    a->ReplaceObject(old, replacement);
+    a->OnObjectReplaced(old, replacement);
   for (CCombatEffect* e = manager.Effects.first; e; e = e->EffectsNode.next)
-    e->ReplaceObject(old, replacement);
+    e->OnObjectReplaced(old, replacement);
 
   auto* successor = dynamic_cast<CBaseCharacterObject*>(replacement);
   if (successor) successor->CopyStateFrom(old);

@@ -354,8 +354,8 @@ void CBaseCharacterObject::StartMovement(int mode, const Vector& vector) {
   if (CurrentActionMode == AM_ATTACK && manager) {
     for (CCombatEffect* attack = manager->Attacks.first; attack;) {
       CCombatEffect* next = attack->AttacksNode.next;
-      if (attack->Source == this) {
-        attack->StopAllElements();
+      if (attack->IsSource(this)) {
+        attack->StopElements();
         if (Reports(&CGameDebugFeel::Report_attack_results))
           CConsole::print("%s: Aborting combat effect (start movement)", Name);
       }

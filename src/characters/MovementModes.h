@@ -36,6 +36,8 @@ enum eActionMode : int {
   AM_HIDE_WEAPON = 2,
   AM_DRAW_WEAPON = 3,
   AM_ATTACK = 4,
+  AM_BLOCK = 5,
+  AM_HIT = 8,
 };
 
 enum eAnimationFlags : int {

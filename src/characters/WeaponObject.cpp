@@ -256,9 +256,9 @@ float CWeaponObject::GetAccuracy(float distance) const {
   return std::max(t->Accuracy - decrease * distance, t->Minimal_accuracy);
 }
 
-void CWeaponObject::StartAttackEffect() {
+void CWeaponObject::StartAttackEffect(CBaseObject* target) {
   if (!belongsTo || (belongsTo->kind & OBJ_SCENE)) return;
-  if (gEffectHooks.CreateAttack) gEffectHooks.CreateAttack(belongsTo, nullptr, this, 1);
+  if (gEffectHooks.CreateAttack) gEffectHooks.CreateAttack(belongsTo, target, this, 1);
 }
 
 namespace {

@@ -65,8 +65,9 @@ class CWeaponObject : public CItemObject {
   // The template's Accuracy less the loaded module's decrease per distance unit times the
   // distance, never below the template's Minimal_accuracy.
   float GetAccuracy(float distance) const;
-  // An attack by the weapon's holder with this weapon; nothing without a holder.
-  void StartAttackEffect();
+  // An attack by the weapon's holder with this weapon at the target (none: at whatever lies
+  // ahead); nothing without a holder.
+  void StartAttackEffect(CBaseObject* target = nullptr);
 
   const CWeaponTemplate* GetWeaponTemplate() const;
   const CWeaponModuleTemplate* GetAmmoTemplate() const;

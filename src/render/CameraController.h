@@ -12,6 +12,8 @@ class CCameraController {
   virtual ~CCameraController();
 
   virtual void ResetCameraToPlayer() = 0;
+  // Whether the player steers the camera freely (attacks then aim at the selected object).
+  virtual bool IsFreeMode() const { return false; }
 
   CCameraSettings Settings{};
 

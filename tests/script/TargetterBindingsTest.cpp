@@ -3,7 +3,7 @@
 
 #include <lua.hpp>
 
-#include "effects/PreciseHitWrp.h"
+#include "world/manager/PreciseHitWrp.h"
 #include "script/CloneRegistry.h"
 #include "script/ScriptFixture.h"
 #include "world/manager/Targetter.h"
@@ -57,12 +57,12 @@ TEST_F(TargetterBindingsTest, ViewsOfAForgottenRecordRaise) {
 TEST_F(TargetterBindingsTest, AHitRecordLivesUntilCollectedAndTakesItsTriangleAlong) {
   lua_State* L = gLua.State;
   auto* hit = new sPreciseHitWrp;
-  hit->hit.u = 0.75f;
+  hit->triangle.u = 0.75f;
   PushScriptObject(L, hit, "sPreciseHitWrp");
   ScriptRegisterGc(L, lua_gettop(L));
   lua_setglobal(L, "kept");
   // The record's triangle was shown to scripts once, with a field of the script's own.
-  Hand("seen", &hit->hit, "sRayShootTriangleInfo");
+  Hand("seen", &hit->triangle, "sRayShootTriangleInfo");
   ASSERT_EQ(Run("seen.note = 'mine'"), "");
   lua_gc(L, LUA_GCCOLLECT, 0);
   EXPECT_EQ(Eval("kept ~= nil and seen.u"), "0.75");  // the event is over, the record stays

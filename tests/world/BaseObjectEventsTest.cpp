@@ -40,8 +40,9 @@ class CListener : public CBaseCharacterObject {
 // An effect record that records the events it receives.
 class CEventEffect : public CCombatEffect {
  public:
-  void ReceiveEvent(int32_t code) override {
+  int SendEvent(int32_t code) override {
     gLife.push_back(std::string("effect ") + gEventNames.GetName(code));
+    return 0;
   }
 };
 
@@ -193,8 +194,8 @@ TEST_F(BaseObjectEventsTest, OnDeleteClearsEveryReferenceToTheObject) {
   Manager->SelectedItem = keeper;
   Manager->HoveredObject = doomed;
   auto* attack = new CCombatEffect;
-  attack->Source = keeper;
-  attack->Target = doomed;
+  attack->SetSource(keeper);
+  attack->SetTarget(doomed);
   Manager->AddObjectToAttacksList(attack);
   keeper->SetFollowedObject(doomed);
   Manager->AddObjectToAnimatedList(keeper);
@@ -212,8 +213,8 @@ TEST_F(BaseObjectEventsTest, OnDeleteClearsEveryReferenceToTheObject) {
   EXPECT_EQ(Manager->SelectedObject, nullptr);
   EXPECT_EQ(Manager->SelectedItem, keeper);
   EXPECT_EQ(Manager->HoveredObject, nullptr);
-  EXPECT_EQ(attack->Target, nullptr);
-  EXPECT_EQ(attack->Source, keeper);
+  EXPECT_EQ(attack->GetTarget(), nullptr);
+  EXPECT_EQ(attack->GetSource(), keeper);
   EXPECT_EQ(keeper->followedObject, nullptr);
   ASSERT_EQ(gTimedEventManager.Ticks.count, 1);
   EXPECT_EQ(gTimedEventManager.Ticks[0]->target, keeper);
@@ -350,19 +351,22 @@ TEST_F(BaseObjectEventsTest, SpecialEffectsRunOnTheObjectUntilStopped) {
   CBaseObject* torch = Named("Torch");
   CBaseObject* other = Named("Other");
   gTimedEventManager.SetFrameTime(CGameTime(4 * kSecond));
-  torch->StartSpecialEffect("fire", 3, true);
+  sPreciseHitWrp hit;
+  hit.valid = 1;
+  torch->StartSpecialEffect("fire", 3, &hit);
   auto* started = static_cast<CSpecialEffect*>(Manager->Effects.first);
   ASSERT_NE(started, nullptr);
-  EXPECT_EQ(started->Source, torch);
-  EXPECT_EQ(started->Effect, "fire");
-  EXPECT_EQ(started->Duration, 2147483648.0);
-  EXPECT_EQ(started->StartTime, CGameTime(4 * kSecond));
-  EXPECT_TRUE(started->Running);
+  EXPECT_EQ(started->GetSource(), torch);
+  EXPECT_STREQ(started->Name, "fire");
+  EXPECT_EQ(started->TimeShift, 3.0f);
+  EXPECT_EQ(started->PreciseHit.valid, 1);
+  EXPECT_EQ(started->SpecialStartTime, CGameTime(4 * kSecond));
+  EXPECT_FALSE(started->Running) << "no effect string names a \"fire\" effect";
 
   auto* own = new CEventEffect;
-  own->Source = torch;
+  own->SetSource(torch);
   auto* foreign = new CEventEffect;
-  foreign->Source = other;
+  foreign->SetSource(other);
   Manager->AddObjectToEffectsList(own);
   Manager->AddObjectToEffectsList(foreign);
   gGameDebugFeel->Report_generated_events = 1;

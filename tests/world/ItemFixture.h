@@ -1,6 +1,6 @@
 // A world with a running script host for item tests: item, weapon and weapon-module templates
 // whose model is a bare node list (so they count as initialised), a character to carry items,
-// effect players that record what they play, and ground of a chosen shape.
+// special effects whose starts and stops are recorded, and ground of a chosen shape.
 #pragma once
 
 #include <cfloat>
@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "characters/WeaponObject.h"
-#include "effects/NamedEffectPlayer.h"
+#include "effects/CombatEffect.h"
 #include "mesh/MeshModel.h"
+#include "world/manager/EffectHooks.h"
 #include "navigation/FreeSpaceMap.h"
 #include "world/objects/ItemObject.h"
 #include "world/templates/ItemTemplate.h"
@@ -21,19 +22,25 @@
 
 namespace test_support {
 
-// What the effect players did, as "<effect name> <object name>" and "stop".
+// What the items' special effects did, as "<common effect name> <object name>" and "stop".
 inline std::vector<std::string> gEffectCalls;
 
-class CRecordingEffectPlayer : public CNamedEffectPlayer {
- public:
-  void PlayNamedEffect(CBaseObject* object, int effect, double seconds) override {
-    gEffectCalls.push_back(std::string(GetEffectName(effect)) + " " + object->Name);
-    CNamedEffectPlayer::PlayNamedEffect(object, effect, seconds);
+// Records the items' StartCommon and Stop calls on the way to the special effects.
+struct sRecordingEffectHooks {
+  sRecordingEffectHooks() : saved(gEffectHooks) {
+    gEffectHooks.StartCommon = [](CCombatEffect* effect, CBaseObject* object, int index,
+                                  double seconds, float shift) {
+      gEffectCalls.push_back(std::string(CSpecialEffect::GetCommonName(index)) + " " +
+                             object->Name);
+      static_cast<CSpecialEffect*>(effect)->StartCommon(object, index, seconds, shift);
+    };
+    gEffectHooks.StopSpecialEffect = [](CCombatEffect* effect) {
+      gEffectCalls.push_back("stop");
+      static_cast<CSpecialEffect*>(effect)->Stop();
+    };
   }
-  void StopAllElements() override {
-    gEffectCalls.push_back("stop");
-    CNamedEffectPlayer::StopAllElements();
-  }
+  ~sRecordingEffectHooks() { gEffectHooks = saved; }
+  sEffectHooks saved;
 };
 
 // An item template of the class T whose model is ready, of the script class "Potion".
@@ -71,7 +78,7 @@ class ItemFixture : public WorldScriptFixture {
   void SetUp() override {
     WorldScriptFixture::SetUp();
     gEffectCalls.clear();
-    CNamedEffectPlayer::Maker = [] { return static_cast<CNamedEffectPlayer*>(new CRecordingEffectPlayer); };
+    recording = std::make_unique<sRecordingEffectHooks>();
     gLua.DoString(
         "Potion = {}"
         " function Potion:OnItemInit() Record('OnItemInit') end"
@@ -82,8 +89,9 @@ class ItemFixture : public WorldScriptFixture {
   void TearDown() override {
     Manager->FreeSpaceMap = Manager->OwnFreeSpaceMap;
     WorldScriptFixture::TearDown();
-    CNamedEffectPlayer::Maker = nullptr;
+    recording.reset();
   }
+  std::unique_ptr<sRecordingEffectHooks> recording;
 
   template <class T = CItemObject>
   T* MakeItem(CBaseTemplate& t, const char* name, CBaseObject* parent = nullptr) {

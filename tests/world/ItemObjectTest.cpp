@@ -89,8 +89,8 @@ TEST_F(ItemObjectTest, TakingAndDroppingPlayTheirEffectsAndRaiseTheirEvents) {
   item->OnPickedUp(hero, false);
   EXPECT_EQ(Effects(), (std::vector<std::string>{"Item-drop flask", "Item-floater flask"}));
   EXPECT_EQ(gLife, std::vector<std::string>{"OnDropped"});
-  EXPECT_EQ(item->FloatingEffect->Playing, CNamedEffectPlayer::ITEM_FLOATER);
-  EXPECT_EQ(item->FloatingEffect->Seconds, CNamedEffectPlayer::kEndless);
+  EXPECT_STREQ(item->FloatingEffect->Name, "Item-floater");
+  EXPECT_TRUE(item->FloatingEffect->Started);
 
   // After loading, PostInit brings the effects in line without events.
   gLife.clear();
@@ -215,7 +215,7 @@ TEST_F(ItemObjectTest, ItemsWeaponsAndModulesRoundTrip) {
   EXPECT_EQ(flask->CurrentBaseValue, 42.0f);
   EXPECT_EQ(flask->CarryPlace, 5);
   EXPECT_NE(flask->FloatingEffect, nullptr) << "made afresh on loading";
-  EXPECT_EQ(flask->FloatingEffect->Playing, -1) << "but not started";
+  EXPECT_FALSE(flask->FloatingEffect->Started) << "but not started";
   EXPECT_TRUE(Manager->IsOnItemsList(flask));
   auto* loadedBow = dynamic_cast<CWeaponObject*>(Manager->FindObjectByName("bow"));
   ASSERT_NE(loadedBow, nullptr);

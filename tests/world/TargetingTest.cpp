@@ -10,6 +10,7 @@
 #include "TargetingSupport.h"
 #include "WorldScriptFixture.h"
 #include "effects/CombatEffect.h"
+#include "support/FakeEffectElements.h"
 #include "properties/GlobalFeel.h"
 #include "render/Camera.h"
 #include "render/CameraController.h"
@@ -487,7 +488,22 @@ class CursorPickTest : public TargetingTest {
     const float* p = Camera.camPosition;
     Camera.viewMatrix = Translation(0, 0, -Camera.camZoom) * RotationX(-Camera.camRotation[0]) *
                         RotationY(-Camera.camRotation[1]) * Translation(-p[0], -p[1], -p[2]);
+    SavedSpecialEffects = Globals().Special_effects;
+    Globals().Special_effects = "#selection(glow)";
   }
+  void TearDown() override {
+    Globals().Special_effects = SavedSpecialEffects;
+    TargetingTest::TearDown();
+  }
+  // The effects walk of a frame, which retires highlights that ended.
+  void RunEffects() { Manager->UpdateAttacksAndEffects(CGameTime(CBaseObject::GetGameTicks())); }
+  int Highlights() {
+    int count = 0;
+    for (CCombatEffect* e = Manager->Effects.first; e; e = e->EffectsNode.next) ++count;
+    return count;
+  }
+  test_support::FakeEffectKinds Kinds;
+  std::string SavedSpecialEffects;
   // The console's lines since the last call that tell of the pick.
   std::vector<std::string> PickLines() {
     std::vector<std::string> picks;
@@ -558,16 +574,22 @@ TEST_F(CursorPickTest, TheHoveredObjectGetsOneHighlightAndTheDebugLinesComeOnCha
   EXPECT_EQ(PickLines().size(), 2u) << "the two lines once for a steady hover";
   ASSERT_NE(Manager->HoverHighlight, nullptr);
   auto* first = static_cast<CSpecialEffect*>(Manager->HoverHighlight);
-  EXPECT_EQ(first->Effect, "selection");
-  EXPECT_EQ(first->Duration, 2147483648.0);
-  EXPECT_EQ(first->Target, a);
+  EXPECT_STREQ(first->Name, "selection");
+  EXPECT_EQ(first->GetTarget(), a);
   EXPECT_EQ(RunningHighlights(), 1);
+  EXPECT_EQ(test_support::gElementsMade, std::vector<std::string>{"glow:"});
 
   Map.Hit = b;
   Manager->UpdateHoverPick();
   EXPECT_EQ(Manager->HoveredObject, b);
-  EXPECT_EQ(first->Running, 0) << "the old highlight stopped";
-  EXPECT_EQ(Manager->HoverHighlight->Target, b);
+  ASSERT_EQ(first->Elements.size(), 2u) << "the anchor and the glow it carries";
+  for (const CEffectElement* element : first->Elements)
+    EXPECT_EQ(element->state, CEffectElement::STATE_FINISHED) << "the old highlight stopped";
+  EXPECT_EQ(Manager->HoverHighlight->GetTarget(), b);
+  EXPECT_EQ(Highlights(), 2) << "the stopped one stays until the effects walk";
+  RunEffects();
+  EXPECT_EQ(Highlights(), 1) << "the walk retired the stopped one";
+  EXPECT_EQ(test_support::gElementsAlive, 1);
   EXPECT_EQ(RunningHighlights(), 1);
   const std::vector<std::string> lines = PickLines();
   ASSERT_EQ(lines.size(), 2u);
@@ -577,7 +599,8 @@ TEST_F(CursorPickTest, TheHoveredObjectGetsOneHighlightAndTheDebugLinesComeOnCha
   Manager->UpdateHoverPick();
   EXPECT_EQ(Manager->HoveredObject, nullptr);
   EXPECT_EQ(Manager->HoverHighlight, nullptr);
-  EXPECT_EQ(RunningHighlights(), 0);
+  RunEffects();
+  EXPECT_EQ(Highlights(), 0);
   EXPECT_EQ(PickLines(), std::vector<std::string>{"Myszka na 0 CI_NONE==0"});
 }
 
@@ -596,7 +619,8 @@ TEST_F(CursorPickTest, AHoveredObjectDeletedByAScriptIsNeverTouched) {
   Map.Hit = nullptr;
   Manager->UpdateHoverPick();
   EXPECT_EQ(Manager->HoveredObject, nullptr);
-  EXPECT_EQ(RunningHighlights(), 0) << "its highlight stopped all the same";
+  RunEffects();
+  EXPECT_EQ(Highlights(), 0) << "its highlight went all the same";
 
   // A highlight that ended is let go of as it goes.
   auto* b = Place<CStandInMesh>("B", 4200, 4100);

@@ -59,9 +59,9 @@ class CDrawnCharacter : public CDrawn<CBaseCharacterObject> {
 
 class CDrawnEffect : public CCombatEffect {
  public:
-  explicit CDrawnEffect(const char* name) : Name(name) {}
-  void Draw(int stage) override { gDrawLog.push_back(Name + " draw " + std::to_string(stage)); }
-  std::string Name;
+  explicit CDrawnEffect(const char* name) : Label(name) {}
+  void DrawElements(int stage) override { gDrawLog.push_back(Label + " draw " + std::to_string(stage)); }
+  std::string Label;
 };
 
 // Every block slot is in view and the camera stands at (4000, 0, 4000).

@@ -33,6 +33,17 @@ function CBaseCharacterObject:OnPlayerHeard(kind) end
 function CBaseCharacterObject:OnPlayerFled() end
 -- A noise an object makes, before the characters within its reach hear it.
 function CBaseObject:OnGenerateNoise(range) end
+-- What an attack tells: the weapon sets its damage as the attack is made; the one attacked hears
+-- of it and of each hit (with the hit's record); a targetable object is hit or missed; the
+-- attacker learns of a shot that reached nobody (1 when it would have hit) and of a hit that did
+-- no damage.
+function CBaseObject:OnSetDamage() end
+function CBaseObject:OnAttacked(attacker) end
+function CBaseObject:OnAttacked2(attacker, hit) end
+function CBaseObject:OnHit(hit) end
+function CBaseObject:OnMiss(hit) end
+function CBaseObject:OnAttackTargetMiss(struck) end
+function CBaseObject:OnAttackRollMiss(character) end
 
 -- The torches' fires: their spawning switches raise these.
 function CParticleSystemObject:OnStart() end
@@ -97,8 +108,30 @@ gLua:RegisterClass("GateTrigger", "CTestBoxObject")
 -- answers as a character.
 Guard = Guard or {}
 
+-- He strikes (at most once a second) at the player standing within his sword's reach: a blow
+-- reaches one cell between the two of them, 5 units.
+local kStrikeReach, kStrikeSeconds = 5, 1
+
 function Guard:GameUpdate()
   self:ResolveAttention()
+  self:StrikeWithinReach()
+end
+
+-- Until his own attacks come with his action modes, his sword strikes by itself.
+function Guard:StrikeWithinReach()
+  local player, sword = gObjectManager.PlayerCharacters_first, self:GetCurrentWeapon()
+  if self.Dead or player == nil or player.Dead or sword == nil then
+    return
+  end
+  if combatDistance(self, player) > kStrikeReach then
+    return
+  end
+  local now = gGlobalTimer:GetUniversalTime():tonumber()
+  if self.NextStrike and now < self.NextStrike then
+    return
+  end
+  self.NextStrike = now + kStrikeSeconds
+  sword:StartAttackEffect(player)
 end
 
 function Guard:OnPlayerSeen()
@@ -118,6 +151,15 @@ function Guard:OnEnterAS1(who)
 end
 
 gLua:RegisterClass("Guard", "CBaseCharacterObject")
+
+-- The sword: the damage of each blow, which the level's ApplyDamageWrp may read.
+Sword = Sword or {}
+
+function Sword:OnSetDamage()
+  self.Damage = 12
+end
+
+gLua:RegisterClass("Sword", "CWeaponObject")
 
 -- The Toll House's front door: it shuts behind whoever comes in from the river, stopping on
 -- anyone still in its way, and says so once it is shut. Then the lift goes up.

@@ -216,6 +216,9 @@ end
 
 function CBaseCharacterObject:ApplyDamageWrp(kind, amount, b, attacker, text, n)
   self.Life = (self.Life or 30) - amount
+  if self.IsOnPlayerCharactersList then
+    print(string.format("Riverside: the player's Life is %g", self.Life))
+  end
   if self.Life <= 0 then
     KillCharacter(self)
   end

@@ -52,7 +52,7 @@ class CGameControl : public CCameraController {
   virtual void SetInputValue(int32_t value);  // 1 action, 2 pick up, 3 reload, 4 block
   virtual void SetMouseLookMode(bool on);     // only in mode 0; other modes clear it
   virtual bool GetMouseLookMode() const;
-  virtual bool IsFreeMode() const { return Mode == 0; }
+  bool IsFreeMode() const override { return Mode == 0; }
 
   // The script operations. A Use operation fills the target pose and the mode; ApplyCamera then
   // moves the camera there at once or over time.

@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-#include "effects/PreciseHitWrp.h"
+#include "world/manager/PreciseHitWrp.h"
 #include "script/GeneratedBinding.h"
 #include "script/LuaSystem.h"
 #include "world/objects/BaseObject.h"
@@ -38,7 +38,6 @@ inline void ReleaseRayShootInfoScriptRef(sRayShootTriangleInfo* info) {
 template <>
 inline void ScriptDeleteValue(lua_State* L, sPreciseHitWrp* value) {
   if (!value) return;
-  ReleaseRayShootInfoScriptRef(&value->hit);
   ForgetClone(value);
   ForgetScriptObject(L, value);
   delete value;
@@ -166,7 +165,7 @@ inline const Vector& ScriptGetVectorObjectAttribute(const CBaseObject* o, const 
 
 inline void ScriptStartSpecialEffect(CBaseObject* o, const char* name, float value,
                                      sPreciseHitWrp* hit) {
-  o->StartSpecialEffect(name, int(value), hit != nullptr);
+  o->StartSpecialEffect(name, int(value), hit);
 }
 inline void ScriptFadeWaves(CBaseObject* o, float volume, float time, int playId) {
   o->FadeWaves(playId, volume, time);

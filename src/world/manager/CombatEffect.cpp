@@ -1,18 +1,124 @@
 #include "world/manager/CombatEffect.h"
 
+#include "core/Console.h"
+#include "properties/GameDebugFeel.h"
+#include "script/LuaSystem.h"
+#include "world/manager/EffectElement.h"
+#include "world/manager/EffectHooks.h"
 #include "world/manager/ObjectManager.h"
+#include "world/objects/BaseObject.h"
+#include "world/objects/ItemObject.h"
+
+namespace {
+
+const char* const kResultNames[] = {"None",     "Out of Range",     "Invalid Angle", "No Target",
+                                    "Roll Missed", "No Line Of Sight", "HIT!"};
+
+CGameTime Now() { return CGameTime(CBaseObject::GetGameTicks()); }
+
+}  // namespace
+
+CCombatEffect::CCombatEffect() = default;
 
 CCombatEffect::~CCombatEffect() {
-  if (CObjectManager* manager = gObjectManager) {
+  if (CBaseObject* source = GetSource())
+    if (gEffectHooks.ForgetAttack) gEffectHooks.ForgetAttack(source, this);
+  // Re-read every time: an element may take others (what it carries) along.
+  while (!Elements.empty()) Elements.front()->Remove(this);
+  CObjectManager* manager = gObjectManager;
+  if (manager) {
+    manager->ForgetEffect(this);
     manager->RemoveObjectFromAttacksList(this);
     manager->RemoveObjectFromEffectsList(this);
-    manager->ForgetEffect(this);
+  }
+  if (gGameDebugFeel && gGameDebugFeel->Report_attack_results)
+    if (CBaseObject* source = GetSource())
+      CConsole::print("%f: %s result = %s", double(Now().Value) / CGlobalTimer::GetFrequency(),
+                      source->Name, GetResultName(Result));
+  if (DamageScriptRef != -1) gLua.Unref(DamageScriptRef);
+}
+
+const char* CCombatEffect::GetResultName(int result) {
+  return result >= 0 && result < int(sizeof(kResultNames) / sizeof(kResultNames[0]))
+             ? kResultNames[result]
+             : kResultNames[RESULT_NONE];
+}
+
+CItemObject* CCombatEffect::GetWeapon() const {
+  return static_cast<CItemObject*>(Weapon.Get());
+}
+
+void CCombatEffect::SetWeapon(CItemObject* weapon) { Weapon.Set(weapon); }
+
+void CCombatEffect::OnObjectRemoved(const CBaseObject* object) {
+  if (!object || !(IsSource(object) || IsTarget(object))) return;
+  for (size_t i = 0; i < Elements.size(); ++i) Elements[i]->OnObjectRemoved(object);
+  if (IsSource(object)) Source.Clear();
+  if (IsTarget(object)) Target.Clear();
+  if (PreciseHit.object.Is(object)) PreciseHit.object.Clear();
+}
+
+void CCombatEffect::DrawElements(int flag) {}
+
+void CCombatEffect::OnObjectReplaced(CBaseObject* old, CBaseObject* replacement) {
+  if (!old) return;
+  if (IsSource(old)) Source.Set(replacement);
+  if (IsTarget(old)) Target.Set(replacement);
+  if (PreciseHit.object.Is(old)) PreciseHit.object.Set(replacement);
+  for (size_t i = 0; i < Elements.size(); ++i) Elements[i]->OnObjectReplaced(old, replacement);
+}
+
+int CCombatEffect::SendEvent(int32_t code) {
+  const CGameTime now = Now();
+  // Re-read every time: an element may remove itself.
+  for (size_t i = 0; i < Elements.size(); ++i) Elements[i]->OnEvent(now, code);
+  return int(Elements.size());
+}
+
+void CCombatEffect::Update(const CGameTime& now) {
+  if (gEffectHooks.UpdateAttack) gEffectHooks.UpdateAttack(this, now);
+}
+
+void CCombatEffect::StopElements() {
+  for (CEffectElement* element : Elements)
+    if (element->abortWithAttack) element->state = CEffectElement::STATE_FINISHED;
+  AttackState = ATTACK_ENDED;
+}
+
+void CCombatEffect::StopAllElements() {
+  const CGameTime now = Now();
+  for (CEffectElement* element : Elements) {
+    element->StopAt(now);
+    element->state = CEffectElement::STATE_FINISHED;
   }
 }
 
-void CCombatEffect::ForgetObject(const CBaseObject* object) {
-  if (Source == object) Source = nullptr;
-  if (Target == object) Target = nullptr;
+void CCombatEffect::StartPhase(int n) {
+  if (gEffectHooks.StartPhase) gEffectHooks.StartPhase(this, n);
+}
+
+void CCombatEffect::UpdateElements(const CGameTime& now) {
+  ClockSeconds = float(double(now.Value) / CGlobalTimer::GetFrequency());
+  const CGameTime clock =
+      now + CGameTime(int64_t(double(TimeShift) * CGlobalTimer::GetFrequency()));
+  for (size_t i = 0; i < Elements.size(); ++i) Elements[i]->UpdateState(this, clock);
+  DestroyPendingSource();
+  // The count is read again after every removal: a projectile takes what it carries along.
+  for (size_t i = 0; i < Elements.size();) {
+    CEffectElement* element = Elements[i];
+    if (element->state == CEffectElement::STATE_FINISHED)
+      element->Remove(this);
+    else
+      ++i;
+  }
+}
+
+void CCombatEffect::DestroyPendingSource() {
+  if (!DestroySource) return;
+  if (gEffectHooks.DestroySource)
+    gEffectHooks.DestroySource(this);
+  else
+    DestroySource = false;
 }
 
 void SendEventToObjectEffects(const CBaseObject* object, int32_t code) {
@@ -20,7 +126,7 @@ void SendEventToObjectEffects(const CBaseObject* object, int32_t code) {
   if (!manager || !object) return;
   for (CCombatEffect* effect = manager->Effects.first; effect;) {
     CCombatEffect* next = effect->EffectsNode.next;
-    if (effect->Source == object) effect->ReceiveEvent(code);
+    if (effect->IsSource(object)) effect->SendEvent(code);
     effect = next;
   }
 }

@@ -1,41 +1,40 @@
 // What the world and the characters ask of the combat effects above them: start an object-bound
-// special effect, make an attack, and make and play the named effect players an item owns. The
-// effects register each hook from a static object in the file of the class that answers it;
-// without a hook the step makes nothing.
+// special effect, make an attack, step an attack by its state, start an attack's phase, run its
+// pending destruction of its source, and make the special effects items keep. The effects
+// register each hook from a static object in the file of the class that answers it; without a
+// hook the step makes nothing.
 #pragma once
 
 #include "core/GlobalTimer.h"
 
 class CBaseObject;
 class CCombatEffect;
-class CNamedEffectPlayer;
 class CWeaponObject;
-
-// The named effects an item plays: floating while it lies in the world, taken, dropped.
-enum class eItemEffect { Floating, Taken, Dropped };
+struct sPreciseHitWrp;
 
 struct sEffectHooks {
-  // Starts the effect string on the object (CSpecialEffect) from the time for the seconds; the
-  // record joins the Effects list, which owns it.
+  // Starts the effect string or name on the object (CSpecialEffect) for the seconds with the time
+  // shift and the precise hit (or none); the record joins the Effects list, which owns it, unless
+  // it could not start.
   CCombatEffect* (*StartSpecialEffect)(CBaseObject* object, const char* effect, double seconds,
-                                       int number, bool preciseHit,
-                                       const CGameTime& time) = nullptr;
+                                       int number, const sPreciseHitWrp* preciseHit) = nullptr;
   // CreateAttack: an attack of the attacker at the target with the weapon, or none.
   CCombatEffect* (*CreateAttack)(CBaseObject* attacker, CBaseObject* target,
                                  CWeaponObject* weapon, int startedByScript) = nullptr;
-  // CNamedEffectPlayer::Create, a player's item effect played on the item until stopped, its
-  // StopAllElements and its deletion.
-  CNamedEffectPlayer* (*CreateNamedEffectPlayer)() = nullptr;
-  void (*PlayItemEffect)(CNamedEffectPlayer* player, CBaseObject* item,
-                         eItemEffect effect) = nullptr;
-  void (*StopNamedEffectPlayer)(CNamedEffectPlayer* player) = nullptr;
-  void (*DeleteNamedEffectPlayer)(CNamedEffectPlayer* player) = nullptr;
+  // The attack's state step (CCombatEffect::Update), its phase n (StartPhase) and its pending
+  // destruction of its source.
+  void (*UpdateAttack)(CCombatEffect* attack, const CGameTime& now) = nullptr;
+  void (*StartPhase)(CCombatEffect* attack, int n) = nullptr;
+  void (*DestroySource)(CCombatEffect* attack) = nullptr;
+  // The attack is going: a character source that runs it as its action's attack lets go of it.
+  void (*ForgetAttack)(CBaseObject* source, const CCombatEffect* attack) = nullptr;
+  // A special effect that its holder (an item) keeps and deletes; StartCommon plays one of the
+  // common effects on it: 0 "Item-floater", 1 "Item-taken", 2 "Item-drop", 3 "Appear-character".
+  CCombatEffect* (*CreateSpecialEffect)() = nullptr;
+  void (*StartCommon)(CCombatEffect* effect, CBaseObject* object, int index, double seconds,
+                      float timeShift) = nullptr;
+  // Lets the special effect's elements end by their own timing (CSpecialEffect::Stop).
+  void (*StopSpecialEffect)(CCombatEffect* effect) = nullptr;
 };
 
 extern sEffectHooks gEffectHooks;
-
-// Deletes a named effect player through its hook: the items own theirs by a unique pointer to a
-// class the world does not see.
-struct sNamedEffectPlayerDeleter {
-  void operator()(CNamedEffectPlayer* player) const;
-};

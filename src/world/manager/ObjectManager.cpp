@@ -148,7 +148,11 @@ void CObjectManager::PrintTimingLine(const char* step, const CGameTime& since) c
 void CObjectManager::Destroy() {
   CGameTime t = gGlobalTimer.GetUniversalTime();
   while (CCombatEffect* attack = Attacks.first) delete Attacks.Remove(attack);
-  while (CCombatEffect* effect = Effects.first) delete Effects.Remove(effect);
+  // Effects that items or characters keep go with their holders.
+  while (CCombatEffect* effect = Effects.first) {
+    Effects.Remove(effect);
+    if (effect->OwnedByEffectsList) delete effect;
+  }
   PrintTimingLine("Removing effects", t);
 
   t = gGlobalTimer.GetUniversalTime();

@@ -128,10 +128,13 @@ class CObjectManager {
   // times 5; and the largest gap between the world boxes' facing sides.
   static float CellDistance(const CBaseObject* a, const CBaseObject* b);
   static float BoxDistance(const CBaseObject* a, const CBaseObject* b);
-  // The hover highlight is ending: the manager lets go of it.
-  void ForgetEffect(const CCombatEffect* effect) {
-    if (HoverHighlight == effect) HoverHighlight = nullptr;
-  }
+  // An effect record is ending (before it leaves its lists): the manager lets go of it as the
+  // hover highlight, and a walk over the records that was to visit it next visits its successor.
+  void ForgetEffect(const CCombatEffect* effect);
+  // The frame's four walks over the Attacks and Effects lists: attacks' Update, effects' per-frame
+  // hook, attacks' UpdateElements, running effects' Update; then the effects nobody keeps that
+  // have ended or lost their object go.
+  void UpdateAttacksAndEffects(const CGameTime& time);
 
   // Deferred requests: filed anywhere in the frame, worked off in the world update. A full table
   // (256 entries) drops the request silently.
@@ -442,6 +445,9 @@ class CObjectManager {
   uint64_t HoveredStamp = 0;
   CVector3 HoverPoint{0, 0, 0};
   CCombatEffect* HoverHighlight = nullptr;  // owned by the Effects list; cleared as it ends
+  // The records the running walks over Attacks and Effects visit next.
+  CCombatEffect* NextAttackInWalk = nullptr;
+  CCombatEffect* NextEffectInWalk = nullptr;
   // The previous cursor pick's result, so its debug lines come once per change.
   int32_t LastPickCode = -1;
   const CBaseObject* LastPickObject = nullptr;
@@ -541,7 +547,6 @@ class CObjectManager {
   void UpdateFliers(const CGameTime& time);
   void CollectScriptGarbage();
   void UpdateCharacters(const CGameTime& time);
-  void UpdateAttacksAndEffects(const CGameTime& time);
 
   sObjectRequest Requests[kRequestCount];
   bool UpdateRunning = false;

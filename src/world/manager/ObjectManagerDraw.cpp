@@ -295,7 +295,7 @@ void CObjectManager::AddLabel(CBaseObject* object) {
 void CObjectManager::DrawAttacks(int stage) {
   for (CCombatEffect* a = Attacks.first; a;) {
     CCombatEffect* following = a->AttacksNode.next;
-    a->Draw(stage);
+    a->DrawElements(stage);
     a = following;
   }
 }
@@ -303,7 +303,7 @@ void CObjectManager::DrawAttacks(int stage) {
 void CObjectManager::DrawEffects(int stage) {
   for (CCombatEffect* e = Effects.first; e;) {
     CCombatEffect* following = e->EffectsNode.next;
-    e->Draw(stage);
+    e->DrawElements(stage);
     e = following;
   }
 }

@@ -151,5 +151,5 @@ void CObjectManager::UpdateHoverPick() {
   if (!pick.object) return;
   if (gEffectHooks.StartSpecialEffect)
     HoverHighlight = gEffectHooks.StartSpecialEffect(pick.object, "selection", kEndlessSeconds, 0,
-                                                     false, gGlobalTimer.GetTime());
+                                                     nullptr);
 }

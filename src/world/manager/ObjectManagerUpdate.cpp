@@ -44,14 +44,15 @@ void WalkObjects(const CObjectRegistry& registry, T* first, Step step) {
 }
 
 // Walks a list of effect records, reading the next link before the call: a record may delete
-// itself.
+// itself. The next one is kept where the records' destructor finds it (ForgetEffect), since a
+// step that deletes an object may delete the effects that object holds.
 template <sListNode<CCombatEffect> CCombatEffect::*Node, class Step>
-void WalkEffects(CCombatEffect* first, Step step) {
-  for (CCombatEffect* current = first; current;) {
-    CCombatEffect* next = (current->*Node).next;
+void WalkEffects(CCombatEffect* first, CCombatEffect*& next, Step step) {
+  for (CCombatEffect* current = first; current; current = next) {
+    next = (current->*Node).next;
     step(current);
-    current = next;
   }
+  next = nullptr;
 }
 
 bool IsScriptText(const std::string& script) {
@@ -179,14 +180,25 @@ void CObjectManager::UpdateCharacters(const CGameTime& time) {
       });
 }
 
+void CObjectManager::ForgetEffect(const CCombatEffect* effect) {
+  if (HoverHighlight == effect) HoverHighlight = nullptr;
+  if (NextAttackInWalk == effect) NextAttackInWalk = effect->AttacksNode.next;
+  if (NextEffectInWalk == effect) NextEffectInWalk = effect->EffectsNode.next;
+}
+
 void CObjectManager::UpdateAttacksAndEffects(const CGameTime& time) {
-  WalkEffects<&CCombatEffect::AttacksNode>(Attacks.first,
-                                           [&time](CCombatEffect* a) { a->Update(time); });
-  WalkEffects<&CCombatEffect::EffectsNode>(Effects.first,
-                                           [&time](CCombatEffect* e) { e->FrameHook(time); });
-  WalkEffects<&CCombatEffect::AttacksNode>(Attacks.first,
-                                           [&time](CCombatEffect* a) { a->UpdateElements(time); });
-  WalkEffects<&CCombatEffect::EffectsNode>(Effects.first, [&time](CCombatEffect* e) {
-    if (e->Running) e->UpdateRunning(time);
+  using Walk = sListNode<CCombatEffect> CCombatEffect::*;
+  constexpr Walk attacks = &CCombatEffect::AttacksNode;
+  constexpr Walk effects = &CCombatEffect::EffectsNode;
+  WalkEffects<attacks>(Attacks.first, NextAttackInWalk,
+                       [&time](CCombatEffect* a) { a->Update(time); });
+  WalkEffects<effects>(Effects.first, NextEffectInWalk,
+                       [&time](CCombatEffect* e) { e->PerFrameHook(time); });
+  WalkEffects<attacks>(Attacks.first, NextAttackInWalk,
+                       [&time](CCombatEffect* a) { a->UpdateElements(time); });
+  WalkEffects<effects>(Effects.first, NextEffectInWalk, [&time](CCombatEffect* e) {
+    if (e->Running) e->Update(time);
+    // Nobody else would delete an effect the list owns once it has ended or lost its object.
+    if (e->OwnedByEffectsList && (!e->Running || !e->GetSource())) delete e;
   });
 }

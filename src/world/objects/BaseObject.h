@@ -29,6 +29,7 @@ class CObjectManager;
 class CPathObject;
 class CSoundStub;
 class CItemObject;
+struct sPreciseHitWrp;
 struct sThreadMessage;
 
 // The kind bits that templates and objects share; a class's kind combines its bits.
@@ -230,7 +231,7 @@ class CBaseObject : public CItem {
   void SetSoundRange(float range);
 
   // Object-bound combat effects whose source is this object.
-  void StartSpecialEffect(const char* effect, int number, bool preciseHit);
+  void StartSpecialEffect(const char* effect, int number, const sPreciseHitWrp* preciseHit);
   void StopSpecialEffects();
   void SendEventToSpecialEffects(const char* name);
 

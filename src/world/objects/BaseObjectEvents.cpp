@@ -58,9 +58,9 @@ void ForgetDeletedObject(const CBaseObject* object) {
   if (manager->SelectedItem == object) manager->SelectedItem = nullptr;
   if (manager->HoveredObject == object) manager->HoveredObject = nullptr;
   for (CCombatEffect* a = manager->Attacks.first; a; a = a->AttacksNode.next)
-    if (a->Source == object || a->Target == object) a->ForgetObject(object);
+    a->OnObjectRemoved(object);
   for (CCombatEffect* e = manager->Effects.first; e; e = e->EffectsNode.next)
-    if (e->Source == object || e->Target == object) e->ForgetObject(object);
+    e->OnObjectRemoved(object);
   for (CBaseObject* o = manager->Animated.first; o; o = o->AnimatedNode.next)
     if (o->followedObject == object) o->ClearFollowedObject();
   if (manager->TimedEvents)
@@ -166,19 +166,19 @@ void CBaseObject::SetSoundRange(float range) {
 // ---------------------------------------------------------------------------------------------
 // Object-bound effects, timed calls, dialogs
 
-void CBaseObject::StartSpecialEffect(const char* effect, int number, bool preciseHit) {
+void CBaseObject::StartSpecialEffect(const char* effect, int number,
+                                     const sPreciseHitWrp* preciseHit) {
   // The Effects list owns the record: without a manager there is none to run it.
   if (!gObjectManager) return;
   if (gEffectHooks.StartSpecialEffect)
-    gEffectHooks.StartSpecialEffect(this, effect, 2147483648.0, number, preciseHit,
-                                    CGameTime(GetGameTicks()));
+    gEffectHooks.StartSpecialEffect(this, effect, 2147483648.0, number, preciseHit);
 }
 
 void CBaseObject::StopSpecialEffects() {
   if (!gObjectManager) return;
   for (CCombatEffect* e = gObjectManager->Effects.first; e;) {
     CCombatEffect* next = e->EffectsNode.next;
-    if (e->Source == this) e->StopAllElements();
+    if (e->IsSource(this)) e->StopAllElements();
     e = next;
   }
 }

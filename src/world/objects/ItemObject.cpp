@@ -10,6 +10,7 @@
 #include "properties/DescribedClassRow.h"
 #include "properties/GlobalFeel.h"
 #include "script/LuaSystem.h"
+#include "world/manager/EffectHooks.h"
 #include "world/templates/ItemTemplate.h"
 #include "world/manager/ObjectManager.h"
 
@@ -83,27 +84,38 @@ bool CItemObject::IsInHiddenBranch() const {
 
 // ---- effects ----
 
+namespace {
+
+// StartCommon's indexes and the life of an effect that runs until stopped.
+constexpr int kItemFloater = 0;
+constexpr int kItemTaken = 1;
+constexpr int kItemDrop = 2;
+constexpr double kEndlessSeconds = 2147483648.0;
+
+}  // namespace
+
 void CItemObject::CreateEffectPlayers() {
-  CNamedEffectPlayer* (*create)() = gEffectHooks.CreateNamedEffectPlayer;
+  CCombatEffect* (*create)() = gEffectHooks.CreateSpecialEffect;
   FloatingEffect.reset(create ? create() : nullptr);
   TakeDropEffect.reset(create ? create() : nullptr);
 }
 
 void CItemObject::PlayFloating() {
-  if (FloatingEffect)
-    gEffectHooks.PlayItemEffect(FloatingEffect.get(), this, eItemEffect::Floating);
+  if (FloatingEffect && gEffectHooks.StartCommon)
+    gEffectHooks.StartCommon(FloatingEffect.get(), this, kItemFloater, kEndlessSeconds, 0);
 }
 
 void CItemObject::StopFloating() {
-  if (FloatingEffect) gEffectHooks.StopNamedEffectPlayer(FloatingEffect.get());
+  if (FloatingEffect && gEffectHooks.StopSpecialEffect)
+    gEffectHooks.StopSpecialEffect(FloatingEffect.get());
 }
 
 void CItemObject::OnPickedUp(CBaseObject* character, bool quiet) {
   const bool taken = flags & FLAG_CARRIED;
   if (!quiet) {
-    if (TakeDropEffect)
-      gEffectHooks.PlayItemEffect(TakeDropEffect.get(), this,
-                                  taken ? eItemEffect::Taken : eItemEffect::Dropped);
+    if (TakeDropEffect && gEffectHooks.StartCommon)
+      gEffectHooks.StartCommon(TakeDropEffect.get(), this, taken ? kItemTaken : kItemDrop,
+                               kEndlessSeconds, 0);
     if (CObjectManager* manager = gObjectManager) {
       if (manager->ScriptHost) {
         // The script may delete the item: it is touched again only while it lives.

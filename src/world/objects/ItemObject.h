@@ -12,7 +12,7 @@
 #include <string>
 
 #include "core/Dynarray.h"
-#include "world/manager/EffectHooks.h"
+#include "world/manager/CombatEffect.h"
 #include "world/objects/MeshObject.h"
 
 class CItemTemplate;
@@ -85,8 +85,9 @@ class CItemObject : public CMeshObject {
   int32_t CarryPlace = 0;  // where its holder keeps it: 1 the backpack, 2 the hand, others
 
   // Created at status 1 or on loading; an item that never got there has none.
-  std::unique_ptr<CNamedEffectPlayer, sNamedEffectPlayerDeleter> FloatingEffect;
-  std::unique_ptr<CNamedEffectPlayer, sNamedEffectPlayerDeleter> TakeDropEffect;
+  // Special effects (the combat effects make them); the item deletes them with itself.
+  std::unique_ptr<CCombatEffect> FloatingEffect;
+  std::unique_ptr<CCombatEffect> TakeDropEffect;
   std::string InitializerResult;  // the P result of the template's initializer; empty for none
   Dynarray<float> Armor_modifiers_time;
   Dynarray<float> Armor_multipliers_time;

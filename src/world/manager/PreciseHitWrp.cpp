@@ -1,0 +1,5 @@
+#include "world/manager/PreciseHitWrp.h"
+
+#include "script/LuaSystem.h"
+
+sPreciseHitWrp::~sPreciseHitWrp() { gLua.RemoveMate(&triangle, "sRayShootTriangleInfo"); }

@@ -1,0 +1,56 @@
+// Attacks in the running demo: Riverside's guard strikes with his sword at the player standing
+// within its reach, and each blow that hits takes from the player's life.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "DemoGameFixture.h"
+#include "characters/BaseCharacterObject.h"
+#include "properties/GameDebugFeel.h"
+#include "script/LuaSystem.h"
+#include "world/manager/ObjectManager.h"
+
+namespace {
+
+class CombatDemo : public test_support::DemoGameFixture {
+ protected:
+  const char* FolderPrefix() const override { return "dunvarrow-combat"; }
+  void RunFor(double seconds) {
+    const CGameTime until = gGlobalTimer.GetTime() +
+                            CGameTime(int64_t(seconds * double(CGlobalTimer::GetFrequencyTicks())));
+    while (gGlobalTimer.GetTime() < until) ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  }
+};
+
+TEST_F(CombatDemo, TheGuardsBlowsLowerThePlayersLife) {
+  ASSERT_NE(gObjectManager, nullptr);
+  ASSERT_NE(gGameDebugFeel, nullptr);
+  auto* guard = dynamic_cast<CBaseCharacterObject*>(gObjectManager->FindObjectByName("guard"));
+  auto* player = dynamic_cast<CBaseCharacterObject*>(gObjectManager->FindObjectByName("player"));
+  ASSERT_NE(guard, nullptr);
+  ASSERT_NE(player, nullptr);
+  ASSERT_NO_FATAL_FAILURE(RunFor(2.0));  // he has turned to face the gate
+  gGameDebugFeel->Report_attack_results = 1;
+
+  // The player steps up right in front of him, within a cell of his reach.
+  player->SetPlayerCharacter(true);
+  const Vector& axis = guard->renderMatrix[2];
+  const float across = std::sqrt(axis.x * axis.x + axis.z * axis.z);
+  ASSERT_GT(across, 0);
+  const Vector ahead(guard->Position.x + 6 * axis.x / across, guard->Position.y,
+                     guard->Position.z + 6 * axis.z / across, 1);
+  player->TeleportV(ahead, player->Rotation, 0);
+
+  // A blow a second, nine in ten of them hitting: the first hit comes within a few.
+  for (int i = 0; i < 60 && gLua.GetObjectNumber(player, "Life") == 0; ++i)
+    ASSERT_NO_FATAL_FAILURE(RunFor(0.25));
+  const float life = gLua.GetObjectNumber(player, "Life");
+  EXPECT_GT(life, 0);  // he lives through a first blow of 12 out of 30 at least
+  EXPECT_LT(life, 30);
+  EXPECT_GE(CountConsoleLines("Riverside: the player's Life is"), 1);
+  EXPECT_GE(CountConsoleLines("Attack roll = "), 1);
+  EXPECT_GE(CountConsoleLines(": guard result = HIT!"), 1);
+  EXPECT_EQ(CountConsoleLines("LUA: error in"), 0);
+}
+
+}  // namespace
