@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -507,6 +508,18 @@ TEST_F(ParticleSaveTest, TheRecordHoldsEveryFieldAtItsOffsetAndComesBack) {
   for (int i = 0; i < 16; ++i) saved.EmitterMatrix.m[i] = float(i) + 0.5f;
   saved.Rotation.Set(30, 60, 90, 1);
   Write([&](CChunkFile& out) { saved.Save(out); });
+  // The saved-game fuzz target also reads an object kind's items from the top of its input:
+  // DUNVARROW_WRITE_FUZZ_SEEDS=1 writes this record there as a seed of its own.
+  if (const char* write = std::getenv("DUNVARROW_WRITE_FUZZ_SEEDS"); write && *write == '1') {
+    const std::filesystem::path seed =
+        std::filesystem::path(std::getenv("DUNVARROW_SOURCE")) /
+        "fuzz/corpus/SavedGameFuzz/particle_system.items";
+    CChunkFile out;
+    out.References = &WorldChunkReferences();
+    ASSERT_TRUE(out.Open(CChunkFile::MODE_WRITE, seed.string().c_str()));
+    saved.Save(out);
+    ASSERT_TRUE(out.Close());
+  }
 
   uint8_t b[CParticleSystem::kRecordSize];
   Read([&](CChunkFile& in) {
