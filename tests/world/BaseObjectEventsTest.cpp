@@ -382,6 +382,7 @@ TEST_F(BaseObjectEventsTest, SpecialEffectsRunOnTheObjectUntilStopped) {
   for (CCombatEffect* e = Manager->Effects.first; e; e = e->EffectsNode.next) ++members;
   EXPECT_EQ(members, 2) << "a record leaves its list as it dies";
   EXPECT_EQ(Manager->Effects.last, own);
+  delete own;  // its holder's: the manager's close leaves it
 }
 
 TEST_F(BaseObjectEventsTest, OutlinesTakeTheBranchColourWhileHierarchiesShow) {

@@ -219,7 +219,10 @@ TEST_F(ObjectManagerTest, DestroyDeletesTheTreeAndEffectsAndCanRunTwice) {
   CBaseObject* parent = Make(Box);
   Make(Box, parent);
   Manager->AddObjectToAttacksList(new CCombatEffect);
-  Manager->AddObjectToEffectsList(new CCombatEffect);
+  // The close deletes the effects only the list keeps; holders delete their own.
+  auto* listed = new CCombatEffect;
+  listed->OwnedByEffectsList = true;
+  Manager->AddObjectToEffectsList(listed);
   testing::internal::CaptureStderr();
   Manager->Destroy();
   Manager->Destroy();
