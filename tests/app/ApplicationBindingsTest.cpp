@@ -19,7 +19,9 @@ namespace {
 
 class ApplicationBindingsTest : public test_support::ScriptFixture {
  protected:
+  sGamePackageHooks SavedHooks;
   void SetUp() override {
+    SavedHooks = gGamePackageHooks;  // the program's own, which later tests start games with
     ScriptFixture::SetUp();
     gLua.Close();
     gGamePackageHooks.Game = &gGame;
@@ -32,7 +34,7 @@ class ApplicationBindingsTest : public test_support::ScriptFixture {
     gGame.InputBlocked = false;
     gGame.CurrentScreen = nullptr;
     ScriptFixture::TearDown();
-    gGamePackageHooks = sGamePackageHooks();
+    gGamePackageHooks = SavedHooks;
   }
   // The error lines printed since the last look.
   int ErrorLines() {

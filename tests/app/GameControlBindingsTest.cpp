@@ -19,9 +19,11 @@ namespace {
 // view) handed to scripts as "control".
 class GameControlBindingsTest : public test_support::ScriptFixture {
  protected:
+  sGamePackageHooks SavedHooks;
   static void SetUpTestSuite() { test_support::RegisterGLTestWindowClass("ControlBindings"); }
 
   void SetUp() override {
+    SavedHooks = gGamePackageHooks;  // the program's own, which later tests start games with
     // The controller's rows come with the application package, opened inside the game package.
     gGamePackageHooks.OpenApplicationBindings = OpenApplicationBindings;
     ScriptFixture::SetUp();
@@ -44,7 +46,7 @@ class GameControlBindingsTest : public test_support::ScriptFixture {
       test_support::GLTestWindowSlots().erase(Window);
     }
     ScriptFixture::TearDown();
-    gGamePackageHooks = sGamePackageHooks();
+    gGamePackageHooks = SavedHooks;
   }
 
   void SetCameraPose(float x, float y, float z, float zoom) {
