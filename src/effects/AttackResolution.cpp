@@ -14,6 +14,7 @@
 #include "characters/WeaponTemplate.h"
 #include "core/Console.h"
 #include "core/Random.h"
+#include "effects/CombatEffect.h"
 #include "effects/EffectStrings.h"
 #include "effects/ProjectileElement.h"
 #include "navigation/FreeSpaceMap.h"
@@ -106,13 +107,7 @@ void StartHitEffects(CCombatEffect& attack, const CVector3& point, int hitCode) 
   anchor->Init(&attack, kStaticTrajectory, 0, 0, point, CVector3(0, 0, 0));
   sEffectSelector selector;
   selector.hitCode = hitCode;
-  bool common = true;
-  if (attack.ModuleTemplate)
-    common = StartEffects(&attack, kPhaseHit, attack.ModuleTemplate->Effect_params.c_str(), 0, 0,
-                          0, anchor, selector);
-  if (common && attack.WeaponTemplate)
-    StartEffects(&attack, kPhaseHit, attack.WeaponTemplate->Effect_params.c_str(), 0, 0, 0,
-                 anchor, selector);
+  StartWeaponEffects(attack, kPhaseHit, false, anchor, selector);
   if (anchor->attachedElements == 0) anchor->Remove(&attack);
 }
 
