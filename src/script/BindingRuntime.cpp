@@ -508,6 +508,14 @@ int IndexScriptValue(lua_State* L) {
   return 1;
 }
 
+// Only class tables carry a tag: writes into plain tables leave the member caches alone.
+void ForgetMembersIfClassTable(lua_State* L, int index) {
+  lua_pushstring(L, kTagField);
+  lua_rawget(L, index);
+  if (!lua_isnil(L, -1)) ++gClassEpoch;
+  lua_pop(L, 1);
+}
+
 // rawset as scripts see it: the base library's, and a write into a class table starts the member
 // caches over, as a write through the class tables' events does. No event sees a raw write, and a
 // name set on a class between an object's class and the base where its cache found the member
@@ -517,12 +525,21 @@ int RawSetClassAware(lua_State* L) {
   luaL_checkany(L, 2);
   luaL_checkany(L, 3);
   lua_settop(L, 3);
-  lua_pushstring(L, kTagField);
-  lua_rawget(L, 1);
-  // Only class tables carry a tag: writes into plain tables leave the caches alone.
-  if (!lua_isnil(L, -1)) ++gClassEpoch;
-  lua_pop(L, 1);
+  ForgetMembersIfClassTable(L, 1);
   lua_rawset(L, 1);
+  return 1;
+}
+
+// setmetatable as scripts see it: the base library's checks, and since a class table's metatable
+// is the way to its bases, a new one changes where every cached member was found.
+int SetMetatableClassAware(lua_State* L) {
+  const int type = lua_type(L, 2);
+  luaL_checktype(L, 1, LUA_TTABLE);
+  luaL_argcheck(L, type == LUA_TNIL || type == LUA_TTABLE, 2, "nil or table expected");
+  if (luaL_getmetafield(L, 1, "__metatable")) luaL_error(L, "cannot change a protected metatable");
+  lua_settop(L, 2);
+  ForgetMembersIfClassTable(L, 1);
+  lua_setmetatable(L, 1);
   return 1;
 }
 
@@ -668,14 +685,19 @@ void OpenBindingRuntime(lua_State* L) {
   EnsureRegistryTable(L, kViewsOf);
   PushWeakRegistryTable(L, kViews);
   lua_pop(L, 1);
-  // A state without the base library gains no rawset.
+  // A state without the base library gains neither.
   lua_getglobal(L, "rawset");
-  const bool rawset = lua_isfunction(L, -1);
-  lua_pop(L, 1);
-  if (rawset) {
+  if (lua_isfunction(L, -1)) {
     lua_pushcfunction(L, RawSetClassAware);
     lua_setglobal(L, "rawset");
   }
+  lua_pop(L, 1);
+  lua_getglobal(L, "setmetatable");
+  if (lua_isfunction(L, -1)) {
+    lua_pushcfunction(L, SetMetatableClassAware);
+    lua_setglobal(L, "setmetatable");
+  }
+  lua_pop(L, 1);
   lua_getglobal(L, "tolua");
   if (lua_istable(L, -1)) {
     lua_pushcfunction(L, TakeOwnership);

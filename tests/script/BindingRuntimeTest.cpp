@@ -316,4 +316,26 @@ TEST_F(BindingRuntimeTest, AMemberReadBeforeFollowsRawWritesToTheClassTables) {
   Run("q = nil rawset(Porch, 'Extra', nil) sBindingProbe.Extra = nil");
 }
 
+// A class table's metatable leads to its bases: a new one set by a script changes where a member
+// read before is found, and the base library's refusals stay.
+TEST_F(BindingRuntimeTest, AMemberReadBeforeFollowsANewMetatableOfAClassTable) {
+  gLua.RegisterClass("Porch", "sBindingProbe");
+  gLua.RegisterClass("Veranda", "Porch");
+  sBindingProbe probe;
+  Hand("q", &probe, "Veranda");
+  ASSERT_EQ(Run("function sBindingProbe:Extra() return 'base' end "
+                "PorchBases = getmetatable(Porch) "
+                "Elsewhere = { Extra = function() return 'elsewhere' end }"),
+            "");
+  ExpectExtraAfterEach({
+      {"", "base"},
+      {"setmetatable(Porch, Elsewhere)", "elsewhere"},
+      {"setmetatable(Porch, PorchBases)", "base"},
+  });
+  EXPECT_TRUE(Contains(Run("setmetatable(Porch, 5)"), "nil or table expected"));
+  EXPECT_TRUE(Contains(Run("setmetatable(setmetatable({}, { __metatable = 1 }), {})"),
+                       "cannot change a protected metatable"));
+  Run("q = nil sBindingProbe.Extra = nil PorchBases = nil Elsewhere = nil");
+}
+
 }  // namespace
