@@ -218,6 +218,31 @@ TEST_F(DialogRun, StartsFollowTheMasksConditionsAndPlayOnce) {
   EXPECT_EQ(CountLines("Dialog not started because of errors in dialogs."), 1);
 }
 
+TEST_F(DialogRun, AReplacingConversationGivesBackTheWeaponItPutAwayUnlessItIsGone) {
+  for (bool deleted : {false, true}) {
+    SCOPED_TRACE(deleted);
+    CDialog* first = Conversation(deleted ? "first deleted" : "first");
+    first->behaviour = 2;
+    Sleep(first, 5);
+    CDialog* second = Conversation(deleted ? "second deleted" : "second");
+    Sleep(second, 5);
+    CBaseObject* sword = Spawn(*Potion, "sword");
+    Player->AddChild(sword);
+    Player->SetCurrentWeapon(sword);
+    ASSERT_TRUE(Start(first->name));
+    EXPECT_EQ(Player->CurrentWeapon, nullptr) << "put away";
+    Frame(0.0);
+    if (deleted) {
+      sword->DeleteChildrenAndDetach();
+      delete sword;
+    }
+    ASSERT_TRUE(Start(second->name));
+    EXPECT_EQ(Player->CurrentWeapon, deleted ? nullptr : sword);
+    Manager_->End(At(1));
+    Player->SetCurrentWeapon(nullptr);
+  }
+}
+
 TEST_F(DialogRun, NeedsFacingRefusesAPlayerBehindTheOwner) {
   CDialog* facing = Conversation("facing");
   facing->needsFacing = 1;
