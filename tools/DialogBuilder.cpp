@@ -2,9 +2,10 @@
 //   dunvarrow_dialogs <texts folder> <data folder>
 // The five tab-separated texts of the texts folder (names, menus, items, a quest, monsters) are
 // imported and saved as the string tables the game loads at start-up into "globals". The dialog
-// file holds the ferryman's cutscene (the camera turns to his camera, he speaks his three lines
-// over the Toll House's tune, and the meeting is marked by a flag even when skipped: the flag's
-// action carries the "SkipDialog" label), his later word once he has been met, and the guard's.
+// file holds the ferryman's cutscene (the level's dialog controller readies it while the screen
+// is dark, the camera turns to his camera, he speaks his three lines over the Toll House's tune,
+// and the meeting is marked by a flag even when skipped: the flag's action carries the
+// "SkipDialog" label), his later word once he has been met, and the guard's.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include "ui/Dialog.h"
 #include "ui/DialogActionComment.h"
 #include "ui/DialogActionEnd.h"
+#include "ui/DialogActionGenerateEvent.h"
 #include "ui/DialogActionMoveCamera.h"
 #include "ui/DialogActionSetFlag.h"
 #include "ui/DialogActionSpeech.h"
@@ -89,6 +91,10 @@ bool MakeRiversideDialogs(const std::string& dialogs) {
   meeting->playOnce = 1;
   meeting->musicCommand = 2;
   std::snprintf(meeting->ownMusic, sizeof meeting->ownMusic, "tollhouse");
+  // The level's dialog controller readies the scene while the screen is dark.
+  meeting->controllerClass = CopyText("+DialogScriptController");
+  meeting->startEvent = CopyText("DLG-START-BEGIN");
+  meeting->startDoneEvent = CopyText("DLG-START-END");
   auto* note = Add<CDialogActionComment>(meeting, DAT_COMMENT);
   note->CommentText = CopyWide(u"The ferryman greets the traveller at the jetty.");
   auto* camera = Add<CDialogActionMoveCamera>(meeting, DAT_MOVECAMERA);
@@ -106,6 +112,8 @@ bool MakeRiversideDialogs(const std::string& dialogs) {
   auto* met = Add<CDialogActionSetFlag>(meeting, DAT_SETFLAG);
   SetLabel(met->Label, u"SkipDialog");
   met->Flags.push_back({true, "MetFerryman", -1});
+  auto* said = Add<CDialogActionGenerateEvent>(meeting, DAT_GENERATEEVENT);
+  said->Script = CopyText("print('Riverside: the ferryman has had his say')");
   Add<CDialogActionEnd>(meeting, DAT_END);
 
   // Spoken to (trigger 2) once he has been met.

@@ -26,6 +26,7 @@
 #include "render/ScreenRect.h"
 #include "render/TextureManager.h"
 #include "render/TextureUpload.h"
+#include "render/control/GameControl.h"
 #include "script/LuaSystem.h"
 #include "ui/DialogManager.h"
 #include "ui/LEUserInterfaceScreen.h"
@@ -141,6 +142,29 @@ CUserInterfaceLayer::CUserInterfaceLayer() {
   };
   host.GameTime = &gGame.CurrentFrameTime;
   host.UniversalTime = &gGame.CurrentSystemTime;
+  // The running dialogs likewise reach the game's screen, cutscene flag and camera control.
+  sDialogHostHooks& dialogs = gDialogHost;
+  dialogs.CurrentScreen = [] { return gGame.CurrentScreen; };
+  dialogs.CameraSwitch = [](bool toDialog) { DialogCameraSwitch(toDialog, 0); };
+  dialogs.SetCutsceneRunning = [](bool running) { gGame.interactiveDialogIsRunning = running; };
+  dialogs.UseLinkedCamera = [](CMeshObject* object, const Vector& offset, const Vector& rotation,
+                               float distance) {
+    gGame.Control->UseLinkedCamera(object, offset, rotation, distance);
+  };
+  dialogs.UseObjectCamera = [](CCameraObject* camera, float zoomOffset) {
+    gGame.Control->UseObjectCamera(camera, zoomOffset);
+  };
+  dialogs.UseFreeCamera = [](const CVector3* position, const CVector3* rotation, float zoom) {
+    if (position && rotation) {
+      gGame.Control->UseFreeCamera(*position, *rotation, zoom);
+    } else {
+      gGame.Control->UseFreeCamera();
+    }
+  };
+  dialogs.ApplyCamera = [](float time, int kind) { gGame.Control->ApplyCamera(time, kind); };
+  dialogs.IsCameraInTransition = [] { return gGame.Control->IsInTransition(); };
+  dialogs.ResetCameraToPlayer = [] { gGame.Control->ResetCameraToPlayer(); };
+  dialogs.GetCameraZoom = [] { return gGame.Control->GetCameraZoom(); };
 }
 
 void CUserInterfaceLayer::Start() {

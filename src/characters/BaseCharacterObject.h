@@ -107,6 +107,9 @@ class CBaseCharacterObject : public CListedCharacter, public CPathClient {
   CBaseCharacterObject* Character() override { return this; }
   // The eyes turn by the angles over the duration (seconds) from now.
   void SetDialogHeadMotion(float horizontal, float vertical, float duration);
+  // How loud the character speaks in a dialog now (its mouth follows it); a running line sets
+  // it every frame.
+  void SetDialogTalkValue(float value) { DialogTalkValue = value; }
 
   // The player's movement request for this frame: a wish vector, a turn in degrees, a reserved
   // value and the MOVE flags; a zero wish makes it stand. Returns the movement step's result
@@ -467,6 +470,7 @@ class CBaseCharacterObject : public CListedCharacter, public CPathClient {
   // (seconds).
   float DialogHeadMotion[3] = {0, 0, 0};
   double DialogHeadMotionStart = 0;
+  float DialogTalkValue = 0;
   // The player flag: kept while a player character is out of the scene (and so off the
   // PlayerCharacters list), so that it rejoins when it comes back.
   bool PlayerCharacterFlag = false;

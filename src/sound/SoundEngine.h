@@ -149,8 +149,8 @@ class CSoundEngine : public CWorkerThread {
   void PlaySpeech(const char* path, std::shared_ptr<std::atomic<int>> playing,
                   CSoundStub* speaker);
   void StopSpeech();
-  // A speech file of the sounds folder played for a script, with no flag and no speaker: what
-  // scripts have until dialogs speak their lines.
+  // A speech file of the sounds folder played for a script, with no flag and no speaker: a
+  // debug path beside the dialogs' spoken lines.
   void PlaySpeechLine(const char* name);
   // The smoothed loudness of the speech at game time t (seconds), for the speaker's mouth. Any
   // thread.

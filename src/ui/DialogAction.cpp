@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "core/Console.h"
 #include "core/WideChunkFile.h"
+#include "properties/GameDebugFeel.h"
 
 namespace {
 
@@ -43,4 +45,9 @@ void CDialogAction::Serialize(CWideChunkFile& file) {
   file.EndChunk("aDlg");
   Id = id;
   Npci = npci;
+}
+
+void CDialogAction::Begin(const CGameTime& time) {
+  if (gGameDebugFeel && gGameDebugFeel->Report_dialog_actions)
+    CConsole::print("Begin dialog action: %s\n", GetDialogActionTypeName(Type));
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+class CGameTime;
 class CWideChunkFile;
 
 enum eDialogActionType : int {
@@ -54,6 +55,13 @@ class CDialogAction {
   virtual void GetText3(std::u16string& out) const { out.clear(); }
   // Reads or writes the action inside its "actt" chunk.
   virtual void Serialize(CWideChunkFile& file);
+
+  // Running: Begin when the action becomes current, Update every frame until it answers
+  // kDone (go on), kEndDialog or kKeepRunning, End when the dialog skips away from it.
+  enum : int { kDone = 0, kEndDialog = 1, kKeepRunning = 2 };
+  virtual void Begin(const CGameTime& time);
+  virtual int Update(const CGameTime& time) { return kDone; }
+  virtual void End(const CGameTime& time) {}
 
   eDialogActionType GetType() const { return Type; }
 

@@ -1,6 +1,9 @@
 #include "ui/DialogActionAnimationSequence.h"
 
+#include <cstdio>
+
 #include "core/WideChunkFile.h"
+#include "ui/DialogManager.h"
 
 void CDialogActionAnimationSequence::CopyTo(CDialogAction& other) const {
   CDialogAction::CopyTo(other);
@@ -13,4 +16,19 @@ void CDialogActionAnimationSequence::Serialize(CWideChunkFile& file) {
     file.ItemString("actN", entry.Object).ItemString("name", entry.Animation);
     file.ItemFloat("time", &entry.Time);
   });
+}
+
+void CDialogActionAnimationSequence::Begin(const CGameTime& time) {
+  CDialogAction::Begin(time);
+  CDialogManager& manager = gDialogManager;
+  manager.TimedAnimations.clear();
+  for (const sDialogAnimationEntry& entry : Entries) {
+    CDialogManager::sTimedAnimation timed{};
+    std::snprintf(timed.Object, sizeof timed.Object, "%s", entry.Object);
+    std::snprintf(timed.Animation, sizeof timed.Animation, "%s", entry.Animation);
+    timed.Time = entry.Time;
+    manager.TimedAnimations.push_back(timed);
+  }
+  manager.TimedAnimationsBase = time;
+  manager.LastTimedAnimation = -1;
 }

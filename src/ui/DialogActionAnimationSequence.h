@@ -17,6 +17,7 @@ class CDialogActionAnimationSequence : public CDialogAction {
   void CopyTo(CDialogAction& other) const override;
   CDialogAction* Clone() const override { return CloneAs(*this); }
   void Serialize(CWideChunkFile& file) override;
+  void Begin(const CGameTime& time) override;
 
   std::vector<sDialogAnimationEntry> Entries;  // "nAns", per entry chunk "anse"
 };

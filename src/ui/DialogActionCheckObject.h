@@ -11,6 +11,7 @@ class CDialogActionCheckObject : public CDialogAction {
   void CopyTo(CDialogAction& other) const override;
   CDialogAction* Clone() const override { return CloneAs(*this); }
   void Serialize(CWideChunkFile& file) override;
+  void Begin(const CGameTime& time) override;
 
   char CharacterName[50] = "";  // "ChaC": the character
   char ItemClass[128] = "";  // "ObjC": a class expression

@@ -25,6 +25,7 @@ class CDialogActionChoice : public CDialogAction {
   void CopyTo(CDialogAction& other) const override;
   CDialogAction* Clone() const override { return CloneAs(*this); }
   void Serialize(CWideChunkFile& file) override;
+  int Update(const CGameTime&) override { return kKeepRunning; }
 
   std::vector<sDialogChoiceOption> Options;  // "nChs", per option chunk "chos"
 };

@@ -11,4 +11,5 @@ class CDialogActionEnd : public CDialogAction {
   void CopyTo(CDialogAction& other) const override;
   CDialogAction* Clone() const override { return CloneAs(*this); }
   void Serialize(CWideChunkFile& file) override;
+  int Update(const CGameTime&) override { return kEndDialog; }
 };

@@ -1,6 +1,7 @@
 #include "ui/DialogActionGenerateEvent.h"
 
 #include "core/WideChunkFile.h"
+#include "script/LuaSystem.h"
 
 CDialogActionGenerateEvent::~CDialogActionGenerateEvent() {
   delete[] Script;
@@ -17,4 +18,10 @@ void CDialogActionGenerateEvent::CopyTo(CDialogAction& other) const {
 void CDialogActionGenerateEvent::Serialize(CWideChunkFile& file) {
   CDialogAction::Serialize(file);
   file.ItemOwnedString("scri", &Script);
+}
+
+void CDialogActionGenerateEvent::Begin(const CGameTime& time) {
+  CDialogAction::Begin(time);
+  // The file's own script text, run as it stands: nothing of a name is spliced into it.
+  if (Script && Script[0]) gLua.DoString(Script);
 }

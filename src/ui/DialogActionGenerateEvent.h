@@ -12,6 +12,7 @@ class CDialogActionGenerateEvent : public CDialogAction {
   void CopyTo(CDialogAction& other) const override;
   CDialogAction* Clone() const override { return CloneAs(*this); }
   void Serialize(CWideChunkFile& file) override;
+  void Begin(const CGameTime& time) override;
 
   char* Script = nullptr;  // "scri": script code; null for none
 };

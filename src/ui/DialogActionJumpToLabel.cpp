@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/WideChunkFile.h"
+#include "ui/DialogManager.h"
 
 void CDialogActionJumpToLabel::CopyTo(CDialogAction& other) const {
   CDialogAction::CopyTo(other);
@@ -18,4 +19,9 @@ void CDialogActionJumpToLabel::Serialize(CWideChunkFile& file) {
   CDialogAction::Serialize(file);
   file.ItemWideBuffer("dLbl", TargetLabel);
   file.ItemString("dDln", TargetDialog);
+}
+
+void CDialogActionJumpToLabel::Begin(const CGameTime& time) {
+  CDialogAction::Begin(time);
+  gDialogManager.ContinueInDialog(TargetDialogIndex, TargetActionIndex);
 }

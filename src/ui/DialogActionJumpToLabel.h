@@ -11,6 +11,7 @@ class CDialogActionJumpToLabel : public CDialogAction {
   void CopyTo(CDialogAction& other) const override;
   CDialogAction* Clone() const override { return CloneAs(*this); }
   void Serialize(CWideChunkFile& file) override;
+  void Begin(const CGameTime& time) override;
 
   char16_t TargetLabel[32] = {};  // "dLbl": the label in the target dialog
   char TargetDialog[124] = "";  // "dDln": the target dialog's name

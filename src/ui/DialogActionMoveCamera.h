@@ -11,6 +11,8 @@ class CDialogActionMoveCamera : public CDialogAction {
   void CopyTo(CDialogAction& other) const override;
   CDialogAction* Clone() const override { return CloneAs(*this); }
   void Serialize(CWideChunkFile& file) override;
+  void Begin(const CGameTime& time) override;
+  int Update(const CGameTime& time) override;
 
   char ObjectName[128] = "";  // "objN": kind 0: the object viewed
   char ViewName[128] = "";  // "camN": kind 0: the view's name

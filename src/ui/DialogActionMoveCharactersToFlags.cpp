@@ -1,6 +1,7 @@
 #include "ui/DialogActionMoveCharactersToFlags.h"
 
 #include "core/WideChunkFile.h"
+#include "ui/DialogManager.h"
 
 void CDialogActionMoveCharactersToFlags::CopyTo(CDialogAction& other) const {
   CDialogAction::CopyTo(other);
@@ -12,4 +13,9 @@ void CDialogActionMoveCharactersToFlags::CopyTo(CDialogAction& other) const {
 void CDialogActionMoveCharactersToFlags::Serialize(CWideChunkFile& file) {
   CDialogAction::Serialize(file);
   TransferDialogPlacements(file, Placements);
+}
+
+void CDialogActionMoveCharactersToFlags::Begin(const CGameTime& time) {
+  CDialogAction::Begin(time);
+  for (const sDialogPlacement& placement : Placements) gDialogManager.PlaceAtFlag(placement, false);
 }

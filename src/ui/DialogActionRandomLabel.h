@@ -16,6 +16,7 @@ class CDialogActionRandomLabel : public CDialogAction {
   void CopyTo(CDialogAction& other) const override;
   CDialogAction* Clone() const override { return CloneAs(*this); }
   void Serialize(CWideChunkFile& file) override;
+  void Begin(const CGameTime& time) override;
 
   std::vector<sDialogRandomLabel> Labels;  // "nLbl", per label chunk "labl"
 };

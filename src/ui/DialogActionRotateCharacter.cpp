@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/WideChunkFile.h"
+#include "ui/DialogManager.h"
 
 void CDialogActionRotateCharacter::CopyTo(CDialogAction& other) const {
   CDialogAction::CopyTo(other);
@@ -16,4 +17,11 @@ void CDialogActionRotateCharacter::Serialize(CWideChunkFile& file) {
   CDialogAction::Serialize(file);
   file.ItemString("rotC", Character);
   file.ItemString("toTC", Target);
+}
+
+void CDialogActionRotateCharacter::Begin(const CGameTime& time) {
+  CDialogAction::Begin(time);
+  // Both are looked up, and nothing turns.
+  gDialogManager.FindDialogObject(Character);
+  gDialogManager.FindDialogObject(Target);
 }

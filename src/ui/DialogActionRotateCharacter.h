@@ -11,6 +11,7 @@ class CDialogActionRotateCharacter : public CDialogAction {
   void CopyTo(CDialogAction& other) const override;
   CDialogAction* Clone() const override { return CloneAs(*this); }
   void Serialize(CWideChunkFile& file) override;
+  void Begin(const CGameTime& time) override;
 
   char Character[100] = "";  // "rotC": the character
   char Target[100] = "";  // "toTC": what it would face

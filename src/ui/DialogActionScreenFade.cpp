@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "core/WideChunkFile.h"
+#include "ui/DialogManager.h"
+#include "ui/LEUserInterfaceScreen.h"
 
 void CDialogActionScreenFade::CopyTo(CDialogAction& other) const {
   CDialogAction::CopyTo(other);
@@ -18,4 +20,25 @@ void CDialogActionScreenFade::Serialize(CWideChunkFile& file) {
   file.ItemFloat("time", &Seconds);
   file.Item("colr", Color, 4);
   file.Item("wait", &Wait, 1);
+}
+
+namespace {
+
+CLEUserInterfaceScreen* CurrentScreen() {
+  return gDialogHost.CurrentScreen ? gDialogHost.CurrentScreen() : nullptr;
+}
+
+}  // namespace
+
+void CDialogActionScreenFade::Begin(const CGameTime& time) {
+  CDialogAction::Begin(time);
+  if (CLEUserInterfaceScreen* screen = CurrentScreen())
+    screen->OnFade(Vector(Color[0] / 256.0f, Color[1] / 256.0f, Color[2] / 256.0f,
+                          Color[3] / 256.0f),
+                   Seconds);
+}
+
+int CDialogActionScreenFade::Update(const CGameTime&) {
+  CLEUserInterfaceScreen* screen = CurrentScreen();
+  return Wait && screen && !screen->IsFadingComplete() ? kKeepRunning : kDone;
 }

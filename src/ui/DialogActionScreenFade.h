@@ -11,6 +11,8 @@ class CDialogActionScreenFade : public CDialogAction {
   void CopyTo(CDialogAction& other) const override;
   CDialogAction* Clone() const override { return CloneAs(*this); }
   void Serialize(CWideChunkFile& file) override;
+  void Begin(const CGameTime& time) override;
+  int Update(const CGameTime& time) override;
 
   float Seconds = 0;  // "time": the fade's length
   uint8_t Color[4] = {};  // "colr": red, green, blue, alpha

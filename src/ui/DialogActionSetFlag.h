@@ -13,6 +13,7 @@ class CDialogActionSetFlag : public CDialogAction {
   void CopyTo(CDialogAction& other) const override;
   CDialogAction* Clone() const override { return CloneAs(*this); }
   void Serialize(CWideChunkFile& file) override;
+  void Begin(const CGameTime& time) override;
 
   std::vector<sDialogFlag> Flags;  // the flags and their states
 };

@@ -15,3 +15,14 @@ void CDialogActionSleep::Serialize(CWideChunkFile& file) {
   file.ItemFloat("slTm", &Seconds);
   file.EndChunk("aSlp");
 }
+
+void CDialogActionSleep::Begin(const CGameTime& time) {
+  CDialogAction::Begin(time);
+  CGameTime length;
+  length.Set(double(Seconds));
+  EndTime = time + length;
+}
+
+int CDialogActionSleep::Update(const CGameTime& time) {
+  return time < EndTime ? kKeepRunning : kDone;
+}

@@ -2,7 +2,10 @@
 
 #include <cstring>
 
+#include "characters/BaseCharacterObject.h"
 #include "core/WideChunkFile.h"
+#include "ui/DialogManager.h"
+#include "world/objects/ItemObject.h"
 
 void CDialogActionTransferObject::CopyTo(CDialogAction& other) const {
   CDialogAction::CopyTo(other);
@@ -30,4 +33,23 @@ void CDialogActionTransferObject::Serialize(CWideChunkFile& file) {
   file.ItemI32("iTim", &ItemTime);
   file.ItemI32("iSlo", &ItemSlot);
   file.EndChunk("aTrO");
+}
+
+void CDialogActionTransferObject::Begin(const CGameTime& time) {
+  CDialogAction::Begin(time);
+  CBaseObject* giver = gDialogManager.FindDialogObject(Giver);
+  CBaseObject* receiver = gDialogManager.FindDialogObject(Receiver);
+  if (!giver || !receiver || !(giver->kind & OBJ_CHARACTER) || !(receiver->kind & OBJ_CHARACTER))
+    return;
+  const float amount = AmountGiven ? Amount : -1.0f;
+  // Taking an item moves it out of the giver's children: the next one is read first.
+  for (CBaseObject* child = giver->objfirst; child;) {
+    CBaseObject* next = child->next;
+    auto* item = (child->kind & OBJ_ITEM) ? dynamic_cast<CItemObject*>(child) : nullptr;
+    if (item && item->TestClass(ItemClass)) {
+      receiver->TakeItem(item, false, amount, nullptr);
+      if (AmountGiven) return;
+    }
+    child = next;
+  }
 }

@@ -11,6 +11,7 @@ class CDialogActionTransferObject : public CDialogAction {
   void CopyTo(CDialogAction& other) const override;
   CDialogAction* Clone() const override { return CloneAs(*this); }
   void Serialize(CWideChunkFile& file) override;
+  void Begin(const CGameTime& time) override;
 
   char Giver[50] = "";  // "trFr": the giving character
   char Receiver[50] = "";  // "trTo": the receiving character

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "core/WideChunkFile.h"
+#include "mesh/animation/EventNames.h"
+#include "ui/DialogManager.h"
 
 void CDialogActionWaitForEvent::CopyTo(CDialogAction& other) const {
   CDialogAction::CopyTo(other);
@@ -18,4 +20,14 @@ void CDialogActionWaitForEvent::Serialize(CWideChunkFile& file) {
   file.ItemString("evnt", EventName);
   file.ItemString("chrN", CharacterName);
   file.EndChunk("aWfe");
+}
+
+void CDialogActionWaitForEvent::Begin(const CGameTime& time) {
+  CDialogAction::Begin(time);
+  if (CBaseObject* object = gDialogManager.FindDialogObject(CharacterName))
+    gDialogManager.AwaitEvent(object, eventtype{gEventNames.GetCode(EventName), 0});
+}
+
+int CDialogActionWaitForEvent::Update(const CGameTime&) {
+  return gDialogManager.IsEventAwaited() ? kKeepRunning : kDone;
 }

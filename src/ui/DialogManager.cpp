@@ -35,7 +35,6 @@ CDialogManager::~CDialogManager() { Clear(); }
 
 void CDialogManager::Reset() {
   Clear();
-  ClearRunningDialog();
   hasErrors = false;
 }
 
@@ -45,6 +44,8 @@ void CDialogManager::Unload() {
 }
 
 void CDialogManager::Clear() {
+  // The running dialog is one of those deleted.
+  ClearRunningDialog();
   for (CDialogOwner* owner : Owners) delete owner;
   Owners.clear();
   Flags.clear();

@@ -482,7 +482,7 @@ TEST_F(GameProgram, APlayerCharacterTravelsToTheTollHouseAndBack) {
   EXPECT_TRUE(ConsoleShows(0, "Playing INIT scripts"));
   EXPECT_TRUE(ConsoleShows(0, "global.lua: the ferry crosses"));
   // The level's script walks the scene, asks the gate's trigger box and fades the torch.
-  // The level's own 28 objects (its static sun leaves with the editor's objects), the three
+  // The level's own 29 objects (its static sun leaves with the editor's objects), the three
   // perception spheres of its guard and ferryman, and the mesh objects of its village and its
   // characters (their count is the mesh templates' test's; the second house's pieces leave for
   // the one object the build merged them into).
@@ -490,7 +490,7 @@ TEST_F(GameProgram, APlayerCharacterTravelsToTheTollHouseAndBack) {
   gObjectManager->GetScene()->ListMeAndChildren(all, false);
   int meshes = 0;
   for (CBaseObject* object : all) meshes += (object->kind & OBJ_MESH) != 0;
-  const std::string count = "Riverside: " + std::to_string(31 + meshes) + " objects in the level";
+  const std::string count = "Riverside: " + std::to_string(32 + meshes) + " objects in the level";
   EXPECT_TRUE(ConsoleShows(0, count.c_str())) << count;
   EXPECT_TRUE(ConsoleShows(0, "Riverside: the gate holds its centre: yes, the jetty post: no"));
   EXPECT_TRUE(ConsoleShows(0, "Riverside: the torch turns down to a warm glow"));
@@ -915,7 +915,8 @@ void GameProgramHeard::HearTheDemo() {
 }
 
 // Away from the river: the title music gives way to the river's tune, which goes on with its
-// loop; then, with the music turned down, the ferryman's greeting is heard.
+// loop; then, with the music turned down, the ferryman's cutscene is heard: his first line
+// follows the camera's two-second turn to him.
 void GameProgramHeard::HearTheMusicAndTheFerryman() {
   ASSERT_TRUE(StartRecorded("Report_all_played_sounds 0", "Report_all_played_sounds 1"));
   const double arrived = Recorded();
@@ -930,7 +931,7 @@ void GameProgramHeard::HearTheMusicAndTheFerryman() {
   ASSERT_TRUE(StandAt(4030, 3980, 1.5));
   const double quiet = Recorded();
   gLua.DoString("MeetTheFerryman()");
-  ASSERT_TRUE(StandAt(4030, 3980, 2.0));
+  ASSERT_TRUE(StandAt(4030, 3980, 5.0));
   const double spoken = Recorded();
   StopRecorded();
   ASSERT_GT(spoken - quiet, 1.5) << "too little recorded";
@@ -1088,9 +1089,9 @@ TEST_F(GameProgram, RunningGameAnswersTheSingleInstanceQueryAndEndsOnSigint) {
                                  "Unable to allocate 32MB of AGP memory, trying to allocate less",
                                  "No AGP memory available. Serious performance hit may occur.",
                                  "Renderer\nOpenGL ", "Context\nR8G8B8", "Starting game...\n"}));
-  // The demo's twenty-seven template files (the Toll House's hall four of them, the chest's items
-  // four) and the thirteen built-in templates.
-  EXPECT_NE(game.log.find("All registered templates: 40\n"), std::string::npos) << game.log;
+  // The demo's twenty-eight template files (the Toll House's hall four of them, the chest's items
+  // four, Riverside's dialog controller one) and the thirteen built-in templates.
+  EXPECT_NE(game.log.find("All registered templates: 41\n"), std::string::npos) << game.log;
   // There is no fast vertex memory here, and the start must not claim any.
   EXPECT_EQ(game.log.find("Successfully allocated"), std::string::npos);
 

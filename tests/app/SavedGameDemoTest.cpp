@@ -26,6 +26,8 @@
 #include "properties/SceneMainFeel.h"
 #include "render/Camera.h"
 #include "render/control/GameControl.h"
+#include "ui/Dialog.h"
+#include "ui/DialogManager.h"
 #include "script/LuaSystem.h"
 #include "sound/SoundEngine.h"
 #include "support/SingleInstanceClient.h"
@@ -187,41 +189,35 @@ TEST_F(SavedGameDemo, AGameSavedAndQuitComesBackInASecondRun) {
   EXPECT_EQ(exitCode, 0);
 }
 
-// The riverside scripts as a player meets them: meeting the ferryman turns the camera to him
-// while input waits and brings it back, F5 and F9 (bound by the demo's default bindings) save and
+// The riverside scripts as a player meets them: meeting the ferryman runs his cutscene (the game
+// goes into dialog mode, the level's controller readies it, the camera turns to him, and the
+// game comes back to play at its end), F5 and F9 (bound by the demo's default bindings) save and
 // load "quick" as keys pressed in the window, and the gate's handler takes whatever passes
 // through it to the Toll House.
-TEST_F(SavedGameDemo, RiversideTurnsTheCameraSavesQuicklyAndLeadsThroughTheGate) {
+TEST_F(SavedGameDemo, RiversideRunsTheCutsceneSavesQuicklyAndLeadsThroughTheGate) {
   // No bindings file of the player's own: the shipped defaults bind F5 and F9. A game an earlier
   // test of this process ended by its window kept its bindings, which the start would take over.
   delete gGame.KeyBindings;
   gGame.KeyBindings = nullptr;
   ASSERT_TRUE(StartProgram(nullptr, "window", SW_SHOW));
   ASSERT_TRUE(Pass());
-  EXPECT_FALSE(gGame.InputBlocked);
+  EXPECT_EQ(gGame.ControlMode, 0);
   testing::internal::CaptureStderr();
   gLua.DoString("MeetTheFerryman()");
+  gDialogManager.Update(gGame.CurrentFrameTime);
   gConsole->SendCode(27);
   const std::string turn = testing::internal::GetCapturedStderr();
-  EXPECT_NE(turn.find("Riverside: the camera turns to the ferryman"), std::string::npos) << turn;
-  EXPECT_TRUE(gGame.InputBlocked);
-  EXPECT_EQ(gGame.Control->InterpolationKind, CAMERA_INTERPOLATION_SINE);
+  EXPECT_NE(turn.find("Riverside: the ferryman's cutscene begins"), std::string::npos) << turn;
+  EXPECT_NE(turn.find("Riverside: the dialog controller readies the meeting"), std::string::npos)
+      << turn;
+  EXPECT_EQ(gGame.ControlMode, 1) << "dialog mode";
+  EXPECT_TRUE(gGame.interactiveDialogIsRunning);
+  ASSERT_NE(gDialogManager.CurrentDialog, nullptr);
+  EXPECT_STREQ(gDialogManager.CurrentDialog->name, "meeting");
   EXPECT_EQ(gGame.Control->Mode, 4) << "a transition to the camera object";
-
-  // The return waits on the camera object's timer call, made here as the world update would.
-  CBaseObject* camera = gObjectManager->FindObjectByName("ferryman_camera");
-  ASSERT_NE(camera, nullptr);
-  int returns = 0;
-  for (const sTimedScriptEvent* tick : gTimedEventManager.Ticks)
-    returns += tick->target == camera && tick->script == "ReturnToPlayer";
-  EXPECT_EQ(returns, 1);
-  testing::internal::CaptureStderr();
-  gLua.CallMethod(camera, "ReturnToPlayer");
-  gConsole->SendCode(27);
-  const std::string back = testing::internal::GetCapturedStderr();
-  EXPECT_NE(back.find("Riverside: the camera returns to the player"), std::string::npos) << back;
-  EXPECT_FALSE(gGame.InputBlocked);
-  EXPECT_EQ(gGame.Control->Mode, 6) << "a transition back to the free camera";
+  gDialogManager.End(gGame.CurrentFrameTime);
+  EXPECT_EQ(gGame.ControlMode, 0) << "back to play";
+  EXPECT_FALSE(gGame.interactiveDialogIsRunning);
 
   // F5 pressed and let go within one frame saves; F9 held for 20 frames loads back once: the
   // raft and a script's value return to what they were, and the raft only once however often it

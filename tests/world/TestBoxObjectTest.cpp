@@ -10,7 +10,7 @@
 
 #include "core/ProgressScheme.h"
 #include "terrain/Terrain.h"
-#include "ui/DialogManager.h"
+#include "world/manager/WorldDialogs.h"
 #include "world/objects/TestBoxObject.h"
 #include "world/templates/TestBoxTemplate.h"
 #include "world/WorldScriptFixture.h"
@@ -45,7 +45,7 @@ class TestBoxes : public test_support::WorldScriptFixture {
     gLife.clear();
   }
   void TearDown() override {
-    gDialogManager.StartObserver = nullptr;
+    gWorldDialogs = SavedDialogs;
     WorldScriptFixture::TearDown();
   }
 
@@ -93,6 +93,7 @@ class TestBoxes : public test_support::WorldScriptFixture {
       Keep(new CFileTemplate<CProbeCharacter>("WalkerT", nullptr, 0, "Walker"));
   CProbeTemplate& HolderT = Keep(new CProbeTemplate("HolderT"));
   CProbeCharacter* Player = nullptr;
+  CWorldDialogs* SavedDialogs = gWorldDialogs;
   CProbeCharacter* Stranger = nullptr;
 };
 
@@ -206,9 +207,21 @@ TEST_F(TestBoxes, TheFirstActionSphereOpensTheOwnersDialogsBeforeTheEnterEvent) 
   auto* sphere = NewBox<CTestSphereObject>(SphereT, "SYS_range", At(0, 0, 0), owner);
   sphere->Setup("OnEnter", "", false, Vector(10, 0, 0, 1), owner);
   owner->ActionSpheres[0] = sphere;
-  gDialogManager.StartObserver = [](const char* name, CBaseObject* o, int mask) {
-    gLife.push_back(std::string("dialog ") + name + " " + std::to_string(mask));
-  };
+  // The dialogs record the start requests they see.
+  struct CDialogsProbe : CWorldDialogs {
+    bool StartDialog(const char* name, CBaseObject*, int mask, const char*,
+                     const CGameTime&) override {
+      gLife.push_back(std::string("dialog ") + name + " " + std::to_string(mask));
+      return false;
+    }
+    void Update(const CGameTime&) override {}
+    void ObjectNotified(const CBaseObject*, const eventtype&) override {}
+    void ReplaceParticipant(CBaseObject*, CBaseObject*) override {}
+    bool IsParticipant(const CBaseObject*) const override { return false; }
+    void RemoveParticipant(const CBaseObject*) override {}
+    bool IsDialogRunning() const override { return false; }
+  } probe;
+  gWorldDialogs = &probe;
   // Positions are the owner's, untransformed: the player stands at (1000, 0, 1008).
   Player->SetPosition(At(1000, 0, 1008));
   sphere->TestMovementAround(Player, At(1000, 0, 990), At(1000, 0, 1000));

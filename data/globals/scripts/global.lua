@@ -11,6 +11,9 @@ function CBaseObject:OnInit() end
 function CBaseObject:OnInitLevel() end
 function CBaseObject:OnLevelReloaded() end
 function CBaseObject:OnSwitchLevel(scene) end
+-- The events of a notification and of a dialog's end, which participants of any kind get.
+function CBaseObject:OnNotify(name) end
+function CBaseObject:OnDialogEnd() end
 
 -- The characters: the world update asks each of them every frame, their perception spheres
 -- report who comes and goes, and a character that reports its movement tells when it starts and
@@ -22,6 +25,9 @@ function CBaseCharacterObject:OnEnterAS1(who) end
 function CBaseCharacterObject:OnExitAS1(who) end
 function CBaseCharacterObject:OnMoveStart() end
 function CBaseCharacterObject:OnMoveStop() end
+-- Cutscenes and conversations tell every character as they begin and end.
+function CBaseCharacterObject:OnCutsceneBegin() end
+function CBaseCharacterObject:OnCutsceneEnd() end
 -- What a character's senses raise: sight of the player (with his weapon drawn) and of noticeable
 -- objects, crossings of its zone, and the attention that noises and sightings start and end.
 function CBaseCharacterObject:OnPlayerSeen() end
@@ -101,6 +107,11 @@ function GateTrigger:PlaceMooringPost()
 end
 
 gLua:RegisterClass("GateTrigger", "CTestBoxObject")
+
+-- The script class of a level's dialog controller: a test box that cutscenes tell when they
+-- begin; each level's script answers for its own scenes.
+DialogScriptController = DialogScriptController or {}
+gLua:RegisterClass("DialogScriptController", "CTestBoxObject")
 
 -- The guard of Riverside's gate: he says what his senses tell him, and every frame he weighs what
 -- he has heard and seen (a new noise, or a player gone for longer than his attention lasts).

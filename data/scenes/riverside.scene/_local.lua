@@ -75,42 +75,22 @@ function CBaseObject:OnLevelReloaded()
   end
 end
 
--- The ferryman's greeting, which his dialog starts when the player meets him: while the player's
--- input waits, the camera eases over to the ferryman's own camera at the jetty, holds there and
--- eases back.
-local kTurnSeconds, kHoldSeconds = 2, 4
--- Where the camera stood before it turned (nil in a game loaded meanwhile: then behind the
--- player).
-local before = nil
-
-function CCameraObject:ReturnToPlayer()
-  local control = gGame.Control
-  if before then
-    control:UseFreeCamera(before.position, before.rotation, before.zoom)
-  else
-    control:UseFreeCameraPlayer()
-  end
-  control:ApplyCamera(kTurnSeconds, CAMERA_INTERPOLATION_SINE)
-  gGame:BlockInput(0)
-  print("Riverside: the camera returns to the player")
-end
-
+-- The ferryman's meeting: his cutscene from the level's dialog file turns the camera to him,
+-- speaks his three lines over its own tune and marks him met. The level's dialog controller
+-- readies the scene while the screen is dark and tells the dialog when it is done.
 function MeetTheFerryman()
-  local camera = gObjectManager:FindObjectByName("ferryman_camera")
-  if camera == nil then
+  if gObjectManager:FindObjectByName("ferryman") == nil then
     return
   end
-  local control = gGame.Control
-  before = {position = CVector3:instance(control:GetCameraPosition()),
-            rotation = CVector3:instance(control:GetCameraRotation()),
-            zoom = control:GetCameraZoom()}
-  gGame:BlockInput(1)
-  control:UseObjectCamera(camera)
-  control:ApplyCamera(kTurnSeconds, CAMERA_INTERPOLATION_SINE)
-  camera:AddTimerCall("ReturnToPlayer", kTurnSeconds + kHoldSeconds)
-  -- His greeting; the dialog that speaks all three of his lines comes later.
-  gSoundEngine:PlaySpeech("speech\\ferryman_1.ogg")
-  print("Riverside: the camera turns to the ferryman")
+  gGame:PlayDialog("ferryman", "meeting")
+  print("Riverside: the ferryman's cutscene begins")
+end
+
+function DialogScriptController:OnNotify(name)
+  if name == "DLG-START-BEGIN" then
+    print("Riverside: the dialog controller readies the meeting")
+    self:SendEvent("DLG-START-END")
+  end
 end
 
 -- Music: the title music (or the Toll House's, coming back from there) leaves, and the river's

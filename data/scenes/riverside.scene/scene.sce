@@ -480,6 +480,14 @@ object 71
     Rotation 0 -90 0 1
     Layer 1
   end-variables
+; The level's dialog controller, which readies the ferryman's cutscene
+object 73
+  based-on-template DialogScriptController
+  parent 0
+  variables
+    Name dialog_controller
+    Position 3990 0 4010 1
+  end-variables
 object 72
   based-on-template Guard
   parent 0

@@ -4,4 +4,5 @@
 
 #include "script/GeneratedBinding.h"
 #include "ui/LEUIUnicodeHelper.h"
+#include "ui/LEUserInterfaceDialogPlayer.h"
 #include "ui/LEUserInterfaceText.h"

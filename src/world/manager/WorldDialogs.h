@@ -13,8 +13,9 @@ class CWorldDialogs {
  public:
   virtual ~CWorldDialogs() = default;
 
-  // Starts the first dialog of the owner whose trigger mask and conditions match.
-  virtual void StartDialog(const char* ownerName, CBaseObject* owner, int triggerMask,
+  // Starts the first dialog of the owner whose trigger mask and conditions match; whether one
+  // started.
+  virtual bool StartDialog(const char* ownerName, CBaseObject* owner, int triggerMask,
                            const char* dialogName, const CGameTime& time) = 0;
   // The per-frame update of the running dialog, last in the world update.
   virtual void Update(const CGameTime& time) = 0;
