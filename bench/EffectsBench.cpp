@@ -1,6 +1,8 @@
 // Cost of the frame's four walks over the Attacks and Effects lists: 500 waiting attacks of 4
 // elements each (the attacks' state step, the effects' hook, the elements' step, the running
-// effects' step), against the same 2,000 elements stepped straight from a plain vector.
+// effects' step), against the same 2,000 elements stepped straight from a plain vector. And the
+// culling's world bounds of 10,000 elements of mixed anchor kinds, against the box expansion
+// alone on fixed matrices.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -9,7 +11,9 @@
 #include "QuietConsole.h"
 #include "effects/CombatEffect.h"
 #include "world/manager/EffectElement.h"
+#include "world/manager/EffectParameters.h"
 #include "world/manager/ObjectManager.h"
+#include "world/objects/MeshObject.h"
 
 namespace {
 
@@ -64,5 +68,77 @@ void BM_PlainVectorOfTheSameElements(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kAttacks * kElementsPerAttack);
 }
 BENCHMARK(BM_PlainVectorOfTheSameElements);
+
+const int kBoundedElements = 10000;
+
+class CBenchMesh : public CMeshObject {
+ public:
+  void Draw(int) override {}
+  void GetMyBoundingBox(CBoundingBox& box) const override {
+    box.Set(CVector3(-1, 0, -1), CVector3(1, 4, 1));
+  }
+};
+
+Matrix Placed(float x, float y, float z) {
+  Matrix m{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  m[3] = Vector(x, y, z, 1);
+  return m;
+}
+
+// The anchors an effect's elements are placed by most: the default (the source), boxes, objects,
+// the target point, the hit on the target and the frozen placement.
+const char* const kAnchorParameters[] = {"",           "useBBCenter 1", "useTBBYMin 1",
+                                         "useObjPos 1", "useTObjPos 1",  "useTargetP 1",
+                                         "useHit 1",    "useHitM 1",     "stayStill 1"};
+
+void BM_WorldBoundsOfMixedAnchors(benchmark::State& state) {
+  CQuietConsole quiet;
+  CBenchMesh source, target;
+  source.renderMatrix = Placed(10, 0, 0);
+  target.renderMatrix = Placed(30, 0, 5);
+  CCombatEffect effect;
+  effect.SetSource(&source);
+  effect.SetTarget(&target);
+  effect.TargetPoint = CVector3(30, 2, 5);
+  effect.PreciseHit.valid = 1;
+  effect.PreciseHit.object.Set(&target);
+  effect.PreciseHit.point = CVector3(0, 2, 1);
+  effect.PreciseHit.matrix = Placed(0, 2, 1);
+  const int kinds = int(sizeof kAnchorParameters / sizeof kAnchorParameters[0]);
+  for (int e = 0; e < kBoundedElements; ++e) {
+    auto* element = new CPlainElement;
+    element->Attach(&effect);
+    CEffectParameterText text(kAnchorParameters[e % kinds]);
+    while (text.Next()) element->ParseBaseParameter(text);
+  }
+  CBoundingBox bounds;
+  for (auto _ : state) {
+    for (CEffectElement* element : effect.Elements) element->GetWorldBounds(bounds);
+    benchmark::DoNotOptimize(bounds);
+  }
+  state.SetItemsProcessed(state.iterations() * kBoundedElements);
+  while (!effect.Elements.empty()) effect.Elements.front()->Remove(&effect);
+  effect.Source.Clear();
+  effect.Target.Clear();
+  effect.PreciseHit.object.Clear();
+}
+BENCHMARK(BM_WorldBoundsOfMixedAnchors);
+
+// The floor: the same number of boxes expanded through fixed matrices, no anchors.
+void BM_ExpandOnFixedMatrices(benchmark::State& state) {
+  std::vector<Matrix> matrices;
+  for (int e = 0; e < kBoundedElements; ++e) matrices.push_back(Placed(float(e % 97), 0, 1));
+  const CBoundingBox cube(CVector3(-50, -50, -50), CVector3(50, 50, 50));
+  CBoundingBox bounds;
+  for (auto _ : state) {
+    for (const Matrix& matrix : matrices) {
+      bounds.Reset();
+      bounds.Expand(cube, matrix);
+      benchmark::DoNotOptimize(bounds);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kBoundedElements);
+}
+BENCHMARK(BM_ExpandOnFixedMatrices);
 
 }  // namespace

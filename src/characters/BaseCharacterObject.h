@@ -105,6 +105,9 @@ class CBaseCharacterObject : public CListedCharacter, public CPathClient {
   // and the dialog eye motion.
   void UpdateFrame(const CGameTime& time) override;
   CBaseCharacterObject* Character() override { return this; }
+  const Matrix& GetModelMatrix() const override { return CurrentMatrix; }
+  float GetHeightAboveGround() const override { return DrawOffsetY; }
+  Matrix GetAttackOriginMatrix() override { return GetWeaponPointMatrix(); }
   // The eyes turn by the angles over the duration (seconds) from now.
   void SetDialogHeadMotion(float horizontal, float vertical, float duration);
   // How loud the character speaks in a dialog now (its mouth follows it); a running line sets

@@ -42,10 +42,20 @@ std::string_view CTextReader::PeekAhead(size_t count) {
 }
 
 bool CTextReader::ReadWord(char* word, size_t size, bool* cut) {
+  return ReadWordUntil(word, size, cut, [](char c) { return IsAsciiSpace(c); });
+}
+
+bool CTextReader::ReadWord(char* word, size_t size, std::string_view delimiters, bool* cut) {
+  return ReadWordUntil(word, size, cut,
+                       [delimiters](char c) { return delimiters.find(c) != delimiters.npos; });
+}
+
+template <class IsDelimiter>
+bool CTextReader::ReadWordUntil(char* word, size_t size, bool* cut, IsDelimiter isDelimiter) {
   if (cut) *cut = false;
   if (size > 0) word[0] = '\0';
   for (;;) {
-    while (Cursor < Limit && IsAsciiSpace(*Cursor)) ++Cursor;
+    while (Cursor < Limit && isDelimiter(*Cursor)) ++Cursor;
     if (Cursor < Limit) break;
     if (!Fill()) return false;
   }
@@ -53,7 +63,7 @@ bool CTextReader::ReadWord(char* word, size_t size, bool* cut) {
   bool over = false;
   for (;;) {
     const char* start = Cursor;
-    while (Cursor < Limit && !IsAsciiSpace(*Cursor)) ++Cursor;
+    while (Cursor < Limit && !isDelimiter(*Cursor)) ++Cursor;
     const size_t run = size_t(Cursor - start);
     const size_t room = size > 0 ? size - 1 - length : 0;
     const size_t kept = std::min(run, room);

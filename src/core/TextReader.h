@@ -28,6 +28,10 @@ class CTextReader {
   // always terminated). A longer word keeps its first size - 1 characters and sets *cut. False
   // when no word is left.
   bool ReadWord(char* word, size_t size, bool* cut = nullptr);
+  // The same with a delimiter set of the format's own in place of white space (an effect's
+  // parameter text splits at " \t,=\n"): delimiters before the word are skipped, and the one
+  // after it is left for the next read.
+  bool ReadWord(char* word, size_t size, std::string_view delimiters, bool* cut = nullptr);
 
   // Reads the next word and converts its start as "%d" or "%f" do, in the C locale. False when
   // no word is left or it does not start with a number; the value is then left as it was.
@@ -62,6 +66,10 @@ class CTextReader {
   // Moves what is left of the block to its start and reads more behind it, until `count`
   // characters are held or the file ends.
   void FillAhead(size_t count);
+
+  // ReadWord's walk, with the test of what separates words.
+  template <class IsDelimiter>
+  bool ReadWordUntil(char* word, size_t size, bool* cut, IsDelimiter isDelimiter);
 
   std::FILE* File = nullptr;
   std::unique_ptr<char[]> Block;

@@ -55,13 +55,6 @@ bool IsPlayer(const CBaseCharacterObject* character) {
   return character && character->IsPlayerCharacter();
 }
 
-// The centre of the object's own box in the world (the scene root's box is in the world already).
-CVector3 WorldBoxCentre(const CBaseObject& object) {
-  Vector centre;
-  object.CBaseObject::GetLOSStart(centre);
-  return CVector3(centre);
-}
-
 // Where a character is struck: the centre of its world box once dead, else of its tile form.
 CVector3 CharacterCentre(const CBaseCharacterObject& character) {
   if (character.Dead) return WorldBoxCentre(character);

@@ -30,12 +30,6 @@ double Seconds(const CGameTime& time) { return double(time.Value) / CGlobalTimer
 
 CGameTime Now() { return CGameTime(CBaseObject::GetGameTicks()); }
 
-// The centre of the object's own box in the world (the scene root's box is in the world already).
-CVector3 WorldBoxCentre(const CBaseObject& object) {
-  Vector centre;
-  object.CBaseObject::GetLOSStart(centre);
-  return CVector3(centre);
-}
 
 
 // Every record of the list that refers to the object lets go of it.
@@ -49,6 +43,12 @@ void NotifyRemoved(CCombatEffect* first, const CBaseObject* object) {
 }
 
 }  // namespace
+
+CVector3 WorldBoxCentre(const CBaseObject& object) {
+  Vector centre;
+  object.CBaseObject::GetLOSStart(centre);
+  return CVector3(centre);
+}
 
 void UpdateAttack(CCombatEffect& attack, const CGameTime& now) {
   switch (attack.AttackState) {
@@ -116,7 +116,7 @@ void DestroyAttackSource(CCombatEffect& attack) {
 }
 
 void StartWeaponEffects(CCombatEffect& attack, int phase, bool withProjectile,
-                        CEffectElement* carrier, const sEffectSelector& selector) {
+                        CEffectCarrier* carrier, const sEffectSelector& selector) {
   bool common = true;
   if (const CWeaponModuleTemplate* module = attack.ModuleTemplate) {
     common = StartEffects(&attack, phase, module->Effect_params.c_str(),

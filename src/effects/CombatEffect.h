@@ -7,9 +7,14 @@
 #include "world/manager/CombatEffect.h"
 
 class CBaseObject;
+class CEffectCarrier;
 class CEffectElement;
 struct sEffectSelector;
 struct sPreciseHitWrp;
+
+// The centre of the object's own box in the world (the scene root's box is in the world already):
+// where attacks aim from and effects start on an object.
+CVector3 WorldBoxCentre(const CBaseObject& object);
 
 // The attack's state step (CCombatEffect::Update): created, waiting for release, released (it
 // fires), ended (deleted once its last element has gone).
@@ -20,7 +25,7 @@ void StartAttackPhase(CCombatEffect& attack, int n);
 // there is no module or its string lets the common one follow. With projectile values the items
 // fly on the template's trajectory; with a carrier they ride on it; the selector picks hit items.
 void StartWeaponEffects(CCombatEffect& attack, int phase, bool withProjectile,
-                        CEffectElement* carrier, const sEffectSelector& selector);
+                        CEffectCarrier* carrier, const sEffectSelector& selector);
 // The source asked to be destroyed by the attack's effect string: a character leaves its death
 // items; the source is deleted and every record lets go of it.
 void DestroyAttackSource(CCombatEffect& attack);

@@ -87,7 +87,7 @@ CGameTime Now() { return CGameTime(CBaseObject::GetGameTicks()); }
 
 // The shot the items fly on: from the weapon point (or the source's position) towards the aimed
 // point.
-CEffectElement* MakeProjectile(CCombatEffect* effect, int phase, int trajectory, float speed,
+CProjectileElement* MakeProjectile(CCombatEffect* effect, int phase, int trajectory, float speed,
                                float parameterA) {
   CVector3 from(0, 0, 0);
   if (CBaseObject* source = effect->GetSource()) {
@@ -111,7 +111,7 @@ CEffectElement* MakeProjectile(CCombatEffect* effect, int phase, int trajectory,
 void SetEffectKindMaker(EffectKindMaker maker) { gKindMaker = maker; }
 
 bool StartEffects(CCombatEffect* effect, int phase, const char* text, int trajectory, float speed,
-                  float parameterA, CEffectElement* carrier, const sEffectSelector& selector) {
+                  float parameterA, CEffectCarrier* carrier, const sEffectSelector& selector) {
   if (!text || !effect) return true;
   // Every item is cut before any starts: a kind's start may not change the text under the walk.
   std::vector<std::string> items;

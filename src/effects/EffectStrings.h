@@ -4,6 +4,7 @@
 #pragma once
 
 class CCombatEffect;
+class CEffectCarrier;
 class CEffectElement;
 
 // Which items a phase starts: the hit code in phase 2, the name in phases 9 and 10.
@@ -16,7 +17,7 @@ struct sEffectSelector {
 // template's projectile values (zeros for none); the carrier, when given, carries the new
 // elements. Answers whether the common string may follow (no "no-commons" item started).
 bool StartEffects(CCombatEffect* effect, int phase, const char* text, int trajectory, float speed,
-                  float parameterA, CEffectElement* carrier, const sEffectSelector& selector);
+                  float parameterA, CEffectCarrier* carrier, const sEffectSelector& selector);
 
 // Makes the element of an item's kind, not yet timed nor attached; none for a kind it does not
 // make. The element kinds come later: until then a maker installed by a test stands in.

@@ -7,6 +7,8 @@ void CProjectileElement::Init(CCombatEffect* effect, int trajectory, float speed
   Speed = speed;
   ParameterA = parameterA;
   Position = position;
+  // At rest it stands unturned where it was put; the flight turns it.
+  matrix[3] = Vector(position.x, position.y, position.z, 1);
   Direction = direction;
   Attach(effect);
 }

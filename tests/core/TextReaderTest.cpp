@@ -63,6 +63,37 @@ TEST(TextReaderTest, ReadsAreBoundedAndConsumeTheWholeWordOrLine) {
   EXPECT_FALSE(cut);
 }
 
+// A format's own delimiter set replaces white space for that read alone: blanks inside a word
+// stay, runs of delimiters count as one, the delimiter after a word is left for the next read,
+// and a cut word is still taken whole.
+TEST(TextReaderTest, WordsSplitAtADelimiterSetOfTheFormat) {
+  CTextReader reader(",,color= 255,\tname \"two words\"x;y,abcdefgh");
+  const std::string_view set = " \t,=\n";
+  char word[6];
+  bool cut = true;
+  std::vector<std::string> words;
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(reader.ReadWord(word, sizeof word, set, &cut));
+    words.emplace_back(word);
+  }
+  EXPECT_EQ((std::vector<std::string>{"color", "255", "name"}), words);
+  EXPECT_EQ(' ', reader.PeekChar()) << "the ending delimiter is not taken";
+  ASSERT_TRUE(reader.ReadWord(word, sizeof word, "\"", &cut));
+  EXPECT_STREQ(" ", word) << "only the quote ends a word now";
+  ASSERT_TRUE(reader.ReadWord(word, sizeof word, "\"", &cut));
+  EXPECT_STREQ("two w", word);
+  EXPECT_TRUE(cut);
+  ASSERT_TRUE(reader.ReadWord(word, sizeof word, ";", &cut));
+  EXPECT_STREQ("\"x", word);
+  EXPECT_FALSE(cut);
+  ASSERT_TRUE(reader.ReadWord(word, sizeof word, set, &cut));
+  EXPECT_STREQ(";y", word) << "the earlier read's delimiter starts this one";
+  ASSERT_TRUE(reader.ReadWord(word, sizeof word, set, &cut));
+  EXPECT_STREQ("abcde", word);
+  EXPECT_TRUE(cut);
+  EXPECT_FALSE(reader.ReadWord(word, sizeof word, set));
+}
+
 // A file is read in blocks of 64 KB: words and line ends that straddle two blocks, a CR and its
 // LF in different blocks included, read as if the file were one piece.
 TEST(TextReaderTest, FileIsReadAcrossBlocks) {

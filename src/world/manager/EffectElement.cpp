@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "mesh/animation/EventNames.h"
+#include "sound/SoundEngine.h"
+#include "sound/SoundStub.h"
 #include "world/manager/CombatEffect.h"
 #include "world/objects/BaseObject.h"
 
@@ -10,10 +12,15 @@ namespace {
 
 // 2^31 seconds: the life of an element that only something else ends.
 constexpr double kEndlessSeconds = 2147483648.0;
+// Half the edge of the cube an element takes up around its anchor.
+constexpr float kLocalHalfEdge = 50.0f;
 
 CGameTime Ticks(double seconds) {
   return CGameTime(int64_t(seconds * CGlobalTimer::GetFrequency()));
 }
+
+const CBoundingBox kLocalCube(CVector3(-kLocalHalfEdge, -kLocalHalfEdge, -kLocalHalfEdge),
+                              CVector3(kLocalHalfEdge, kLocalHalfEdge, kLocalHalfEdge));
 
 }  // namespace
 
@@ -22,6 +29,10 @@ CEffectElement::CEffectElement()
       endTime(Ticks(kEndlessSeconds)),
       lastUpdate(CBaseObject::GetGameTicks()),
       endEvent(gEventNone) {}
+
+CEffectElement::~CEffectElement() {
+  if (soundStub) gSoundEngine.DeleteStub(soundStub);
+}
 
 void CEffectElement::UpdateState(CCombatEffect* effect, const CGameTime& now) {
   if (state == STATE_WAITING) {
@@ -34,6 +45,12 @@ void CEffectElement::UpdateState(CCombatEffect* effect, const CGameTime& now) {
       endTime += wait;
     }
   } else if (state == STATE_RUNNING) {
+    if (soundStub) {
+      if (carrier)
+        soundStub->SetPosition(Vector(carrier->Position));
+      else if (effect && effect->GetSource())
+        soundStub->SetPosition(Vector(effect->SourcePoint));
+    }
     if (now >= endTime) {
       state = STATE_FINISHED;
     } else {
@@ -44,11 +61,12 @@ void CEffectElement::UpdateState(CCombatEffect* effect, const CGameTime& now) {
 }
 
 void CEffectElement::Remove(CCombatEffect* effect) {
-  // What the element carries goes with it: the carried ones would follow a freed carrier.
-  if (effect && attachedElements > 0) {
+  // What a carrier carries goes with it: the carried ones would follow a freed carrier.
+  auto* self = dynamic_cast<CEffectCarrier*>(this);
+  if (effect && self && self->attachedElements > 0) {
     for (size_t i = 0; i < effect->Elements.size();) {
       CEffectElement* other = effect->Elements[i];
-      if (other != this && other->carrier == this)
+      if (other != this && other->carrier == self)
         other->Remove(effect);  // the list shrank: the next one moved into place i
       else
         ++i;
@@ -72,11 +90,48 @@ void CEffectElement::SetTiming(int32_t phaseNumber, double startSeconds, double 
   abortWithAttack = phaseNumber > 3;
 }
 
-void CEffectElement::Attach(CCombatEffect* effect, CEffectElement* carrierElement) {
+void CEffectElement::Attach(CCombatEffect* effect, CEffectCarrier* carrierElement) {
   owner = effect;
   state = STATE_WAITING;
   active = 1;
   carrier = carrierElement;
-  if (carrier) ++carrier->attachedElements;
-  if (effect) effect->Elements.push_back(this);
+  if (carrier) {
+    worldBounds.Reset();
+    worldBounds.Expand(kLocalCube, carrier->matrix);
+    ++carrier->attachedElements;
+  }
+  if (!effect) return;
+  // The list doubles before it runs full, as the effect's own array did.
+  std::vector<CEffectElement*>& elements = effect->Elements;
+  if (elements.size() >= elements.capacity() || elements.size() > elements.capacity() * 0.9)
+    elements.reserve(elements.capacity() ? elements.capacity() * 2 : 2);
+  elements.push_back(this);
+}
+
+void CEffectElement::SetEndSeconds(double seconds) { endTime = Ticks(seconds); }
+
+CBoundingBox& CEffectElement::GetWorldBounds(CBoundingBox& out) {
+  if (!fixedBounds) {
+    Matrix anchor;
+    GetAnchorMatrix(anchor);
+    CBoundingBox local;
+    GetLocalBounds(local);
+    worldBounds.Reset();
+    worldBounds.Expand(local, placement);
+  }
+  out = worldBounds;
+  return out;
+}
+
+CBoundingBox& CEffectElement::GetLocalBounds(CBoundingBox& out) {
+  out = kLocalCube;
+  return out;
+}
+
+CSoundStub* CEffectElement::GetSoundStub() {
+  if (!soundStub) {
+    soundStub = new CSoundStub;
+    gSoundEngine.AddStub(soundStub);
+  }
+  return soundStub;
 }

@@ -18,6 +18,11 @@ class CListedCharacter : public CMeshObject {
   virtual void UpdateFrame(const CGameTime& time) {}
   // The whole character, for the lower floors' calls that take one and only pass it on.
   virtual CBaseCharacterObject* Character() = 0;
+  // What an effect anchored on the character reads: the matrix its model is drawn with, how far
+  // it is drawn above the ground, and the matrix its attacks leave from.
+  virtual const Matrix& GetModelMatrix() const { return renderMatrix; }
+  virtual float GetHeightAboveGround() const { return 0; }
+  virtual Matrix GetAttackOriginMatrix() { return renderMatrix; }
 
   sListNode<CListedCharacter> PlayerCharactersNode;
   sListNode<CListedCharacter> CharactersNode;
