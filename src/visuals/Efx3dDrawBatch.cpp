@@ -35,7 +35,8 @@ CEfx3dDrawBatch::CEfx3dDrawBatch(const Matrix& worldMatrix, bool draw,
   if (CRenderShaderStages* stage = gNRAEffects.Stager()) {
     stage->enabled = 1;
     stage->texture0 = state.texture;
-    if (state.additive && state.additive->isEnabled) stage->SetAddConstantColor(state.additive->color);
+    if (state.additive && state.additive->isEnabled)
+      stage->SetAddConstantColor(state.additive->color);
   }
 }
 

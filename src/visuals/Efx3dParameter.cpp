@@ -385,8 +385,8 @@ void CEfx3dParticleSystemParameter::CopyFrom(const CEfx3dParameter& other) {
 
 void CEfx3dMeshParameter::PrepareResources() {
   CEfx3dTemplateParameter::PrepareResources();
-  CBaseTemplate* found =
-      gTemplateManager && templateIndex >= 0 ? gTemplateManager->GetTemplate(templateIndex) : nullptr;
+  CBaseTemplate* found = nullptr;
+  if (gTemplateManager && templateIndex >= 0) found = gTemplateManager->GetTemplate(templateIndex);
   ready = found && (found->GetFlags() & 8);
 }
 

@@ -19,7 +19,8 @@ using Rows3 = float[3][3];
 
 void Multiply3(const Rows3& a, const Rows3& b, Rows3& out) {
   for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) out[i][j] = a[i][0] * b[0][j] + a[i][1] * b[1][j] + a[i][2] * b[2][j];
+    for (int j = 0; j < 3; ++j)
+      out[i][j] = a[i][0] * b[0][j] + a[i][1] * b[1][j] + a[i][2] * b[2][j];
 }
 
 }  // namespace

@@ -9,10 +9,13 @@ const char* CEfx3dCylinder::GetParameterName(int index) const {
   return GetCommonParameterName(index, true);
 }
 
-CEfx3dParameter* CEfx3dCylinder::GetParameter(int index) { return GetCommonParameter(index, true); }
+CEfx3dParameter* CEfx3dCylinder::GetParameter(int index) {
+  return GetCommonParameter(index, true);
+}
 
 void CEfx3dCylinder::Transfer(CChunkFile& file) {
-  TransferKeys(file, {{"effE", nullptr}, {"posi", &Position}, {"rota", &Rotation}, {"scal", &Scale}, {"addC", &AdditiveColor}});
+  TransferKeys(file, {{"effE", nullptr}, {"posi", &Position}, {"rota", &Rotation},
+                      {"scal", &Scale}, {"addC", &AdditiveColor}});
 }
 
 // Sphere
@@ -21,10 +24,13 @@ const char* CEfx3dSphere::GetParameterName(int index) const {
   return GetCommonParameterName(index, true);
 }
 
-CEfx3dParameter* CEfx3dSphere::GetParameter(int index) { return GetCommonParameter(index, true); }
+CEfx3dParameter* CEfx3dSphere::GetParameter(int index) {
+  return GetCommonParameter(index, true);
+}
 
 void CEfx3dSphere::Transfer(CChunkFile& file) {
-  TransferKeys(file, {{"effE", nullptr}, {"posi", &Position}, {"rota", &Rotation}, {"scal", &Scale}, {"addC", &AdditiveColor}});
+  TransferKeys(file, {{"effE", nullptr}, {"posi", &Position}, {"rota", &Rotation},
+                      {"scal", &Scale}, {"addC", &AdditiveColor}});
 }
 
 // Rectangle
@@ -33,10 +39,13 @@ const char* CEfx3dRectangle::GetParameterName(int index) const {
   return GetCommonParameterName(index, true);
 }
 
-CEfx3dParameter* CEfx3dRectangle::GetParameter(int index) { return GetCommonParameter(index, true); }
+CEfx3dParameter* CEfx3dRectangle::GetParameter(int index) {
+  return GetCommonParameter(index, true);
+}
 
 void CEfx3dRectangle::Transfer(CChunkFile& file) {
-  TransferKeys(file, {{"effE", nullptr}, {"posi", &Position}, {"rota", &Rotation}, {"scal", &Scale}, {"addC", &AdditiveColor}});
+  TransferKeys(file, {{"effE", nullptr}, {"posi", &Position}, {"rota", &Rotation},
+                      {"scal", &Scale}, {"addC", &AdditiveColor}});
 }
 
 // FlatTorus
@@ -45,10 +54,13 @@ const char* CEfx3dFlatTorus::GetParameterName(int index) const {
   return GetCommonParameterName(index, true);
 }
 
-CEfx3dParameter* CEfx3dFlatTorus::GetParameter(int index) { return GetCommonParameter(index, true); }
+CEfx3dParameter* CEfx3dFlatTorus::GetParameter(int index) {
+  return GetCommonParameter(index, true);
+}
 
 void CEfx3dFlatTorus::Transfer(CChunkFile& file) {
-  TransferKeys(file, {{"effE", nullptr}, {"posi", &Position}, {"rota", &Rotation}, {"scal", &Scale}, {"addC", &AdditiveColor}});
+  TransferKeys(file, {{"effE", nullptr}, {"posi", &Position}, {"rota", &Rotation},
+                      {"scal", &Scale}, {"addC", &AdditiveColor}});
 }
 
 // Lissajou
@@ -57,10 +69,13 @@ const char* CEfx3dLissajou::GetParameterName(int index) const {
   return GetCommonParameterName(index, true);
 }
 
-CEfx3dParameter* CEfx3dLissajou::GetParameter(int index) { return GetCommonParameter(index, true); }
+CEfx3dParameter* CEfx3dLissajou::GetParameter(int index) {
+  return GetCommonParameter(index, true);
+}
 
 void CEfx3dLissajou::Transfer(CChunkFile& file) {
-  TransferKeys(file, {{"effE", nullptr}, {"posi", &Position}, {"rota", &Rotation}, {"scal", &Scale}, {"addC", &AdditiveColor}});
+  TransferKeys(file, {{"effE", nullptr}, {"posi", &Position}, {"rota", &Rotation},
+                      {"scal", &Scale}, {"addC", &AdditiveColor}});
 }
 
 // Particle
@@ -69,10 +84,13 @@ const char* CEfx3dParticle::GetParameterName(int index) const {
   return GetCommonParameterName(index, true);
 }
 
-CEfx3dParameter* CEfx3dParticle::GetParameter(int index) { return GetCommonParameter(index, true); }
+CEfx3dParameter* CEfx3dParticle::GetParameter(int index) {
+  return GetCommonParameter(index, true);
+}
 
 void CEfx3dParticle::Transfer(CChunkFile& file) {
-  TransferKeys(file, {{"effE", nullptr}, {"posi", &Position}, {"rota", &Rotation}, {"scal", &Scale}, {"addC", &AdditiveColor}});
+  TransferKeys(file, {{"effE", nullptr}, {"posi", &Position}, {"rota", &Rotation},
+                      {"scal", &Scale}, {"addC", &AdditiveColor}});
 }
 
 // MeshObject
@@ -81,10 +99,13 @@ const char* CEfx3dMeshObject::GetParameterName(int index) const {
   return GetCommonParameterName(index, true);
 }
 
-CEfx3dParameter* CEfx3dMeshObject::GetParameter(int index) { return GetCommonParameter(index, true); }
+CEfx3dParameter* CEfx3dMeshObject::GetParameter(int index) {
+  return GetCommonParameter(index, true);
+}
 
 void CEfx3dMeshObject::Transfer(CChunkFile& file) {
-  TransferKeys(file, {{"effE", nullptr}, {"posi", &Position}, {"rota", &Rotation}, {"scal", &Scale}, {"addC", &AdditiveColor}});
+  TransferKeys(file, {{"effE", nullptr}, {"posi", &Position}, {"rota", &Rotation},
+                      {"scal", &Scale}, {"addC", &AdditiveColor}});
 }
 
 // Sound
@@ -93,10 +114,13 @@ const char* CEfx3dSound::GetParameterName(int index) const {
   return GetCommonParameterName(index, false);
 }
 
-CEfx3dParameter* CEfx3dSound::GetParameter(int index) { return GetCommonParameter(index, false); }
+CEfx3dParameter* CEfx3dSound::GetParameter(int index) {
+  return GetCommonParameter(index, false);
+}
 
 void CEfx3dSound::Transfer(CChunkFile& file) {
-  TransferKeys(file, {{"effE", nullptr}, {"posi", &Position}, {"rota", &Rotation}, {"scal", &Scale}});
+  TransferKeys(file, {{"effE", nullptr}, {"posi", &Position}, {"rota", &Rotation},
+                      {"scal", &Scale}});
 }
 
 // Torus
@@ -105,10 +129,13 @@ const char* CEfx3dTorus::GetParameterName(int index) const {
   return GetCommonParameterName(index, true);
 }
 
-CEfx3dParameter* CEfx3dTorus::GetParameter(int index) { return GetCommonParameter(index, true); }
+CEfx3dParameter* CEfx3dTorus::GetParameter(int index) {
+  return GetCommonParameter(index, true);
+}
 
 void CEfx3dTorus::Transfer(CChunkFile& file) {
-  TransferKeys(file, {{"effE", nullptr}, {"posi", &Position}, {"rota", &Rotation}, {"scal", &Scale}, {"addC", &AdditiveColor}});
+  TransferKeys(file, {{"effE", nullptr}, {"posi", &Position}, {"rota", &Rotation},
+                      {"scal", &Scale}, {"addC", &AdditiveColor}});
 }
 
 // Light
@@ -117,10 +144,13 @@ const char* CEfx3dLight::GetParameterName(int index) const {
   return GetCommonParameterName(index, false);
 }
 
-CEfx3dParameter* CEfx3dLight::GetParameter(int index) { return GetCommonParameter(index, false); }
+CEfx3dParameter* CEfx3dLight::GetParameter(int index) {
+  return GetCommonParameter(index, false);
+}
 
 void CEfx3dLight::Transfer(CChunkFile& file) {
-  TransferKeys(file, {{"effE", nullptr}, {"posi", &Position}, {"rota", &Rotation}, {"scal", &Scale}});
+  TransferKeys(file, {{"effE", nullptr}, {"posi", &Position}, {"rota", &Rotation},
+                      {"scal", &Scale}});
 }
 
 // Plasma
@@ -129,10 +159,13 @@ const char* CEfx3dPlasma::GetParameterName(int index) const {
   return GetCommonParameterName(index, true);
 }
 
-CEfx3dParameter* CEfx3dPlasma::GetParameter(int index) { return GetCommonParameter(index, true); }
+CEfx3dParameter* CEfx3dPlasma::GetParameter(int index) {
+  return GetCommonParameter(index, true);
+}
 
 void CEfx3dPlasma::Transfer(CChunkFile& file) {
-  TransferKeys(file, {{"effE", nullptr}, {"posi", &Position}, {"rota", &Rotation}, {"scal", &Scale}, {"addC", &AdditiveColor}});
+  TransferKeys(file, {{"effE", nullptr}, {"posi", &Position}, {"rota", &Rotation},
+                      {"scal", &Scale}, {"addC", &AdditiveColor}});
 }
 
 // GenerateEvent
@@ -151,10 +184,13 @@ const char* CEfx3dFantasyStar::GetParameterName(int index) const {
   return GetCommonParameterName(index, true);
 }
 
-CEfx3dParameter* CEfx3dFantasyStar::GetParameter(int index) { return GetCommonParameter(index, true); }
+CEfx3dParameter* CEfx3dFantasyStar::GetParameter(int index) {
+  return GetCommonParameter(index, true);
+}
 
 void CEfx3dFantasyStar::Transfer(CChunkFile& file) {
-  TransferKeys(file, {{"addC", &AdditiveColor}, {"posi", &Position}, {"rota", &Rotation}, {"scal", &Scale}, {"effE", nullptr}});
+  TransferKeys(file, {{"addC", &AdditiveColor}, {"posi", &Position}, {"rota", &Rotation},
+                      {"scal", &Scale}, {"effE", nullptr}});
 }
 
 // SpotLight
@@ -163,8 +199,11 @@ const char* CEfx3dSpotLight::GetParameterName(int index) const {
   return GetCommonParameterName(index, false);
 }
 
-CEfx3dParameter* CEfx3dSpotLight::GetParameter(int index) { return GetCommonParameter(index, false); }
+CEfx3dParameter* CEfx3dSpotLight::GetParameter(int index) {
+  return GetCommonParameter(index, false);
+}
 
 void CEfx3dSpotLight::Transfer(CChunkFile& file) {
-  TransferKeys(file, {{"effE", nullptr}, {"posi", &Position}, {"rota", &Rotation}, {"scal", &Scale}});
+  TransferKeys(file, {{"effE", nullptr}, {"posi", &Position}, {"rota", &Rotation},
+                      {"scal", &Scale}});
 }

@@ -184,7 +184,8 @@ void CEfx3dVisLibrary::Clear() {
   Visualizations.Clear();
   if (!gTemplateManager) return;
   int cursor = 0;
-  while (CBaseTemplate* loaded = gTemplateManager->NextLoadedTemplate(&cursor)) loaded->Prepared = 0;
+  while (CBaseTemplate* loaded = gTemplateManager->NextLoadedTemplate(&cursor))
+    loaded->Prepared = 0;
 }
 
 void CEfx3dVisLibrary::LoadAll() {

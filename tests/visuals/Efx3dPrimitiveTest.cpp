@@ -18,7 +18,9 @@
 
 namespace {
 
-CGameTime Ticks(double seconds) { return CGameTime(int64_t(seconds * CGlobalTimer::GetFrequency())); }
+CGameTime Ticks(double seconds) {
+  return CGameTime(int64_t(seconds * CGlobalTimer::GetFrequency()));
+}
 
 // A point as a row vector times the matrix.
 Vector Transform(const Matrix& m, float x, float y, float z) { return m * Vector(x, y, z, 1); }
@@ -91,9 +93,11 @@ TEST(Efx3dPrimitiveTest, TheElementMatrixScalesTurnsAboutZYXAndMoves) {
 }
 
 TEST(Efx3dPrimitiveTest, TheFactoryKnowsFourteenKindsWithTheirDefaults) {
-  const char* const names[] = {"Cylinder", "Sphere",    "Rectangle",     "Flat torus", "Lissajou",
-                               "Particle", "Mesh object", "Sound",       "Torus",      "Light",
-                               "Plasma",   "GenerateEvent", "Fantasy Star (not ready)", "SpotLight"};
+  const char* const names[] = {"Cylinder", "Sphere",        "Rectangle",
+                               "Flat torus", "Lissajou",    "Particle",
+                               "Mesh object", "Sound",      "Torus",
+                               "Light",    "Plasma",        "GenerateEvent",
+                               "Fantasy Star (not ready)",  "SpotLight"};
   for (int type = 0; type < 14; ++type) {
     EXPECT_STREQ(GetEfx3dPrimitiveTypeName(type), names[type]);
     std::unique_ptr<CEfx3dPrimitive> p(CreateEfx3dPrimitive(type));
@@ -228,8 +232,9 @@ TEST(Efx3dPrimitiveTest, KindsSetTheirValuesByTheirOwnRules) {
   const struct {
     float value;
     int32_t expected;
-  } integers[] = {{2.9f, 2},       {-2.9f, -2},       {3e9f, INT32_MAX}, {-3e9f, INT32_MIN},
-                  {inf, INT32_MAX}, {-inf, INT32_MIN}, {nan, 0},          {2147483520.0f, 2147483520}};
+  } integers[] = {{2.9f, 2},         {-2.9f, -2},       {3e9f, INT32_MAX},
+                  {-3e9f, INT32_MIN}, {inf, INT32_MAX},  {-inf, INT32_MIN},
+                  {nan, 0},           {2147483520.0f, 2147483520}};
   CEfx3dIntParameter integer;
   CEfx3dBlendFunctionParameter blend;
   for (const auto& c : integers) {
