@@ -42,12 +42,13 @@ class CEfx3dParameter {
   enum : int { kMaxEnvelopes = 4 };
 
   CEfx3dParameter() = default;
-  virtual ~CEfx3dParameter() = default;
   CEfx3dParameter(const CEfx3dParameter&) = delete;
   CEfx3dParameter& operator=(const CEfx3dParameter&) = delete;
 
+  // The virtual operations in their table's order.
   // The value at a game time (counter ticks).
   virtual void Evaluate(CGameTime time) { EvaluateAt(Seconds(time)); }
+  virtual ~CEfx3dParameter() = default;
   virtual void SetFromArray(const float* values) {}
   virtual void SetFromFloat(float value) {}
   virtual void UseConstant() {}

@@ -45,10 +45,10 @@ struct sEfx3dKeyed {
 class CEfx3dPrimitive {
  public:
   CEfx3dPrimitive();
-  virtual ~CEfx3dPrimitive() = default;
   CEfx3dPrimitive(const CEfx3dPrimitive&) = delete;
   CEfx3dPrimitive& operator=(const CEfx3dPrimitive&) = delete;
 
+  // The virtual operations in their table's order.
   // Scale, then turns about z, y and x (degrees), then the position; row vectors.
   virtual void GetLocalMatrix(Matrix& out) const;
   // The enabled flag and every parameter the other primitive has at an index this one has too.
@@ -61,6 +61,7 @@ class CEfx3dPrimitive {
   virtual CEfx3dParameter* GetParameter(int index) { return nullptr; }
   // The kind's parameters in its file order, each as a chunk named by its key.
   virtual void Transfer(CChunkFile& file) {}
+  virtual ~CEfx3dPrimitive() = default;
   virtual void Reset() {}
   // The per-frame work that is not drawing.
   virtual void Update(const Matrix& parent) {}
