@@ -5,23 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "FuzzFileSupport.h"
 #include "core/FileSystem.h"
 #include "properties/CategoryTable.h"
 #include "ui/DialogManager.h"
-
-namespace {
-
-std::string ReadBytes(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = [] {
@@ -40,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   manager.Unload();
   manager.SerializeFile(1, first.c_str());
   if (!manager.SerializeFile(0, second.c_str())) std::abort();
-  if (ReadBytes(first) != ReadBytes(second)) std::abort();
+  if (ReadFileBytes(first) != ReadFileBytes(second)) std::abort();
   manager.Unload();
   return 0;
 }

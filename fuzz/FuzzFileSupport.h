@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -52,6 +54,12 @@ inline std::string WriteFileAt(const std::string& path, const uint8_t* data, siz
     std::fclose(file);
   }
   return path;
+}
+
+// A file's bytes, or none when it cannot be read.
+inline std::string ReadFileBytes(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 inline std::string WriteScratchFile(const char* name, const uint8_t* data, size_t size) {

@@ -1,5 +1,7 @@
 #include "visuals/Efx3dParameter.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -98,7 +100,7 @@ void CEfx3dParameter::CopyFrom(const CEfx3dParameter& other) {
   loopEnd = other.loopEnd;
   isEnabled = other.isEnabled;
   valueKind = other.valueKind;
-  extraFlag = other.extraFlag;
+  clamp = other.clamp;
   for (int i = 0; i < kMaxEnvelopes; ++i) envelopes[i] = other.envelopes[i];
 }
 
@@ -114,32 +116,75 @@ void CEfx3dParameter::TransferCommon(CChunkFile& file) {
   if (mode != EFX3D_ENVELOPED) return;
   for (int e = 0; e < GetEnvelopeCount(); ++e) {
     std::vector<sEfx3dKey>& keys = envelopes[e];
-    file.BeginChunk("enve");
-    uint32_t count = reading ? 0 : uint32_t(keys.size());
-    file.ItemU32("nOfK", &count);
-    if (reading) {
-      const long room = file.BytesLeft() / kMinKeyChunkBytes;
-      if (long(count) > room || count > uint32_t(INT32_MAX)) {
-        CConsole::print(1, "Effect parameter: %u keys do not fit their envelope, %ld read",
-                        count, room);
-        count = uint32_t(room);
-      }
-      keys.assign(count, sEfx3dKey());
+    if (!file.BeginNextChunk("enve")) {
+      // Reading: an envelope the file does not hold has no keys.
+      keys.clear();
+      continue;
     }
-    for (sEfx3dKey& key : keys) {
-      file.BeginChunk("akey");
-      file.ItemFloat("time", &key.time);
-      file.ItemFloat("valu", &key.value);
-      file.EndChunk("akey");
+    int32_t count = reading ? 0 : int32_t(keys.size());
+    file.ItemI32("nOfK", &count);
+    if (reading) {
+      // The count only bounds the loop: the keys are the "akey" chunks the envelope holds, so a
+      // damaged count can neither size the array beyond them nor read a key twice.
+      keys.clear();
+      keys.reserve(size_t(std::max<long>(0, std::min<long>(count, file.BytesLeft() /
+                                                                      kMinKeyChunkBytes))));
+      for (int32_t k = 0; k < count; ++k) {
+        if (!file.BeginNextChunk("akey")) {
+          CConsole::print(1, "Effect parameter: %d keys do not fit their envelope, %d read",
+                          count, k);
+          break;
+        }
+        sEfx3dKey key;
+        file.ItemFloat("time", &key.time);
+        file.ItemFloat("valu", &key.value);
+        file.EndChunk("akey");
+        keys.push_back(key);
+      }
+    } else {
+      for (sEfx3dKey& key : keys) {
+        file.BeginChunk("akey");
+        file.ItemFloat("time", &key.time);
+        file.ItemFloat("valu", &key.value);
+        file.EndChunk("akey");
+      }
     }
     file.EndChunk("enve");
   }
+}
+
+void CEfx3dParameter::TransferChunk(const char* key, CChunkFile& file) {
+  file.BeginChunk(key);
+  if (file.GetMode() != CChunkFile::MODE_READ || !file.IsMissing()) Transfer(file);
+  file.EndChunk(key);
 }
 
 void CEfx3dParameter::Transfer(CChunkFile& file) { TransferCommon(file); }
 
 // ---------------------------------------------------------------------------------------------
 // Value kinds
+
+int32_t CEfx3dIntParameter::TruncateToInt(float v) {
+  // The conversion is undefined outside the int range and for NaN.
+  if (!(v == v)) return 0;
+  if (v >= 2147483648.0f) return INT32_MAX;
+  if (v <= -2147483648.0f) return INT32_MIN;
+  return int32_t(v);
+}
+
+void CEfx3dIntParameter::CopyFrom(const CEfx3dParameter& other) {
+  CEfx3dParameter::CopyFrom(other);
+  if (const auto* same = dynamic_cast<const CEfx3dIntParameter*>(&other)) {
+    value = same->value;
+    constant = same->constant;
+  }
+}
+
+void CEfx3dIntParameter::Transfer(CChunkFile& file) {
+  TransferCommon(file);
+  file.ItemI32("valu", &constant);
+  if (file.GetMode() == CChunkFile::MODE_READ) value = constant;
+}
 
 void CEfx3dFloatParameter::CopyFrom(const CEfx3dParameter& other) {
   CEfx3dParameter::CopyFrom(other);
@@ -161,6 +206,12 @@ void CEfx3dColorParameter::SetFromArray(const float* values) {
 
 void CEfx3dColorParameter::UseConstant() { std::memcpy(color, constant, sizeof color); }
 
+void CEfx3dColorParameter::SetConstant(float r, float g, float b, float a) {
+  const float values[4] = {r, g, b, a};
+  std::memcpy(constant, values, sizeof constant);
+  UseConstant();
+}
+
 void CEfx3dColorParameter::CopyFrom(const CEfx3dParameter& other) {
   CEfx3dParameter::CopyFrom(other);
   if (const auto* same = dynamic_cast<const CEfx3dColorParameter*>(&other)) {
@@ -180,6 +231,12 @@ void CEfx3dVectorParameter::SetFromArray(const float* values) {
 }
 
 void CEfx3dVectorParameter::UseConstant() { std::memcpy(vector, constant, sizeof vector); }
+
+void CEfx3dVectorParameter::SetConstant(float x, float y, float z) {
+  const float values[3] = {x, y, z};
+  std::memcpy(constant, values, sizeof constant);
+  UseConstant();
+}
 
 void CEfx3dVectorParameter::CopyFrom(const CEfx3dParameter& other) {
   CEfx3dParameter::CopyFrom(other);
@@ -218,6 +275,11 @@ void CEfx3dEventParameter::Transfer(CChunkFile& file) {
 }
 
 void CEfx3dEventParameter::Evaluate(CGameTime time) { CheckAt(Seconds(time)); }
+
+void CEfx3dEventParameter::ReleaseResources() {
+  flag = constant;
+  previousSeconds = Seconds(gGlobalTimer.GetTime());
+}
 
 void CEfx3dEventParameter::CheckAt(float seconds) {
   if (mode != EFX3D_ENVELOPED) return;
@@ -278,7 +340,7 @@ void CEfx3dTextureParameter::PrepareResources() {
     glName = gTextureManager->Slots[size_t(index)].Bind(true);
 }
 
-void CEfx3dSoundParameter::AfterReading() {
+void CEfx3dSoundParameter::PrepareResources() {
   if (!text) return;
   wave = gSoundEngine.FindWave(text, true);
   const char* folder = gMainFeel ? gMainFeel->GetSoundsDirectory() : nullptr;
@@ -319,4 +381,18 @@ void CEfx3dParticleSystemParameter::CopyFrom(const CEfx3dParameter& other) {
   CEfx3dStringParameter::CopyFrom(other);
   const auto* same = dynamic_cast<const CEfx3dParticleSystemParameter*>(&other);
   if (same && same->running) StartFromTemplate();
+}
+
+void CEfx3dMeshParameter::PrepareResources() {
+  CEfx3dTemplateParameter::PrepareResources();
+  CBaseTemplate* found = nullptr;
+  if (gTemplateManager && templateIndex >= 0) found = gTemplateManager->GetTemplate(templateIndex);
+  ready = found && (found->GetFlags() & 8);
+}
+
+void CEfx3dMeshParameter::CopyFrom(const CEfx3dParameter& other) {
+  CEfx3dStringParameter::CopyFrom(other);
+  const auto* same = dynamic_cast<const CEfx3dMeshParameter*>(&other);
+  ready = false;
+  if (same && same->ready) PrepareResources();
 }

@@ -136,7 +136,7 @@ TEST(Efx3dParameterTest, CopyTakesEverythingButTheType) {
   SetKeys(source, 0, {{1, 2}, {3, 4}});
   CEfx3dStringParameter copy;
   copy.CopyFrom(source);
-  EXPECT_EQ(copy.type, 0);
+  EXPECT_EQ(copy.type, EFX3D_NAME);
   EXPECT_EQ(copy.interpolation, EFX3D_CUBIC);
   EXPECT_FLOAT_EQ(copy.loopEnd, 3);
   EXPECT_EQ(copy.isEnabled, 1);
