@@ -58,6 +58,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   SetUpDataTool(argv[1]);
+  // No window, so no GL: textures (the items' icons) load, but none is uploaded.
+  CConsole::SetStartMode(1);
 
   int loaded = 0, faults = 0;
   {

@@ -8,6 +8,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -294,6 +295,83 @@ bool WriteDemoTextures(const std::string& textures, const char* fontFile) {
   return ok;
 }
 
+// The screens' pictures: the life bar over its background, the title's emblem as a sheet of
+// eight frames, the HUD's frame, and the items' inventory icons. Flat colours and gentle
+// gradients, which block compression keeps.
+bool WriteInterfaceTextures(const std::string& textures) {
+  const std::string ui = textures + "\\ui\\";
+  bool ok = true;
+  // The bar: red, lit along its middle row.
+  ok &= WritePicture(ui + "lifebar.tga", 256, 32, [](int, int y) {
+    const double light = 1.0 - std::abs(y - 15.5) / 16.0;
+    return Argb(1, 0.55 + 0.4 * light, 0.08 + 0.1 * light, 0.08 + 0.06 * light);
+  });
+  // The trough: near black inside a gold rim of three pixels.
+  ok &= WritePicture(ui + "lifebar_background.tga", 256, 32, [](int x, int y) {
+    const bool rim = x < 3 || y < 3 || x >= 253 || y >= 29;
+    return rim ? Argb(1, 0.75, 0.6, 0.3) : Argb(1, 0.08, 0.06, 0.06);
+  });
+  // The emblem: four columns by two rows of 64 by 64 frames, a gold ring whose bright notch
+  // turns by an eighth of a turn from frame to frame.
+  ok &= WritePicture(ui + "title_emblem.tga", 256, 128, [](int x, int y) {
+    const int frame = (y / 64) * 4 + x / 64;
+    const double dx = (x % 64 + 0.5 - 32) / 32, dy = (y % 64 + 0.5 - 32) / 32;
+    const double r = std::hypot(dx, dy);
+    if (r > 0.9 || r < 0.55) return r < 0.3 ? Argb(1, 0.75, 0.6, 0.3) : 0u;
+    const double angle = std::atan2(dy, dx) - frame * M_PI / 4;
+    const bool notch = std::cos(angle) > 0.92;
+    return notch ? Argb(1, 1, 0.95, 0.7) : Argb(1, 0.75, 0.6, 0.3);
+  });
+  // The HUD's frame: a gold-brown rim of six pixels round a dim, see-through middle.
+  ok &= WritePicture(ui + "hud_frame.tga", 256, 128, [](int x, int y) {
+    const int edge = std::min(std::min(x, 255 - x), std::min(y, 127 - y));
+    if (edge < 6) return Argb(1, 0.55 + 0.05 * edge, 0.42, 0.22);
+    return Argb(0.45, 0.05, 0.05, 0.08);
+  });
+  // The icons, 64 by 64 on a clear ground: each a few flat shapes.
+  const auto segment = [](double px, double py, double ax, double ay, double bx, double by) {
+    const double vx = bx - ax, vy = by - ay;
+    const double t = std::fmax(0.0, std::fmin(1.0, ((px - ax) * vx + (py - ay) * vy) /
+                                                       (vx * vx + vy * vy)));
+    return std::hypot(px - ax - t * vx, py - ay - t * vy);
+  };
+  const uint32_t steel = Argb(1, 0.8, 0.82, 0.86), wood = Argb(1, 0.5, 0.33, 0.17),
+                 gold = Argb(1, 0.85, 0.68, 0.25);
+  ok &= WritePicture(ui + "icon_sword.tga", 64, 64, [&](int x, int y) {
+    const double px = x + 0.5, py = y + 0.5;
+    if (segment(px, py, 20, 44, 54, 10) < 3.5) return steel;   // blade
+    if (segment(px, py, 12, 36, 28, 52) < 2.5) return gold;    // cross-guard
+    if (segment(px, py, 8, 56, 20, 44) < 2.5) return wood;     // grip
+    return 0u;
+  });
+  ok &= WritePicture(ui + "icon_crossbow.tga", 64, 64, [&](int x, int y) {
+    const double px = x + 0.5, py = y + 0.5;
+    const double bow = std::abs(std::hypot(px - 32, py - 44) - 26);
+    if (py < 34 && bow < 2.5) return steel;                           // the bow
+    if (py < 30 && std::abs(py - (30 - std::abs(px - 32) * 0.05)) < 1) return 0xFFF0F0E0u;  // string
+    if (segment(px, py, 32, 16, 32, 58) < 3.5) return wood;           // the stock
+    return 0u;
+  });
+  ok &= WritePicture(ui + "icon_crossbow_bolts.tga", 64, 64, [&](int x, int y) {
+    const double px = x + 0.5, py = y + 0.5;
+    for (int i = 0; i < 3; ++i) {
+      const double shift = i * 12.0 - 12;
+      if (segment(px, py, 14 + shift, 54, 34 + shift, 12) < 2) return wood;
+      if (segment(px, py, 34 + shift, 12, 37 + shift, 6) < 2.5) return steel;  // the heads
+    }
+    return 0u;
+  });
+  ok &= WritePicture(ui + "icon_potion.tga", 64, 64, [&](int x, int y) {
+    const double px = x + 0.5, py = y + 0.5;
+    if (std::hypot(px - 32, py - 40) < 16) return py > 34 ? Argb(1, 0.8, 0.1, 0.15)
+                                                          : Argb(1, 0.75, 0.8, 0.85);
+    if (std::abs(px - 32) < 5 && py > 12 && py < 26) return Argb(1, 0.75, 0.8, 0.85);
+    if (std::abs(px - 32) < 6 && py > 6 && py <= 12) return wood;  // the cork
+    return 0u;
+  });
+  return ok;
+}
+
 // Riverside's ground: grass, sand, rock and the riverbed, and the water layer drawn over the
 // river's cells, each tiling seamlessly (whole sine periods across the picture).
 bool WriteTerrainTextures(const std::string& terrain) {
@@ -377,6 +455,7 @@ int main(int argc, char** argv) {
   const std::string terrain = gMainFeel->GetTerrainTexturesDirectory();
   int failures = WriteDemoTextures(textures, argv[2]) ? 0 : 1;
   failures += WriteTerrainTextures(terrain) ? 0 : 1;
+  failures += WriteInterfaceTextures(textures) ? 0 : 1;
   failures += CompressFolder(textures);
   failures += CompressFolder(terrain);
   DeleteFeelSections();

@@ -297,15 +297,6 @@ void CLEUserInterfaceElement::EnableRenderCallbacks(bool before, bool after) {
 void CLEUserInterfaceElement::ReturnBool(bool answer) { Answer = Flag(answer); }
 
 // ---------------------------------------------------------------------------------------------
-// Actions: the list belongs to the UI actions; until they run it, it stays empty.
-
-void CLEUserInterfaceElement::AddUIAction(CLEUIAction* action) {}
-void CLEUserInterfaceElement::RemoveUIAction(CLEUIAction* action) {}
-void CLEUserInterfaceElement::ProcessUIActions() {}
-void CLEUserInterfaceElement::RemoveAllUIActions() {}
-bool CLEUserInterfaceElement::IsUIActionActive() const { return FirstAction != nullptr; }
-
-// ---------------------------------------------------------------------------------------------
 // Colour sources
 
 void CLEUserInterfaceElement::LeaveSource(int slot) {

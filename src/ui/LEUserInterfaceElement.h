@@ -104,10 +104,15 @@ class CLEUserInterfaceElement : public CLuaElement {
   virtual void Draw();
   // Draws an element that is not a child as if it were one.
   virtual void RenderFreeChild(CLEUserInterfaceElement* element);
-  // The action list is run by the UI actions; until then it only keeps the actions linked.
+  // The action list (LEUserInterfaceElementActions.cpp): appending makes the element the
+  // action's parent; an action sits in one list at most.
   virtual void AddUIAction(CLEUIAction* action);
   virtual void RemoveUIAction(CLEUIAction* action);
+  // Runs the list once: blocking actions hold back the ones after them, finished ones are given
+  // up through their script "delete" or, repeating, go to the end to start again. Handlers may
+  // delete any action or the element meanwhile.
   virtual void ProcessUIActions();
+  // Unlinks every action and gives each up through its script "delete".
   virtual void RemoveAllUIActions();
   virtual bool IsUIActionActive() const;
   virtual void ReturnBool(bool answer);
@@ -145,6 +150,7 @@ class CLEUserInterfaceElement : public CLuaElement {
   CVector2 LastGlobalPosition{0, 0};
   CLEUIAction* FirstAction = nullptr;
   CLEUIAction* LastAction = nullptr;
+  uint32_t ActionPass = 0;  // counts the list's passes
   Dynarray<CLEUserInterfaceElement*> Children;
   Dynarray<CLEUserInterfaceElement*> Observers;
   int32_t SourceKinds[kSourceSlots] = {0, 0, 0, 0};

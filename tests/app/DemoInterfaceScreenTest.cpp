@@ -7,6 +7,7 @@
 #include "app/DemoGameFixture.h"
 #include "app/Game.h"
 #include "ui/LEUserInterfaceElement.h"
+#include "ui/LEUserInterfaceProgressBar.h"
 #include "ui/LEUserInterfaceScreen.h"
 
 namespace {
@@ -57,6 +58,36 @@ TEST_F(DemoInterfaceScreenTest, AScreenOfTwoElementsIsDrawnOverTheWorld) {
   EXPECT_NE(world, kRed);
   EXPECT_NE(world, kGreen);
   EXPECT_EQ(gGame.GetCurrentScreen(), &screen);
+}
+
+// The life bar of the HUD, drawn from the demo's own textures over the running first level.
+TEST_F(DemoInterfaceScreenTest, TheLifeBarShowsHalfItsBarOverTheWorld) {
+  RunFrames(3);
+  ASSERT_GT(gGame.displayWidth, 0);
+  CLEUserInterfaceScreen screen;
+  CLEUserInterfaceProgressBar bar("lifebar.tga", "lifebar_background.tga", 256, 512, 0, 100);
+  screen.SetTag(nullptr);
+  bar.SetTag(nullptr);
+  ASSERT_EQ(bar.SizeX(), 256.0f) << "the generated bar's background is 256 by 32";
+  ASSERT_EQ(bar.SizeY(), 32.0f);
+  bar.SetCurrentValue(50);
+  screen.Add(&bar);
+  gGame.AddInterfaceScreen(&screen, false);
+  RunFrames(3);
+  // Left half: the red bar; right half: the dark trough; its rim gold. Virtual units to pixels.
+  const auto at = [](float x, float y) { return PixelAt(x / 1024.0f, y / 768.0f); };
+  const std::vector<int> bar1 = at(300, 528);
+  const std::vector<int> bar2 = at(370, 528);
+  const std::vector<int> trough = at(440, 528);
+  for (const std::vector<int>& red : {bar1, bar2}) {
+    EXPECT_GT(red[0], 200) << red[0] << " " << red[1] << " " << red[2];
+    EXPECT_LT(red[1], 80);
+    EXPECT_LT(red[2], 80);
+  }
+  EXPECT_LT(trough[0], 40) << trough[0] << " " << trough[1] << " " << trough[2];
+  EXPECT_LT(trough[1], 40);
+  EXPECT_LT(trough[2], 40);
+  gGame.AddInterfaceScreen(nullptr, false);
 }
 
 // A load that holds up the frame step redraws the current screen alone, only when it shows progress.
