@@ -466,7 +466,9 @@ void Present(SysVideo* video, const sVideoFrame& frame) {
   SDL_Window* previousWindow = SDL_GL_GetCurrentWindow();
   SDL_GLContext previous = SDL_GL_GetCurrentContext();
   if (!video->gl) {
-    video->gl = Sys_GLCreateContext(owner, 0, 0, 0, 0);
+    // The window's own pixel format (as every window is made): under GLX a context of another
+    // format beside the game's draws into buffers the window never shows.
+    video->gl = Sys_GLCreateContext(owner, 0, 0, 24, 8);
     if (!video->gl) {
       video->drawFailed = true;
       Sys_Log(1, "The video cannot be shown: no GL context for its window");
