@@ -67,6 +67,8 @@ eArchive ArchiveFor(const std::vector<std::string>& components) {
       top == "compressed terrain textures")
     return TEXTURES;
   if (top == "sounds") return SOUNDS;
+  // The video player opens a path: the movies folder stays beside the archives, unpacked.
+  if (top == "video") return COUNT;
   // A scene's own templates (imported sub-objects, merged hierarchies) are registered from the
   // templates archive like every other template.
   if (top == "scenes" && components.size() >= 4 && EndsWith(name, ".tmpdata")) {

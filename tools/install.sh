@@ -15,7 +15,7 @@ packages=(
   liblua5.1-0-dev lua5.1 libtolua++5.1-dev
   # data formats
   zlib1g-dev libdeflate-dev fonts-dejavu-core libfreetype-dev libjpeg-dev libjpeg-turbo-progs libstb-dev
-  libsquish-dev libavformat-dev libavcodec-dev libswscale-dev
+  libsquish-dev libavformat-dev libavcodec-dev libswscale-dev libswresample-dev
 )
 
 missing=()

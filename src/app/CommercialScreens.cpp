@@ -12,6 +12,7 @@
 #include "render/GLContext.h"
 #include "render/RenderState.h"
 #include "render/TextureManager.h"
+#include "ui/VideoWindow.h"
 
 namespace {
 
@@ -103,4 +104,31 @@ void ShowCommercialScreen(int screen) {
   GLSet2DMode(false, 0, 0);
   picture.FreeImage();
   picture.Release();
+}
+
+bool PlayCommercialVideo(int number) {
+  char name[32];
+  std::snprintf(name, sizeof name, "commercial_video_%02d", number);
+  const int cursor = Sys_SetCursor(0);
+  PlayVideo(name);
+  bool quit = false;
+  WPARAM quitCode = 0;
+  while (!videoFinished.load()) {
+    // Wakes when the next frame falls due, so every frame is shown; at most every 100 ms.
+    Sys_VideoWait(100);
+    MSG message;
+    while (Sys_PeekMessage(&message)) {
+      if (message.message == WM_QUIT) {
+        quit = true;
+        quitCode = message.wParam;
+        continue;
+      }
+      Sys_TranslateMessage(&message);
+      Sys_DispatchMessage(&message);
+    }
+  }
+  Sys_SetCursor(cursor);
+  // A quit that came while the video played is the game loop's to act on.
+  if (quit) Sys_PostQuitMessage(int(intptr_t(quitCode)));
+  return videoFinished.load();
 }

@@ -23,3 +23,7 @@ sSplashTiming ReadSplashTiming(int screen, const std::string& params);
 
 // The picture's brightness (0 to 1) s seconds after its fade-in began.
 float SplashBrightness(const sSplashTiming& timing, double s);
+
+// Plays the video "commercial_video_<nn>" of the movies folder with the cursor hidden, dispatching
+// the window messages until it has ended or been broken off; the video-finished flag.
+bool PlayCommercialVideo(int number);

@@ -71,6 +71,9 @@ void TranslateKey(const SDL_KeyboardEvent& event) {
 
   int virtualKey = Sys_VirtualKeyFromScancode(key.scancode);
   if (virtualKey == 0) return;
+  if (down && !event.repeat && virtualKey == VK_ESCAPE &&
+      platform::VideoTakesInput(window, platform::kVideoEscape))
+    return;
   // Ctrl+Alt is AltGr on many layouts: ordinary keys, as Windows treats it.
   bool system = (alt && !control) || virtualKey == VK_F1 + 9;
   int scanCode;
@@ -173,6 +176,7 @@ void TranslateButton(const SDL_MouseButtonEvent& event) {
   if (!window || !virtualKey) return;
   bool down = event.type == SDL_MOUSEBUTTONDOWN;
   CInputState::SetMouseButton(virtualKey, down);
+  if (down && platform::VideoTakesInput(window, platform::kVideoClick)) return;
   // Every second click of a series is a double click, as with CS_DBLCLKS.
   bool doubleClick = down && event.clicks >= 2 && event.clicks % 2 == 0;
   UINT base = virtualKey == VK_LBUTTON ? WM_LBUTTONDOWN
@@ -216,6 +220,7 @@ void TranslateWindowEvent(const SDL_WindowEvent& event) {
       Queue(window, WM_SIZE, 0, MAKELPARAM(uint16_t(event.data1), uint16_t(event.data2)));
       break;
     case SDL_WINDOWEVENT_CLOSE:
+      platform::VideoTakesInput(window, platform::kVideoClose);
       Queue(window, WM_SYSCOMMAND, SC_CLOSE, 0);
       break;
     default:
@@ -280,6 +285,7 @@ void platform::ForgetWindowMessages(SysWindow* window) {
 bool Sys_PeekMessage(MSG* message) {
   if (!message) return false;
   platform::ServeSingleInstanceQueries();
+  platform::ServeVideos();
   if (TakeFrom(gPosted, message)) return true;
   if (platform::TakePendingSignal() != 0) {
     SysWindow* main = platform::MainWindow();

@@ -100,6 +100,8 @@ enum : UINT {
 // Window styles.
 enum : uint32_t {
   WS_POPUP = 0x80000000u,
+  WS_CHILD = 0x40000000u,
+  WS_MAXIMIZE = 0x01000000u,
   WS_VISIBLE = 0x10000000u,
   WS_CLIPSIBLINGS = 0x04000000u,
   WS_CLIPCHILDREN = 0x02000000u,
@@ -422,7 +424,9 @@ UINT Sys_RegisterWindowMessage(const char* name);
 std::string Sys_MessageSocketName(const std::string& name);
 
 // Creates the window (an OpenGL-capable SDL window; its size is the client size) and sends
-// WM_CREATE to the class procedure before returning. Full screen when the style has WS_POPUP and
+// WM_CREATE to the class procedure before returning. With WS_CHILD and a live parent it is a
+// child window instead: a record with a procedure that receives the messages sent and posted to
+// it, drawn by nothing of its own and destroyed with its parent. Full screen when the style has WS_POPUP and
 // no WS_CAPTION. Null on failure (logged).
 HWND Sys_CreateWindowEx(uint32_t exStyle, const char* className, const char* caption,
                         uint32_t style, int x, int y, int width, int height, HWND parent,
@@ -710,6 +714,50 @@ int Sys_FreeSoundStreamParts(HSOUNDBUFFER stream);
 bool Sys_QueueSoundStream(HSOUNDBUFFER stream, const void* samples, uint32_t bytes);
 // Stops the stream and drops every queued piece.
 void Sys_RewindSoundStream(HSOUNDBUFFER stream);
+
+// ---------------------------------------------------------------------------------------------
+// Video playback (FFmpeg). A video is opened from a file, decoded on a worker thread of its own
+// into a small queue of frames, and shown over the whole client area of its owner window on the
+// main thread while that thread peeks messages; its soundtrack plays through the sound device's
+// context when one is current. All calls come from the main thread.
+
+typedef struct SysVideo* HVIDEO;
+
+// The events a video reports to its notify window.
+enum : long { SYS_VIDEO_COMPLETE = 1, SYS_VIDEO_USER_ABORT = 2 };
+
+// Opens a video file (a real path) with its first video stream's decoder and, when it has one,
+// its first sound stream's. Null, with the reason logged, when the file is not a video this
+// build can decode.
+HVIDEO Sys_OpenVideo(const std::string& path);
+// The same over bytes in memory, kept by the caller until Sys_CloseVideo.
+HVIDEO Sys_OpenVideoMemory(const void* data, size_t size);
+// The window the video is shown over: a live top-level window, else false. Null clears it.
+bool Sys_VideoPutOwner(HVIDEO video, HWND owner);
+bool Sys_VideoPutVisible(HVIDEO video, bool visible);
+// The video's window style: it is drawn inside its owner, so only child styles are taken.
+bool Sys_VideoPutWindowStyle(HVIDEO video, uint32_t style);
+// The window that gets `message` whenever an event waits (Sys_VideoGetEvent).
+bool Sys_VideoNotifyWindow(HVIDEO video, HWND window, UINT message);
+// Starts the decoding and the clock. False when it already runs or has ended.
+bool Sys_VideoRun(HVIDEO video);
+// The next waiting event without waiting for one: false when none waits.
+bool Sys_VideoGetEvent(HVIDEO video, long* code);
+// Stops the worker (joining it) and frees everything; null is ignored.
+void Sys_CloseVideo(HVIDEO video);
+// Sleeps at most the time, less when a running video's next frame or end falls due sooner, so a
+// message loop that waits between its peeks shows every frame.
+void Sys_VideoWait(uint32_t milliseconds);
+// Writes an AVI file (a real path) of Motion-JPEG pictures and 16-bit PCM mono sound: `frames`
+// pictures of width x height R G B bytes (top row first) at framesPerSecond, each drawn by
+// `draw` (frame number, pixels), and the samples at soundRate. False, with the reason logged,
+// when it cannot.
+bool Sys_WriteVideoFile(const std::string& path, int width, int height, int framesPerSecond,
+                        int frames, void (*draw)(int frame, int width, int height, uint8_t* rgb),
+                        int soundRate, const std::vector<int16_t>& sound);
+// Decodes the whole video on the calling thread as fast as it can, without showing it: the
+// frames decoded, at most maxPackets packets read. For checks of the decoding path.
+int Sys_VideoDecodeAll(HVIDEO video, int maxPackets);
 
 // ---------------------------------------------------------------------------------------------
 // Network names

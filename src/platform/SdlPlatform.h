@@ -13,7 +13,8 @@
 // window keeps its record (marked dead), so a stale handle is recognised instead of touching
 // freed memory, and a new window never reuses an old handle.
 struct SysWindow {
-  SDL_Window* sdl = nullptr;
+  SDL_Window* sdl = nullptr;  // null for a child window, which has no surface of its own
+  SysWindow* parent = nullptr;  // a child window's parent
   uint32_t sdlId = 0;
   WNDPROC procedure = nullptr;
   std::string className;
@@ -65,6 +66,15 @@ int TakePendingSignal();
 
 // Single instance (SingleInstance.cpp): answers waiting queries without blocking.
 void ServeSingleInstanceQueries();
+
+// Videos (Video.cpp): shows the running videos' frames that are due and posts the events that
+// arose, at every peek.
+void ServeVideos();
+// The user's break-off of a video shown over the window: an Escape press, a mouse button press
+// or the window's close. True when the input was a video's and goes no further (a close always
+// goes on to the window).
+enum eVideoInput { kVideoEscape, kVideoClick, kVideoClose };
+bool VideoTakesInput(SysWindow* window, eVideoInput input);
 
 // Display modes (Display.cpp): puts a full-screen window into the game mode if one was asked
 // for, and full screen. Failures are logged; the window stays usable.

@@ -73,14 +73,14 @@ SysWindow* platform::LiveWindow(HWND window) {
 
 SysWindow* platform::MainWindow() {
   for (SysWindow* window : gLiveWindows) {
-    if (!window->destroying) return window;
+    if (!window->destroying && !window->parent) return window;
   }
   return nullptr;
 }
 
 SysWindow* platform::WindowFromSdlId(uint32_t sdlWindowId) {
   for (SysWindow* window : gLiveWindows) {
-    if (window->sdlId == sdlWindowId) return window;
+    if (window->sdl && window->sdlId == sdlWindowId) return window;
   }
   return nullptr;
 }
@@ -114,6 +114,23 @@ HWND Sys_CreateWindowEx(uint32_t exStyle, const char* className, const char* cap
   window->className = found->first;
   window->style = style;
   window->fullScreen = (style & WS_POPUP) && !(style & WS_CAPTION);
+
+  if (style & WS_CHILD) {
+    SysWindow* parentWindow = platform::LiveWindow(parent);
+    if (!parentWindow || parentWindow->destroying) {
+      Sys_Log(1, "Cannot create a child window without a live parent");
+      return nullptr;
+    }
+    window->parent = parentWindow;
+    window->alive = true;
+    gAllWindows.push_back(std::move(record));
+    gLiveWindows.push_back(window);
+    if (Sys_SendMessage(window, WM_CREATE, 0, 0) == -1) {
+      Sys_DestroyWindow(window);
+      return nullptr;
+    }
+    return window->alive ? window : nullptr;
+  }
 
   SetStandardGLAttributes();
   uint32_t flags = SDL_WINDOW_OPENGL;
@@ -153,7 +170,18 @@ bool Sys_DestroyWindow(HWND handle) {
   SysWindow* window = platform::LiveWindow(handle);
   if (!window || window->destroying) return false;
   window->destroying = true;
+  // Children go first, as their procedures may still look at the parent.
+  for (size_t i = gLiveWindows.size(); i-- > 0;) {
+    if (i < gLiveWindows.size() && gLiveWindows[i]->parent == window)
+      Sys_DestroyWindow(gLiveWindows[i]);
+  }
   Sys_SendMessage(window, WM_DESTROY, 0, 0);
+  if (window->parent) {
+    window->alive = false;
+    gLiveWindows.erase(std::find(gLiveWindows.begin(), gLiveWindows.end(), window));
+    platform::ForgetWindowMessages(window);
+    return true;
+  }
 
   platform::ReleaseWindowContexts(window);
   if (gCapture == window) Sys_ReleaseCapture();
@@ -222,6 +250,7 @@ bool Sys_SetWindowPos(HWND handle, HWND insertAfter, int x, int y, int width, in
 bool Sys_GetClientRect(HWND handle, RECT* rect) {
   SysWindow* window = platform::LiveWindow(handle);
   if (!window || !rect) return false;
+  if (window->parent) return Sys_GetClientRect(window->parent, rect);
   int width = 0;
   int height = 0;
   SDL_GetWindowSize(window->sdl, &width, &height);

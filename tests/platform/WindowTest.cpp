@@ -212,6 +212,34 @@ TEST(WindowLifetime, NewWindowNeverReusesAStaleHandle) {
   EXPECT_FALSE(Sys_IsWindow(first));
 }
 
+TEST(WindowLifetime, AChildWindowGetsItsMessagesAndGoesWithItsParent) {
+  TestWindow parent;
+  EXPECT_EQ(Sys_CreateWindowEx(0, "PlatformTestWindow", "", WS_CHILD, 0, 0, 10, 10, nullptr,
+                               nullptr, nullptr),
+            nullptr)
+      << "a child needs a parent";
+  HWND child = Sys_CreateWindowEx(0, "PlatformTestWindow", "", WS_CHILD | WS_VISIBLE, 0, 0, 10,
+                                  10, parent.handle, nullptr, nullptr);
+  ASSERT_NE(child, nullptr);
+  RECT rect;
+  ASSERT_TRUE(Sys_GetClientRect(child, &rect));
+  EXPECT_EQ(rect.right, 320);
+  EXPECT_EQ(rect.bottom, 200);
+  TestWindow::Received().clear();
+  ASSERT_TRUE(Sys_PostMessage(child, WM_USER + 13, 1, 2));
+  TestWindow::PeekAll();
+  ASSERT_EQ(TestWindow::Received().size(), 1u);
+  EXPECT_EQ(TestWindow::Received()[0].hwnd, child);
+
+  // The child is destroyed first.
+  TestWindow::Received().clear();
+  ASSERT_TRUE(Sys_DestroyWindow(parent.handle));
+  EXPECT_FALSE(Sys_IsWindow(child));
+  ASSERT_EQ(TestWindow::Received().size(), 2u);
+  EXPECT_EQ(TestWindow::Received()[0].hwnd, child);
+  EXPECT_EQ(TestWindow::Received()[1].hwnd, parent.handle);
+}
+
 TEST_F(WindowEvents, KeysGiveVirtualKeysScanCodesAndControlCharacters) {
   struct Case {
     const char* name;
