@@ -5,3 +5,5 @@
 #include "script/GeneratedBinding.h"
 #include "ui/LEUIUnicodeHelper.h"
 #include "ui/LEUserInterfaceText.h"
+#include "ui/LEUserInterfaceTextWindow.h"
+#include "ui/LEUserInterfaceTimer.h"
