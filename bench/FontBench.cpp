@@ -42,18 +42,23 @@ struct sLoadedFont {
   }
 };
 
-void MeasureText(benchmark::State& state) {
+// The font both measurements use, loaded once; null (the benchmark skipped) without the file.
+const CFont* FontOrSkip(benchmark::State& state) {
   static sLoadedFont font;
-  if (!font.Loaded) {
-    state.SkipWithError("DejaVu Sans is missing");
-    return;
-  }
+  if (font.Loaded) return &font.Font;
+  state.SkipWithError("DejaVu Sans is missing");
+  return nullptr;
+}
+
+void MeasureText(benchmark::State& state) {
+  const CFont* font = FontOrSkip(state);
+  if (!font) return;
   const std::u16string text = Text();
   long allocations = 0;
   for (auto _ : state) {
     const long before = BenchAllocations();
     float x = 0, y = 0;
-    font.Font.Print(text.c_str(), text.size(), x, y, false, nullptr, false);
+    font->Print(text.c_str(), text.size(), x, y, false, nullptr, false);
     allocations += BenchAllocations() - before;
     benchmark::DoNotOptimize(x);
   }
@@ -64,16 +69,13 @@ void MeasureText(benchmark::State& state) {
 
 // The baseline: the advances of the same characters, looked up in an array by code.
 void SumAdvances(benchmark::State& state) {
-  static sLoadedFont font;
-  if (!font.Loaded) {
-    state.SkipWithError("DejaVu Sans is missing");
-    return;
-  }
+  const CFont* font = FontOrSkip(state);
+  if (!font) return;
   const std::u16string text = Text();
   std::vector<float> advances(0x10000, 0.0f);
   for (int c = 0; c < 0x10000; ++c) {
-    const int glyph = font.Font.GlyphOf(char16_t(c));
-    if (glyph >= 0) advances[size_t(c)] = float(font.Font.Glyphs[size_t(glyph)].Advance) / 64;
+    const int glyph = font->GlyphOf(char16_t(c));
+    if (glyph >= 0) advances[size_t(c)] = float(font->Glyphs[size_t(glyph)].Advance) / 64;
   }
   for (auto _ : state) {
     float x = 0;

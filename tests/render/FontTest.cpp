@@ -137,6 +137,22 @@ TEST(FontLoading, AMonospacedFaceHasNoKerningAndGarbageLoadsNothing) {
   EXPECT_EQ(mono.Measure(u"MMMM", 4), 0);
 }
 
+TEST(FontLoading, GlyphsPast32PagesAreLeftOutWithOneWarning) {
+  // At 100 pixels DejaVu Sans needs more than 32 pages.
+  CFont font;
+  const std::string log =
+      Captured([&] { ASSERT_TRUE(LoadDejaVu(font, "DejaVuSans.ttf", 100)); });
+  EXPECT_EQ(font.PageCount, CFont::kMaxPages);
+  EXPECT_TRUE(Has(log, "glyphs do not fit the font's pages and are left out")) << log;
+  ASSERT_FALSE(font.Glyphs.empty());
+  for (const CFont::sGlyph& glyph : font.Glyphs) {
+    ASSERT_LT(glyph.Page, CFont::kMaxPages);
+    ASSERT_LE(glyph.V1, 1.0f);
+    ASSERT_LE(glyph.U1, 1.0f);
+  }
+  EXPECT_GE(font.GlyphOf(u'A'), 0) << "the first characters are kept";
+}
+
 class FontDrawing : public test_support::GLWindowFixture {
  protected:
   void SetUp() override {
