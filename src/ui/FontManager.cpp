@@ -31,7 +31,10 @@ CFontManager::CFontManager() {
 }
 
 CFontManager::~CFontManager() {
-  if (CTextureManager::FontStatistics == CountFontPages) CTextureManager::FontStatistics = nullptr;
+  // The statistics read the global manager: only its end (or the end of the last manager)
+  // takes them away.
+  if (CTextureManager::FontStatistics == CountFontPages && (!gFontManager || gFontManager == this))
+    CTextureManager::FontStatistics = nullptr;
   Fonts.clear();
   gLua.RemoveMate(this, "CFontManager");
 }
