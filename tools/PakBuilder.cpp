@@ -7,8 +7,8 @@
 // binary caches (".xbn", ".xsi.bin", ".meshbin", in the templates archive), never the dotXSI
 // or model text sources; a scene's template folders go to the templates archive. The packed forms
 // the game reads (a scene's text as "scene.scb", its terrain data and free-space map, the
-// compressed textures, all as gzip members) are written as the table of core/PackedVariants.h
-// says. Archives lying in the data folder's top level are not packed again.
+// compressed textures, the interface's ".ttf" fonts, all as gzip members) are written as the
+// table of core/PackedVariants.h says. Archives lying in the data folder's top level are not packed again.
 #include <cstdio>
 #include <cstring>
 #include <string>

@@ -181,7 +181,7 @@ void CUserInterfaceLayer::Start() {
   PointerX = 0;
   PointerY = 0;
   SystemFont = gFontManager ? gFontManager->FindFont("system") : nullptr;
-  CTextPanel::SystemFont = SystemFont ? &SystemFont->Font : nullptr;
+  CTextPanel::SystemFont = SystemFont;
 
   gUIStringTable.Clear();
   static const char* const kStringFiles[] = {"nameStrings.gamestr", "systemStrings.gamestr",
@@ -365,9 +365,9 @@ void CUserInterfaceLayer::PrintWithSystemFont(const char* text, float& x, float&
   if (CTextPanel::SystemFont) {
     CTextPanel::SystemFont->PrintNarrow(text, x, y, draw, colour, false);
   } else {
-    // Nothing to print with: the lines still take their places.
-    x += float(std::strlen(text) * CFont::kCellWidth);
-    y += float(CFont::kLineHeight);
+    // Nothing to print with: the lines still take their places, in cells of 8 by 16 pixels.
+    x += float(std::strlen(text) * 8);
+    y += 16.0f;
   }
 }
 

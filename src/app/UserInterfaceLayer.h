@@ -74,7 +74,7 @@ class CUserInterfaceLayer {
   CHotRect* CaptureItem = nullptr;  // takes mouse movement wherever the mouse is
   CHotRect* FocusItem = nullptr;    // takes keys and characters
   CInGameConsole InGameConsole;
-  CFontManager::sFontEntry* SystemFont = nullptr;
+  CFont* SystemFont = nullptr;
   bool GameRunning = false;  // the frame step reads input and draws only while set
   int PointerX = 0;
   int PointerY = 0;

@@ -16,6 +16,8 @@ const sPackedVariant kPackedVariants[] = {
     {"freespacemap.data", nullptr, "freespacemap.dataz", PAK_FREESPACEMAPS, PACKED_GZIP_MEMBER,
      PAK_SCENES, true},
     {".texture", nullptr, nullptr, PAK_TEXTURES, PACKED_GZIP_MEMBER, PAK_TEXTURES, false},
+    // The fonts of the user interface are read whole and expanded in memory.
+    {".ttf", "ui", nullptr, PAK_TEXTURES, PACKED_GZIP_MEMBER, PAK_TEXTURES, false},
     // The lightmap computation writes each pak twice, plainly and as ".pkz".
     {".pak", "lightmaps", ".pkz", PAK_LIGHTMAPS, PACKED_GZIP_MEMBER, -1, false},
 };

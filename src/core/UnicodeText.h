@@ -6,4 +6,7 @@
 #include <string>
 
 std::u16string Utf8ToUtf16(const char* text, size_t size);
+// Into a buffer of capacity units without allocating: at most capacity - 1 units and a 0 after
+// them; the units written.
+size_t Utf8ToUtf16(const char* text, size_t size, char16_t* out, size_t capacity);
 std::string Utf16ToUtf8(const char16_t* text, size_t size);

@@ -611,6 +611,42 @@ bool Sys_InflateWhole(const uint8_t* in, size_t inSize, uint8_t* out, size_t out
                       size_t* inUsed, uint32_t* crc);
 
 // ---------------------------------------------------------------------------------------------
+// Outline fonts (FreeType): one face of a font file held in memory, rendered at one pixel height.
+
+typedef struct SysFontFace* HFONTFACE;
+
+// One rendered glyph: a bitmap of width x rows coverage bytes (0 to 255, one-bit bitmaps already
+// expanded), its left and top bearing in pixels and its horizontal advance in 1/64 pixel. The
+// pixels belong to the face and last until its next render.
+struct sSysGlyphBitmap {
+  int width = 0;
+  int rows = 0;
+  int left = 0;
+  int top = 0;
+  long advance = 0;
+  const uint8_t* pixels = nullptr;
+};
+
+// Opens face 0 of the font bytes (kept by the caller while the face lives) at the pixel height,
+// with its Unicode character map, else its Apple Roman one. Null when any step fails.
+HFONTFACE Sys_FontOpen(const uint8_t* bytes, size_t size, int pixelHeight);
+void Sys_FontClose(HFONTFACE face);
+// Walks the character map in code order: the first (or next after *code) character with its
+// glyph index. False after the last.
+bool Sys_FontFirstChar(HFONTFACE face, unsigned long* code, unsigned* glyphIndex);
+bool Sys_FontNextChar(HFONTFACE face, unsigned long* code, unsigned* glyphIndex);
+// Loads and renders the glyph. False when it cannot be rendered or has a colour bitmap.
+bool Sys_FontRenderGlyph(HFONTFACE face, unsigned glyphIndex, sSysGlyphBitmap* glyph);
+bool Sys_FontHasKerning(HFONTFACE face);
+// The horizontal kerning of the glyph pair in the default mode (1/64 pixel) in *value; the
+// library's error code (0 for none).
+int Sys_FontKerning(HFONTFACE face, unsigned left, unsigned right, long* value);
+// The pairs the face's kerning table lists (an outline face kerns no other pair), as left and
+// right glyph indices in turn. False when the face keeps its kerning in no such table, so that
+// any pair may kern.
+bool Sys_FontKerningPairs(HFONTFACE face, std::vector<uint32_t>* pairs);
+
+// ---------------------------------------------------------------------------------------------
 // Ogg Vorbis decoding (libvorbisfile) of the bytes a source hands out in pieces.
 
 typedef struct SysOggDecoder* HOGGDECODER;

@@ -650,9 +650,10 @@ void CTextureManager::ReportStatistics(int details) const {
     count[0]++, megabytes[0] += mb;
     count[group(slot.Category)]++, megabytes[group(slot.Category)] += mb;
   }
-  // Fonts report nothing until they keep textures of their own.
-  const int fontCount = 0;
-  const double fontMB = 0;
+  int fontCount = 0;
+  float fontBytes = 0;
+  if (FontStatistics) FontStatistics(&fontCount, &fontBytes);
+  const double fontMB = fontBytes / 1048576.0;
   const double lightmapBytes = LightmapBytes ? double(LightmapBytes()) : 0.0;
   CConsole::print(0, "Texture Manager Statistics");
   CConsole::print(0, "    ");

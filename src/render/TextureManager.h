@@ -178,6 +178,9 @@ class CTextureManager {
   // The byte count of the lightmap pages the current scene loaded, for the statistics. The world,
   // above the renderer, installs it as it starts; none means no lightmaps.
   static inline int64_t (*LightmapBytes)() = nullptr;
+  // The glyph pages of the fonts: their number and bytes. The user interface's font manager,
+  // above the renderer, installs it; none means no fonts.
+  static inline void (*FontStatistics)(int* textures, float* bytes) = nullptr;
   unsigned BindLightmapTexture(sLightmapReference& reference, const sLightmapPageList& pages,
                                bool compressed, bool byPair);
   void DeleteIfNotDummy(unsigned glName);

@@ -49,6 +49,8 @@ const char* CLEUIUnicodeHelper::NextToken() {
   }
   const size_t start = Position;
   while (Position < Text.size() && !IsSeparator(Text[Position])) ++Position;
+  TokenStart = start;
+  TokenLength = Position - start;
   const std::string narrow = Utf16ToUtf8(Text.data() + start, Position - start);
   const size_t length = FittingPrefix(narrow, kTokenSize - 1);
   std::memcpy(Token, narrow.data(), length);
@@ -60,5 +62,6 @@ const char* CLEUIUnicodeHelper::NextToken() {
 void CLEUIUnicodeHelper::PushCurrentTokenToUITextWindow(CLEUserInterfaceText* window) {
   if (!window) return;
   window->SetText(nullptr);
-  if (HasToken) window->AppendText(Token);
+  // The token as the text holds it: the narrow copy may have been cut.
+  if (HasToken) window->AppendWideText(Text.substr(TokenStart, TokenLength).c_str());
 }

@@ -30,5 +30,7 @@ class CLEUIUnicodeHelper : public CLuaElement {
   std::u16string Text;
   size_t Position = 0;
   bool HasToken = false;
+  size_t TokenStart = 0;  // the current token in the text
+  size_t TokenLength = 0;
   char Token[kTokenSize] = "";
 };

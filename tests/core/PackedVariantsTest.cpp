@@ -43,6 +43,8 @@ TEST(PackedVariantsTest, NamesTheFormEachPathIsKeptIn) {
       {"data\\scenes\\town.scene\\scene.sce.bak", nullptr, PAK_SCENES},
       {"data\\scene.sce\\other.data", nullptr, PAK_SCENES},
       {"data\\textures\\stone.textures", nullptr, PAK_TEXTURES},
+      {"data\\Textures\\UI\\dialog.TTF", "data\\Textures\\UI\\dialog.TTF", PAK_TEXTURES},
+      {"data\\textures\\fonts\\dialog.ttf", nullptr, PAK_TEXTURES},
   };
   for (const VariantCase& c : cases) {
     const sPackedVariant* variant = FindPackedVariant(c.path);
@@ -108,6 +110,7 @@ TEST_F(PackedFrontTest, TheBuildersArchivesHandOverTheFolderBytes) {
        "\\Compressed Textures\\stone.texture"},
       {"\\Scenes\\town.scene\\Lightmaps\\lightmaps_texture.pak", &gLightmapsPak,
        "\\Scenes\\town.scene\\Lightmaps\\lightmaps_texture.pkz"},
+      {"\\Textures\\ui\\dialog.ttf", &gTexturesPak, "\\Textures\\ui\\dialog.ttf"},
   };
   uint32_t seed = 1;
   for (const File& file : files) {
@@ -135,6 +138,7 @@ TEST_F(PackedFrontTest, TheBuildersArchivesHandOverTheFolderBytes) {
   // The folder is left behind: whatever is read now comes out of the archives.
   fs::remove_all(Root / "data" / "Scenes");
   fs::remove_all(Root / "data" / "Compressed Textures");
+  fs::remove_all(Root / "data" / "Textures");
   gFileSystem.SetGameMode(true);
   for (size_t i = 0; i < std::size(files); ++i) {
     const File& file = files[i];

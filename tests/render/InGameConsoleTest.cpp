@@ -23,6 +23,7 @@
 #include "support/GLReadBack.h"
 #include "support/GLTestWindow.h"
 #include "support/SolidTga.h"
+#include "support/TestFonts.h"
 #include "support/TextureManagerFixture.h"
 
 namespace {
@@ -377,12 +378,15 @@ class ConsoleDrawing : public test_support::TextureManagerFixture {
     savedHeight = CHotRect::ViewHeight;
     CHotRect::ViewWidth = kWidth;
     CHotRect::ViewHeight = kHeight;
+    // DejaVu Sans Mono at 13 pixels: cells of 8 pixels.
+    ASSERT_TRUE(test_support::LoadDejaVu(font, "DejaVuSansMono.ttf", 13));
     savedFont = CTextPanel::SystemFont;
     CTextPanel::SystemFont = &font;
     console.Reset();
     console.SetBackgroundTexture("console_background.tga");
   }
   void TearDown() override {
+    font.Clear();
     console.ReleaseResources();
     CTextPanel::SystemFont = savedFont;
     CHotRect::ViewWidth = savedWidth;
@@ -399,6 +403,19 @@ class ConsoleDrawing : public test_support::TextureManagerFixture {
   }
   static test_support::Pixel At(int x, int y) {
     return test_support::ReadPixel(x, kHeight - 1 - y);
+  }
+  // The pixels in columns x0 to x1 - 1 of the text row whose top is at y (less the border's rows
+  // 199 to 202) that an antialiased glyph of the text colour (green over the background's 80) or of
+  // the selection colour (red without green) covers in good part.
+  enum Ink { kText, kSelection };
+  int Pixels(int x0, int x1, int y, Ink ink) const {
+    int count = 0;
+    for (int row = y; row < y + font.LineHeight && row < kHeight; row++)
+      for (int x = x0; x < x1 && (row < 199 || row > 202); x++) {
+        const test_support::Pixel p = At(x, row);
+        count += (ink == kText ? p[1] > 110 : p[0] > 150 && p[1] < 40) ? 1 : 0;
+      }
+    return count;
   }
   // The rows of column x that hold the border's colour.
   static std::vector<int> BorderRows(int x) {
@@ -426,9 +443,12 @@ TEST_F(ConsoleDrawing, OpenItShowsTheBackgroundTheBorderAndTheText) {
   ASSERT_FALSE(rows.empty());
   EXPECT_GE(rows.front(), 199);
   EXPECT_LE(rows.back(), 202);
-  // The newest line's first cell at (8, 168) and the prompt's at (0, 184), in the text colour.
-  EXPECT_TRUE(test_support::PixelNear(At(12, 176), {204, 204, 153}));
-  EXPECT_TRUE(test_support::PixelNear(At(4, 192), {204, 204, 153}));
+  // The newest line's first cell at (8, 168) and the prompt's at (0, 184) hold glyphs in the
+  // text colour: some of the cell's pixels, not all of them.
+  const int m = Pixels(8, 16, 168, kText);
+  EXPECT_GT(m, 10);
+  EXPECT_LT(m, 8 * 12) << "a glyph, not a block";
+  EXPECT_GT(Pixels(0, 8, 184, kText), 4);
   EXPECT_TRUE(test_support::PixelNear(At(12, 100), {0x30, 0x50, 0xA0})) << "no older line";
   EXPECT_TRUE(test_support::PixelNear(At(100, 220), {0, 0, 0})) << "nothing below the panel";
 }
@@ -474,14 +494,16 @@ TEST_F(ConsoleDrawing, TheSelectionHasItsColourAndTheCaretBlinks) {
   console.OnKeyDown(VK_LEFT);
   CInGameConsole::IsKeyHeld = savedKeyHeld;
   DrawFrame();
-  // Cells of 8 pixels from x 0: ">", "a", then the selected "b", over which the caret's block
+  // Cells of 8 pixels from x 0: ">", "a", then the selected "b", under which the caret's "_"
   // stands while it shows.
-  EXPECT_TRUE(test_support::PixelNear(At(12, 192), {204, 204, 153}));
-  EXPECT_TRUE(test_support::PixelNear(At(20, 192), {204, 204, 153})) << "the caret";
-  EXPECT_TRUE(test_support::PixelNear(At(28, 192), {0x30, 0x50, 0xA0})) << "nothing after b";
+  EXPECT_GT(Pixels(8, 16, 184, kText), 4);
+  EXPECT_GT(Pixels(16, 24, 184, kSelection), 4) << "the selection";
+  EXPECT_EQ(Pixels(24, kWidth, 184, kText), 0) << "nothing after b";
+  // The caret's "_" lies on the border's rows in the border's colour: the phase shows only in
+  // the selection staying.
   counter.Advance(0.2);  // 0.5 s: even, a blank
   DrawFrame();
-  EXPECT_TRUE(test_support::PixelNear(At(20, 192), {255, 0, 51})) << "the selection";
+  EXPECT_GT(Pixels(16, 24, 184, kSelection), 4) << "the selection";
 }
 
 }  // namespace

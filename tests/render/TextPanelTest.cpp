@@ -18,6 +18,7 @@
 #include "support/GLReadBack.h"
 #include "support/GLWindowFixture.h"
 #include "support/TestFolder.h"
+#include "support/TestFonts.h"
 
 namespace {
 
@@ -161,19 +162,30 @@ class RecordingPanel : public CTextPanel {
 
 class TextPanel : public testing::Test {
  protected:
+  // DejaVu Sans Mono at 13 pixels: every character advances 8 pixels.
+  static void SetUpTestSuite() {
+    font = new CFont;
+    test_support::LoadDejaVu(*font, "DejaVuSansMono.ttf", 13);
+  }
+  static void TearDownTestSuite() {
+    delete font;
+    font = nullptr;
+  }
   void SetUp() override {
+    ASSERT_EQ(font->Measure(u"A", 1), kCell);
     saved = CTextPanel::SystemFont;
-    CTextPanel::SystemFont = &font;
+    CTextPanel::SystemFont = font;
     panel.Reset();
   }
   void TearDown() override { CTextPanel::SystemFont = saved; }
-  CFont font;
+  static constexpr float kCell = 8;
+  static inline CFont* font = nullptr;
   CFont* saved = nullptr;
   RecordingPanel panel;
 };
 
 TEST_F(TextPanel, TagsChangeColourAndBreakLines) {
-  const float h = CFont::kLineHeight, w = CFont::kCellWidth;
+  const float h = float(font->LineHeight), w = kCell;
   using Runs = std::vector<RecordingPanel::Run>;
   const struct {
     const char* text;
@@ -205,8 +217,8 @@ TEST_F(TextPanel, DrawTextGivesTheLargestCursorReached) {
   panel.SetText("ABCD<br>E");
   float x = 100, y = 50;
   panel.DrawText(x, y, false);
-  EXPECT_EQ(x, 100 + 4 * CFont::kCellWidth);
-  EXPECT_EQ(y, 50 + 2 * CFont::kLineHeight);
+  EXPECT_EQ(x, 100 + 4 * kCell);
+  EXPECT_EQ(y, 50 + 2 * font->LineHeight);
 }
 
 TEST_F(TextPanel, AWordPastTheRightEdgeStartsTheNextLine) {
@@ -215,20 +227,20 @@ TEST_F(TextPanel, AWordPastTheRightEdgeStartsTheNextLine) {
   float x = 0, y = 0;
   panel.DrawText(x, y, false);
   EXPECT_EQ(x, 120) << "without wrap one line";
-  EXPECT_EQ(y, CFont::kLineHeight);
+  EXPECT_EQ(y, font->LineHeight);
 
   panel.WordWrap = true;
   x = y = 0;
   panel.DrawText(x, y, false);
   EXPECT_EQ(x, 80) << "the first line is the widest";
-  EXPECT_EQ(y, 2 * CFont::kLineHeight) << "BBBB starts the second line at the line start";
+  EXPECT_EQ(y, 2 * font->LineHeight) << "BBBB starts the second line at the line start";
 
   // The slide offset moves the edge along with the panel.
   panel.OffsetX = 30;
   x = y = 0;
   panel.DrawText(x, y, false);
   EXPECT_EQ(x, 120);
-  EXPECT_EQ(y, CFont::kLineHeight);
+  EXPECT_EQ(y, font->LineHeight);
 }
 
 TEST_F(TextPanel, AWrappedRunOfOnlyBlanksMovesTheCursorWithoutGrowingTheExtent) {

@@ -131,19 +131,19 @@ TEST_F(GameResourceBindingsTest, FontAttributesAndTheFontManager) {
   ASSERT_EQ(Run("fonts:AddFont('title', 'DejaVuSans.ttf', 24.5) a.useBacking = 0 "
                 "fonts:SetAttributes('TITLE', a) fonts:SetAttributes('none', a)"),
             "");
-  CFontManager::sFontEntry* title = fonts.FindFont("title");
+  CFontManager::sFontEntry* title = fonts.FindEntry("title");
   ASSERT_NE(title, nullptr);
   EXPECT_EQ(title->File, "DejaVuSans.ttf");
-  EXPECT_EQ(title->Size, 24);
-  EXPECT_TRUE(title->Flag);
-  EXPECT_FALSE(title->Attributes.useBacking);
-  EXPECT_TRUE(title->Attributes.useKerning);
-  // A second add of the name replaces its entry.
+  EXPECT_EQ(title->Size, 24.5f);
+  EXPECT_TRUE(title->Relative);
+  EXPECT_FALSE(title->Font.Attributes.useBacking);
+  EXPECT_TRUE(title->Font.Attributes.useKerning);
+  // A second add of the name replaces its entry and loads it again with its attributes.
   ASSERT_EQ(Run("fonts:AddFont('Title', 'other.ttf', 1e30, 0)"), "");
   EXPECT_EQ(fonts.Fonts.size(), 2u);
   EXPECT_EQ(title->File, "other.ttf");
-  EXPECT_EQ(title->Size, 0);
-  EXPECT_FALSE(title->Flag);
+  EXPECT_FALSE(title->Relative);
+  EXPECT_FALSE(title->Font.Attributes.useBacking);
   ExpectRaises("fonts:SetAttributes('title', nil)", "error (nil passed as reference)");
   lua_pushnil(gLua.State);
   lua_setglobal(gLua.State, "fonts");

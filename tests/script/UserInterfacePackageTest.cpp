@@ -12,6 +12,8 @@
 #include "script/packages/UserInterfaceBindings.h"
 #include "ui/LEUIUnicodeHelper.h"
 #include "ui/LEUserInterfaceText.h"
+#include "ui/LEUserInterfaceTextWindow.h"
+#include "ui/LEUserInterfaceTimer.h"
 #include "ui/UIStringTable.h"
 
 namespace {
@@ -114,6 +116,29 @@ TEST_F(UserInterfacePackageTest, TokensGoIntoTextWindowsOnly) {
                "error in function 'PushCurrentTokenToUITextWindow'.");
   ForgetScriptObject(gLua.State, &window);
   ForgetScriptObject(gLua.State, &picture);
+}
+
+TEST_F(UserInterfacePackageTest, ScriptsMakeAndSetTextElements) {
+  ASSERT_EQ(Run("t = CLEUserInterfaceText:new('Hail')  t:SetAlignment(UITEXTALIGN_CENTER, 2)"
+                "  t:AppendText(', traveller')"
+                "  w = CLEUserInterfaceTextWindow:new()  w:SetLineSpacing(1.5)  w:SetYScalability(1)"
+                "  c = CLEUserInterfaceTimer:new()  c:SetGameStartTime(2.5, 1)"),
+            "");
+  auto* text = ValueOf<CLEUserInterfaceText>("t");
+  auto* window = ValueOf<CLEUserInterfaceTextWindow>("w");
+  auto* timer = ValueOf<CLEUserInterfaceTimer>("c");
+  ASSERT_NE(text, nullptr);
+  ASSERT_NE(window, nullptr);
+  ASSERT_NE(timer, nullptr);
+  EXPECT_EQ(text->Text, u"Hail, traveller");
+  EXPECT_EQ(text->HorizontalAlignment, 1);
+  EXPECT_EQ(text->VerticalAlignment, 2);
+  EXPECT_STREQ(window->GetTag(), "CLEUserInterfaceTextWindow");
+  EXPECT_EQ(window->LineSpacing, 1.5f);
+  EXPECT_EQ(window->HeightFollowsText, 1);
+  EXPECT_EQ(timer->Countdown, 1);
+  EXPECT_EQ(timer->StartTime.TimeDifference(CGameTime()), 2.5);
+  EXPECT_EQ(Run("t:delete()  w:delete()  c:delete()"), "");
 }
 
 TEST_F(UserInterfacePackageTest, NewLivesUntilDeleteAndInstanceUntilCollected) {

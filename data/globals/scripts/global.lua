@@ -5,6 +5,11 @@ function CObjectManager:GameClose()
   print("global.lua: game closing")
 end
 
+-- The dialogs' font: 13 pixels high whatever the window's width.
+if gFontManager then
+  gFontManager:AddFont("dialog", "dialog.ttf", 13, 0)
+end
+
 -- Every object answers the engine's start-up events; the demo's classes override what they use.
 function CBaseObject:GameStart() end
 function CBaseObject:OnInit() end

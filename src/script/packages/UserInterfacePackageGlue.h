@@ -6,3 +6,5 @@
 #include "ui/LEUIUnicodeHelper.h"
 #include "ui/LEUserInterfaceDialogPlayer.h"
 #include "ui/LEUserInterfaceText.h"
+#include "ui/LEUserInterfaceTextWindow.h"
+#include "ui/LEUserInterfaceTimer.h"

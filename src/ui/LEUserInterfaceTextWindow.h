@@ -1,0 +1,31 @@
+// Text broken into lines inside the element's width: words (split at blanks and tabs) fill a
+// line while it stays within the width, a word too wide for any line stands alone. The height
+// may follow the lines; otherwise lines below the box are not drawn.
+#pragma once
+
+#include <vector>
+
+#include "ui/LEUserInterfaceText.h"
+
+class CLEUserInterfaceTextWindow : public CLEUserInterfaceText {
+ public:
+  struct sLine {
+    int32_t First;  // the first character's index in the text
+    int32_t Count;
+    float X;  // pixels from the pivot
+    float Y;
+  };
+
+  CLEUserInterfaceTextWindow();
+
+  // Rebuilds the text from its words, one blank after each, and breaks it into lines.
+  void Layout() override;
+  virtual void SetLineSpacing(float factor);
+  // Whether the element's height follows the text.
+  virtual void SetYScalability(bool on);
+  void Draw() override;
+
+  float LineSpacing = 1.0f;
+  uint8_t HeightFollowsText = 0;
+  std::vector<sLine> Lines;
+};
