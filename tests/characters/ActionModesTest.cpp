@@ -140,8 +140,7 @@ class ActionModesTest : public test_support::MovementModesFixture {
 };
 
 TEST_F(ActionModesTest, CanChangeActionFollowsTheRulesOfEachCurrentMode) {
-  CWeaponObject* sword = Hold(Sword, "sword");
-  (void)sword;
+  Hold(Sword, "sword");
   struct Case {
     int current, requested;
     bool hitEnabled, breaksHit, performsHit, movementBreaksHit, want;
