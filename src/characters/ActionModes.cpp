@@ -27,7 +27,8 @@ namespace {
 
 const char* const kActionNames[AM_COUNT] = {
     "AM_FREE",   "AM_IMPORTANT_MOVEMENT", "AM_HIDE_WEAPON", "AM_DRAW_WEAPON", "AM_ATTACK",
-    "AM_BLOCK",  "AM_RELOAD",             "AM_DROWNING",    "AM_HIT",         "AM_ATTACK_EQUIVALENT",
+    "AM_BLOCK",  "AM_RELOAD",             "AM_DROWNING",    "AM_HIT",
+    "AM_ATTACK_EQUIVALENT",
 };
 
 // Whether a mode may follow AM_HIT, by mode (the attack and its equivalent have rules of their
@@ -248,8 +249,8 @@ int StartAttack(CBaseCharacterObject& c, const CGameTime& now) {
   const int attacks = t ? t->Number_of_attacks : 1;
   int flags = ACTANIM_SOUND | ACTANIM_RESTART;
   if (attacks > 1) flags |= ACTANIM_SEQUENCE;
-  const float length = c.ActivateAnimationByUniidIfDiff(3, ChooseAttackAnimation(c), flags, kNoEvent,
-                                                        -1, c.CurrentActionModeRepetition, attacks);
+  const float length = c.ActivateAnimationByUniidIfDiff(
+      3, ChooseAttackAnimation(c), flags, kNoEvent, -1, c.CurrentActionModeRepetition, attacks);
   c.TargettingEndTime = After(now, targetting);
   c.CurrentActionModeEndTime = c.CurrentActionModeSwitchTime = After(now, length);
   c.CurrentActionMode = AM_ATTACK;
@@ -269,8 +270,8 @@ int StartBlock(CBaseCharacterObject& c, const CGameTime& now) {
 
 // Whether the weapon can load from the module kind it asks for, else from its own types.
 bool CanReloadAsked(CWeaponObject& weapon) {
-  if (weapon.NeedReloadingOfType && weapon.ReloadAmmo(nullptr, weapon.NeedReloadingOfType, true, false))
-    return true;
+  CWeaponModuleTemplate* asked = weapon.NeedReloadingOfType;
+  if (asked && weapon.ReloadAmmo(nullptr, asked, true, false)) return true;
   const CWeaponTemplate* t = weapon.GetWeaponTemplate();
   return t && weapon.ReloadAmmo(t->Ammo_types, nullptr, true, false);
 }
@@ -280,8 +281,9 @@ int StartReload(CBaseCharacterObject& c, const CGameTime& now) {
   if (!weapon) return kNoFollowUp;  // every caller has a weapon in hand
   c.CurrentActionMode = AM_RELOAD;
   Log(c, AM_RELOAD);
-  const bool possible = c.CurrentActionModePhase == 1 ? weapon->ReloadAmmo(nullptr, nullptr, true, true)
-                                                      : CanReloadAsked(*weapon);
+  const bool possible = c.CurrentActionModePhase == 1
+                            ? weapon->ReloadAmmo(nullptr, nullptr, true, true)
+                            : CanReloadAsked(*weapon);
   if (possible) {
     c.CurrentActionModeEndTime = After(now, Play(c, 3, CategA_Reload, ACTANIM_SOUND));
     return kNoFollowUp;
@@ -394,7 +396,8 @@ void EndAttack(CBaseCharacterObject& c) {
       CConsole::print(
           "StartAction(AM_RELOAD): - cannot reload #2 [CurrentActionModeWeaponTemplate == 0]");
   } else if (!weapon) {
-    if (player) CConsole::print("StartAction(AM_RELOAD): - cannot reload #3 [GetCurrentWeapon() == 0]");
+    if (player)
+      CConsole::print("StartAction(AM_RELOAD): - cannot reload #3 [GetCurrentWeapon() == 0]");
     if (CWeaponObject* carried = c.FindCarriedWeapon(used)) {
       c.SetCurrentWeapon(carried);
       tookWeapon = true;

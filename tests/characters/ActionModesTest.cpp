@@ -131,9 +131,10 @@ class ActionModesTest : public test_support::MovementModesFixture {
   }
 
   CActionCharacterTemplate& Hero = Keep(new CActionCharacterTemplate("Hero"));
-  CTestItemTemplateOf<CWeaponTemplate>& Sword = Keep(new CTestItemTemplateOf<CWeaponTemplate>("Sword"));
-  CTestItemTemplateOf<CWeaponTemplate>& Sword2 = Keep(new CTestItemTemplateOf<CWeaponTemplate>("Axe"));
-  CTestItemTemplateOf<CWeaponTemplate>& Bow = Keep(new CTestItemTemplateOf<CWeaponTemplate>("Bow"));
+  using CWeaponKind = CTestItemTemplateOf<CWeaponTemplate>;
+  CWeaponKind& Sword = Keep(new CWeaponKind("Sword"));
+  CWeaponKind& Sword2 = Keep(new CWeaponKind("Axe"));
+  CWeaponKind& Bow = Keep(new CWeaponKind("Bow"));
   CTestItemTemplateOf<CWeaponModuleTemplate>& Bolts =
       Keep(new CTestItemTemplateOf<CWeaponModuleTemplate>("Bolts"));
   CActionCharacter* C = nullptr;
@@ -265,9 +266,10 @@ TEST_F(ActionModesTest, AttackWaitsForTheSwitchTimeAndASequenceOfThreeStops) {
   EXPECT_EQ(C->CurrentActionMode, AM_FREE);
   EXPECT_EQ(C->CurrentActionModeRepetition, 3);
   const auto lines = Lines();
-  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                          [](const std::string& l) { return l.find("AM_ATTACK @") != std::string::npos; }),
-            3);
+  const auto isAttack = [](const std::string& l) {
+    return l.find("AM_ATTACK @") != std::string::npos;
+  };
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), isAttack), 3);
   EXPECT_EQ(std::count(gLife.begin(), gLife.end(), "OnAttack"), 3);
   // A non-player without an attack target is not told its attack was performed.
   EXPECT_EQ(std::count(gLife.begin(), gLife.end(), "OnAttackPerformed"), 0);
@@ -295,8 +297,9 @@ TEST_F(ActionModesTest, AttackIsRefusedWhenForbiddenOrEmptyHandedAndClicksWithou
   Now(10.5);
   C->PlayAction();
   EXPECT_EQ(C->CurrentActionMode, AM_FREE);
-  EXPECT_TRUE(Logged(Lines(),
-                     "StartAction(AM_RELOAD): - cannot reload #2 [CurrentActionModeWeaponTemplate == 0]"));
+  const char* noTemplate =
+      "StartAction(AM_RELOAD): - cannot reload #2 [CurrentActionModeWeaponTemplate == 0]";
+  EXPECT_TRUE(Logged(Lines(), noTemplate));
 }
 
 TEST_F(ActionModesTest, AttackAnimationByOverrideMovementDirectionAndPhase) {
@@ -371,11 +374,13 @@ TEST_F(ActionModesTest, ReloadTextsAndTheReloadAfterAnEmptyingAttack) {
   Lines();
   C->StartAction(AM_ATTACK);
   RunAttackTo(12.75);
-  EXPECT_TRUE(Logged(Lines(), "StartAction(AM_RELOAD): - cannot reload #4 [NeedReloadingOfType == 0]"));
+  EXPECT_TRUE(
+      Logged(Lines(), "StartAction(AM_RELOAD): - cannot reload #4 [NeedReloadingOfType == 0]"));
   C->StartAction(AM_ATTACK);
   C->SetCurrentWeapon(nullptr);
   RunAttackTo(13.75);
-  EXPECT_TRUE(Logged(Lines(), "StartAction(AM_RELOAD): - cannot reload #3 [GetCurrentWeapon() == 0]"));
+  EXPECT_TRUE(
+      Logged(Lines(), "StartAction(AM_RELOAD): - cannot reload #3 [GetCurrentWeapon() == 0]"));
   EXPECT_EQ(C->CurrentWeapon, bow);
 }
 
