@@ -66,7 +66,10 @@ class ActionModesTest : public test_support::MovementModesFixture {
     };
     for (int category = 0; category < CTestCharacterTemplate::kCategories; ++category) {
       for (const Clip& c : clips) Hero.AddClip(c.uniid, category, c.name, c.length);
-      for (int uniid = CategA_Attack_Sneak_F; uniid <= CategA_Attack_UltraSquat_F + 7; ++uniid)
+      // The sneak, run and squat attacks (93 to 116), and the ultra-squat ones.
+      for (int uniid = CategA_Attack_Sneak_F; uniid < CategA_Hit_Idle; ++uniid)
+        Hero.AddClip(uniid, category, "directed", 1);
+      for (int uniid = CategA_Attack_UltraSquat_F; uniid < CategA_Attack_UltraSquat_F + 8; ++uniid)
         Hero.AddClip(uniid, category, "directed", 1);
     }
     Hero.AddClip(-1, 0, "attack_override", 1);
