@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "characters/MovementModes.h"
 #include "characters/WeaponObject.h"
 #include "core/Console.h"
 #include "mesh/MeshModel.h"
@@ -19,16 +20,6 @@
 char gMovementDebugText[128] = "";
 
 namespace {
-
-// Movement and action modes the character's own steps test.
-constexpr int kModeRun = 0;             // MM_RUN
-constexpr int kModePickupGround = 15;   // MM_PICKUP_GROUND
-constexpr int kModeDropToGround = 16;   // MM_DROP_TO_GROUND
-constexpr int kActionFree = 0;          // AM_FREE
-constexpr int kActionImportant = 1;     // AM_IMPORTANT_MOVEMENT
-constexpr int kActionHideWeapon = 2;    // AM_HIDE_WEAPON
-constexpr int kActionDrawWeapon = 3;    // AM_DRAW_WEAPON
-constexpr int kActionAttack = 4;        // AM_ATTACK
 
 // The turning speed of the settling step: high enough to finish any turn in one step.
 constexpr float kSettlingTurnSpeed = 10000.0f;
@@ -245,9 +236,9 @@ void CBaseCharacterObject::OnStatus(int64_t time, int status, int transferred) {
     CurrentActionModePhase = 0;
     CurrentMovementMode = -1;
     CurrentActionMode = -1;
-    StartMovement(kModeRun, Vector(0, 0, 0, 0));
+    StartMovement(MM_RUN, Vector(0, 0, 0, 0));
     CurrentActionModeFlags = 0;
-    StartAction(kActionFree);
+    StartAction(AM_FREE);
     LastUpdatePosition = CVector3(Position);
     return;
   }
@@ -482,7 +473,7 @@ bool CBaseCharacterObject::OnNotify(const eventtype& event, const sEValue& sourc
       CurrentActionModeSwitchTime = now;
   };
   if (is("!ATTACK")) {
-    switchNow(kActionAttack);
+    switchNow(AM_ATTACK);
     return true;
   }
   for (int phase = 0; phase < 4; ++phase) {
@@ -493,27 +484,27 @@ bool CBaseCharacterObject::OnNotify(const eventtype& event, const sEValue& sourc
     return true;
   }
   if (is("!SFX-WEAPON-SHOW")) {
-    switchNow(kActionDrawWeapon);
+    switchNow(AM_DRAW_WEAPON);
     return true;
   }
   if (is("!SFX-WEAPON-HIDE")) {
-    switchNow(kActionHideWeapon);
+    switchNow(AM_HIDE_WEAPON);
     return true;
   }
   if (is("!PICKUP")) {
     auto* item = dynamic_cast<CItemObject*>(GetLive(CurrentMovementModeObject));
     CurrentMovementModeObject = nullptr;
-    if (item && CurrentMovementMode == kModePickupGround) {
+    if (item && CurrentMovementMode == MM_PICKUP_GROUND) {
       TakeItem(item, false, -1, nullptr);
-    } else if (item && CurrentMovementMode == kModeDropToGround) {
+    } else if (item && CurrentMovementMode == MM_DROP_TO_GROUND) {
       DropItem(item, -1, 0, 0);
     }
     return true;
   }
   if (is("!DLGANIMEND")) {
-    if (CurrentActionMode == kActionImportant) {
+    if (CurrentActionMode == AM_IMPORTANT_MOVEMENT) {
       CurrentActionModeFlags = 0;
-      StartAction(kActionFree);
+      StartAction(AM_FREE);
     }
     AtRest = false;
     MoveAndRotateCharacter(CVector3(0, 0, 0), 0, 0, kSettlingTurnSpeed, 0);

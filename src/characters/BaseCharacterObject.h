@@ -246,10 +246,10 @@ class CBaseCharacterObject : public CListedCharacter, public CPathClient {
   void SetCurrentMovementModeEndScript(const char* script) {
     CurrentMovementModeEndScript = script ? script : "";
   }
-  // So far only AM_FREE starts (ActionModes.cpp): the action channel takes up what the movement
-  // channel plays. The other modes are not built yet and change nothing.
+  // The action-mode machine (ActionModes.cpp): starting a mode, with the follow-up modes its
+  // start names, and the per-frame step of the current one.
   virtual void StartAction(int mode);
-  virtual void PlayAction() {}
+  virtual void PlayAction();
   static constexpr int kDamageModifiers = 11;
   // Starts the damage modifier of the kind (0 to 10; entry 8 holds none, and any other index
   // does nothing).
@@ -270,7 +270,14 @@ class CBaseCharacterObject : public CListedCharacter, public CPathClient {
     return 0;
   }
   virtual bool TryToRotateTowardsPoint(CVector3 point) { return false; }
-  virtual bool CanChangeAction(int mode) const { return true; }
+  // Whether the action mode may interrupt the current one now.
+  virtual bool CanChangeAction(int mode) const;
+  // A scripted animation marks the character busy with it; one that does not start frees it.
+  int ActivateAnimation(const char* name, int flags, const char* scriptCall,
+                        const CGameTime& start) override;
+  // Stops the elements of every attack the character is the source of; the reason goes into
+  // the attack report.
+  void AbortAttacks(const char* reason);
   virtual void StartAnimationMovementController() {}
   virtual void StopAnimationMovementController() {}
   // Takes the item (count -1: all of it), merging it into a carried stack unless noMerge is set;
@@ -463,7 +470,7 @@ class CBaseCharacterObject : public CListedCharacter, public CPathClient {
   CGameTime LastMoveTime;
   bool RotatedThisFrame = false;
   CCombatEffect* CurrentActionModeAttack = nullptr;
-  CWeaponTemplate* CurrentActionModeWeaponTemplate = nullptr;
+  const CWeaponTemplate* CurrentActionModeWeaponTemplate = nullptr;
   // The path-following record (owned).
   sPathFollowing* PathFollowing = nullptr;
   // What the after-frame settling saw last: the frame's game time and the position.

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "characters/BaseCharacterObject.h"
+#include "characters/MovementModes.h"
 #include "characters/WeaponObject.h"
 #include "core/Console.h"
 #include "core/ThreadMessage.h"
@@ -20,8 +21,6 @@
 
 namespace {
 
-constexpr int kHideWeaponMode = 2;  // AM_HIDE_WEAPON
-constexpr int kReloadMode = 6;      // AM_RELOAD
 constexpr int kPlaceBackpack = 1;
 constexpr int kPlaceHand = 2;
 // The plain item's kind: an item and nothing more (no weapon, no module).
@@ -177,19 +176,19 @@ void CBaseCharacterObject::UseItem(CItemObject* item) {
     if (!weapon || !moduleTemplate || !weapon->UsesAmmo()) return;
     auto* kind = const_cast<CWeaponModuleTemplate*>(moduleTemplate);
     if (!weapon->ReloadAmmo(kind->Ammo_type, kind, true, false)) return;
-    if (!CanChangeAction(kReloadMode)) return;
+    if (!CanChangeAction(AM_RELOAD)) return;
     weapon->NeedReloadingOfType = kind;
     weapon->CurrentAmmo = nullptr;
     CurrentActionModePhase = 0;
-    StartAction(kReloadMode);
+    StartAction(AM_RELOAD);
     return;
   }
   const uint64_t stamp = StampOf(item);
   if (auto* weapon = dynamic_cast<CWeaponObject*>(item)) {
-    if (!CanChangeAction(kHideWeaponMode)) return;
+    if (!CanChangeAction(AM_HIDE_WEAPON)) return;
     CurrentActionModePhase = 1;
     CurrentActionModeWeapon = weapon;
-    StartAction(kHideWeaponMode);
+    StartAction(AM_HIDE_WEAPON);
     if (!IsAlive(item, stamp)) return;
   }
   RaiseScriptEvent(item, "OnUse");

@@ -350,18 +350,7 @@ void StartMode(CBaseCharacterObject& c, int mode, const Vector& vector, int prev
 }  // namespace
 
 void CBaseCharacterObject::StartMovement(int mode, const Vector& vector) {
-  CObjectManager* manager = gObjectManager;
-  if (CurrentActionMode == AM_ATTACK && manager) {
-    for (CCombatEffect* attack = manager->Attacks.first; attack;) {
-      CCombatEffect* next = attack->AttacksNode.next;
-      if (attack->IsSource(this)) {
-        attack->StopElements();
-        if (Reports(&CGameDebugFeel::Report_attack_results))
-          CConsole::print("%s: Aborting combat effect (start movement)", Name);
-      }
-      attack = next;
-    }
-  }
+  if (CurrentActionMode == AM_ATTACK) AbortAttacks("start movement");
   if (mode >= 0 && mode < MM_USER && CurrentActionMode == AM_IMPORTANT_MOVEMENT) {
     CurrentActionModeFlags = 0;
     StartAction(AM_FREE);

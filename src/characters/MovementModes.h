@@ -37,7 +37,11 @@ enum eActionMode : int {
   AM_DRAW_WEAPON = 3,
   AM_ATTACK = 4,
   AM_BLOCK = 5,
+  AM_RELOAD = 6,
+  AM_DROWNING = 7,
   AM_HIT = 8,
+  AM_ATTACK_EQUIVALENT = 9,
+  AM_COUNT = 10,
 };
 
 enum eAnimationFlags : int {
@@ -86,19 +90,34 @@ enum eStandardAnimation : int {
   CategA_Jump_Run_R_5 = 64,
   CategA_Ladder_Up_Catch = 66,
   CategA_Ladder_Up_Climb = 67,
+  CategA_Draw = 72,
+  CategA_Hide = 73,
+  CategA_Block = 74,
+  CategA_Attack = 75,
+  CategA_Attack_Special_1 = 76,
   CategA_IdleTargetting = 77,
   CategA_Squat_Idle_Targetting = 78,
+  CategA_Reload = 79,
+  CategA_Hit = 80,
   CategA_Dead_Hit = 81,
   CategA_Death = 82,
+  CategA_Drowning = 83,
   CategA_Pickup_Ground = 84,
   CategA_Change_Start = 87,
   CategA_Change_End = 88,
   CategA_Press_Button = 89,
   CategA_Fly_F = 90,
+  CategA_Idle_Activity = 91,
+  CategA_wo_Ammo = 92,
+  CategA_Attack_Sneak_F = 93,   // to -BR at 100, in the order F, B, L, R, FL, FR, BL, BR
+  CategA_Attack_Run_F = 101,    // to -BR at 108
+  CategA_Attack_Squat_F = 109,  // to -BR at 116
+  CategA_Hit_Idle = 117,
   CategA_Idle_Dialog = 118,
   CategA_UltraSquat_Idle = 119,
   CategA_UltraSquat_F = 120,
   CategA_UltraSquat_BR = 127,
+  CategA_Attack_UltraSquat_F = 130,  // to -BR at 137
   MAX_CATEG_A = 138,
   CategA_Override_Idle = 139,
   CategA_Override_Attack = 140,

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "characters/BaseCharacterObject.h"
+#include "characters/MovementModes.h"
 #include "core/Console.h"
 #include "properties/DescribedClassRow.h"
 #include "world/manager/EffectHooks.h"
@@ -16,8 +17,6 @@
 #include "characters/WeaponTemplate.h"
 
 namespace {
-
-constexpr int kAttackMode = 4;  // AM_ATTACK
 
 // Whether some type letter of the weapon's `own` occurs in the first `limit` letters of `types`.
 bool SharesTypeLetter(const char* own, const char* types, size_t limit) {
@@ -214,7 +213,7 @@ bool CWeaponObject::ReloadAmmoWithModule(const char* types, CWeaponModuleObject*
 
 float CWeaponObject::GetReloadingProgress() const {
   const CBaseCharacterObject* holder = GetHolder();
-  if (holder && holder->CurrentActionMode == kAttackMode && holder->CurrentWeapon == this)
+  if (holder && holder->CurrentActionMode == AM_ATTACK && holder->CurrentWeapon == this)
     return 1.0f;
   const CWeaponTemplate* t = GetWeaponTemplate();
   const float timeToUse = t ? t->Time_to_use : 0;

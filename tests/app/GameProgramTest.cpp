@@ -1089,9 +1089,10 @@ TEST_F(GameProgram, RunningGameAnswersTheSingleInstanceQueryAndEndsOnSigint) {
                                  "Unable to allocate 32MB of AGP memory, trying to allocate less",
                                  "No AGP memory available. Serious performance hit may occur.",
                                  "Renderer\nOpenGL ", "Context\nR8G8B8", "Starting game...\n"}));
-  // The demo's twenty-eight template files (the Toll House's hall four of them, the chest's items
-  // four, Riverside's dialog controller one) and the thirteen built-in templates.
-  EXPECT_NE(game.log.find("All registered templates: 41\n"), std::string::npos) << game.log;
+  // The demo's twenty-nine template files (the Toll House's hall four of them and its toll
+  // collector one, the chest's items four, Riverside's dialog controller one) and the thirteen
+  // built-in templates.
+  EXPECT_NE(game.log.find("All registered templates: 42\n"), std::string::npos) << game.log;
   // There is no fast vertex memory here, and the start must not claim any.
   EXPECT_EQ(game.log.find("Successfully allocated"), std::string::npos);
 

@@ -42,6 +42,11 @@ function CBaseCharacterObject:OnInside() end
 function CBaseCharacterObject:OnOutside() end
 function CBaseCharacterObject:OnPlayerHeard(kind) end
 function CBaseCharacterObject:OnPlayerFled() end
+-- What a character's own attacks tell it: one is made, one has been performed, and the weapon in
+-- hand has nothing left to load.
+function CBaseCharacterObject:OnAttack() end
+function CBaseCharacterObject:OnAttackPerformed() end
+function CBaseCharacterObject:OnOutOfAmmo() end
 -- A noise an object makes, before the characters within its reach hear it.
 function CBaseObject:OnGenerateNoise(range) end
 -- What an attack tells: the weapon sets its damage as the attack is made; the one attacked hears
@@ -124,30 +129,35 @@ gLua:RegisterClass("DialogScriptController", "CTestBoxObject")
 -- answers as a character.
 Guard = Guard or {}
 
--- He strikes (at most once a second) at the player standing within his sword's reach: a blow
--- reaches one cell between the two of them, 5 units.
-local kStrikeReach, kStrikeSeconds = 5, 1
+-- Whoever attacks him becomes his attack target; he strikes back with his sword while the
+-- attacker stands within its reach: a blow reaches one cell between the two of them, 5 units.
+local kStrikeReach = 5
 
 function Guard:GameUpdate()
   self:ResolveAttention()
-  self:StrikeWithinReach()
+  self:StrikeBack()
 end
 
--- Until his own attacks come with his action modes, his sword strikes by itself.
-function Guard:StrikeWithinReach()
-  local player, sword = gObjectManager.PlayerCharacters_first, self:GetCurrentWeapon()
-  if self.Dead or player == nil or player.Dead or sword == nil then
+function Guard:StrikeBack()
+  local target = self.CurrentAttackTarget
+  if self.Dead or target == nil or target.Dead or self:GetCurrentWeapon() == nil then
     return
   end
-  if combatDistance(self, player) > kStrikeReach then
+  if self.CurrentActionMode ~= AM_FREE or not self:CanChangeAction(AM_ATTACK) then
     return
   end
-  local now = gGlobalTimer:GetUniversalTime():tonumber()
-  if self.NextStrike and now < self.NextStrike then
+  if combatDistance(self, target) > kStrikeReach then
     return
   end
-  self.NextStrike = now + kStrikeSeconds
-  sword:StartAttackEffect(player)
+  self.CurrentActionModeRepetition = 0
+  self:StartAction(AM_ATTACK)
+end
+
+function Guard:OnAttacked(attacker)
+  if attacker and self.CurrentAttackTarget ~= attacker then
+    self.CurrentAttackTarget = attacker
+    print(string.format("Riverside: the %s answers %s's attack", self.Name, attacker.Name))
+  end
 end
 
 function Guard:OnPlayerSeen()
@@ -176,6 +186,22 @@ function Sword:OnSetDamage()
 end
 
 gLua:RegisterClass("Sword", "CWeaponObject")
+
+-- The Toll House's toll collector: he keeps his crossbow loaded behind the counter and says when
+-- he has run out of bolts. His attacks come with the effects his crossbow shoots.
+TollCollector = TollCollector or {}
+
+function TollCollector:OnAttacked(attacker)
+  if attacker then
+    print(string.format("tollhouse: the %s is attacked by %s", self.Name, attacker.Name))
+  end
+end
+
+function TollCollector:OnOutOfAmmo()
+  print(string.format("tollhouse: the %s has no bolts left", self.Name))
+end
+
+gLua:RegisterClass("TollCollector", "CBaseCharacterObject")
 
 -- The Toll House's front door: it shuts behind whoever comes in from the river, stopping on
 -- anyone still in its way, and says so once it is shut. Then the lift goes up.

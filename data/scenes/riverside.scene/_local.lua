@@ -204,6 +204,35 @@ function CBaseCharacterObject:ApplyDamageWrp(kind, amount, b, attacker, text, n)
   end
 end
 
+-- Until the player's own controls strike, the level strikes for him: he takes the supply chest's
+-- sword when he carries no weapon, turns to the one named (the guard unless another is named) and
+-- strikes at him, who answers as his script has it.
+function StrikeForThePlayer(name)
+  local player = gObjectManager:FindObjectByName("player")
+  local target = gObjectManager:FindObjectByName(name or "guard")
+  if player == nil or target == nil then
+    print("Riverside: there is nobody for the player to strike")
+    return
+  end
+  local weapon = player:GetCurrentWeapon()
+  if weapon == nil then
+    local sword = gObjectManager:FindObjectByName("chest_sword")
+    if sword and player:TakeItem(sword, false) then
+      weapon = sword
+    end
+  end
+  if weapon == nil then
+    print("Riverside: the player has nothing to strike with")
+    return
+  end
+  -- He turns to face the one he strikes at, or the blow goes wide.
+  local from, to = player:GetPosition(), target:GetPosition()
+  local heading = math.deg(math.atan2(to.x - from.x, to.z - from.z))
+  player:TeleportV(Vector:instance(from.x, from.y, from.z, 1), Vector:instance(0, heading, 0, 1))
+  print(string.format("Riverside: the player strikes at the %s", target.Name))
+  weapon:StartAttackEffect(target)
+end
+
 -- The guard's watch, which the level plays when asked: the player steps up in front of the
 -- guard, who sees him; a noise the player makes beside the guard is heard; then the player steps
 -- back where he stood, behind the guard and out of his sight. Once the guard's attention has run

@@ -3,6 +3,16 @@
 -- The toll house: the player arrives at the flag "arrival", inside the door from the river.
 print("tollhouse: the toll collector is waiting behind the counter")
 
+-- He takes the crossbow his template gives him in hand, which loads it from the bolts he carries.
+local collector = gObjectManager:FindObjectByName("toll_collector")
+local crossbow = collector and collector:GetBestCarriedWeapon(nil)
+if crossbow then
+  collector:SetCurrentWeapon(crossbow)
+  local bolts = crossbow.CurrentAmmo
+  print(string.format("tollhouse: the toll collector holds his %s with %d bolts loaded",
+                      crossbow.Name, bolts and bolts.CurrentBullets or 0))
+end
+
 -- The light at the window dies away as the player comes in: over three seconds it
 -- fades to black, which switches it off.
 local window = gObjectManager:FindObjectByName("window_light")

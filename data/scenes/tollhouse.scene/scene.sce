@@ -170,6 +170,18 @@ object 86
     End_falloff 36
   end-variables
 
+; The toll collector behind his counter, facing the door from the river, his crossbow loaded from
+; the bolts he carries
+object 87
+  based-on-template TollCollector
+  parent 0
+  variables
+    Name toll_collector
+    Position 5013 0 5026 1
+    Rotation 0 180 0 1
+    Layer 1
+  end-variables
+
 ; The interior's sectors: the hall, the stairs beside it, the upper room over the hall, and a
 ; flat box on the upper room's west wall that makes the wall a mirror
 object 9
