@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "support/GLReadBack.h"
 #include "support/GLWindowFixture.h"
 #include "support/TestFolder.h"
+#include "support/WhiteTextureSlot.h"
 #include "visuals/BillboardObject.h"
 #include "visuals/BillboardSystem.h"
 #include "visuals/BillboardTemplate.h"
@@ -564,28 +566,14 @@ class BillboardQueueTest : public test_support::GLWindowOn<BillboardObjectKindTe
   void SetUp() override {
     GLWindowOn::SetUp();
     if (HasFatalFailure()) return;
-    SavedTextures = gTextureManager;
-    gTextureManager = &Textures;
-    Textures.Slots.resize(2);
-    glGenTextures(1, &White);
-    glBindTexture(GL_TEXTURE_2D, White);
-    const uint8_t pixel[4] = {255, 255, 255, 255};
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    Textures.Slots[1].GLName = White;
-    Textures.Slots[1].State = TEXTURE_UPLOADED;
+    White.emplace();
   }
   void TearDown() override {
     gRenderQueue.Flush(0);
-    Textures.Slots[1].GLName = 0;
-    glDeleteTextures(1, &White);
-    gTextureManager = SavedTextures;
+    White.reset();
     GLWindowOn::TearDown();
   }
-  CTextureManager Textures;
-  CTextureManager* SavedTextures = nullptr;
-  GLuint White = 0;
+  std::optional<test_support::CWhiteTextureSlot> White;
 };
 
 // Under a light in the "Parent" mode the billboard takes the light's colour every queued frame,
@@ -630,7 +618,7 @@ TEST_F(BillboardQueueTest, ParentColourAndFadeDecideWhatIsQueued) {
 // times; one that does not face the camera is edge-on from +x.
 TEST_F(BillboardQueueTest, AQueuedBillboardFacesTheCameraFromTwoSides) {
   CBillboardSystem s;
-  s.textureSlot = 1;
+  s.textureSlot = test_support::CWhiteTextureSlot::kSlot;
   s.Size = 0.5f;
   s.Blend_function = 0;
   s.Color.Set(1, 1, 1, 1);
