@@ -214,6 +214,21 @@ bool WriteDemoTextures(const std::string& textures, const char* fontFile) {
     const double core = std::fmax(0.0, 1 - across) * (1 - t);
     return Argb(alpha, 1, 0.35 + 0.6 * core, 0.08 + 0.35 * core);
   });
+  // The torch's glow: a warm halo whose light falls off smoothly to nothing at the edge. The
+  // Toll House's window beam: a shaft of dusty light, bright along its middle and fading out at
+  // both ends, with soft streaks of dust repeating across it (whole periods, as it drifts in u).
+  ok &= WritePicture(textures + "\\torch_glow.tga", 64, 64, [](int x, int y) {
+    const double r = Radius(x, y, 64);
+    const double halo = std::pow(std::fmax(0.0, 1 - r), 2);
+    const double core = std::fmax(0.0, 1 - 3 * r);
+    return Argb(std::fmin(1.0, halo + core), 1, 0.7 + 0.3 * core, 0.35 + 0.5 * core);
+  });
+  ok &= WritePicture(textures + "\\window_beam.tga", 64, 64, [](int x, int y) {
+    const double k = 2 * M_PI / 64;
+    const double across = std::sin((y + 0.5) * M_PI / 64);  // 0 at the ends, 1 in the middle
+    const double dust = 0.75 + 0.15 * std::sin(x * 3 * k) + 0.1 * std::sin((x * 7 + y * 2) * k);
+    return Argb(0.8 * across * across * dust, 1, 0.93, 0.72);
+  });
   // Riverside's sky: drifting clouds on a blue sky, and the haze that takes over towards the
   // horizon in the fog's colour. Both tile seamlessly (whole sine periods across the picture), as
   // the sky tiles and scrolls them.

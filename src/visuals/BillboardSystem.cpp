@@ -1,20 +1,48 @@
 #include "visuals/BillboardSystem.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "core/ChunkFile.h"
+#include "core/Console.h"
 #include "core/GlobalTimer.h"
 #include "core/LittleEndian.h"
+#include "core/Random.h"
 #include "properties/DescribedClassRow.h"
+#include "properties/SceneMainFeel.h"
 #include "properties/ValueNames.h"
+#include "render/GLProjection.h"
+#include "render/IndexList.h"
+#include "render/RenderQueue.h"
+#include "render/RenderShader.h"
+#include "render/RenderState.h"
+#include "render/ShaderLibrary.h"
 #include "render/SpriteDrawing.h"
 #include "render/TextureManager.h"
+#include "render/TextureTransform.h"
+#include "render/VertexData.h"
 
 namespace {
 
 const char* const kFaceCameraNames[] = {"None", "Rotate XYZ", "Rotate Y", "Rotate X", "Rotate Z",
                                         nullptr};
+
+// The render queue's billboard modes of the facings (bit 1 x, 2 y, 4 z), "None" first.
+constexpr int32_t kBillboardModes[] = {0, 7, 5, 6, 3};
+
+double Seconds(int64_t ticks) { return double(ticks) / CGlobalTimer::GetFrequency(); }
+
+int64_t Ticks(double seconds) { return int64_t(seconds * CGlobalTimer::GetFrequency()); }
+
+Vector Mix(float a, const Vector& colour, const Vector& secondary) {
+  return Vector(a * colour.x + (1 - a) * secondary.x, a * colour.y + (1 - a) * secondary.y,
+                a * colour.z + (1 - a) * secondary.z, a * colour.w + (1 - a) * secondary.w);
+}
+
+GLuint GLNameOf(int slot) { return gTextureManager ? gTextureManager->GetGLName(slot) : 0u; }
 
 }  // namespace
 
@@ -54,7 +82,12 @@ void DescribeBillboardSystem(CSchemaBuilder<CBillboardSystem>& fields) {
   fields.Float<&B::Texture_animation_cycles>("Texture_animation_cycles");
 }
 
-CBillboardSystem::~CBillboardSystem() { ReleaseTexture(); }
+CBillboardSystem::CBillboardSystem() = default;
+
+CBillboardSystem::~CBillboardSystem() {
+  ReleaseTexture();
+  Clear();
+}
 
 void CBillboardSystem::ReleaseTexture() {
   ReleaseTextureId(textureSlot);
@@ -62,7 +95,6 @@ void CBillboardSystem::ReleaseTexture() {
 }
 
 void CBillboardSystem::Refresh() {
-  ++RefreshCalls;
   currentColor = Color;
   ReleaseTexture();
   if (Texture_file.empty() || !gTextureManager) return;
@@ -73,6 +105,8 @@ void CBillboardSystem::Refresh() {
   if (loaded <= 0 || loaded >= int(gTextureManager->Slots.size())) return;
   gTextureManager->Slots[size_t(loaded)].Bind();
   textureSlot = loaded;
+  // A quad built before keeps its shape and takes the new texture.
+  if (renderItem && renderItem->stages) renderItem->stages->texture0 = GLNameOf(textureSlot);
 }
 
 void CBillboardSystem::Restart(int64_t now) {
@@ -81,26 +115,189 @@ void CBillboardSystem::Restart(int64_t now) {
 }
 
 void CBillboardSystem::Update(int64_t now) {
-  ++UpdateCalls;
-  LastUpdateTime = now;
+  const double running = Seconds(now - startTime);
+  if (Texture_U_drift != 0) currentU = float(running * Texture_U_drift);
+  if (Texture_V_drift != 0) currentV = float(running * Texture_V_drift);
+  if (Texture_rotation != 0) currentRotation = float(running * Texture_rotation);
+  if (now < cycleStart) return;
+  const double cycle = Flare_animation_cycle_time;
+  const double inCycle = Seconds(now - cycleStart);
+  switch (Flare_animation_mode) {
+    case ANIMATION_NONE:
+      currentColor = Color;
+      break;
+    case ANIMATION_SINE:
+      // A cycle of no length has no phase: the colour shows as it is.
+      if (cycle > 0) {
+        const double a = 0.5 - 0.5 * std::cos(2 * M_PI * inCycle / cycle);
+        currentColor = Mix(float(a), Color, Flare_secondary_color);
+      } else {
+        currentColor = Color;
+      }
+      lastChangeTime = now;
+      break;
+    case ANIMATION_RANDOM:
+      if (Seconds(now - lastChangeTime) >= cycle) {
+        currentColor = Mix(RandomFloat(RANDOM_VISUAL), Color, Flare_secondary_color);
+        lastChangeTime = now;
+      }
+      break;
+    case ANIMATION_SQUARE:
+      if (cycle > 0) {
+        const double p = std::fmod(inCycle, cycle) / cycle;
+        currentColor = p < Flare_animation_square_fill ? Color : Flare_secondary_color;
+      } else {
+        currentColor = Color;
+      }
+      break;
+    default:  // "Parent": the owner brings the colour
+      break;
+  }
+  if (inCycle > cycle) {
+    const double r = RandomFloat(RANDOM_VISUAL);
+    cycleStart += Ticks(cycle + Delay_time_after_cycle + (2 * r - 1) * Delay_time_after_cycle_rnd);
+  }
 }
 
-void CBillboardSystem::Draw() { ++DrawCalls; }
+bool CBillboardSystem::HasFrameAnimation() const {
+  return Texture_animation_cycles != 0 && Texture_U_repeat >= 1 && Texture_V_repeat >= 1;
+}
+
+int64_t CBillboardSystem::FrameAt(double seconds) const {
+  const int64_t frames = int64_t(Texture_U_repeat) * int64_t(Texture_V_repeat);
+  if (frames < 1) return 0;
+  const double played = std::trunc(double(Texture_animation_cycles) * seconds);
+  if (!std::isfinite(played)) return 0;
+  int64_t frame = int64_t(std::fmod(played, double(frames)));
+  if (frame < 0) frame += frames;
+  return frame;
+}
+
+void CBillboardSystem::Draw() {
+  if (textureSlot <= 0) return;
+  const GLuint texture = GLNameOf(textureSlot);
+  const bool frames = HasFrameAnimation();
+  if (frames) {
+    // Column and row of the frame, counted from the top-left cell; the texture's rows run up.
+    const int64_t f = FrameAt(Seconds(gGlobalTimer.GetTime().Value));
+    const double columns = Texture_U_repeat, rows = Texture_V_repeat;
+    const double column = double(f % Texture_U_repeat), row = double(f / Texture_U_repeat);
+    GLMatrixMode(GL_TEXTURE);
+    GLPushMatrix();
+    GLTranslate(float(column / columns), float((rows - row - 1) / rows), 0);
+    GLScale(float(1 / columns), float(1 / rows), 1);
+    GLMatrixMode(GL_MODELVIEW);
+  }
+  if (Alpha_test) {
+    GLPushAttrib(GL_COLOR_BUFFER_BIT);
+    GLEnable(GL_ALPHA_TEST);
+  }
+  const float* colour = &currentColor.x;
+  const float h = Size * Aspect;
+  switch (Face_camera) {
+    case FACE_NONE:
+      DrawOrientedSpriteRect(texture, Two_sided != 0, Tiles, Size, h, colour, Blend_function,
+                             currentU, currentV, currentRotation, Texture_center_U,
+                             Texture_center_V);
+      break;
+    case FACE_ROTATE_XYZ:
+      DrawFacingSprite(texture, Size, h, Offset, colour, Blend_function, currentRotation,
+                       Texture_center_U, Texture_center_V);
+      break;
+    case FACE_ROTATE_Y:
+    case FACE_ROTATE_X:
+    case FACE_ROTATE_Z:
+      DrawAxisFacingSprite(texture, Size, h, Offset, colour, Blend_function, currentRotation,
+                           Texture_center_U, Texture_center_V, Face_camera);
+      break;
+    default:
+      break;
+  }
+  if (Alpha_test) GLPopAttrib();
+  if (frames) {
+    GLMatrixMode(GL_TEXTURE);
+    GLPopMatrix();
+    GLMatrixMode(GL_MODELVIEW);
+  }
+}
 
 void CBillboardSystem::BuildMesh(bool aroundCamera, const Matrix& matrix, bool fog) {
-  ++BuildMeshCalls;
-  LastAroundCamera = aroundCamera;
-  LastMeshMatrix = matrix;
-  meshBuilt = true;
+  Clear();
+  mesh = std::make_unique<CVertexData>();
+  mesh->Begin(4, VERTEX_POSITIONS | VERTEX_TEXCOORDS0);
+  auto* strip = new CIndexList(mesh.get());
+  strip->kind = PRIMITIVE_TRIANGLE_STRIP;
+  strip->Allocate(4);
+  for (uint16_t i = 0; i < 4; ++i) strip->Push(i);
+  mesh->AddIndexGroup(strip);
+  renderItem = std::make_unique<CRenderShader>(strip);
+
+  if (!gShaderLibrary.FindShader("billboard")) {
+    CRenderShader& item = *renderItem;
+    item.SetBlendKind(Blend_function);
+    item.renderClassOverride = 0;
+    item.UpdateRenderClass();
+    item.rgbgenType = RGBGEN_CONSTANT;
+    item.SetConstantColor(&currentColor.x);
+    item.zOffset = Offset;
+    if (Two_sided == 1) {
+      item.twoSided = 1;
+      item.backFaceCulling = 0;
+    }
+    item.alphaTest = Alpha_test == 1;
+    const CSceneMainFeel* scene = gSceneMainFeel;
+    if (fog && !aroundCamera && scene && scene->Fog_mode != 0) item.SetFog(&scene->Fog_color.x);
+    item.cameraAttached = aroundCamera;
+    if (Face_camera >= 0 && Face_camera <= FACE_ROTATE_Z)
+      item.billboardAxes = kBillboardModes[Face_camera];
+    auto* stage = new CRenderShaderStages(mesh.get());
+    stage->enabled = 1;
+    stage->texture0 = GLNameOf(textureSlot);
+    if (HasFrameAnimation()) {
+      // The transform counts frames in 32 bits: a sheet beyond that plays its first 2^31 frames.
+      const int64_t frames = int64_t(Texture_U_repeat) * int64_t(Texture_V_repeat);
+      stage->AppendNext(new CTextureFlipbook(
+          int(std::min<int64_t>(frames, INT32_MAX)), Texture_U_repeat, Texture_V_repeat,
+          1.0f / float(Texture_U_repeat), 1.0f / float(Texture_V_repeat),
+          Texture_animation_cycles));
+    }
+    if (Texture_U_drift != 0 || Texture_V_drift != 0) {
+      stage->AppendNext(new CTextureTranslation(new CLinearValue(0, Texture_U_drift),
+                                                new CLinearValue(0, Texture_V_drift)));
+    }
+    if (Texture_rotation != 0)
+      stage->AppendNext(new CTextureRotation(new CLinearValue(0, Texture_rotation)));
+    item.AddStages(stage);
+  }
+
+  const float h = Size * Aspect;
+  const float cu = (Texture_center_U - 0.5f) * Size * 2;
+  const float cv = (Texture_center_V - 0.5f) * h * 2;
+  const float corners[4][4] = {{cu - Size, cv - h, 0, 0},
+                               {cu + Size, cv - h, Tiles, 0},
+                               {cu - Size, cv + h, 0, Tiles},
+                               {cu + Size, cv + h, Tiles, Tiles}};
+  for (const auto& c : corners) {
+    mesh->SetTexCoord0UV(c[2], c[3]);
+    mesh->AddPositionXYZW(c[0], c[1], 0, 1);
+  }
+  mesh->ApplyTransform(false, &matrix);
+  renderItem->ComputeLighting(Vector(FLT_MAX, FLT_MAX, FLT_MAX, 1));
 }
 
 void CBillboardSystem::DrawMesh(float alpha) {
-  ++DrawMeshCalls;
-  LastAlpha = alpha;
+  if (!renderItem) return;
   if (Flare_animation_mode == ANIMATION_NONE) currentColor = Color;
+  const float colour[4] = {currentColor.x, currentColor.y, currentColor.z, currentColor.w * alpha};
+  renderItem->SetConstantColor(colour);
+  gRenderQueue.AddList(renderItem.get(), false);
 }
 
-void CBillboardSystem::Clear() { meshBuilt = false; }
+void CBillboardSystem::Clear() {
+  // The render item draws the mesh's index list: it goes first.
+  renderItem.reset();
+  mesh.reset();
+}
 
 bool CBillboardSystem::Animates() const {
   return Flare_animation_mode != ANIMATION_NONE || Texture_U_drift != 0 || Texture_V_drift != 0 ||
@@ -229,7 +426,12 @@ void CBillboardSystem::Save(CChunkFile& file) {
   };
   if (!reading) transfer(*this, true);
   file.Item("bs_1", bytes, kSavedBlockSize);
-  if (reading && file.ItemFound()) transfer(*this, false);
+  if (reading && file.ItemFound()) {
+    transfer(*this, false);
+  } else if (reading && file.LastItemSize() > 0) {
+    CConsole::print(1, "A billboard system's saved block of %ld bytes is refused: it holds %d",
+                    file.LastItemSize(), kSavedBlockSize);
+  }
   char* name = nullptr;
   if (!reading) {
     std::string copy = Texture_file;

@@ -1,11 +1,11 @@
 // The billboard system: one textured quad with its look, its colour animation and its texture
-// animation. It is an item of its own, embedded by value in the billboard object and the
-// billboard-system template, whose text carries its fields among their own. So far its
-// settings, its texture, its restart, its bounds and its saved items; building, animating and
-// drawing the quad come with the billboards, and until then those operations only count their
-// calls and keep their arguments, which is what the owners' tests look at.
+// animation. It is an item of its own, embedded by value in the billboard object, the
+// billboard-system template and object, and the billboard effect kinds, whose texts carry its
+// fields among their own. It draws either at once through the sprite helpers (Draw) or as a
+// prepared quad mesh with its render item through the render queue (BuildMesh, DrawMesh).
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "properties/Item.h"
@@ -13,12 +13,14 @@
 #include "world/math/MathTypes.h"
 
 class CChunkFile;
+class CRenderShader;
+class CVertexData;
 
 class CBillboardSystem : public CItem {
   ITEM_CLASS(CBillboardSystem)
 
-  CBillboardSystem() = default;
-  // Releases the texture slot.
+  CBillboardSystem();
+  // Releases the texture slot; the mesh and its render item go with the system.
   ~CBillboardSystem() override;
   CBillboardSystem(const CBillboardSystem&) = delete;
   CBillboardSystem& operator=(const CBillboardSystem&) = delete;
@@ -29,23 +31,44 @@ class CBillboardSystem : public CItem {
   void ReleaseTexture();
   // The animation starts over at the time (counter ticks), less Flare_animation_time_offset.
   void Restart(int64_t now);
+  // The texture drifts and the colour animation at the time (counter ticks).
   void Update(int64_t now);
+  // At once, at the current modelview origin, through the sprite helpers.
   void Draw();
   // In the owner's space; around the camera the whole world square.
   void GetBounds(CBoundingBox& box) const;
-  // The prepared quad under the matrix; Clear drops it.
+  // The quad mesh and its render item, under the matrix, which must outlive them (the owner's
+  // world matrix or the system's own placement): the mesh keeps it as its transform, so the
+  // quad follows the owner without being built again.
   void BuildMesh(bool aroundCamera, const Matrix& matrix, bool fog);
+  // The render item in the current colour, its alpha times the given one, to the render queue.
   void DrawMesh(float alpha);
+  // Drops the mesh and its render item.
   void Clear();
+  bool HasMesh() const { return renderItem != nullptr; }
+  const CVertexData* GetMesh() const { return mesh.get(); }
+  CRenderShader* GetRenderItem() const { return renderItem.get(); }
   // "bs_1": the 256 bytes from the block marker through the range; "tx_f": the texture file.
   void Save(CChunkFile& file);
   // Any colour or texture animation to run each frame.
   bool Animates() const;
+  // Whether the frame animation runs: a rate and at least one frame across and down.
+  bool HasFrameAnimation() const;
+  // The frame shown at a time in seconds: trunc(rate x seconds) mod (across x down), taken in
+  // 64 bits so long games and large sheets overflow nothing; 0 for a time or rate that is not
+  // finite.
+  int64_t FrameAt(double seconds) const;
 
   static constexpr int kSavedBlockSize = 256;
   static constexpr float kWorldSize = 10240.0f;
 
-  enum : int32_t { ANIMATION_NONE = 0 };
+  enum : int32_t {
+    ANIMATION_NONE = 0,
+    ANIMATION_SINE = 1,
+    ANIMATION_RANDOM = 2,
+    ANIMATION_SQUARE = 3,
+    ANIMATION_PARENT = 4
+  };
 
   enum : int32_t {
     FACE_NONE = 0,
@@ -97,18 +120,10 @@ class CBillboardSystem : public CItem {
   Matrix placementMatrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 250, 0, 0, 1};
   float range = 250.0f;
   int32_t textureSlot = 0;
-  bool meshBuilt = false;
 
-  // What the owners' calls brought so far.
-  int BuildMeshCalls = 0;
-  bool LastAroundCamera = false;
-  Matrix LastMeshMatrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-  int UpdateCalls = 0;
-  int64_t LastUpdateTime = 0;
-  int DrawMeshCalls = 0;
-  float LastAlpha = 0.0f;
-  int DrawCalls = 0;
-  int RefreshCalls = 0;
+ private:
+  std::unique_ptr<CVertexData> mesh;
+  std::unique_ptr<CRenderShader> renderItem;
 };
 
 void DescribeBillboardSystem(CSchemaBuilder<CBillboardSystem>& fields);

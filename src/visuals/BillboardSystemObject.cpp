@@ -1,12 +1,8 @@
 #include "visuals/BillboardSystemObject.h"
 
-#include <GL/gl.h>
-
 #include "properties/DescribedClassRow.h"
-#include "render/Gizmos.h"
 #include "render/RenderPass.h"
-#include "render/RenderState.h"
-#include "render/SpriteDrawing.h"
+#include "visuals/BillboardOwner.h"
 #include "visuals/BillboardSystemTemplate.h"
 #include "world/manager/ObjectManager.h"
 
@@ -27,7 +23,7 @@ void CBillboardSystemObject::BindTemplate(CBaseTemplate* t) {
 }
 
 void CBillboardSystemObject::RefreshFromTemplate() {
-  const bool built = billboardSystem.meshBuilt;
+  const bool built = billboardSystem.HasMesh();
   billboardSystem.Clear();
   if (auto* systemTemplate = dynamic_cast<CBillboardSystemTemplate*>(Template))
     CopyItemProperties(&billboardSystem, &systemTemplate->billboardSystem);
@@ -40,13 +36,10 @@ void CBillboardSystemObject::ResetForActivation() {
   billboardSystem.Refresh();
 }
 
-CVector3 CBillboardSystemObject::CopyScale() const {
-  const float size = billboardSystem.Size;
-  return CVector3(size, size * billboardSystem.Aspect, size);
-}
+CVector3 CBillboardSystemObject::CopyScale() const { return BillboardScale(billboardSystem); }
 
 bool CBillboardSystemObject::IsVisible(int pass, int options) {
-  if (pass == RENDER_PASS_GAME && billboardSystem.Rnd_pos_around_camera && !Hidden) return true;
+  if (IsSeenAroundCamera(*this, billboardSystem, pass)) return true;
   return CBaseObject::IsVisible(pass, options);
 }
 
@@ -59,8 +52,7 @@ void CBillboardSystemObject::OnStatus(int64_t time, int status, int transferred)
   CBaseObject::OnStatus(time, status, transferred);
   if (status != -3) return;
   BuildMesh();
-  if (gObjectManager && billboardSystem.Animates()) gObjectManager->AddObjectToAnimatedList(this);
-  billboardSystem.Restart(time);
+  StartBillboard(*this, billboardSystem, time);
 }
 
 void CBillboardSystemObject::Animate(int64_t now, float step, int flags) {
@@ -72,25 +64,12 @@ void CBillboardSystemObject::Render(int pass, int prepared) {
     billboardSystem.DrawMesh(1.0f);
     return;
   }
-  if (prepared != 1) return;
-  const bool fogOff = !billboardSystem.Fogged;
-  if (fogOff) {
-    GLPushAttrib(GL_FOG_BIT);
-    GLDisable(GL_FOG);
-  }
-  CBaseObject::DrawTransformed(pass);
-  if (fogOff) GLPopAttrib();
+  if (prepared == 1) DrawOutsideFog(*this, billboardSystem, pass);
 }
 
 void CBillboardSystemObject::Draw(int pass) {
   if (pass == RENDER_PASS_GAME) return;
-  if (isSelected) DrawCrossGizmo(&displayColor.x);
-  const Vector colour = GetOutlineColor();
-  GLColor4(colour.x, colour.y, colour.z, colour.w);
-  const CBillboardSystem& s = billboardSystem;
-  DrawSpriteOutline(s.Size, s.Size * s.Aspect, s.Face_camera, s.Texture_center_U,
-                    s.Texture_center_V);
-  billboardSystem.Draw();
+  DrawBillboardMarker(*this, billboardSystem, GetOutlineColor());
 }
 
 void CBillboardSystemObject::GetMyBoundingBox(CBoundingBox& box) const {
@@ -98,14 +77,7 @@ void CBillboardSystemObject::GetMyBoundingBox(CBoundingBox& box) const {
 }
 
 bool CBillboardSystemObject::TotalDisable(bool flag, bool subtree) {
-  CObjectManager* manager = gObjectManager;
-  bool joined = false;
-  if (manager && flag) {
-    manager->RemoveObjectFromAnimatedList(this);
-  } else if (manager && billboardSystem.Animates()) {
-    manager->AddObjectToAnimatedList(this);
-    joined = true;
-  }
+  const bool joined = FollowDisable(*this, billboardSystem, flag);
   const bool answer = CBaseObject::TotalDisable(flag, subtree);
   return answer || joined;
 }

@@ -64,6 +64,9 @@
 #include "support/TestFolder.h"
 #include "render/GameCamera.h"
 #include "terrain/Terrain.h"
+#include "render/RenderShader.h"
+#include "visuals/BillboardObject.h"
+#include "visuals/BillboardSystemObject.h"
 #include "visuals/ParticleSystemObject.h"
 #include "world/objects/ClothObject.h"
 #include "world/objects/LensFlareObject.h"
@@ -482,7 +485,7 @@ TEST_F(GameProgram, APlayerCharacterTravelsToTheTollHouseAndBack) {
   EXPECT_TRUE(ConsoleShows(0, "Playing INIT scripts"));
   EXPECT_TRUE(ConsoleShows(0, "global.lua: the ferry crosses"));
   // The level's script walks the scene, asks the gate's trigger box and fades the torch.
-  // The level's own 29 objects (its static sun leaves with the editor's objects), the three
+  // The level's own 30 objects (its static sun leaves with the editor's objects), the three
   // perception spheres of its guard and ferryman, and the mesh objects of its village and its
   // characters (their count is the mesh templates' test's; the second house's pieces leave for
   // the one object the build merged them into).
@@ -490,7 +493,7 @@ TEST_F(GameProgram, APlayerCharacterTravelsToTheTollHouseAndBack) {
   gObjectManager->GetScene()->ListMeAndChildren(all, false);
   int meshes = 0;
   for (CBaseObject* object : all) meshes += (object->kind & OBJ_MESH) != 0;
-  const std::string count = "Riverside: " + std::to_string(32 + meshes) + " objects in the level";
+  const std::string count = "Riverside: " + std::to_string(33 + meshes) + " objects in the level";
   EXPECT_TRUE(ConsoleShows(0, count.c_str())) << count;
   EXPECT_TRUE(ConsoleShows(0, "Riverside: the gate holds its centre: yes, the jetty post: no"));
   EXPECT_TRUE(ConsoleShows(0, "Riverside: the torch turns down to a warm glow"));
@@ -1089,10 +1092,10 @@ TEST_F(GameProgram, RunningGameAnswersTheSingleInstanceQueryAndEndsOnSigint) {
                                  "Unable to allocate 32MB of AGP memory, trying to allocate less",
                                  "No AGP memory available. Serious performance hit may occur.",
                                  "Renderer\nOpenGL ", "Context\nR8G8B8", "Starting game...\n"}));
-  // The demo's twenty-nine template files (the Toll House's hall four of them and its toll
-  // collector one, the chest's items four, Riverside's dialog controller one) and the thirteen
-  // built-in templates.
-  EXPECT_NE(game.log.find("All registered templates: 42\n"), std::string::npos) << game.log;
+  // The demo's thirty template files (the Toll House's hall four of them and its toll collector
+  // one, the chest's items four, Riverside's dialog controller and torch glow one each) and the
+  // thirteen built-in templates.
+  EXPECT_NE(game.log.find("All registered templates: 43\n"), std::string::npos) << game.log;
   // There is no fast vertex memory here, and the start must not claim any.
   EXPECT_EQ(game.log.find("Successfully allocated"), std::string::npos);
 
@@ -1396,6 +1399,81 @@ TEST_F(GameProgram, TheTorchBurnsAndTheTollHouseBannerHangsInTheFrameAndSways) {
   for (size_t n = 0; n < shapes[0].size(); ++n)
     moved += shapes[0][n].y != shapes[1][n].y || shapes[0][n].x != shapes[1][n].x;
   EXPECT_EQ(moved, 14) << "every node but the two it hangs from";
+  gGame.SetRunning(false);
+  ASSERT_TRUE(RunUntilEnd(&exitCode));
+}
+
+// Riverside's torch glows in play: the world pass animates its glow's sine and queues the quad,
+// which lights the frame around the flame, brighter half a cycle after its dim start. In the
+// Toll House the window beam is built and the world pass drifts its dust.
+TEST_F(GameProgram, TheTorchGlowsInPlayBrightenedHalfACycleOnAndTheWindowBeamIsDrawn) {
+  UseTheDemoSettings();
+  ASSERT_TRUE(StartProgram(nullptr, "window", SW_SHOW));
+  int exitCode = -1;
+  ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  ASSERT_NE(gObjectManager, nullptr);
+  auto* glow = dynamic_cast<CBillboardSystemObject*>(gObjectManager->FindObjectByName("torch_1_glow"));
+  ASSERT_NE(glow, nullptr);
+  CBillboardSystem& s = glow->billboardSystem;
+  ASSERT_GT(s.textureSlot, 0) << "torch_glow.tga";
+  ASSERT_TRUE(s.HasMesh());
+  EXPECT_TRUE(gObjectManager->IsOnAnimatedList(glow));
+  // A view of the torch from beside it, beyond the near plane, the glow in the middle of the frame.
+  const Vector at = glow->renderMatrix[3];
+  gGame.Control->UseFreeCamera(CVector3(at.x, at.y, at.z), CVector3(-8, 90, 0), 25);
+  gGame.Control->ApplyCamera(0, 1);
+  ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  ASSERT_NE(gMainCamera, nullptr);
+
+  // The light a frame shows 0.6 to either side of the glow's centre, beside the flame.
+  const int width = gGame.displayWidth, height = gGame.displayHeight;
+  auto light = [&] {
+    int sum = 0;
+    for (float side : {-1.0f, 1.0f}) {
+      const Vector beside = at + Vector(gMainCamera->viewMatrix[0].x, gMainCamera->viewMatrix[1].x,
+                                        gMainCamera->viewMatrix[2].x, 0) * (0.6f * side);
+      CVector2 screen;
+      EXPECT_TRUE(ProjectToScreen(beside, screen));
+      const int x = int(screen.x * float(width)), y = height - 1 - int(screen.y * float(height));
+      const test_support::Pixel p = test_support::ReadPixel(x, y);
+      sum += p[0] + p[1] + p[2];
+    }
+    return sum;
+  };
+  // Frames at the start of a cycle and half a cycle later, and one without the glow.
+  const auto frameAt = [&](double phase) {
+    const int64_t now = gGlobalTimer.GetTime().Value;
+    s.Restart(now - int64_t(phase * s.Flare_animation_cycle_time * CGlobalTimer::GetFrequency()));
+    gMainCamera->BeginFrame();
+    gGame.Render();
+    const int seen = light();
+    gMainCamera->EndFrame();
+    return seen;
+  };
+  const int dim = frameAt(0);
+
+  const Vector dimColour = s.currentColor;
+  const int bright = frameAt(0.5);
+  EXPECT_GT(s.currentColor.w, dimColour.w + 0.5f) << "the sine's colour half a cycle on";
+  glow->Hidden = 1;
+  const int unlit = frameAt(0.5);
+  glow->Hidden = 0;
+  EXPECT_GT(dim, unlit + 15) << "even dim the glow lights the frame";
+  EXPECT_GT(bright, dim + 60) << "and brighter half a cycle on";
+
+  gSceneLoader.SwitchLevel("tollhouse", "arrival", false);
+  for (int pass = 0; pass < 20 && gSceneLoader.Mode != 0; ++pass)
+    ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  auto* beam = dynamic_cast<CBillboardObject*>(gObjectManager->FindObjectByName("window_light_beam"));
+  ASSERT_NE(beam, nullptr);
+  ASSERT_GT(beam->billboardSystem.textureSlot, 0) << "window_beam.tga";
+  ASSERT_TRUE(beam->billboardSystem.HasMesh());
+  EXPECT_FLOAT_EQ(beam->billboardSystem.Size, 5);
+  EXPECT_TRUE(gObjectManager->IsOnAnimatedList(beam));
+  const float drifted = beam->billboardSystem.currentU;
+  ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  EXPECT_GT(beam->billboardSystem.currentU, drifted) << "the world pass drifts its dust";
   gGame.SetRunning(false);
   ASSERT_TRUE(RunUntilEnd(&exitCode));
 }

@@ -1,7 +1,6 @@
-// Particle-system and billboard-system objects around their systems (the billboard system's
-// stand-in records what the object asks of it): start and stop with their script events, the switches
-// and boxes of their visibility, the billboard's size as its scale, the quad built at the game
-// start and the template's record passed on to its objects.
+// Particle-system and billboard-system objects around their systems: start and stop with their
+// script events, the switches and boxes of their visibility, the billboard's size as its scale,
+// the quad built at the game start and the template's record passed on to its objects.
 #include <gtest/gtest.h>
 
 #include <lua.hpp>
@@ -13,6 +12,7 @@
 #include "render/GLProjection.h"
 #include "render/Image.h"
 #include "render/RenderShader.h"
+#include "render/VertexData.h"
 #include "render/TextureManager.h"
 #include "script/BindingRuntime.h"
 #include "support/GLWindowFixture.h"
@@ -256,20 +256,25 @@ TEST_F(BillboardObjectTest, TheQuadIsBuiltAtTheStartAndOnlyAnimationsAnimate) {
   still->UpdateLocation();
   for (int status = -3; status <= 2; ++status) still->OnStatus(7 * kSecond, status, 0);
   CBillboardSystem& s = still->billboardSystem;
-  EXPECT_EQ(s.BuildMeshCalls, 1);
-  EXPECT_FALSE(s.LastAroundCamera);
-  EXPECT_FLOAT_EQ(s.LastMeshMatrix[3].x, 300);
+  ASSERT_TRUE(s.HasMesh());
+  EXPECT_FALSE(s.GetRenderItem()->cameraAttached);
+  EXPECT_FLOAT_EQ((*s.GetMesh()->transform)[3].x, 300);
   EXPECT_EQ(s.startTime, 7 * kSecond);
   EXPECT_FALSE(Manager->IsOnAnimatedList(still));
 
   const struct {
     const char* name;
     void (*set)(CBillboardSystem&);
+    bool (*updated)(const CBillboardSystem&);  // after a second of the animation
   } animations[] = {
-      {"Sine", [](CBillboardSystem& b) { b.Flare_animation_mode = 1; }},
-      {"u drift", [](CBillboardSystem& b) { b.Texture_U_drift = 0.5f; }},
-      {"v drift", [](CBillboardSystem& b) { b.Texture_V_drift = -1; }},
-      {"rotation", [](CBillboardSystem& b) { b.Texture_rotation = 30; }},
+      {"Sine", [](CBillboardSystem& b) { b.Flare_animation_mode = 1; },
+       [](const CBillboardSystem& b) { return b.lastChangeTime == 8 * kSecond; }},
+      {"u drift", [](CBillboardSystem& b) { b.Texture_U_drift = 0.5f; },
+       [](const CBillboardSystem& b) { return b.currentU == 2.0f; }},
+      {"v drift", [](CBillboardSystem& b) { b.Texture_V_drift = -1; },
+       [](const CBillboardSystem& b) { return b.currentV == -4.0f; }},
+      {"rotation", [](CBillboardSystem& b) { b.Texture_rotation = 30; },
+       [](const CBillboardSystem& b) { return b.currentRotation == 120.0f; }},
   };
   for (const auto& a : animations) {
     CBillboardSystemObject* moving = MakeGlow();
@@ -279,11 +284,12 @@ TEST_F(BillboardObjectTest, TheQuadIsBuiltAtTheStartAndOnlyAnimationsAnimate) {
     moving->billboardSystem.Flare_animation_time_offset = 3;
     moving->OnStatus(7 * kSecond, -3, 0);
     EXPECT_TRUE(Manager->IsOnAnimatedList(moving)) << a.name;
-    EXPECT_TRUE(moving->billboardSystem.LastAroundCamera);
-    EXPECT_FLOAT_EQ(moving->billboardSystem.LastMeshMatrix[3].x, 250) << "its own placement";
+    EXPECT_TRUE(moving->billboardSystem.GetRenderItem()->cameraAttached);
+    EXPECT_FLOAT_EQ((*moving->billboardSystem.GetMesh()->transform)[3].x, 250)
+        << "its own placement";
     EXPECT_EQ(moving->billboardSystem.startTime, 4 * kSecond) << "as if it had run 3 s";
     moving->Animate(8 * kSecond, 0, 0);
-    EXPECT_EQ(moving->billboardSystem.LastUpdateTime, 8 * kSecond);
+    EXPECT_TRUE(a.updated(moving->billboardSystem)) << a.name;
     EXPECT_FALSE(moving->TotalDisable(true, false));
     EXPECT_FALSE(Manager->IsOnAnimatedList(moving));
     EXPECT_TRUE(moving->TotalDisable(false, false)) << "joined again";
@@ -291,10 +297,6 @@ TEST_F(BillboardObjectTest, TheQuadIsBuiltAtTheStartAndOnlyAnimationsAnimate) {
   }
   still->TotalDisable(false, false);
   EXPECT_FALSE(Manager->IsOnAnimatedList(still)) << "a still system does not join";
-
-  still->Render(10, false);
-  EXPECT_EQ(s.DrawMeshCalls, 1);
-  EXPECT_FLOAT_EQ(s.LastAlpha, 1);
 }
 
 // A change of the template reaches every object made from it (the name stays the object's), and
@@ -313,8 +315,9 @@ TEST_F(BillboardObjectTest, TheTemplatesChangeReachesItsObjects) {
     EXPECT_FLOAT_EQ(o->billboardSystem.currentColor.y, 0.5f);
   }
   EXPECT_STREQ(a->Name, "lamp");
-  EXPECT_EQ(a->billboardSystem.BuildMeshCalls, 2);
-  EXPECT_EQ(b->billboardSystem.BuildMeshCalls, 0) << "it had none";
+  ASSERT_TRUE(a->billboardSystem.HasMesh()) << "built anew";
+  EXPECT_FLOAT_EQ(a->billboardSystem.GetMesh()->positions[0], -33);
+  EXPECT_FALSE(b->billboardSystem.HasMesh()) << "it had none";
 }
 
 // On a GL context with a view volume: a system behind the camera is culled, unless its template

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "core/ChunkFile.h"
@@ -23,6 +24,7 @@
 #include "support/GLReadBack.h"
 #include "support/GLWindowFixture.h"
 #include "support/TestFolder.h"
+#include "support/WhiteTextureSlot.h"
 #include "visuals/ParticleSystem.h"
 #include "visuals/ParticleSystemTemplate.h"
 #include "render/VertexData.h"
@@ -291,25 +293,13 @@ class ParticleDrawTest : public test_support::GLWindowOn<ParticleSystemTest> {
     testing::internal::CaptureStderr();
     gNRAParticles.Allocate(8000, 16);
     testing::internal::GetCapturedStderr();
-    SavedTextures = gTextureManager;
-    gTextureManager = &Textures;
-    Textures.Slots.resize(2);
-    glGenTextures(1, &White);
-    glBindTexture(GL_TEXTURE_2D, White);
-    const uint8_t pixel[4] = {255, 255, 255, 255};
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    Textures.Slots[1].GLName = White;
-    Textures.Slots[1].State = TEXTURE_UPLOADED;
+    White.emplace();
   }
   void TearDown() override {
     gRenderQueue.Flush(0);
     gNRAParticles.Free();
     gCurrentViewMatrix = nullptr;
-    Textures.Slots[1].GLName = 0;
-    glDeleteTextures(1, &White);
-    gTextureManager = SavedTextures;
+    White.reset();
     GLWindowOn::TearDown();
   }
   // One particle of that life at the position, with the velocity.
@@ -327,9 +317,7 @@ class ParticleDrawTest : public test_support::GLWindowOn<ParticleSystemTest> {
     System.Oldest = System.Next = 0;
   }
 
-  CTextureManager Textures;
-  CTextureManager* SavedTextures = nullptr;
-  GLuint White = 0;
+  std::optional<test_support::CWhiteTextureSlot> White;
 };
 
 TEST_F(ParticleDrawTest, TwoByTwoFramesAreWalkedOnceOverALife) {

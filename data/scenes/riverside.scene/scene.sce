@@ -232,6 +232,14 @@ object 73
     Position 3995 3.6 4012 1
     Layer 1
   end-variables
+object 74
+  based-on-template TorchGlow
+  parent 0
+  variables
+    Name torch_1_glow
+    Position 3995 3.9 4012 1
+    Layer 1
+  end-variables
 
 ; Lights of the evening: a torch flickering on the first house, one pulsing by the gate, a lamp
 ; shining down on the jetty and the low sun over the river.
@@ -481,7 +489,7 @@ object 71
     Layer 1
   end-variables
 ; The level's dialog controller, which readies the ferryman's cutscene
-object 73
+object 121
   based-on-template DialogScriptController
   parent 0
   variables

@@ -107,6 +107,26 @@ object 8
     End_falloff 60
   end-variables
 
+; The evening light of window_light falling through the back wall's window to the hall's floor:
+; a shaft seen from the side, its dust drifting down along it
+object 88
+  based-on-template Billboard
+  parent 0
+  variables
+    Name window_light_beam
+    Position 5030 3 5026 1
+    Rotation 90 53.13 -90 1
+    Layer 1
+    Texture_file window_beam.tga
+    Face_camera 0
+    Two_sided 1
+    Color 1 0.92 0.7 0.6
+    Size 5
+    Aspect 0.4
+    Blend_function 2
+    Texture_U_drift 0.04
+  end-variables
+
 ; The hall's north wall, lightmapped, and the oil lamp before its west end that the lightmaps are
 ; computed with (a baked light: the game start takes it away)
 object 80

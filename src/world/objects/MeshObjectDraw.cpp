@@ -65,15 +65,6 @@ bool Finite(const Matrix& m) {
 
 void SetColour(const float c[4]) { GLColor4(c[0], c[1], c[2], c[3]); }
 
-// The blend records that reached their end easing back to 0 are done with.
-void EndFinishedBlends(sObjectBlend& blend, int64_t now) {
-  for (sBlendChannel& channel : blend.channels) {
-    if (!channel.active || channel.targetValue != 0) continue;
-    const double elapsed = double(now - channel.startTime) / CGlobalTimer::GetFrequency();
-    if (elapsed >= channel.duration) channel.active = 0;
-  }
-}
-
 // Opaque for a fade of at least 1, else the set's shaders fade as a render-shader list does:
 // the pre-pass goes with them and the queue keeps the object's pieces together.
 void SetTranslucency(sMeshGeometry& set, float f) {
@@ -208,12 +199,7 @@ void CMeshObject::RenderGameView() {
   }
 
   const int64_t now = GetGameTicks();
-  float f = 1;
-  if (blend.IsActive()) {
-    f = blend.GetFactor(now, 2);
-    EndFinishedBlends(blend, now);
-  }
-  f *= opacity;
+  float f = blend.TakeDrawingFactor(now) * opacity;
   SetTranslucency(geometry, f);
   if (!(f > 0)) return;
 

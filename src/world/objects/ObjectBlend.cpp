@@ -21,6 +21,17 @@ float sObjectBlend::GetFactor(int64_t time, int channel) const {
   return 1.0f;
 }
 
+float sObjectBlend::TakeDrawingFactor(int64_t now) {
+  if (!IsActive()) return 1.0f;
+  const float factor = GetFactor(now, 2);
+  for (sBlendChannel& channel : channels) {
+    if (!channel.active || channel.targetValue != 0) continue;
+    const double elapsed = double(now - channel.startTime) / CGlobalTimer::GetFrequency();
+    if (elapsed >= channel.duration) channel.active = 0;
+  }
+  return factor;
+}
+
 void sObjectBlend::SetModeDowntree(CBaseObject* object, uint8_t mode) {
   for (CBaseObject* o = object; o; o = NextObjectDowntree(o, object)) o->fade.mode = mode;
 }

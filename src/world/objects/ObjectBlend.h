@@ -26,6 +26,9 @@ struct sObjectBlend {
   float GetFactor(int64_t time, int channel) const;
   // Whether a channel runs, so drawing takes channel 2 rather than 1.
   bool IsActive() const { return channels[0].active || channels[1].active; }
+  // The factor a frame draws the object with: channel 2 while a channel runs, else 1. A channel
+  // whose time has run out with a target of 0 is done with and switched off.
+  float TakeDrawingFactor(int64_t now);
 
   // The camera-hide byte of the object and every descendant.
   static void SetModeDowntree(CBaseObject* object, uint8_t mode);
