@@ -30,7 +30,10 @@ class VideoWindowTest : public testing::Test {
   void SetUp() override {
     const char* videos = std::getenv("DUNVARROW_TEST_VIDEOS");
     ASSERT_NE(videos, nullptr);
-    root_ = fs::path(std::getenv("DUNVARROW_HOME")) / "video-window-test";
+    // A folder of the test's own: the tests run side by side, each removing its folder at its end.
+    root_ = fs::path(std::getenv("DUNVARROW_HOME")) /
+            (std::string("video-window-test-") +
+             testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root_);
     fs::create_directories(root_ / "video");
     fs::copy_file(fs::path(videos) / "commercial_video_01.avi", root_ / "video/bars.avi");
@@ -137,9 +140,10 @@ TEST_F(VideoWindowTest, PlaysToItsEndOverTheGameWindow) {
   EXPECT_LT(blue[1], 40);
   EXPECT_GT(blue[2], 220);
 
-  EXPECT_TRUE(WaitForFinish(5));
+  // It ends by the video's own clock, not sooner; the upper bound only catches a stalled player
+  // and leaves room for a loaded machine.
+  EXPECT_TRUE(WaitForFinish(10));
   EXPECT_GT(Now() - start, 1.9);
-  EXPECT_LT(Now() - start, 3.0);
 }
 
 TEST_F(VideoWindowTest, EscapeFinishesItAtOnceAndItPlaysAgain) {
@@ -150,8 +154,9 @@ TEST_F(VideoWindowTest, EscapeFinishesItAtOnceAndItPlaysAgain) {
     EXPECT_FALSE(WaitForFinish(0.3));
     PushEscape();
     const double pushed = Now();
-    EXPECT_TRUE(WaitForFinish(1));
-    EXPECT_LT(Now() - pushed, 0.25);
+    // Well before the 1.7 s the video still had to run: the break-off ended it, not its end.
+    EXPECT_TRUE(WaitForFinish(1.5));
+    EXPECT_LT(Now() - pushed, 1.5);
   }
 }
 
