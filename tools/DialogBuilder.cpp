@@ -91,10 +91,8 @@ bool MakeRiversideDialogs(const std::string& dialogs) {
   meeting->playOnce = 1;
   meeting->musicCommand = 2;
   std::snprintf(meeting->ownMusic, sizeof meeting->ownMusic, "tollhouse");
-  // The level's dialog controller readies the scene while the screen is dark.
-  meeting->controllerClass = CopyText("+DialogScriptController");
-  meeting->startEvent = CopyText("DLG-START-BEGIN");
-  meeting->startDoneEvent = CopyText("DLG-START-END");
+  // The level's dialog controller readies the scene while the screen is dark: a dialog's own
+  // controller class ("+DialogScriptController") and start events are those it is made with.
   auto* note = Add<CDialogActionComment>(meeting, DAT_COMMENT);
   note->CommentText = CopyWide(u"The ferryman greets the traveller at the jetty.");
   auto* camera = Add<CDialogActionMoveCamera>(meeting, DAT_MOVECAMERA);

@@ -263,9 +263,8 @@ TEST_F(DialogRun, ACutsceneFadesWaitsForItsControllerAndRestoresEverythingAtItsE
   CDialog* scene = AddDialog(Owner, "scene");
   scene->mode = 1;
   scene->behaviour = 0;
-  scene->controllerClass = CopyText("+DialogScriptController");
-  scene->startEvent = CopyText("DLG-START-BEGIN");
-  scene->startDoneEvent = CopyText("DLG-START-END");
+  // A dialog is made with the controller class "+DialogScriptController" and the start events
+  // "DLG-START-BEGIN" and "DLG-START-END".
   scene->placements.push_back({"nobody", "flag"});
   scene->placements.push_back({"controller", "nowhere"});
   auto* line = Add<CDialogActionSpeech>(scene, DAT_SPEECH);
