@@ -31,7 +31,12 @@ const bool kInstalled = (gWorldDialogs = &gDialogManager, true);
 
 }  // namespace
 
-CDialogManager::~CDialogManager() { Clear(); }
+CDialogManager::~CDialogManager() {
+  // At the program's exit the sound engine, another global, may already be gone: a line still
+  // speaking is not stopped through it.
+  CurrentAction = nullptr;
+  Clear();
+}
 
 void CDialogManager::Reset() {
   Clear();
