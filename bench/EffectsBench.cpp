@@ -2,10 +2,15 @@
 // elements each (the attacks' state step, the effects' hook, the elements' step, the running
 // effects' step), against the same 2,000 elements stepped straight from a plain vector. And the
 // culling's world bounds of 10,000 elements of mixed anchor kinds, against the box expansion
-// alone on fixed matrices.
+// alone on fixed matrices. And an effect string of 128 items started, against a plain split of
+// the same string at "#"; the start allocates only its elements.
 #include <benchmark/benchmark.h>
 
+#include <string>
 #include <vector>
+
+#include "AllocationCounter.h"
+#include "effects/EffectStrings.h"
 
 #include "CurrentWorldRestore.h"
 #include "QuietConsole.h"
@@ -140,5 +145,50 @@ void BM_ExpandOnFixedMatrices(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kBoundedElements);
 }
 BENCHMARK(BM_ExpandOnFixedMatrices);
+
+
+// 128 items of a kind with no work of its own, each with a few parameters.
+std::string HundredTwentyEightItems() {
+  std::string text;
+  for (int i = 0; i < 128; ++i) text += "#(flare)life=1 color=1,1,1";
+  return text;
+}
+
+void BM_StartEffectsOf128Items(benchmark::State& state) {
+  CQuietConsole quiet;
+  const std::string text = HundredTwentyEightItems();
+  CCombatEffect effect;
+  long extra = 0;
+  for (auto _ : state) {
+    effect.Elements.reserve(128);
+    const long before = BenchAllocations();
+    StartEffects(&effect, 4, text.c_str(), 0, 0, 0, nullptr, sEffectSelector());
+    extra += BenchAllocations() - before - long(effect.Elements.size());
+    state.PauseTiming();
+    while (!effect.Elements.empty()) effect.Elements.back()->Remove(&effect);
+    state.ResumeTiming();
+  }
+  state.counters["allocations beyond the elements"] = double(extra);
+  state.SetItemsProcessed(state.iterations() * 128);
+}
+BENCHMARK(BM_StartEffectsOf128Items)->Repetitions(1);
+
+// The floor: the same string cut at "#" into strings, nothing started.
+void BM_PlainSplitAtHash(benchmark::State& state) {
+  const std::string text = HundredTwentyEightItems();
+  std::vector<std::string> items;
+  for (auto _ : state) {
+    items.clear();
+    size_t start = 0;
+    for (size_t hash = text.find('#'); hash != std::string::npos; hash = text.find('#', start)) {
+      if (hash > start) items.emplace_back(text, start, hash - start);
+      start = hash + 1;
+    }
+    if (start < text.size()) items.emplace_back(text, start);
+    benchmark::DoNotOptimize(items.data());
+  }
+  state.SetItemsProcessed(state.iterations() * 128);
+}
+BENCHMARK(BM_PlainSplitAtHash)->Repetitions(1);
 
 }  // namespace

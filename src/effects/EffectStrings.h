@@ -3,24 +3,43 @@
 // selected item becomes an element of its kind attached to the effect.
 #pragma once
 
+#include <cstddef>
+
+class CBaseTemplate;
 class CCombatEffect;
 class CEffectCarrier;
 class CEffectElement;
 
-// Which items a phase starts: the hit code in phase 2, the name in phases 9 and 10.
+// The limits of one string: its length, its items, an item's parameters, and a tag, kind or
+// qualifier (a longer tag or kind counts as none; a longer qualifier never matches).
+constexpr size_t kEffectTextLimit = 99999;
+constexpr int kEffectItemLimit = 128;
+constexpr size_t kEffectParameterLimit = 31999;
+constexpr size_t kEffectNameLimit = 1023;
+
+// Which items a phase starts: the hit code in phase 2 (1 a body, 2 + m the scenery of the m-th
+// environment material), the name in phases 9 and 10.
 struct sEffectSelector {
   int hitCode = 0;
   const char* name = nullptr;
 };
 
 // Starts the phase's items of the text on the effect: trajectory, speed and parameter A are the
-// template's projectile values (zeros for none); the carrier, when given, carries the new
-// elements. Answers whether the common string may follow (no "no-commons" item started).
+// template's projectile values (zeros for none: with a trajectory a projectile carries the items);
+// the carrier, when given, carries the new elements. Answers whether the common string may follow
+// (no "no-commons" item started).
 bool StartEffects(CCombatEffect* effect, int phase, const char* text, int trajectory, float speed,
                   float parameterA, CEffectCarrier* carrier, const sEffectSelector& selector);
 
-// Makes the element of an item's kind, not yet timed nor attached; none for a kind it does not
-// make. The element kinds come later: until then a maker installed by a test stands in.
+// A stand-in for the kind table: while installed it makes the element of every kind that is not
+// a flag (none for a kind it does not make), which StartEffects then times and attaches.
 typedef CEffectElement* (*EffectKindMaker)(CCombatEffect* effect, const char* kind,
                                            const char* parameters);
 void SetEffectKindMaker(EffectKindMaker maker);
+
+// Loads in advance what the kinds of the string need (textures, meshes, sounds, visualisation
+// files); nothing for no text.
+void PrecacheEffectString(const char* text);
+// The template's strings: a weapon's and a weapon module's "Effect_params", every template's
+// "Special_effects".
+void PrecacheTemplateEffects(const CBaseTemplate* t);

@@ -38,6 +38,7 @@ enum : int32_t {
   DRAW_FILTER_PARTICLES = 2,   // particle systems show while clear (the same debug bit)
   DRAW_FILTER_OBJECTS = 4,     // the world pass draws no object while set
   DRAW_FILTER_LIGHTING = 8,    // vertex colours and lighting work while clear
+  DRAW_FILTER_EFFECTS = 8,     // combat effects draw their elements while clear (the same bit)
   DRAW_FILTER_STENCIL = 0x10,  // per-object stencil applies while clear
   DRAW_FILTER_QUEUE = 0x20,    // the render queue draws nothing (and still empties) while set
 };

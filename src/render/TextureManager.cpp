@@ -301,7 +301,28 @@ CTextureManager::CTextureManager() {
   gTextureSlotHooks.UnassignMaterial = &UnassignCurrentMaterial;
 }
 
+std::vector<int> gEffectTextureList;
+
+int KeepEffectTexture(const char* fileName, int category) {
+  CTextureManager* manager = gTextureManager;
+  if (!manager || !fileName) return -1;
+  const int slot = manager->Register(fileName, category);
+  if (slot < 0) return slot;
+  for (int kept : gEffectTextureList)
+    if (kept == slot) return slot;
+  manager->Load(slot, 0);
+  manager->Slots[size_t(slot)].Bind();
+  gEffectTextureList.push_back(slot);
+  return slot;
+}
+
 CTextureManager::~CTextureManager() {
+  for (int kept : gEffectTextureList) {
+    if (kept < 0 || kept >= int(Slots.size())) continue;
+    Slots[size_t(kept)].Release();
+    Slots[size_t(kept)].FreeImage();
+  }
+  std::vector<int>().swap(gEffectTextureList);
   for (CTextureSlot& slot : Slots) {
     slot.DeleteGLTexture();
     slot.Image.reset();

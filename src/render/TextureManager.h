@@ -247,6 +247,13 @@ class CTextureManager {
 
 extern CTextureManager* gTextureManager;
 
+// The slots of the textures that the combat effect kinds keep for the program's life: each is
+// loaded and bound once, and the texture manager's destructor releases them.
+extern std::vector<int> gEffectTextureList;
+// The slot of the effect texture of that name and category: registered, and the first time
+// loaded, bound and kept in gEffectTextureList; -1 without a texture manager.
+int KeepEffectTexture(const char* fileName, int category);
+
 // The ".texture" cache file of a source picture: a path below the textures folder (or the terrain
 // textures folder) moves below its compressed counterpart, and the last four characters become
 // ".texture" (a text shorter than four gets it appended).

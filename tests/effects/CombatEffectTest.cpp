@@ -239,6 +239,8 @@ TEST_F(CombatEffectTest, ASpecialEffectRunsUntilItsElementsEndAndFollowsItsObjec
   effect->Stop();
   EXPECT_FALSE(effect->Started);
   EXPECT_EQ(std::count(gElementCalls.begin(), gElementCalls.end(), "fire StopAt"), 1);
+  // The anchor, which nothing stops from outside, ends the frame after what it carried.
+  Frame();
   Frame();
   EXPECT_EQ(Effects(), 0) << "ended: the walk retired the record nobody keeps";
   EXPECT_EQ(gElementsAlive, 0);

@@ -469,3 +469,23 @@ TEST_F(TextureManagerTest, ImportWithoutADialogEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TextureManagerTest, EffectTexturesAreLoadedAndBoundOnceAndGoWithTheManager) {
+  WriteTga(Manager.GetCategoryFolder(TEXTURE_SFX) + "spark.tga", 2, 2, 0x00FF00);
+  auto* own = new CTextureManager;
+  gTextureManager = own;
+  const int slot = KeepEffectTexture("spark.tga", TEXTURE_SFX);
+  ASSERT_GT(slot, -1);
+  EXPECT_EQ(KeepEffectTexture("SPARK.tga", TEXTURE_SFX), slot);
+  EXPECT_EQ(gEffectTextureList, std::vector<int>{slot});
+  EXPECT_EQ(own->Slots[size_t(slot)].BindReferences, 1) << "bound once";
+  EXPECT_NE(own->Slots[size_t(slot)].GetGLName(), 0u);
+  delete own;
+  gTextureManager = &Manager;
+  EXPECT_TRUE(gEffectTextureList.empty());
+  EXPECT_EQ(KeepEffectTexture(nullptr, TEXTURE_SFX), -1);
+}
+
+}  // namespace

@@ -2,6 +2,8 @@
 
 #include "core/Console.h"
 #include "properties/GameDebugFeel.h"
+#include "render/NRAEffects.h"
+#include "render/RenderShader.h"
 #include "script/LuaSystem.h"
 #include "world/manager/EffectElement.h"
 #include "world/manager/EffectHooks.h"
@@ -16,7 +18,31 @@ const char* const kResultNames[] = {"None",     "Out of Range",     "Invalid Ang
 
 CGameTime Now() { return CGameTime(CBaseObject::GetGameTicks()); }
 
+const float kWhite[4] = {1, 1, 1, 1};
+
 }  // namespace
+
+template <class Visit>
+void CCombatEffect::ForEachVisibleElement(int flag, Visit visit) {
+  if (flag || (gRenderDrawFilter & DRAW_FILTER_EFFECTS)) return;
+  const bool boxes = gGameDebugFeel && gGameDebugFeel->Display_sfx_bounding_boxes;
+  const bool report = gGameDebugFeel && gGameDebugFeel->Report_efx3d_rendering;
+  for (size_t i = 0; i < Elements.size(); ++i) {
+    CEffectElement* element = Elements[i];
+    if (element->state != CEffectElement::STATE_RUNNING || !element->IsDrawnByEffect()) continue;
+    CBoundingBox box;
+    element->GetWorldBounds(box);
+    // The debug box shows every element the effect draws, culled or not.
+    if (boxes) gNRAEffects.DrawWireBox(box, kWhite);
+    const bool inView = box.IsInFrustum();
+    if (report) {
+      const CBaseObject* source = GetSource();
+      CConsole::print("%f: vis %s.%s.%d = %d", double(Now().Value) / CGlobalTimer::GetFrequency(),
+                      source ? source->Name : "", Name, int(i), inView ? 1 : 0);
+    }
+    if (inView) visit(element);
+  }
+}
 
 CCombatEffect::CCombatEffect() = default;
 
@@ -58,7 +84,17 @@ void CCombatEffect::OnObjectRemoved(const CBaseObject* object) {
   if (PreciseHit.object.Is(object)) PreciseHit.object.Clear();
 }
 
-void CCombatEffect::DrawElements(int flag) {}
+void CCombatEffect::DrawElements(int flag) {
+  ForEachVisibleElement(flag, [](CEffectElement* element) { element->Draw(); });
+}
+
+void CCombatEffect::DrawElementPasses() {
+  // The kinds with their own GL calls draw after the pools have been flushed, pass by pass.
+  std::vector<CEffectElement*> visible;
+  ForEachVisibleElement(0, [&visible](CEffectElement* element) { visible.push_back(element); });
+  for (int pass = 0; pass < 3; ++pass)
+    for (CEffectElement* element : visible) element->DrawPass(pass);
+}
 
 void CCombatEffect::OnObjectReplaced(CBaseObject* old, CBaseObject* replacement) {
   if (!old) return;
@@ -70,8 +106,12 @@ void CCombatEffect::OnObjectReplaced(CBaseObject* old, CBaseObject* replacement)
 
 int CCombatEffect::SendEvent(int32_t code) {
   const CGameTime now = Now();
-  // Re-read every time: an element may remove itself.
-  for (size_t i = 0; i < Elements.size(); ++i) Elements[i]->OnEvent(now, code);
+  // An element may remove itself: the next one then moves into its place and still hears it.
+  for (size_t i = 0; i < Elements.size();) {
+    CEffectElement* element = Elements[i];
+    element->OnEvent(now, code);
+    if (i < Elements.size() && Elements[i] == element) ++i;
+  }
   return int(Elements.size());
 }
 

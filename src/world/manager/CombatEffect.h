@@ -52,7 +52,8 @@ class CCombatEffect {
   // The object is going away: when it is the source or the target, the elements hear of it and
   // every reference to it is cleared.
   virtual void OnObjectRemoved(const CBaseObject* object);
-  // Draws the running elements that lie in the view.
+  // Draws the running elements that lie in the view through the per-frame pools; nothing when
+  // the flag is set or the draw filter holds the effects back.
   virtual void DrawElements(int flag);
   // A character changed into another object: the references and the elements follow it.
   virtual void OnObjectReplaced(CBaseObject* old, CBaseObject* replacement);
@@ -75,6 +76,8 @@ class CCombatEffect {
   void UpdateElements(const CGameTime& now);
   // Runs the pending source destruction when one is asked for.
   void DestroyPendingSource();
+  // The GL passes 0, 1 and 2 of the elements DrawElements draws, after the pools' flush.
+  void DrawElementPasses();
 
   // "None", "Out of Range", "Invalid Angle", "No Target", "Roll Missed", "No Line Of Sight",
   // "HIT!"; "None" outside the table.
@@ -134,6 +137,12 @@ class CCombatEffect {
   // A special effect nobody else keeps (a script's, the hover highlight): the Effects walk
   // deletes it once it no longer runs or its object is gone, and the manager's close deletes it.
   bool OwnedByEffectsList = false;
+
+ private:
+  // The running elements the effect draws whose box lies in the view, in list order, each box
+  // shown and reported as the debug settings ask.
+  template <class Visit>
+  void ForEachVisibleElement(int flag, Visit visit);
 };
 
 // Sends the code to every effect of the Effects list whose source is the object.

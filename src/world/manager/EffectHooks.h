@@ -8,6 +8,7 @@
 #include "core/GlobalTimer.h"
 
 class CBaseObject;
+class CBaseTemplate;
 class CCombatEffect;
 class CWeaponObject;
 struct sPreciseHitWrp;
@@ -35,6 +36,10 @@ struct sEffectHooks {
                       float timeShift) = nullptr;
   // Lets the special effect's elements end by their own timing (CSpecialEffect::Stop).
   void (*StopSpecialEffect)(CCombatEffect* effect) = nullptr;
+  // Preparing templates loads in advance what their effect strings need (PrecacheEffectString,
+  // PrecacheTemplateEffects).
+  void (*PrecacheEffectString)(const char* text) = nullptr;
+  void (*PrecacheTemplateEffects)(const CBaseTemplate* t) = nullptr;
 };
 
 extern sEffectHooks gEffectHooks;

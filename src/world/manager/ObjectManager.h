@@ -241,6 +241,8 @@ class CObjectManager {
   void DrawVisible(int stage, int pass, int flags);
   void DrawAttacks(int stage);
   void DrawEffects(int stage);
+  // The GL passes of the attacks' and effects' elements, once the pools have been flushed.
+  void DrawElementPasses();
   // The extra drawing of the characters that are on the Visible list.
   void DrawCharacterExtras(int stage);
   // DrawTransformed on the Visible members whose kind shares a bit with the mask.

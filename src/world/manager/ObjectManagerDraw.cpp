@@ -184,6 +184,7 @@ void CObjectManager::DrawSectoredPass(CSector* sector, int pass, int flags) {
   CSector::LabelArray = nullptr;
   DrawDynamicParts();
   FlushTimed();
+  DrawElementPasses();
 }
 
 void CObjectManager::DrawUnsectoredPass(int pass, int flags) {
@@ -308,6 +309,19 @@ void CObjectManager::DrawEffects(int stage) {
   }
 }
 
+void CObjectManager::DrawElementPasses() {
+  for (CCombatEffect* a = Attacks.first; a;) {
+    CCombatEffect* following = a->AttacksNode.next;
+    a->DrawElementPasses();
+    a = following;
+  }
+  for (CCombatEffect* e = Effects.first; e;) {
+    CCombatEffect* following = e->EffectsNode.next;
+    e->DrawElementPasses();
+    e = following;
+  }
+}
+
 void CObjectManager::DrawCharacterExtras(int stage) {
   if (gCharacterHooks.drawCharacterExtras) gCharacterHooks.drawCharacterExtras(*this, stage);
 }
@@ -331,6 +345,7 @@ void CObjectManager::DrawGamePass(int pass, int flags) {
   DrawVisible(0, pass, flags);
   if (pass == RENDER_PASS_GAME) DrawDynamicParts();
   FlushTimed();
+  if (pass == RENDER_PASS_GAME) DrawElementPasses();
 }
 
 void CObjectManager::DrawObjectsPass(int pass, int flags) {
@@ -339,6 +354,7 @@ void CObjectManager::DrawObjectsPass(int pass, int flags) {
   if (pass == RENDER_PASS_GAME) {
     DrawDynamicParts();
     FlushTimed();
+    DrawElementPasses();
   } else {
     DrawVisible(2, pass, flags);
     DrawVisible(1, pass, flags);

@@ -9,7 +9,9 @@
 #include "core/FileSystem.h"
 #include "core/PakFile.h"
 #include "core/ProgressScheme.h"
+#include "properties/GlobalFeel.h"
 #include "properties/MainFeel.h"
+#include "world/manager/EffectHooks.h"
 #include "world/templates/BaseTemplate.h"
 
 CTemplateManager* gTemplateManager = nullptr;
@@ -92,6 +94,9 @@ CBaseTemplate* CTemplateManager::GetTemplate(int index) {
     }
   }
   made->LoadCompanionTemplates();
+  // A template loaded on demand comes prepared like those loaded before the game.
+  if (gEffectHooks.PrecacheTemplateEffects) gEffectHooks.PrecacheTemplateEffects(made);
+  made->Prepared = 1;
   return made;
 }
 
@@ -160,11 +165,17 @@ void CTemplateManager::UpdateAllTemplates() {
 }
 
 void CTemplateManager::PrepareAllTemplates(bool force) {
-  // Preparing precaches the effect strings of the Globals section and of each template; they
-  // come with the combat effects, and until then a template is only marked prepared.
+  // The common strings first: every template's own string may hand over to them.
+  if (gEffectHooks.PrecacheEffectString && gGlobalFeel) {
+    gEffectHooks.PrecacheEffectString(gGlobalFeel->Special_effects.c_str());
+    gEffectHooks.PrecacheEffectString(gGlobalFeel->Damage_effects.c_str());
+  }
   int cursor = 0;
-  while (CBaseTemplate* t = NextLoadedTemplate(&cursor))
-    if (force || !t->Prepared) t->Prepared = 1;
+  while (CBaseTemplate* t = NextLoadedTemplate(&cursor)) {
+    if (!force && t->Prepared) continue;
+    if (gEffectHooks.PrecacheTemplateEffects) gEffectHooks.PrecacheTemplateEffects(t);
+    t->Prepared = 1;
+  }
 }
 
 int CTemplateManager::CountLoadedTemplates() const {
