@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "BenchCharacters.h"
 #include "characters/BaseCharacterObject.h"
 #include "mesh/MeshModel.h"
 #include "navigation/FreeSpaceMap.h"
@@ -18,22 +19,8 @@ namespace {
 
 constexpr int kCharacters = 100;
 
-class CBenchCharacter : public CBaseCharacterObject {
- public:
-  void Draw(int) override {}
-};
-
-class CBenchCharacterTemplate : public CBaseCharacterTemplate {
- public:
-  CBenchCharacterTemplate() : CBaseCharacterTemplate(-1, "Walker", nullptr) {
-    SetDefaults();
-    Loaded = 1;
-    for (int& n : model.namedNodes) n = -1;
-    model.nodes.resize(4);
-  }
-  CMeshModel* GetMainModel() override { return &model; }
-  CMeshModel model;
-};
+using bench_support::CBenchCharacter;
+using bench_support::CBenchCharacterTemplate;
 
 // Ten rows of ten characters 20 units apart on flat ground, a wall of two cells between every
 // second row; each walks 1.5 units a step, back and forth. Made once for the program's life.

@@ -252,17 +252,16 @@ bool IsAppInactive();
 // Starts the input devices' system; the platform's, or a test's stand-in.
 extern bool (*gStartInputSystem)();
 
-// What the player controls read of the player character: its control state (1, 2 and 3 select
-// input flags), its run and jump switches, and whether its current weapon repeats its attack
-// while the action key is held.
+// What the player controls read of the player character: its control state (its Crouching: 1,
+// 2 and 3 select input flags), its run and jump switches, and whether its current weapon repeats
+// its attack while the action key is held.
 struct sPlayerControlState {
   int32_t ControlState;
   bool Run;
   bool Jump;
   bool WeaponAutorepeat;
 };
-// The character keeps these with its own code; until then a player character reads as one at
-// rest, with both switches on and no weapon. Tests put a reader of their own here.
+// The reader of the character's members; tests put a reader of their own here.
 extern sPlayerControlState (*gReadPlayerControlState)(const CBaseCharacterObject* player);
 
 // The camera quake's offsets at game time t: false once the quake has run its course.

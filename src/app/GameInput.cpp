@@ -8,6 +8,7 @@
 #include "app/InputState.h"
 #include "app/UserInterfaceLayer.h"
 #include "characters/BaseCharacterObject.h"
+#include "characters/WeaponTemplate.h"
 #include "core/Console.h"
 #include "platform/Platform.h"
 #include "properties/GameDebugFeel.h"
@@ -23,7 +24,14 @@ bool (*gStartInputSystem)() = Sys_StartInput;
 
 namespace {
 
-sPlayerControlState PlayerAtRest(const CBaseCharacterObject*) { return {0, true, true, false}; }
+// The crouch the character keeps is its control state: 1 crouched, 2 ultra crouched, 3 crawling.
+sPlayerControlState ReadPlayer(const CBaseCharacterObject* player) {
+  const auto* weapon = player->CurrentWeapon
+                           ? dynamic_cast<const CWeaponTemplate*>(player->CurrentWeapon->Template)
+                           : nullptr;
+  return {player->Crouching, player->Running, player->JumpEnabled,
+          weapon && weapon->Autorepeat != 0};
+}
 
 CBaseCharacterObject* Player() {
   return gObjectManager ? AsCharacter(gObjectManager->PlayerCharacters.first) : nullptr;
@@ -78,7 +86,7 @@ float WalkAxis(float value, const CGameFeel& feel, CGameControl& control) {
 
 }  // namespace
 
-sPlayerControlState (*gReadPlayerControlState)(const CBaseCharacterObject* player) = PlayerAtRest;
+sPlayerControlState (*gReadPlayerControlState)(const CBaseCharacterObject* player) = ReadPlayer;
 
 bool CGame::InitDirectInput() {
   CConsole::print("Initializing Direct Input (start)...");

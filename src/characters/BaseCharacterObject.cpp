@@ -22,7 +22,8 @@ char gMovementDebugText[128] = "";
 namespace {
 
 // The turning speed of the settling step: high enough to finish any turn in one step.
-constexpr float kSettlingTurnSpeed = 10000.0f;
+// The speed limit of a settling step: none that matters, the carried velocity decides.
+constexpr float kSettlingSpeed = 10000.0f;
 
 // The terrain slot whose character list holds the character: the one under its position, else
 // (it moved without being refiled) any slot that lists it.
@@ -507,7 +508,7 @@ bool CBaseCharacterObject::OnNotify(const eventtype& event, const sEValue& sourc
       StartAction(AM_FREE);
     }
     AtRest = false;
-    MoveAndRotateCharacter(CVector3(0, 0, 0), 0, 0, kSettlingTurnSpeed, 0);
+    MoveAndRotateCharacter(CVector3(0, 0, 0), kSettlingSpeed, 0, 0, 0);
     AtRest = true;
     return true;
   }

@@ -118,10 +118,17 @@ class CBaseCharacterObject : public CListedCharacter, public CPathClient {
   // value and the MOVE flags; a zero wish makes it stand. Returns the movement step's result
   // flags. The player's action request (a command number) comes beside it. Both come with the
   // character code.
-  virtual int ControlPlayerMovement(const Vector& wish, float turn, float reserved, int flags) {
-    return 0;
-  }
-  virtual void ControlPlayerAction(int command) {}
+  // (PlayerControl.cpp.)
+  virtual int ControlPlayerMovement(const Vector& wish, float turn, float reserved, int flags);
+  virtual void ControlPlayerAction(int command);
+  // The parts of the action commands: a conversation with the character, an attack once the
+  // weapon is ready (false when it is not), the use of what the player points at (an item is
+  // picked up, an activated object pressed, a character talked to when talk is set), and the
+  // change to the weapon's other kind of ammunition.
+  void StartPlayerConversation(CBaseObject* with);
+  bool StartPlayerAttack();
+  bool UseTarget(CBaseObject* target, bool talk);
+  void ChangeAmmunition(CWeaponObject& weapon);
   // Every change of the character's position: the world point, the ground material assumed
   // there, the platform it stands on (none: it leaves the one it rode) and the placement flags
   // (1 forces the bookkeeping without a change of position, 2 skips the zone test of the
@@ -171,9 +178,10 @@ class CBaseCharacterObject : public CListedCharacter, public CPathClient {
   virtual void ResolveSeeForAll();
   // Leaves the rider list of the platform it rode; the riding link is cleared.
   virtual void LeavePlatform();
-  // The speed of a movement kind (0 ground) for the MOVE flags, and one movement step.
-  virtual float GetMovementSpeed(int kind, int flags) const { return 0; }
-  virtual void MoveAndRotateCharacter(const Vector& wish, float speed) {}
+  // The template's speed of a movement kind (0 on the ground by the MOVE flags, 1 a jump by its
+  // direction code, 3 crouched by the flags; 0 for any other kind), times the weapon in hand's
+  // velocity multiplier (CharacterMovement.cpp).
+  virtual float GetMovementSpeed(int kind, int flags) const;
 
   // The change into another object: the successor takes the state over, starts a movement mode
   // with a vector, and checks its weapon.
@@ -261,15 +269,24 @@ class CBaseCharacterObject : public CListedCharacter, public CPathClient {
   // Lets go of the character carried so far and carries the new one (none: nothing).
   virtual void SetCarriedCharacter(CBaseCharacterObject* carried, int value, const CVector3& first,
                                    const CVector3& second);
-  virtual int MoveAndRotateCharacter(const CVector3& move, float a, int flags, float turn,
-                                     float unused) {
-    return 0;
-  }
+  // One movement step (CharacterMovement.cpp): the wish (a direction of any length), the speed
+  // in units per second, the MOVE flags and the degrees to turn this frame. Answers the
+  // OBSTACLE_ bits. A wish, speed or turn that is not a finite number counts as zero.
+  virtual int MoveAndRotateCharacter(const CVector3& wish, float speed, int flags, float turn,
+                                     float unused = 0);
   virtual int TryToMoveTowardsPoint(CVector3 point, CBaseObject* target, float a, float b,
                                     int flags, int e) {
     return 0;
   }
-  virtual bool TryToRotateTowardsPoint(CVector3 point) { return false; }
+  // Turns towards the point by at most Turn_speed times the frame step; true when it faces the
+  // point within a degree.
+  virtual bool TryToRotateTowardsPoint(CVector3 point);
+  // The velocity integration of a movement step, the legs' choice after a real move and after
+  // none, and the action channel's targetting pose or its following the legs.
+  int IntegrateVelocity(const CVector3& wish, float speed, int flags);
+  void ChooseGroundAnimation(int flags);
+  void PlayStandingAnimation();
+  void PlayTargettingOrFollow();
   // Whether the action mode may interrupt the current one now.
   virtual bool CanChangeAction(int mode) const;
   // A scripted animation marks the character busy with it; one that does not start frees it.

@@ -11,7 +11,8 @@ constexpr int kModeRun = 0;    // MM_RUN
 constexpr int kModeSquat = 3;  // MM_SQUAT
 constexpr int kModeFall = 9;   // MM_FALL
 constexpr int kIdleFlags = 1 | 2;  // ACTANIM_LOOP + ACTANIM_SOUND
-constexpr float kSettlingTurnSpeed = 10000.0f;
+// The speed limit of a settling step: none that matters, the carried velocity decides.
+constexpr float kSettlingSpeed = 10000.0f;
 // How long a character may stand before it counts as stopped.
 constexpr double kMoveStopSeconds = 0.2;
 
@@ -46,7 +47,7 @@ void CBaseCharacterObject::UpdateFrame(const CGameTime& time) {
   if (!AtRest && !RotatedThisFrame &&
       (mode == kModeRun || mode == kModeSquat || mode == kModeFall || Dead)) {
     if (!IsPlayerCharacter() || mode == kModeFall)
-      MoveAndRotateCharacter(CVector3(0, 0, 0), 0, 0, kSettlingTurnSpeed, 0);
+      MoveAndRotateCharacter(CVector3(0, 0, 0), kSettlingSpeed, 0, 0, 0);
     if (!alive()) return;
   }
   if (time == LastUpdateTime) return;

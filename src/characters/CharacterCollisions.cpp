@@ -49,6 +49,6 @@ bool RescueCharacter(CListedCharacter* listed, uint64_t stamp) {
 void SettleRider(CListedCharacter* listed) {
   CBaseCharacterObject* rider = AsCharacter(listed);
   rider->MovedThisFrame = false;
-  rider->MoveAndRotateCharacter(Vector(0, 0, 0, 0),
-                                rider->GetMovementSpeed(rider->CurrentMovementMode, 0));
+  rider->MoveAndRotateCharacter(CVector3(0, 0, 0),
+                                rider->GetMovementSpeed(rider->CurrentMovementMode, 0), 0, 0);
 }

@@ -13,6 +13,7 @@
 #include "navigation/FreeSpaceMap.h"
 #include "properties/GlobalFeel.h"
 #include "properties/SceneMainFeel.h"
+#include "sound/SoundStub.h"
 #include "terrain/Terrain.h"
 #include "characters/BaseCharacterTemplate.h"
 #include "world/manager/ObjectManager.h"
@@ -34,7 +35,6 @@ constexpr float kPlayerDrop = 9999;
 constexpr float kOtherDrop = 200;
 constexpr float kDropClearance = 0.01f;
 constexpr float kDropLift = 0.1f;
-constexpr int kSettleFlag = 0x2000000;  // the movement step's 10-second settling step
 constexpr float kRescueFirstRise = 5.01f;
 constexpr int kRescueStepsPerAttempt = 200;
 constexpr float kRescueStep = 0.1f;
@@ -247,6 +247,8 @@ void CBaseCharacterObject::MoveToPosition(const Vector& position, int material,
     CurrentMatrix = world;
   }
   GroundMaterial = !OnGround && !GroundSnap ? kAirborne : uint8_t(material);
+  // The footsteps take the sound block of the ground walked on.
+  if (soundStub) soundStub->UpdatePosition(Position, GroundMaterial);
 }
 
 bool CBaseCharacterObject::RescueFromBadLock(int queryFlags, int attempt) {

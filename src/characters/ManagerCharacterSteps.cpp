@@ -113,7 +113,7 @@ int PlaceTransferredCharacters(const Dynarray<CBaseObject*>& objects, const Vect
     c->LeavePlatform();
     c->SetPosition(position);
     c->SetRotation(rotation);
-    c->MoveAndRotateCharacter(Vector{0, 0, 0, 0}, c->GetMovementSpeed(0, 0));
+    c->MoveAndRotateCharacter(CVector3(0, 0, 0), c->GetMovementSpeed(0, 0), 0, 0);
     ++placed;
   }
   return placed;

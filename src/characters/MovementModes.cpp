@@ -545,7 +545,7 @@ void CBaseCharacterObject::PlayMovement() {
       return BackToGround(*this);
     case MM_DEAD:
       if (!IsPlayer(*this) && !(AttackFlags & kStaticDeathFlag))
-        MoveAndRotateCharacter(CVector3(0, 0, 0), 0, 0, 10000, 0);
+        MoveAndRotateCharacter(CVector3(0, 0, 0), 10000, 0, 0, 0);
       return;
     case MM_DEAD_HIT:
       if (ended) StartMovement(MM_DEAD, zero);

@@ -58,12 +58,19 @@ enum eAnimationFlags : int {
 enum eStandardAnimation : int {
   CategA_Idle = 0,
   CategA_Walk_F = 1,
+  CategA_Sneak_F = 2,  // to -BR at 9, in the order F, B, L, R, FL, FR, BL, BR
+  CategA_Run_F = 10,   // to -BR at 17
+  CategA_Run_Attack_F = 18,
   CategA_Run_Attack_BR = 25,
+  CategA_Turn_L = 26,
+  CategA_Turn_R = 27,
   CategA_Squat_Up = 28,
   CategA_Squat_Down = 29,
   CategA_Squat_Idle = 30,
   CategA_Squat_F = 31,
   CategA_Squat_BR = 38,
+  CategA_Squat_Turn_L = 39,
+  CategA_Squat_Turn_R = 40,
   CategA_Fall = 41,
   CategA_Fall_End = 42,
   CategA_Fall_Short_End = 43,
@@ -117,11 +124,46 @@ enum eStandardAnimation : int {
   CategA_UltraSquat_Idle = 119,
   CategA_UltraSquat_F = 120,
   CategA_UltraSquat_BR = 127,
+  CategA_UltraSquat_Turn_L = 128,
+  CategA_UltraSquat_Turn_R = 129,
   CategA_Attack_UltraSquat_F = 130,  // to -BR at 137
   MAX_CATEG_A = 138,
   CategA_Override_Idle = 139,
   CategA_Override_Attack = 140,
 };
+
+// The movement flags a movement step is asked with (scripts see the same names), and the
+// movement step's own settling flag, which no script passes: a step of 10 seconds that settles a
+// character where it stands.
+enum eMoveFlag : int {
+  MOVE_FORWARD = 0x1,
+  MOVE_BACKWARD = 0x2,
+  MOVE_STRAFE_LEFT = 0x4,
+  MOVE_STRAFE_RIGHT = 0x8,
+  MOVE_ULTRASQUAT = 0x10,
+  MOVE_JUMP = 0x40,
+  MOVE_SQUAT = 0x100,
+  MOVE_RUN = 0x200,
+  MOVE_WALK = 0x400,
+  MOVE_CONSTANT_VELOCITY = 0x8000,
+  MOVE_ATTACK = 0x40000000,
+};
+constexpr int kSettleFlag = 0x2000000;
+
+// The movement step's result bits: a character was hit (with 2 a non-player, 4 a player), the
+// character did not move, a wall or object stopped it.
+enum eObstacleFlag : int {
+  OBSTACLE_CHARACTER = 0x1,
+  OBSTACLE_NPC = 0x2,
+  OBSTACLE_PLAYER = 0x4,
+  OBSTACLE_NO_MOVEMENT = 0x8,
+  OBSTACLE_WALL = 0x10,
+};
+
+// The direction code of the MOVE flags: 1 forward, 2 backward, 3 left, 4 right, 5 forward-left,
+// 6 forward-right, 7 backward-left, 8 backward-right, 0 none; backward and sideways together win
+// over the rest.
+int MoveDirectionCode(int flags);
 
 // The movement flags' bit of the ultra crouch.
 constexpr int kUltraCrouchFlag = 0x10;

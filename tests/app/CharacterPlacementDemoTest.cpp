@@ -72,10 +72,13 @@ TEST_F(CharacterPlacementDemo, TheFerryCarriesItsRidersAcrossAndDeepWaterDrownsT
   const float x = 3955, z = 4040;
   const float water = gObjectManager->Terrain->GetWaterLevel(Vector(x, 0, z, 1));
   ASSERT_GT(water, -FLT_MAX) << "the river";
+  // The start's settling step lifts the characters out of the ground cells they were put in;
+  // the teleport must need no rescue of its own.
+  const int rescues = CountConsoleLines("Rescue from bad lock");
   player->TeleportV(Vector(x, water - 4.5f, z, 1), Vector(0, 0, 0, 1), 1);
   EXPECT_TRUE(player->DamageModifiers[1]->Running);
   EXPECT_EQ(player->DamageModifiers[1]->Value, 50);
-  EXPECT_EQ(CountConsoleLines("Rescue from bad lock"), 0);
+  EXPECT_EQ(CountConsoleLines("Rescue from bad lock"), rescues);
   EXPECT_EQ(CountConsoleLines("LUA: error in"), 0);
 }
 

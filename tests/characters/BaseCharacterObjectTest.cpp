@@ -55,8 +55,8 @@ class CCharacterProbe : public CBaseCharacterObject {
     gLife.push_back(std::string(Name) + " items " + section);
   }
   void AutoselectItems(bool keep) override { gLife.push_back(std::string(Name) + " autoselect"); }
-  int MoveAndRotateCharacter(const CVector3&, float, int, float turn, float) override {
-    gLife.push_back(std::string(Name) + " step " + std::to_string(int(turn)));
+  int MoveAndRotateCharacter(const CVector3&, float speed, int, float, float) override {
+    gLife.push_back(std::string(Name) + " step " + std::to_string(int(speed)));
     return 0;
   }
   bool TakeItem(CItemObject* item, bool, float, ItemTakenCallback) override {

@@ -34,6 +34,28 @@ class CPlacedCharacterTemplate : public CTestCharacterTemplate {
   }
 };
 
+// A placed character that takes the real speeds and movement step.
+class CWalkingCharacter : public CPlacedCharacter {
+ public:
+  float GetMovementSpeed(int kind, int flags) const override {
+    return CBaseCharacterObject::GetMovementSpeed(kind, flags);
+  }
+  int MoveAndRotateCharacter(const CVector3& wish, float speed, int flags, float turn,
+                             float unused = 0) override {
+    return CBaseCharacterObject::MoveAndRotateCharacter(wish, speed, flags, turn, unused);
+  }
+};
+
+class CWalkingCharacterTemplate : public CTestCharacterTemplate {
+ public:
+  CWalkingCharacterTemplate() : CTestCharacterTemplate("Walker") {}
+  CBaseObject* CreateObject() override {
+    auto* object = new CWalkingCharacter;
+    object->BindTemplate(this);
+    return object;
+  }
+};
+
 // The ground's blocks: columns 780..840, its one cell at y 1023 (world -5 to 0).
 inline const sFsmTestBlock kFlatGround{780, 1023, 780, 840, 1023, 840};
 
@@ -66,6 +88,15 @@ class CharacterPlacementFixture : public MovementModesFixture {
     return c;
   }
   void Build(const std::vector<sFsmTestBlock>& blocks) { BuildFsmTestMap(World.Map, blocks); }
+  // A walking character (of Walkers) standing at x, y, z.
+  CWalkingCharacter* Place(const char* name, float x, float y, float z, bool player = false) {
+    auto* c = static_cast<CWalkingCharacter*>(Spawn(Walkers, name));
+    Manager->AddObjectToCharactersList(c);
+    if (player) c->SetPlayerCharacter(true);
+    c->GroundSnap = true;
+    c->MoveToPosition(Vector(x, y, z, 1), 0, nullptr, 1);
+    return c;
+  }
 
   CFsmTestWorld World;
   float FrameSeconds = 0.1f;
@@ -73,6 +104,7 @@ class CharacterPlacementFixture : public MovementModesFixture {
   CFreeSpaceMap* SavedMap = nullptr;
   CTerrain* SavedTerrain = nullptr;
   CPlacedCharacterTemplate& Characters = Keep(new CPlacedCharacterTemplate("Walker"));
+  CWalkingCharacterTemplate& Walkers = Keep(new CWalkingCharacterTemplate);
 };
 
 }  // namespace test_support
