@@ -2,7 +2,6 @@
 // the slots without a fault, twice over the same template (slots read again let go of the old
 // entries), leave every split-body entry pointing at entries the template still holds, and write
 // back out.
-#include <sys/stat.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -11,7 +10,6 @@
 #include <string_view>
 
 #include "FuzzFileSupport.h"
-#include "core/FileSystem.h"
 #include "core/TextReader.h"
 #include "properties/PropertySchema.h"
 #include "characters/BaseCharacterTemplate.h"
@@ -29,15 +27,7 @@ bool Holds(const CBaseCharacterTemplate& t, const CAnimationDefinition* definiti
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A folder of its own, so the animation files the text names find nothing but what it holds.
-  static const std::string folder = [] {
-    QuietConsole();
-    BuildAllPropertySchemas();
-    const std::string made = FuzzScratchPath("character");
-    mkdir(made.c_str(), 0700);
-    gFileSystem.SetGameMode(false);
-    gFileSystem.SetDataRoot(made.c_str());
-    return made;
-  }();
+  static const std::string folder = (BuildAllPropertySchemas(), ScratchDataRoot("character"));
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   CBaseCharacterTemplate t(0, "Fuzz", (folder + "/fuzz.tmpdata").c_str());
   t.SetDefaults();

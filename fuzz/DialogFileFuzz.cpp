@@ -8,18 +8,13 @@
 #include <string>
 
 #include "FuzzFileSupport.h"
-#include "core/FileSystem.h"
 #include "properties/CategoryTable.h"
 #include "ui/DialogManager.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool ready = [] {
-    QuietConsole();
-    gFileSystem.SetGameMode(false);
-    gCategoryTable.FillDefaultRows();
-    return true;
-  }();
-  (void)ready;
+  StartOnFolderTree();
+  static const bool rows = (gCategoryTable.FillDefaultRows(), true);
+  (void)rows;
   const std::string path = WriteScratchFile("fuzz.dialog", data, size);
   const std::string first = FuzzScratchPath("first.dialog");
   const std::string second = FuzzScratchPath("second.dialog");

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "core/Console.h"
+#include "core/FileSystem.h"
 
 inline void QuietConsole() {
   sConsoleOptions options;
@@ -40,6 +41,12 @@ inline std::string ScratchFolderUnder(const std::filesystem::path& base) {
   return (*made)[base.string()] = folder.string();
 }
 
+// Once a process: the console quiet, and files read from the folder tree, not the game's archives.
+inline void StartOnFolderTree() {
+  static const bool ready = (QuietConsole(), gFileSystem.SetGameMode(false), true);
+  (void)ready;
+}
+
 // A path in this process's scratch folder in the temporary folder.
 inline std::string FuzzScratchPath(const char* name) {
   std::error_code error;
@@ -64,4 +71,14 @@ inline std::string ReadFileBytes(const std::string& path) {
 
 inline std::string WriteScratchFile(const char* name, const uint8_t* data, size_t size) {
   return WriteFileAt(FuzzScratchPath(name), data, size);
+}
+
+// A scratch folder made the data root, so the names a text gives find nothing but what it holds.
+inline std::string ScratchDataRoot(const char* name) {
+  StartOnFolderTree();
+  const std::string made = FuzzScratchPath(name);
+  std::error_code error;
+  std::filesystem::create_directories(made, error);
+  gFileSystem.SetDataRoot(made.c_str());
+  return made;
 }

@@ -12,7 +12,6 @@
 #include <string>
 
 #include "FuzzFileSupport.h"
-#include "core/FileSystem.h"
 #include "core/FileUtilities.h"
 #include "core/LittleEndian.h"
 #include "world/lightmaps/LightmapPak.h"
@@ -75,8 +74,7 @@ void AppendHeader(std::string& file, const char* tag, uint32_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The scratch files are read from the folder tree, not the game's archives.
-  static const bool ready = (QuietConsole(), gFileSystem.SetGameMode(false), true);
-  (void)ready;
+  StartOnFolderTree();
   if (size > (1u << 20)) return 0;
   Read(data, size, "pak", "pak.pkz");
   // The input as the body of a pak of each version: "pack" { "vers" v, the input }.

@@ -1,7 +1,6 @@
 // Mesh template files come from the data folders and archives: any text must read into a mesh
 // template without a fault, keep its slots whole and its cameras' names within their room, open
 // no model outside the data folder, and write back out.
-#include <sys/stat.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -9,22 +8,13 @@
 #include <string>
 
 #include "FuzzFileSupport.h"
-#include "core/FileSystem.h"
 #include "properties/PropertySchema.h"
 #include "sound/SoundKeyBlock.h"
 #include "world/templates/MeshTemplate.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A folder of its own, so the names the text gives find nothing but what it holds.
-  static const std::string folder = [] {
-    QuietConsole();
-    BuildAllPropertySchemas();
-    const std::string made = FuzzScratchPath("mesh");
-    mkdir(made.c_str(), 0700);
-    gFileSystem.SetGameMode(false);
-    gFileSystem.SetDataRoot(made.c_str());
-    return made;
-  }();
+  static const std::string folder = (BuildAllPropertySchemas(), ScratchDataRoot("mesh"));
   const std::string path = WriteFileAt(folder + "/fuzz.tmpdata", data, size);
   CMeshTemplate t(0, "Fuzz", path.c_str());
   t.SetDefaults();

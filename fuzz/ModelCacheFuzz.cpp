@@ -9,7 +9,6 @@
 
 #include "FuzzFileSupport.h"
 #include "core/ChunkFile.h"
-#include "core/FileSystem.h"
 #include "mesh/MeshModel.h"
 
 namespace {
@@ -34,8 +33,7 @@ void Use(CMeshModel& model) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  QuietConsole();
-  gFileSystem.SetGameMode(false);
+  StartOnFolderTree();
   if (size == 0) return 0;
   const bool xbn = data[0] & 1;
   const std::string path = WriteScratchFile(xbn ? "model.xbn" : "model.meshbin", data + 1, size - 1);

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "FuzzFileSupport.h"
-#include "core/FileSystem.h"
 #include "ui/UIStringTable.h"
 
 namespace {
@@ -29,12 +28,7 @@ bool SameEntries(const CUIStringTable& a, const CUIStringTable& b) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool ready = [] {
-    QuietConsole();
-    gFileSystem.SetGameMode(false);
-    return true;
-  }();
-  (void)ready;
+  StartOnFolderTree();
   const std::string path = WriteScratchFile("fuzz.gamestr", data, size);
   CUIStringTable table;
   table.Load(path.c_str());

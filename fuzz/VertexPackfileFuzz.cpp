@@ -10,7 +10,6 @@
 #include <string>
 
 #include "FuzzFileSupport.h"
-#include "core/FileSystem.h"
 #include "core/LittleEndian.h"
 #include "world/lightmaps/VertexPackfile.h"
 
@@ -60,8 +59,7 @@ void AppendHeader(std::string& file, const char* tag, uint32_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool ready = (QuietConsole(), gFileSystem.SetGameMode(false), true);
-  (void)ready;
+  StartOnFolderTree();
   if (size > (1u << 20)) return 0;
   Read(data, size, "vertexpack");
   // The input as the body of a packfile of each version: "pack" { "vers" v, the input }.

@@ -9,7 +9,6 @@
 
 #include "FuzzFileSupport.h"
 #include "core/ChunkFile.h"
-#include "core/FileSystem.h"
 #include "visuals/Efx3dPrimitive.h"
 #include "visuals/Efx3dVisLibrary.h"
 
@@ -32,12 +31,7 @@ void Write(const std::string& path, Dynarray<CEfx3dPrimitive*>& primitives) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool ready = [] {
-    QuietConsole();
-    gFileSystem.SetGameMode(false);
-    return true;
-  }();
-  (void)ready;
+  StartOnFolderTree();
   const std::string path = WriteScratchFile("fuzz.vis", data, size);
   const std::string first = FuzzScratchPath("first.vis");
   const std::string second = FuzzScratchPath("second.vis");
