@@ -414,8 +414,11 @@ void CInGameConsole::Draw() {
   GLDrawVertexArray(GL_LINES, 4, border, 1);
 
   if (!SystemFont) return;
-  DrawLines(8, area.Bottom);
-  DrawEditLine(area.Bottom);
+  // Descenders and the caret's underscore reach below a row's last line: lifted, they keep a
+  // gap over the border.
+  const float textBottom = area.Bottom - kTextLift;
+  DrawLines(8, textBottom);
+  DrawEditLine(textBottom);
 }
 
 void CInGameConsole::DrawLines(float left, float bottom) {

@@ -25,6 +25,7 @@ class CInGameConsole : public CTextPanel {
     kMaxHistory = 20,
     kEditLineSize = 200,  // 199 characters and the NUL
     kHeight = 200,
+    kTextLift = 3,  // pixels between the text's last row and the border
     kPrintBufferSize = 64 * 1024,
   };
 

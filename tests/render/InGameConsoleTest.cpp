@@ -443,12 +443,12 @@ TEST_F(ConsoleDrawing, OpenItShowsTheBackgroundTheBorderAndTheText) {
   ASSERT_FALSE(rows.empty());
   EXPECT_GE(rows.front(), 199);
   EXPECT_LE(rows.back(), 202);
-  // The newest line's first cell at (8, 168) and the prompt's at (0, 184) hold glyphs in the
+  // The newest line's first cell at (8, 165) and the prompt's at (0, 181) hold glyphs in the
   // text colour: some of the cell's pixels, not all of them.
-  const int m = Pixels(8, 16, 168, kText);
+  const int m = Pixels(8, 16, 165, kText);
   EXPECT_GT(m, 10);
   EXPECT_LT(m, 8 * 12) << "a glyph, not a block";
-  EXPECT_GT(Pixels(0, 8, 184, kText), 4);
+  EXPECT_GT(Pixels(0, 8, 181, kText), 4);
   EXPECT_TRUE(test_support::PixelNear(At(12, 100), {0x30, 0x50, 0xA0})) << "no older line";
   EXPECT_TRUE(test_support::PixelNear(At(100, 220), {0, 0, 0})) << "nothing below the panel";
 }
@@ -496,14 +496,23 @@ TEST_F(ConsoleDrawing, TheSelectionHasItsColourAndTheCaretBlinks) {
   DrawFrame();
   // Cells of 8 pixels from x 0: ">", "a", then the selected "b", under which the caret's "_"
   // stands while it shows.
-  EXPECT_GT(Pixels(8, 16, 184, kText), 4);
-  EXPECT_GT(Pixels(16, 24, 184, kSelection), 4) << "the selection";
-  EXPECT_EQ(Pixels(24, kWidth, 184, kText), 0) << "nothing after b";
-  // The caret's "_" lies on the border's rows in the border's colour: the phase shows only in
-  // the selection staying.
+  EXPECT_GT(Pixels(8, 16, 181, kText), 4);
+  EXPECT_GT(Pixels(16, 24, 181, kSelection), 4) << "the selection";
+  EXPECT_EQ(Pixels(24, kWidth, 181, kText), 0) << "nothing after b";
+  // The caret's "_" under "b" is drawn clear of the border, and blinks.
+  // It has the border's colour: under it, that colour stands in rows of its own, a blank row
+  // above the border's.
+  const std::vector<int> border = BorderRows(kWidth / 2);
+  ASSERT_FALSE(border.empty());
+  std::vector<int> caret;
+  for (int row : BorderRows(20))
+    if (row < border.front()) caret.push_back(row);
+  ASSERT_FALSE(caret.empty()) << "the caret";
+  EXPECT_LT(caret.back(), border.front() - 1);
   counter.Advance(0.2);  // 0.5 s: even, a blank
   DrawFrame();
-  EXPECT_GT(Pixels(16, 24, 184, kSelection), 4) << "the selection";
+  EXPECT_GT(Pixels(16, 24, 181, kSelection), 4) << "the selection";
+  EXPECT_EQ(Pixels(16, 24, 181, kText), 0) << "no caret";
 }
 
 }  // namespace
