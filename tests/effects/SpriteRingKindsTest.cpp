@@ -14,6 +14,7 @@
 #include "effects/FlatTorusElement.h"
 #include "effects/RocketEngineSmokeElement.h"
 #include "render/NRAEffects.h"
+#include "render/RenderQueue.h"
 #include "support/FakeCounter.h"
 #include "support/GLReadBack.h"
 #include "support/GLWindowFixture.h"
@@ -277,6 +278,24 @@ TEST_F(SpriteRingKindsPixelsTest, ACylinderDrawsABandOfItsTextureAndNothingWitho
   Draw<CAppearCylinderElement>("cylinderRadius 0.5 cylinderHeight 0.6 color 0 256 0 256", 1);
   EXPECT_TRUE(test_support::PixelNear(test_support::ReadPixel(32, 40), {0, 255, 0}));
   EXPECT_TRUE(test_support::PixelNear(test_support::ReadPixel(32, 20), {0, 0, 0})) << "below it";
+}
+
+TEST_F(SpriteRingKindsPixelsTest, ATorusDrawsItsRingThroughThePools) {
+  testing::internal::CaptureStderr();
+  gNRAEffects.Allocate(4096, 16);
+  testing::internal::GetCapturedStderr();
+  gNRAEffects.ResetFrame();
+  // Turned up into the screen's plane: the ring from 0.3 to 0.6 about the middle.
+  CFlatTorusElement* torus = Draw<CFlatTorusElement>(
+      "srad1 0.3 srad2 0.6 erad1 0.3 erad2 0.6 life 1000 segs 32 rotation 90 0 0 "
+      "color 0 0 256 256", 1);
+  torus->texture = test_support::CWhiteTextureSlot::kSlot;
+  effect.DrawElements(0);
+  gRenderQueue.Flush(0);
+  torus->texture = 0;
+  EXPECT_TRUE(test_support::PixelNear(test_support::ReadPixel(32 + 14, 32), {0, 0, 255}, 4));
+  EXPECT_TRUE(test_support::PixelNear(test_support::ReadPixel(32, 32), {0, 0, 0})) << "the hole";
+  gNRAEffects.Free();
 }
 
 }  // namespace
