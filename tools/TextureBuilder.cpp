@@ -274,17 +274,14 @@ bool WriteDemoTextures(const std::string& textures, const char* fontFile) {
   ok &= WritePicture(textures + "\\sfx\\glow2.tga", 64, 64, [](int x, int y) {
     return Argb(std::fmax(0.0, 1.0 - Radius(x, y, 64)), 1, 0.95, 0.8);
   });
-  // The sprite, ring and cylinder effects' textures: a flare sheet of 4 by 2 frames (a star
-  // that opens and fades), a smoke puff, the fire gradient of a ring (inner edge at v 0) and the
-  // vertical stripes of the appearing column.
-  ok &= WritePicture(textures + "\\sfx\\flare_A.tga", 128, 64, [](int x, int y) {
-    const int frame = (x / 32) + (y < 32 ? 4 : 0);
-    const double r = Radius(x % 32, y % 32, 32);
-    const double open = 0.4 + 0.08 * frame;
-    const double core = std::fmax(0.0, 1.0 - r / open);
-    const double dx = std::abs(x % 32 - 15.5), dy = std::abs(y % 32 - 15.5);
-    const double spike = std::fmax(0.0, 1.0 - std::fmin(dx, dy) / 2.0) * (1 - r);
-    return Argb(std::fmin(1.0, (core + spike) * (1 - frame / 10.0)), 1, 0.9, 0.6);
+  // The sprite, ring and cylinder effects' textures: a four-pointed flare star, a smoke puff,
+  // the fire gradient of a ring (inner edge at v 0) and the vertical stripes of the appearing
+  // column.
+  ok &= WritePicture(textures + "\\sfx\\flare_A.tga", 64, 64, [](int x, int y) {
+    const double r = Radius(x, y, 64);
+    const double dx = std::abs(x - 31.5), dy = std::abs(y - 31.5);
+    const double spike = std::fmax(0.0, 1.0 - std::fmin(dx, dy) / 2.5) * (1 - r);
+    return Argb(std::fmin(1.0, std::pow(std::fmax(0.0, 1.0 - r), 2) + spike), 1, 0.9, 0.6);
   });
   ok &= WritePicture(textures + "\\sfx\\rocket_smoke.tga", 64, 64, [](int x, int y) {
     const double wisp = 0.8 + 0.2 * std::sin(x * 0.5) * std::sin(y * 0.4);
