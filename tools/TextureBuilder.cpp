@@ -274,6 +274,28 @@ bool WriteDemoTextures(const std::string& textures, const char* fontFile) {
   ok &= WritePicture(textures + "\\sfx\\glow2.tga", 64, 64, [](int x, int y) {
     return Argb(std::fmax(0.0, 1.0 - Radius(x, y, 64)), 1, 0.95, 0.8);
   });
+  // The sprite, ring and cylinder effects' textures: a four-pointed flare star, a smoke puff,
+  // the fire gradient of a ring (inner edge at v 0) and the vertical stripes of the appearing
+  // column.
+  ok &= WritePicture(textures + "\\sfx\\flare_A.tga", 64, 64, [](int x, int y) {
+    const double r = Radius(x, y, 64);
+    const double dx = std::abs(x - 31.5), dy = std::abs(y - 31.5);
+    const double spike = std::fmax(0.0, 1.0 - std::fmin(dx, dy) / 2.5) * (1 - r);
+    return Argb(std::fmin(1.0, std::pow(std::fmax(0.0, 1.0 - r), 2) + spike), 1, 0.9, 0.6);
+  });
+  ok &= WritePicture(textures + "\\sfx\\rocket_smoke.tga", 64, 64, [](int x, int y) {
+    const double wisp = 0.8 + 0.2 * std::sin(x * 0.5) * std::sin(y * 0.4);
+    return Argb(std::fmax(0.0, 1.0 - Radius(x, y, 64)) * wisp, 0.6, 0.6, 0.6);
+  });
+  ok &= WritePicture(textures + "\\sfx\\gradient_ogien.tga", 64, 64, [](int, int y) {
+    const double v = y / 63.0;
+    return Argb(std::sin(v * M_PI), 1, 0.3 + 0.6 * (1 - v), 0.1);
+  });
+  ok &= WritePicture(textures + "\\sfx\\pasy.tga", 64, 64, [](int x, int y) {
+    const double stripe = 0.5 + 0.5 * std::sin(x * 2 * M_PI / 16);
+    const double fade = std::sin(y / 63.0 * M_PI);
+    return Argb(stripe * fade, 0.7, 0.85, 1);
+  });
   // The material shaders' textures. The two plain ones are single colours that block
   // compression keeps exactly (5-6-5 values), so what a shader draws with them is known.
   ok &= WritePicture(textures + "\\matsh_stone.tga", 32, 32, [](int, int) {

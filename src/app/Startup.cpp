@@ -8,6 +8,7 @@
 #include "app/GammaRamp.h"
 #include "app/SceneLoader.h"
 #include "core/Console.h"
+#include "core/DegreeTables.h"
 #include "core/DistReport.h"
 #include "core/FileSystem.h"
 #include "core/FileUtilities.h"
@@ -40,8 +41,6 @@ int gSSELevel = 0;
 std::string gProgramFolder;
 std::string gStandardSettingsPath;
 std::string gCurrentSaveFolder;
-float gSinTable[360];
-float gCosTable[360];
 void (*gStartupSleep)(uint32_t ms) = Sys_Sleep;
 CPhaseStopwatch gStartupPhases;
 void (*gEngineThreadObserver)(const CWorkerThread* thread, bool started) = nullptr;
@@ -183,12 +182,7 @@ void Stage1() {
   gObjectManager->Init();
   gMaterialManager.Load();
 
-  const float degree = float(3.14159265358979323846 / 180.0);
-  for (int i = 0; i < 360; i++) {
-    const float angle = float(i) * degree;
-    gSinTable[i] = std::sin(angle);
-    gCosTable[i] = std::cos(angle);
-  }
+  FillDegreeTables();
 
   delete gTextureManager;
   gTextureManager = new CTextureManager;

@@ -53,6 +53,3 @@ extern std::string gProgramFolder;
 extern std::string gStandardSettingsPath;
 extern std::string gCurrentSaveFolder;
 
-// Sine and cosine of every whole degree, filled at stage 1.
-extern float gSinTable[360];
-extern float gCosTable[360];

@@ -218,6 +218,11 @@ void CSpecialEffect::Update(const CGameTime& now) {
   if (CBaseObject* source = GetSource()) {
     SourcePoint = WorldBoxCentre(*source);
     TargetPoint = SourcePoint;
+    // The anchor that Start set at the object's point then (an item may be placed only after
+    // its floater started) follows the object, and the elements riding on it with it. A special
+    // effect's only projectile is that anchor.
+    for (CEffectElement* element : Elements)
+      if (element->IsProjectile()) static_cast<CProjectileElement*>(element)->MoveTo(TargetPoint);
   }
   UpdateElements(now);
   if (Elements.empty()) {

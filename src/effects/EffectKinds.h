@@ -15,28 +15,28 @@ class CCombatEffect;
   };
 
 DUNVARROW_EFFECT_KIND(CSwordLineElement, CEffectElement)
-DUNVARROW_EFFECT_KIND(CRocketEngineSmokeElement, CEffectElement)
+#include "effects/RocketEngineSmokeElement.h"
 DUNVARROW_EFFECT_KIND(CGrenadeAirwaveElement, CEffectElement)
 DUNVARROW_EFFECT_KIND(CMeshElement, CEffectElement)
 DUNVARROW_EFFECT_KIND(CSoundElement, CEffectElement)
 DUNVARROW_EFFECT_KIND(CElectricityElement, CEffectElement)
-DUNVARROW_EFFECT_KIND(CFlatTorusElement, CEffectElement)
+#include "effects/FlatTorusElement.h"
 DUNVARROW_EFFECT_KIND(CGhostShadowElement, CMeshElement)
 DUNVARROW_EFFECT_KIND(CMeatElement, CMeshElement)
 DUNVARROW_EFFECT_KIND(CEvilOneAttackElement, CMeshElement)
 DUNVARROW_EFFECT_KIND(CTransformationElement, CEffectElement)
-DUNVARROW_EFFECT_KIND(CFlareElement, CEffectElement)
+#include "effects/FlareElement.h"
 DUNVARROW_EFFECT_KIND(CObjectWhitnessElement, CEffectElement)
 DUNVARROW_EFFECT_KIND(CQuakeElement, CEffectElement)
 DUNVARROW_EFFECT_KIND(CParticleElement, CEffectElement)
 DUNVARROW_EFFECT_KIND(CLightElement, CEffectElement)
 DUNVARROW_EFFECT_KIND(CVertexFlaresElement, CEffectElement)
-DUNVARROW_EFFECT_KIND(CFFLinesElement, CEffectElement)
+#include "effects/FFLinesElement.h"
 DUNVARROW_EFFECT_KIND(CBillboardElement, CEffectElement)
 DUNVARROW_EFFECT_KIND(CBulletLineElement, CBillboardElement)
 DUNVARROW_EFFECT_KIND(CFlashScreenElement, CEffectElement)
 DUNVARROW_EFFECT_KIND(CSmudgeMeshElement, CMeshElement)
-DUNVARROW_EFFECT_KIND(CAppearCylinderElement, CEffectElement)
+#include "effects/AppearCylinderElement.h"
 DUNVARROW_EFFECT_KIND(CLensFlareElement, CEffectElement)
 DUNVARROW_EFFECT_KIND(CPhantomCharacterElement, CEffectElement)
 DUNVARROW_EFFECT_KIND(CIceCrystalElement, CEffectElement)

@@ -139,6 +139,16 @@ void StartKind(CEffectElement* element, CCombatEffect* effect, const char* param
                CEffectCarrier* carrier) {
   static_cast<T*>(element)->Init(effect, parameters, carrier);
 }
+// The smoke trail starts at the attacking character's weapon point (the factory gives this kind
+// only a character source).
+template <>
+void StartKind<CRocketEngineSmokeElement>(CEffectElement* element, CCombatEffect* effect,
+                                          const char* parameters, CEffectCarrier* carrier) {
+  Matrix emitter{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  if (auto* character = dynamic_cast<CBaseCharacterObject*>(effect ? effect->GetSource() : nullptr))
+    emitter = character->GetWeaponPointMatrix();
+  static_cast<CRocketEngineSmokeElement*>(element)->Init(effect, parameters, emitter, carrier);
+}
 template <class T>
 CEffectElement* MakeKind() {
   return new T;
@@ -371,12 +381,12 @@ struct sKindPrecache {
   void (*precache)(const char* parameters);
 };
 const sKindPrecache kPrecaches[] = {
-    {"flat-torus", nullptr},   {"ghost-shadow", nullptr},     {"meat", nullptr},
-    {"mesh", nullptr},         {"flare", nullptr},            {"particle", nullptr},
+    {"flat-torus", &CFlatTorusElement::Precache},   {"ghost-shadow", nullptr},     {"meat", nullptr},
+    {"mesh", nullptr},         {"flare", &CFlareElement::Precache},            {"particle", nullptr},
     {"vertex-flares", nullptr}, {"billboard", nullptr},       {"bullet-line", nullptr},
-    {"smudge-mesh", nullptr},  {"appear-cylinder", nullptr},  {"efx3dvis", nullptr},
-    {"fflines", nullptr},      {"sound", nullptr},            {"sword-line", nullptr},
-    {"rocket-engine-smoke", nullptr}, {"electricity", nullptr},
+    {"smudge-mesh", nullptr},  {"appear-cylinder", &CAppearCylinderElement::Precache},  {"efx3dvis", nullptr},
+    {"fflines", &CFFLinesElement::Precache},      {"sound", nullptr},            {"sword-line", nullptr},
+    {"rocket-engine-smoke", &CRocketEngineSmokeElement::Precache}, {"electricity", nullptr},
     {"evil-one-attack-2-banan-w-rekach", nullptr}, {"ice-crystal", nullptr},
     {"ast-prad-vis", nullptr},
 };

@@ -114,6 +114,11 @@ void CProjectileElement::Init(CCombatEffect* effect, int trajectoryKind, float f
   }
 }
 
+void CProjectileElement::MoveTo(const CVector3& point) {
+  Position = previousPosition = startPosition = launchPosition = point;
+  matrix[3] = Vector(point.x, point.y, point.z, 1);
+}
+
 void CProjectileElement::SetUpThrow() {
   gravityScale = speed * kThrowGravityPerSpeed;
   const CVector3 d = targetPoint - startPosition;

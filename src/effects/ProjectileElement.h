@@ -30,6 +30,8 @@ class CProjectileElement : public CEffectCarrier {
   // Nothing from outside stops a projectile: it ends with what it carries.
   void StopAt(const CGameTime&) override {}
   bool IsProjectile() const override { return true; }
+  // Sets the projectile down at the point without a flight between (no path is tested).
+  void MoveTo(const CVector3& point);
   // It is the carrier, not a thing the effect draws.
   bool IsDrawnByEffect() const override { return false; }
   // The impact test of the segment; on a hit the projectile rests at the point (also given in

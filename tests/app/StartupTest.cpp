@@ -12,6 +12,7 @@
 
 #include "app/Startup.h"
 #include "core/Console.h"
+#include "core/DegreeTables.h"
 #include "core/WorkerThread.h"
 #include "navigation/PathCalculator.h"
 #include "properties/EngineFeel.h"

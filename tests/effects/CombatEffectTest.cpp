@@ -228,6 +228,12 @@ TEST_F(CombatEffectTest, ASpecialEffectRunsUntilItsElementsEndAndFollowsItsObjec
   Frame();
   EXPECT_NEAR(effect->SourcePoint.x, 300, 50);
   EXPECT_NEAR(effect->TargetPoint.z, 300, 50);
+  // What rides on the anchor is drawn where the object now is, not where it stood at the start
+  // (an item's floater starts before the item is placed).
+  Matrix anchor;
+  effect->Elements[1]->GetAnchorMatrix(anchor);
+  EXPECT_NEAR(anchor[3].x, effect->TargetPoint.x, 0.01f);
+  EXPECT_NEAR(anchor[3].z, effect->TargetPoint.z, 0.01f);
   // An element that ends with an event of its object ends when the object sends it.
   ASSERT_EQ(effect->Elements.size(), 2u);
   CEffectElement* fire = effect->Elements[1];
