@@ -31,10 +31,7 @@ CMeshObject* CLEUserInterfaceCharacterWindow::Object() const {
 }
 
 void CLEUserInterfaceCharacterWindow::InvalidateObject(CBaseObject* object) {
-  if (Character.Is(object)) {
-    Character.Clear();
-    AssociatedCamera = nullptr;
-  }
+  if (Character.Is(object)) Character.Clear();
 }
 
 void CLEUserInterfaceCharacterWindow::SetCharacter(CBaseObject* object) {
@@ -43,8 +40,6 @@ void CLEUserInterfaceCharacterWindow::SetCharacter(CBaseObject* object) {
   } else {
     Character.Clear();
   }
-  // An entry of the former object's template means nothing for this one.
-  AssociatedCamera = nullptr;
 }
 
 void CLEUserInterfaceCharacterWindow::SetAssociatedCamera(const char* name, float fieldOfView,
