@@ -406,6 +406,24 @@ bool WriteInterfaceTextures(const std::string& textures) {
     if (std::abs(px - 32) < 6 && py > 6 && py <= 12) return wood;  // the cork
     return 0u;
   });
+  // The map's enemy indicator: a white arrowhead pointing up, tinted by each character's map
+  // colour, with a dark rim that keeps it visible on a bright map.
+  ok &= WritePicture(ui + "map_indicator.tga", 32, 32, [](int x, int y) {
+    const double px = x + 0.5, py = y + 0.5;
+    // Inside the triangle (16, 3), (28, 29), (4, 29) with the notch at the bottom's middle.
+    const double half = (py - 3) * 12.0 / 26.0;
+    const double side = half - std::abs(px - 16);
+    const double notch = (py - 22) - std::abs(px - 16) * 7.0 / 12.0;
+    if (py < 3 || py > 29 || side < 0 || notch > 0) return 0u;
+    return side < 1.5 || notch > -1.5 || py < 4.5 ? Argb(1, 0.1, 0.1, 0.1) : Argb(1, 1, 1, 1);
+  });
+  // The radar's trail dot: a soft white disc whose light falls off to black at the rim, for the
+  // additive blend.
+  ok &= WritePicture(ui + "radar_dot.tga", 16, 16, [](int x, int y) {
+    const double r = Radius(x, y, 16);
+    const double light = r >= 1 ? 0.0 : std::pow(1.0 - r, 1.5);
+    return Argb(1, light, light, light);
+  });
   return ok;
 }
 

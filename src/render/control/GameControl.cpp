@@ -45,20 +45,6 @@ float CameraInterpolation(int kind, float t) {
   }
 }
 
-void CanonicaliseCameraAngles(float rotation[4]) {
-  float& pitch = rotation[0];
-  float& yaw = rotation[1];
-  float& roll = rotation[2];
-  if (std::floor(roll + 0.5f) == 180.0f) {
-    // Upside down: the same view with the roll undone.
-    pitch = std::fmod(pitch + 180.0f, 360.0f);
-    yaw = std::fmod(180.0f - yaw, 360.0f);
-    if (yaw < 0.0f) yaw += 360.0f;
-    roll = std::fmod(roll + 180.0f, 360.0f);
-  }
-  for (int i = 0; i < 3; ++i) rotation[i] = WrapDegrees(rotation[i]);
-}
-
 CGameControl::CGameControl() {
   Reset();
   // Until a Use operation sets it, the target is where a new game camera stands.

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/GlobalTimer.h"
+#include "render/CameraAngles.h"
 #include "render/CameraController.h"
 #include "world/math/MathTypes.h"
 
@@ -27,11 +28,6 @@ enum {
 
 // The progress of a transition of the kind at the fraction t.
 float CameraInterpolation(int kind, float t);
-// A roll of about 180 is folded into pitch and yaw; then each angle comes into [0, 360).
-void CanonicaliseCameraAngles(float rotation[4]);
-// A world matrix as a camera pose: its translation and (pitch, yaw, roll, 1) in degrees,
-// canonicalised.
-void MatrixToCameraAngles(const Matrix& m, Vector& position, Vector& rotation);
 
 class CGameControl : public CCameraController {
  public:

@@ -317,6 +317,9 @@ class CMeshObject : public CBaseObject {
   float flareColor[4] = {1, 1, 1, 1};
   CGameTime flareStart, flareEnd;
   uint8_t drawMainGeometry = 1;
+  // 1 while a user-interface window draws the object under its own camera and light: the
+  // drawing then keeps the lights the window set instead of gathering the scene's.
+  uint8_t windowDrawing = 0;
   uint8_t lodAvailable = 0;
   std::string pendingScriptCall;  // empty for none
   // The warnings the frame step would repeat every frame; the causes are the channels played

@@ -190,7 +190,9 @@ void CMeshObject::RenderGameView() {
   ChooseLod();
   ComputePose(true);
   const CMeshTemplate* t = GetMeshTemplate();
-  if ((kind & (OBJ_CHARACTER | OBJ_ITEM)) || (t && t->Disable_lightmaps)) {
+  if (windowDrawing) {
+    // The window's own light list stands.
+  } else if ((kind & (OBJ_CHARACTER | OBJ_ITEM)) || (t && t->Disable_lightmaps)) {
     if (!scaleOnlyDrawing) GatherCharacterLights();
   } else if (gRenderQueue.MatrixIndex() < 0) {
     GatherObjectLights();
