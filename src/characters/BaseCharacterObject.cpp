@@ -422,7 +422,7 @@ void CBaseCharacterObject::PlayDamageEffects() {
     if (modifier->Active) {
       modifier->Update(this);
       if (!alive()) return;
-      if (CGameTime(GetGameTicks()) > modifier->EndTime) {
+      if (gGlobalTimer.GetTime() > modifier->EndTime) {
         modifier->Stop(this);
         if (!alive()) return;
       }
@@ -432,7 +432,7 @@ void CBaseCharacterObject::PlayDamageEffects() {
 }
 
 void CBaseCharacterObject::RestartDamageEffects() {
-  const CGameTime now(GetGameTicks());
+  const CGameTime now = gGlobalTimer.GetTime();
   CObjectManager* manager = gObjectManager;
   const uint64_t stamp = manager ? manager->Registry.GetStamp(this) : 0;
   for (CDamageModifier* modifier : DamageModifiers) {

@@ -22,7 +22,7 @@ constexpr int kDamageEffectTypesRow = 3;
 constexpr int kModifierPhase = 9;
 constexpr double kEndlessSeconds = 2147483648.0;  // 2^31 s: "never"
 
-CGameTime Now() { return CGameTime(CBaseObject::GetGameTicks()); }
+CGameTime Now() { return gGlobalTimer.GetTime(); }
 
 double Seconds(const CGameTime& t) { return double(t.Value) / CGlobalTimer::GetFrequency(); }
 
@@ -292,7 +292,10 @@ void CFreezeDamageModifier::Update(CBaseCharacterObject* c) {
   auto* source = AsCharacter(GetSource());
   if (source && source->Dead) {
     StopAllElements();
-    EndTime = Now();
+    // Only an end still ahead is pulled in: moving it to every frame's now would never let
+    // the expiry check pass.
+    const CGameTime now = Now();
+    if (EndTime > now) EndTime = now;
     return;
   }
   if (!PendingThaw || !c) return;
