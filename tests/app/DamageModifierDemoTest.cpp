@@ -37,6 +37,11 @@ TEST_F(DamageModifierDemo, TheTorchBasinSetsThePlayerOnFireAndHisLifeDrains) {
   const CDamageModifier& fire = *player->DamageModifiers[CDamageModifier::kFire];
   EXPECT_TRUE(fire.Active);
   EXPECT_EQ(player->DamageLook, CDamageModifier::LOOK_BURNING);
+  // He steps out again: the fire burns on for its time.
+  Vector out = basin->Position;
+  out.z += 6;
+  player->MoveToPosition(out, player->GroundMaterial, nullptr, 1);
+  EXPECT_TRUE(fire.Active);
   ASSERT_NO_FATAL_FAILURE(RunFor(3.5));
   EXPECT_FALSE(fire.Active);
   EXPECT_EQ(player->DamageLook, 0);

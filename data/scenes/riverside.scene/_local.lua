@@ -223,6 +223,10 @@ function TorchBasin:OnEnter(object)
   object:StartDamageEffect(3, 5, 3)
 end
 
+-- Stepping out does nothing: the fire burns on for its time.
+function TorchBasin:OnExit(object)
+end
+
 function CBaseCharacterObject:ApplyDamageWrp(kind, amount, b, attacker, text, n)
   self.Life = (self.Life or 30) - amount
   if self.IsOnPlayerCharactersList then
