@@ -91,7 +91,11 @@ int64_t CDamageModifier::DurationTicks(double seconds) {
   if (std::isnan(seconds)) seconds = 0;
   if (seconds > kEndlessSeconds) seconds = kEndlessSeconds;
   if (seconds < -kEndlessSeconds) seconds = -kEndlessSeconds;
-  return int64_t(seconds * CGlobalTimer::GetFrequency());
+  // Even a clock of more than 4 GHz keeps the ticks inside the 64-bit range.
+  const double ticks = seconds * CGlobalTimer::GetFrequency();
+  if (ticks >= 9.2e18) return INT64_MAX;
+  if (ticks <= -9.2e18) return INT64_MIN;
+  return int64_t(ticks);
 }
 
 void CDamageModifier::TypeName(int damageType, char* buffer, size_t size) {
