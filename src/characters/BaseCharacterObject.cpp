@@ -52,7 +52,7 @@ CBaseCharacterObject::CBaseCharacterObject() {
   CurrentMatrix = locationMatrix;
   for (int i = 0; i < kDamageModifiers; ++i) {
     if (i == kEmptyDamageModifier) continue;
-    DamageModifiers[i] = new CDamageModifier(i, this);
+    DamageModifiers[i] = CDamageModifier::Create(i);
   }
   PathFollowing = new sPathFollowing;
   PathFollowing->Reset();
@@ -409,7 +409,43 @@ void CBaseCharacterObject::CopyStateFrom(CBaseCharacterObject* old) {
 void CBaseCharacterObject::StartDamageEffect(int kind, float value, float duration) {
   // Entry 8 holds no modifier, and scripts pass any number.
   if (kind < 0 || kind >= kDamageModifiers || !DamageModifiers[kind]) return;
-  DamageModifiers[kind]->Start(value, duration);
+  DamageModifiers[kind]->Start(this, value, duration);
+}
+
+void CBaseCharacterObject::PlayDamageEffects() {
+  // A modifier's script event may remove the character.
+  CObjectManager* manager = gObjectManager;
+  const uint64_t stamp = manager ? manager->Registry.GetStamp(this) : 0;
+  auto alive = [&] { return !manager || manager->Registry.IsAlive(this, stamp); };
+  for (CDamageModifier* modifier : DamageModifiers) {
+    if (!modifier) continue;
+    if (modifier->Active) {
+      modifier->Update(this);
+      if (!alive()) return;
+      if (gGlobalTimer.GetTime() > modifier->EndTime) {
+        modifier->Stop(this);
+        if (!alive()) return;
+      }
+    }
+    if (modifier->HasElements) modifier->UpdateElements(this);
+  }
+}
+
+void CBaseCharacterObject::RestartDamageEffects() {
+  const CGameTime now = gGlobalTimer.GetTime();
+  CObjectManager* manager = gObjectManager;
+  const uint64_t stamp = manager ? manager->Registry.GetStamp(this) : 0;
+  for (CDamageModifier* modifier : DamageModifiers) {
+    if (!modifier || !modifier->Active) continue;
+    if (!modifier->GetSource()) modifier->SetSource(this);
+    modifier->Restart(now);
+    if (manager && !manager->Registry.IsAlive(this, stamp)) return;
+  }
+}
+
+bool CBaseCharacterObject::IsAttackForbidden() const {
+  const CDamageModifier* m = DamageModifiers[CDamageModifier::kForbidAttack];
+  return m && m->Active;
 }
 
 bool CBaseCharacterObject::IsInDialog() const {
@@ -466,7 +502,7 @@ bool CBaseCharacterObject::OnNotify(const eventtype& event, const sEValue& sourc
     CreateCarriedItems('d');
     SendEventToObjectEffects(this, code);
     for (CDamageModifier* modifier : DamageModifiers)
-      if (modifier) modifier->OnEvent(code);
+      if (modifier) modifier->SendEvent(code);
     return false;
   }
   auto switchNow = [&](int mode) {

@@ -172,7 +172,7 @@ class CBaseCharacterObject : public CListedCharacter, public CPathClient {
   virtual void SetStartPosition() { StartPosition = CVector3(Position); }
   virtual bool SetStartingTile();
   // Restarts every damage-effect slot (of eleven) that holds an active effect.
-  virtual void RestartDamageEffects() {}
+  virtual void RestartDamageEffects();
   // Unless the character is dead or paralyzed, every non-player character re-checks what it
   // sees (CharacterPerception.cpp).
   virtual void ResolveSeeForAll();
@@ -262,7 +262,8 @@ class CBaseCharacterObject : public CListedCharacter, public CPathClient {
   // Starts the damage modifier of the kind (0 to 10; entry 8 holds none, and any other index
   // does nothing).
   virtual void StartDamageEffect(int kind, float value, float duration);
-  virtual void PlayDamageEffects() {}
+  // Each modifier's frame: its step while active, its stop once past its end, its elements.
+  virtual void PlayDamageEffects();
   void OverrideIdleAnimation(const char* name, int value);
   void OverrideAttackAnimation(const char* name, int value);
   void OverrideDeathAnimation(const char* name);
@@ -538,7 +539,7 @@ class CBaseCharacterObject : public CListedCharacter, public CPathClient {
   int ChooseAnimationClip(int uniid, int category, int flags, int step, int steps,
                           bool play = true);
   // Whether the "Forbid-Attack" damage modifier runs; the modifiers answer it.
-  virtual bool IsAttackForbidden() const { return false; }
+  virtual bool IsAttackForbidden() const;
   // The per-frame stages of a pick-up or press (the two share their weapon handling).
   void PlayPickupOrPress(bool press);
   void PlayJumpAnimationStep();

@@ -159,12 +159,12 @@ const bool kCharacterHooksInstalled = [] {
 
 float CBaseCharacterObject::GetBlindnessMultiplier() const {
   const CDamageModifier* m = DamageModifiers[CDamageModifier::kBlindness];
-  return m && m->Running ? m->Factor : 1.0f;
+  return m && m->Active ? m->Multiplier : 1.0f;
 }
 
 float CBaseCharacterObject::GetHearingMultiplier() const {
   const CDamageModifier* m = DamageModifiers[CDamageModifier::kDeafness];
-  return m && m->Running ? m->Factor : 1.0f;
+  return m && m->Active ? m->Multiplier : 1.0f;
 }
 
 float CBaseCharacterObject::GetCurrentVisibilityRange(bool unused) const {

@@ -181,12 +181,13 @@ void CBaseCharacterObject::MoveToPosition(const Vector& position, int material,
     if (gSceneMainFeel->Water_damage == 1 && drowning) {
       // The modifier runs on while he stays under: starting it again would restart its time.
       if (water > p.y + 0.75f * height) {
-        if (!drowning->Running) StartDamageEffect(kDrowning, kDrowningValue, kDrowningSeconds);
-      } else if (drowning->Running) {
-        drowning->Reset();
+        if (!drowning->Active) StartDamageEffect(kDrowning, kDrowningValue, kDrowningSeconds);
+      } else if (drowning->Active) {
+        drowning->Stop(this);
       }
+      if (!IsAlive(this, stamp)) return;
     } else if (gSceneMainFeel->Water_damage == 2 && water > p.y + 0.05f * height &&
-               !(fire && fire->Running)) {
+               !(fire && fire->Active)) {
       if (!CallScriptString("ApplyDamageStd", "MovementFire")) return;
     }
   }

@@ -366,6 +366,27 @@ bool StartEffects(CCombatEffect* effect, int phase, const char* text, int trajec
   return common;
 }
 
+CEffectElement* StartEffectKind(CCombatEffect* effect, const char* kindName, int phase,
+                                double startSeconds, double lifeSeconds, const char* parameters) {
+  if (!effect || !kindName) return nullptr;
+  if (gKindMaker) {
+    CEffectElement* element = gKindMaker(effect, kindName, parameters ? parameters : "");
+    if (!element) return nullptr;
+    element->SetTiming(phase, startSeconds, lifeSeconds);
+    element->Attach(effect, nullptr);
+    return element;
+  }
+  sSpan name;
+  name.begin = kindName;
+  name.length = std::strlen(kindName);
+  const sEffectKind* kind = FindKind(name);
+  if (!kind || kind->flag != KIND_ELEMENT) return nullptr;
+  CEffectElement* element = kind->make();
+  element->SetTiming(phase, startSeconds, lifeSeconds);
+  kind->start(element, effect, parameters ? parameters : "", nullptr);
+  return element;
+}
+
 // ---- precaching ----
 
 namespace {
@@ -431,6 +452,13 @@ struct sPrecacheHooks {
   sPrecacheHooks() {
     gEffectHooks.PrecacheEffectString = &PrecacheEffectString;
     gEffectHooks.PrecacheTemplateEffects = &PrecacheTemplateEffects;
+    gEffectHooks.StartNamedEffects = [](CCombatEffect* effect, int phase, const char* text,
+                                        const char* name) {
+      sEffectSelector selector;
+      selector.name = name;
+      return StartEffects(effect, phase, text, 0, 0, 0, nullptr, selector);
+    };
+    gEffectHooks.StartEffectKind = &StartEffectKind;
   }
 } gPrecacheHooks;
 

@@ -31,6 +31,11 @@ struct sEffectSelector {
 bool StartEffects(CCombatEffect* effect, int phase, const char* text, int trajectory, float speed,
                   float parameterA, CEffectCarrier* carrier, const sEffectSelector& selector);
 
+// One element of the kind named (not a flag), timed in the phase from the start for the life in
+// seconds and initialised with the parameters on the effect; none for a kind not known.
+CEffectElement* StartEffectKind(CCombatEffect* effect, const char* kind, int phase,
+                                double startSeconds, double lifeSeconds, const char* parameters);
+
 // A stand-in for the kind table: while installed it makes the element of every kind that is not
 // a flag (none for a kind it does not make), which StartEffects then times and attaches.
 typedef CEffectElement* (*EffectKindMaker)(CCombatEffect* effect, const char* kind,

@@ -76,7 +76,7 @@ TEST_F(CharacterPlacementDemo, TheFerryCarriesItsRidersAcrossAndDeepWaterDrownsT
   // the teleport must need no rescue of its own.
   const int rescues = CountConsoleLines("Rescue from bad lock");
   player->TeleportV(Vector(x, water - 4.5f, z, 1), Vector(0, 0, 0, 1), 1);
-  EXPECT_TRUE(player->DamageModifiers[1]->Running);
+  EXPECT_TRUE(player->DamageModifiers[1]->Active);
   EXPECT_EQ(player->DamageModifiers[1]->Value, 50);
   EXPECT_EQ(CountConsoleLines("Rescue from bad lock"), rescues);
   EXPECT_EQ(CountConsoleLines("LUA: error in"), 0);

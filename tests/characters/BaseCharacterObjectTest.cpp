@@ -156,9 +156,9 @@ TEST_F(BaseCharacterObjectTest, ConstructionFillsElevenModifiersButEntryEight) {
       continue;
     }
     ASSERT_NE(c.DamageModifiers[i], nullptr) << i;
-    EXPECT_EQ(c.DamageModifiers[i]->Kind, i);
-    EXPECT_EQ(c.DamageModifiers[i]->Owner, &c);
-    EXPECT_EQ(c.DamageModifiers[i]->Factor, i == 6 || i == 7 ? 1.0f : 0.0f) << i;
+    EXPECT_EQ(c.DamageModifiers[i]->DamageType, i);
+    EXPECT_EQ(c.DamageModifiers[i]->Active, 0);
+    EXPECT_EQ(c.DamageModifiers[i]->EndTime, CGameTime::ZERO);
   }
   EXPECT_NE(c.PathFollowing, nullptr);
   EXPECT_EQ(c.TileBox.max.x, 2048);
@@ -228,14 +228,14 @@ TEST_F(BaseCharacterObjectTest, ANewCharacterStartsFromItsTemplate) {
   guard->MapColor = Vector(0, 0, 0, 0);
   guard->Dead = 1;
   guard->CurrentMovementMode = 0;
-  guard->DamageModifiers[3]->Running = 1;
+  guard->DamageModifiers[3]->Active = 1;
   guard->OnStatus(Now.Value, 0, 0);
   EXPECT_EQ(guard->LastTimeNotificated.Value, (Now - Seconds(10000)).Value);
   EXPECT_EQ(guard->MapColor.x, 1);
   EXPECT_EQ(guard->MapColor.w, 1);
   EXPECT_EQ(guard->AttackFlags, AF_ATT_FLYING);
   EXPECT_FALSE(guard->Dead);
-  EXPECT_EQ(guard->DamageModifiers[3]->Running, 0);
+  EXPECT_EQ(guard->DamageModifiers[3]->Active, 0);
   EXPECT_TRUE(guard->DialogOwnerEnabled && guard->DialogPlayerEnabled);
   EXPECT_TRUE(guard->AtRest && guard->OnGround && guard->GroundSnap);
   EXPECT_TRUE(guard->TestClass("NPC"));
@@ -593,9 +593,10 @@ TEST_F(BaseCharacterObjectTest, DamageEffectsStartOnlyOnHeldEntries) {
   CCharacterProbe c;
   for (int kind : {-1, 8, 11, 1000}) c.StartDamageEffect(kind, 1, 2);  // ignored
   c.StartDamageEffect(10, 3, 4);
-  EXPECT_EQ(c.DamageModifiers[10]->Running, 1);
+  EXPECT_EQ(c.DamageModifiers[10]->Active, 1);
   EXPECT_EQ(c.DamageModifiers[10]->Value, 3);
-  EXPECT_EQ(c.DamageModifiers[10]->Duration, 4);
+  EXPECT_NEAR(c.DamageModifiers[10]->EndTime.TimeDifference(c.DamageModifiers[10]->StartTime), 4,
+              1e-6);
 }
 
 TEST_F(BaseCharacterObjectTest, ReplacementMovesOnlyTheModifiersBothHold) {
@@ -606,13 +607,14 @@ TEST_F(BaseCharacterObjectTest, ReplacementMovesOnlyTheModifiersBothHold) {
   delete successor.DamageModifiers[2];
   successor.DamageModifiers[2] = nullptr;
   CDamageModifier* moved = old.DamageModifiers[0];
+  moved->SetSource(&old);
   CDamageModifier* kept = old.DamageModifiers[2];
   successor.CopyStateFrom(&old);
   EXPECT_TRUE(successor.Dead);
   EXPECT_EQ(successor.StartPosition.y, 8);
   EXPECT_EQ(successor.StimulusRecords[2].Value, 4);
   EXPECT_EQ(successor.DamageModifiers[0], moved);
-  EXPECT_EQ(moved->Owner, &successor);
+  EXPECT_EQ(moved->GetSource(), &successor);
   EXPECT_EQ(old.DamageModifiers[0], nullptr);
   EXPECT_EQ(successor.DamageModifiers[2], nullptr) << "the new one holds none there";
   EXPECT_EQ(old.DamageModifiers[2], kept);

@@ -296,13 +296,13 @@ TEST_F(Perception, TheVisibilityRangeFollowsTheGameBlindnessAndTheZone) {
   PlaceAround(Player, 30, 0);  // 60 % of the range
   EXPECT_TRUE(Guard->IsInVisibilityRange(Player));
   CDamageModifier& blindness = *Guard->DamageModifiers[CDamageModifier::kBlindness];
-  blindness.Factor = 0.5f;
+  blindness.Multiplier = 0.5f;
   EXPECT_FLOAT_EQ(Guard->GetCurrentVisibilityRange(false), 50) << "only while it runs";
-  blindness.Running = 1;
+  blindness.Active = 1;
   EXPECT_FLOAT_EQ(Guard->GetCurrentVisibilityRange(false), 25);
   EXPECT_FALSE(Guard->IsInVisibilityRange(Player));
   EXPECT_FALSE(Sees());
-  blindness.Running = 0;
+  blindness.Active = 0;
   CBaseCharacterObject::VisibilityMultiplier = 0.5f;
   EXPECT_FALSE(Guard->IsInVisibilityRange(Player)) << "the game's sight factor";
   CBaseCharacterObject::VisibilityMultiplier = 1.0f;

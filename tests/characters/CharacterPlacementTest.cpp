@@ -158,23 +158,23 @@ TEST_F(CharacterPlacementTest, DeepWaterDrownsAPlayerAndBurningWaterHurtsHim) {
                {4020, 0.01f, false}};
   for (const auto& s : steps) {
     hero->MoveToPosition(Vector(s.x, s.y, 4005, 1), 0, nullptr, 0);
-    EXPECT_EQ(drowning->Running != 0, s.drowns) << s.x << " " << s.y;
+    EXPECT_EQ(drowning->Active != 0, s.drowns) << s.x << " " << s.y;
   }
   hero->MoveToPosition(Vector(4005, 0.01f, 4005, 1), 0, nullptr, 0);
   EXPECT_EQ(drowning->Value, 50);
-  EXPECT_EQ(drowning->Duration, 10000);
+  EXPECT_NEAR(drowning->EndTime.TimeDifference(drowning->StartTime), 10000, 1e-3);
   CPlacedCharacter* guard = Stand("guard", 4007, 0.01f, 4007);
-  EXPECT_FALSE(guard->DamageModifiers[1]->Running) << "water hurts only players";
+  EXPECT_FALSE(guard->DamageModifiers[1]->Active) << "water hurts only players";
 
   Settings.Water_damage = 2;
   hero->DamageModifiers[1]->Reset();
   gLife.clear();
   hero->MoveToPosition(Vector(4005, 14, 4005, 1), 0, nullptr, 0);  // 2 deep: 0.1 of his height
   hero->MoveToPosition(Vector(4005, 15.5f, 4005, 1), 0, nullptr, 0);  // 0.5 deep: too little
-  hero->DamageModifiers[3]->Running = 1;
+  hero->DamageModifiers[3]->Active = 1;
   hero->MoveToPosition(Vector(4005, 14, 4005, 1), 0, nullptr, 0);  // already burning
   EXPECT_EQ(gLife, std::vector<std::string>{"MovementFire"});
-  EXPECT_FALSE(drowning->Running);
+  EXPECT_FALSE(drowning->Active);
 }
 
 TEST_F(CharacterPlacementTest, OverlappingCharactersPushThePlayerApartAndTheStatusTextShows) {

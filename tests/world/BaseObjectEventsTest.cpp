@@ -250,11 +250,11 @@ TEST_F(BaseObjectEventsTest, NoiseReachesTheCharactersWithinReachAndZone) {
 
   gLife.clear();
   CDamageModifier& deafness = *far->DamageModifiers[CDamageModifier::kDeafness];
-  deafness.Factor = 2;
+  deafness.Multiplier = 2;
   bell->GenerateNoise(3, point, 50);
   EXPECT_NE(gLife.back(), "Far hears 3 from Bell 50") << "deafness counts while it runs";
   gLife.clear();
-  deafness.Running = 1;
+  deafness.Active = 1;
   bell->GenerateNoise(3, point, 50);
   EXPECT_EQ(gLife.back(), "Far hears 3 from Bell 50") << "its deafness multiplier doubles the reach";
 

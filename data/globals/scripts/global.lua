@@ -122,6 +122,9 @@ gLua:RegisterClass("GateTrigger", "CTestBoxObject")
 -- begin; each level's script answers for its own scenes.
 DialogScriptController = DialogScriptController or {}
 gLua:RegisterClass("DialogScriptController", "CTestBoxObject")
+-- The torch basin's trigger box in Riverside; its level script says what the embers do.
+TorchBasin = TorchBasin or {}
+gLua:RegisterClass("TorchBasin", "CTestBoxObject")
 
 -- The guard of Riverside's gate: he says what his senses tell him, and every frame he weighs what
 -- he has heard and seen (a new noise, or a player gone for longer than his attention lasts).

@@ -194,6 +194,39 @@ function KillCharacter(character)
   print(string.format("Riverside: %s dies", character.Name))
 end
 
+-- A damage modifier (fire, poison, drowning) drains the character's Life (30 unless set, from its
+-- start on) through SetLife; with none left he dies. Its start and stop are told in the log with
+-- the damage type's number.
+function CBaseCharacterObject:SetLife(life)
+  self.Life = life
+  if life <= 0 then
+    KillCharacter(self)
+  end
+end
+
+function CBaseCharacterObject:OnDamageStart(kind)
+  self.Life = self.Life or 30
+  print(string.format("Riverside: %s's damage %d starts, Life %g", self.Name, kind, self.Life))
+end
+
+function CBaseCharacterObject:OnDamageStop(kind)
+  print(string.format("Riverside: %s's damage %d stops, Life %g", self.Name, kind,
+                      self.Life or 30))
+end
+
+-- The embers of the torch basin set whoever steps in on fire for 3 seconds, 5 Life a second.
+function TorchBasin:OnEnter(object)
+  if object == nil or object.StartDamageEffect == nil then
+    return
+  end
+  print(string.format("Riverside: %s steps into the torch basin", object.Name))
+  object:StartDamageEffect(3, 5, 3)
+end
+
+-- Stepping out does nothing: the fire burns on for its time.
+function TorchBasin:OnExit(object)
+end
+
 function CBaseCharacterObject:ApplyDamageWrp(kind, amount, b, attacker, text, n)
   self.Life = (self.Life or 30) - amount
   if self.IsOnPlayerCharactersList then

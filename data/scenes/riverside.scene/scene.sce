@@ -240,6 +240,16 @@ object 74
     Position 3995 3.9 4012 1
     Layer 1
   end-variables
+; The torch's basin, a little along from it past the dialog controller's box: whoever steps into
+; the embers catches fire.
+object 122
+  based-on-template TorchBasin
+  parent 0
+  variables
+    Name torch_basin
+    Position 3995 0 4023 1
+    Size 3 3 3 1
+  end-variables
 
 ; Lights of the evening: a torch flickering on the first house, one pulsing by the gate, a lamp
 ; shining down on the jetty and the low sun over the river.

@@ -10,6 +10,7 @@
 class CBaseObject;
 class CBaseTemplate;
 class CCombatEffect;
+class CEffectElement;
 class CWeaponObject;
 struct sPreciseHitWrp;
 
@@ -40,6 +41,15 @@ struct sEffectHooks {
   // PrecacheTemplateEffects).
   void (*PrecacheEffectString)(const char* text) = nullptr;
   void (*PrecacheTemplateEffects)(const CBaseTemplate* t) = nullptr;
+  // A damage modifier's items: those of the text tagged with the name in the phase (9 or 10);
+  // answers whether the common string may follow (no "no-commons" item among them).
+  bool (*StartNamedEffects)(CCombatEffect* effect, int phase, const char* text,
+                            const char* name) = nullptr;
+  // One element of the kind named, timed in the phase from the start for the life (seconds)
+  // and initialised with the parameter text on the effect; none for a kind not known.
+  CEffectElement* (*StartEffectKind)(CCombatEffect* effect, const char* kind, int phase,
+                                     double startSeconds, double lifeSeconds,
+                                     const char* parameters) = nullptr;
 };
 
 extern sEffectHooks gEffectHooks;
