@@ -198,7 +198,8 @@ const sEffectKind kKinds[] = {
     KIND("bloody-eagle-expl", CBloodyEagleExplElement, kEndlessSeconds),
     KIND("run-animation", CRunAnimationElement, kEndlessSeconds),
     KIND("paralyze", CParalyzeElement, kEndlessSeconds),
-    KIND("efx3dvis", CEfx3dVisElement, kEndlessSeconds),
+    {"efx3dvis", kEndlessSeconds, false, &MakeEfx3dVisElement, &StartEfx3dVisElement,
+     KIND_ELEMENT},
     KIND("ast-prad-vis", CAstPradVisElement, kEndlessSeconds),
     KIND("set-shader", CSetShaderElement, kEndlessSeconds),
     KIND("line-of-sight", CLineOfSightElement, kEndlessSeconds),
@@ -350,6 +351,7 @@ bool StartEffects(CCombatEffect* effect, int phase, const char* text, int trajec
     }
     if (!kind) continue;
     CEffectElement* element = kind->make();
+    if (!element) continue;  // a kind that a floor above has not installed
     element->SetTiming(phase, nowSeconds, KindLife(*kind, character));
     kind->start(element, effect, parameters, carrier);
   }
@@ -374,7 +376,7 @@ const sKindPrecache kPrecaches[] = {
     {"flat-torus", nullptr},   {"ghost-shadow", nullptr},     {"meat", nullptr},
     {"mesh", nullptr},         {"flare", nullptr},            {"particle", nullptr},
     {"vertex-flares", nullptr}, {"billboard", nullptr},       {"bullet-line", nullptr},
-    {"smudge-mesh", nullptr},  {"appear-cylinder", nullptr},  {"efx3dvis", nullptr},
+    {"smudge-mesh", nullptr},  {"appear-cylinder", nullptr},  {"efx3dvis", &PrecacheEfx3dVisElement},
     {"fflines", nullptr},      {"sound", nullptr},            {"sword-line", nullptr},
     {"rocket-engine-smoke", nullptr}, {"electricity", nullptr},
     {"evil-one-attack-2-banan-w-rekach", nullptr}, {"ice-crystal", nullptr},
