@@ -57,6 +57,9 @@ TEST_F(CombatDemo, TheGuardAnswersTheStrikeAndHisBlowsLowerThePlayersLife) {
   for (int i = 0; i < 60 && gLua.GetObjectNumber(player, "Life") == 0; ++i)
     ASSERT_NO_FATAL_FAILURE(RunFor(0.25));
   const float life = gLua.GetObjectNumber(player, "Life");
+  // The blow's hit flash plays on for a quarter of a second: the attack reports its result as it
+  // ends with it.
+  ASSERT_NO_FATAL_FAILURE(RunFor(0.5));
   EXPECT_GT(life, 0);  // he lives through a first blow of 12 out of 30 at least
   EXPECT_LT(life, 30);
   EXPECT_GE(CountConsoleLines("(guard) Current action mode: AM_ATTACK"), 1);
