@@ -11,6 +11,7 @@
 #include "core/Console.h"
 #include "core/Dynarray.h"
 #include "visuals/Efx3dPrimitive.h"
+#include "visuals/Efx3dPrimitiveKinds.h"
 #include "visuals/Efx3dVisLibrary.h"
 
 namespace {
@@ -61,6 +62,20 @@ void MakePotionGlow(Dynarray<CEfx3dPrimitive*>& primitives) {
   light->Position.SetConstant(0, 1, 0);
 }
 
+// The flash of a sword's hit: the ringing hit heard at the blade at 0.05 s, and at 0.1 s the
+// event "HIT-FLASH" to the one who struck.
+void MakeHitFlash(Dynarray<CEfx3dPrimitive*>& primitives) {
+  auto* sound = static_cast<CEfx3dSound*>(Add(primitives, EFX3D_SOUND));
+  sound->Name.SetText("sword_hit.wav");
+  sound->PlaySound.mode = EFX3D_ENVELOPED;
+  AddKey(sound->PlaySound, 0, 0.05f, 1);
+
+  auto* event = static_cast<CEfx3dGenerateEvent*>(Add(primitives, EFX3D_GENERATE_EVENT));
+  event->EventName.SetText("HIT-FLASH");
+  event->GenerateEvent.mode = EFX3D_ENVELOPED;
+  AddKey(event->GenerateEvent, 0, 0.1f, 1);
+}
+
 bool Write(const std::filesystem::path& folder, const char* name,
            void (*make)(Dynarray<CEfx3dPrimitive*>&)) {
   Dynarray<CEfx3dPrimitive*> primitives;
@@ -94,5 +109,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Cannot make %s\n", folder.string().c_str());
     return 1;
   }
-  return Write(folder, "potion_glow", MakePotionGlow) ? 0 : 1;
+  const bool written = Write(folder, "potion_glow", MakePotionGlow);
+  return Write(folder, "hit_flash", MakeHitFlash) && written ? 0 : 1;
 }

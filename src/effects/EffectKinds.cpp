@@ -35,9 +35,23 @@ DUNVARROW_EFFECT_KIND(CBloodyEagleBallElement)
 DUNVARROW_EFFECT_KIND(CBloodyEagleExplElement)
 DUNVARROW_EFFECT_KIND(CRunAnimationElement)
 DUNVARROW_EFFECT_KIND(CParalyzeElement)
-DUNVARROW_EFFECT_KIND(CEfx3dVisElement)
 DUNVARROW_EFFECT_KIND(CAstPradVisElement)
 DUNVARROW_EFFECT_KIND(CSetShaderElement)
 DUNVARROW_EFFECT_KIND(CLineOfSightElement)
 DUNVARROW_EFFECT_KIND(CCosikElement)
 DUNVARROW_EFFECT_KIND(CShockCameraElement)
+
+sEfx3dVisKind gEfx3dVisKind;
+
+CEffectElement* MakeEfx3dVisElement() {
+  return gEfx3dVisKind.Make ? gEfx3dVisKind.Make() : nullptr;
+}
+
+void StartEfx3dVisElement(CEffectElement* element, CCombatEffect* effect, const char* parameters,
+                          CEffectCarrier* carrier) {
+  if (gEfx3dVisKind.Init) gEfx3dVisKind.Init(element, effect, parameters, carrier);
+}
+
+void PrecacheEfx3dVisElement(const char* parameters) {
+  if (gEfx3dVisKind.Preload) gEfx3dVisKind.Preload(parameters);
+}

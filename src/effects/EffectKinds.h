@@ -49,7 +49,6 @@ DUNVARROW_EFFECT_KIND(CBloodyEagleBallElement, CEffectElement)
 DUNVARROW_EFFECT_KIND(CBloodyEagleExplElement, CEffectElement)
 DUNVARROW_EFFECT_KIND(CRunAnimationElement, CEffectElement)
 DUNVARROW_EFFECT_KIND(CParalyzeElement, CEffectElement)
-DUNVARROW_EFFECT_KIND(CEfx3dVisElement, CEffectElement)
 DUNVARROW_EFFECT_KIND(CAstPradVisElement, CEffectElement)
 DUNVARROW_EFFECT_KIND(CSetShaderElement, CEffectElement)
 DUNVARROW_EFFECT_KIND(CLineOfSightElement, CEffectElement)
@@ -57,3 +56,19 @@ DUNVARROW_EFFECT_KIND(CCosikElement, CEffectElement)
 DUNVARROW_EFFECT_KIND(CShockCameraElement, CEffectElement)
 
 #undef DUNVARROW_EFFECT_KIND
+
+// "efx3dvis" plays a visualisation, and the visualisations live on a floor above this one: that
+// floor installs the kind here when the program starts. Until then the kind makes nothing and
+// precaches nothing.
+struct sEfx3dVisKind {
+  CEffectElement* (*Make)() = nullptr;
+  void (*Init)(CEffectElement* element, CCombatEffect* effect, const char* parameters,
+               CEffectCarrier* carrier) = nullptr;
+  void (*Preload)(const char* parameters) = nullptr;
+};
+extern sEfx3dVisKind gEfx3dVisKind;
+// The factory's entries for the kind, through what was installed.
+CEffectElement* MakeEfx3dVisElement();
+void StartEfx3dVisElement(CEffectElement* element, CCombatEffect* effect, const char* parameters,
+                          CEffectCarrier* carrier);
+void PrecacheEfx3dVisElement(const char* parameters);

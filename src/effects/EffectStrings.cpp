@@ -208,7 +208,8 @@ const sEffectKind kKinds[] = {
     KIND("bloody-eagle-expl", CBloodyEagleExplElement, kEndlessSeconds),
     KIND("run-animation", CRunAnimationElement, kEndlessSeconds),
     KIND("paralyze", CParalyzeElement, kEndlessSeconds),
-    KIND("efx3dvis", CEfx3dVisElement, kEndlessSeconds),
+    {"efx3dvis", kEndlessSeconds, false, &MakeEfx3dVisElement, &StartEfx3dVisElement,
+     KIND_ELEMENT},
     KIND("ast-prad-vis", CAstPradVisElement, kEndlessSeconds),
     KIND("set-shader", CSetShaderElement, kEndlessSeconds),
     KIND("line-of-sight", CLineOfSightElement, kEndlessSeconds),
@@ -360,6 +361,7 @@ bool StartEffects(CCombatEffect* effect, int phase, const char* text, int trajec
     }
     if (!kind) continue;
     CEffectElement* element = kind->make();
+    if (!element) continue;  // a kind that a floor above has not installed
     element->SetTiming(phase, nowSeconds, KindLife(*kind, character));
     kind->start(element, effect, parameters, carrier);
   }
@@ -402,13 +404,25 @@ struct sKindPrecache {
   void (*precache)(const char* parameters);
 };
 const sKindPrecache kPrecaches[] = {
-    {"flat-torus", &CFlatTorusElement::Precache},   {"ghost-shadow", nullptr},     {"meat", nullptr},
-    {"mesh", nullptr},         {"flare", &CFlareElement::Precache},            {"particle", nullptr},
-    {"vertex-flares", nullptr}, {"billboard", nullptr},       {"bullet-line", nullptr},
-    {"smudge-mesh", nullptr},  {"appear-cylinder", &CAppearCylinderElement::Precache},  {"efx3dvis", nullptr},
-    {"fflines", &CFFLinesElement::Precache},      {"sound", nullptr},            {"sword-line", nullptr},
-    {"rocket-engine-smoke", &CRocketEngineSmokeElement::Precache}, {"electricity", nullptr},
-    {"evil-one-attack-2-banan-w-rekach", nullptr}, {"ice-crystal", nullptr},
+    {"flat-torus", &CFlatTorusElement::Precache},
+    {"ghost-shadow", nullptr},
+    {"meat", nullptr},
+    {"mesh", nullptr},
+    {"flare", &CFlareElement::Precache},
+    {"particle", nullptr},
+    {"vertex-flares", nullptr},
+    {"billboard", nullptr},
+    {"bullet-line", nullptr},
+    {"smudge-mesh", nullptr},
+    {"appear-cylinder", &CAppearCylinderElement::Precache},
+    {"efx3dvis", &PrecacheEfx3dVisElement},
+    {"fflines", &CFFLinesElement::Precache},
+    {"sound", nullptr},
+    {"sword-line", nullptr},
+    {"rocket-engine-smoke", &CRocketEngineSmokeElement::Precache},
+    {"electricity", nullptr},
+    {"evil-one-attack-2-banan-w-rekach", nullptr},
+    {"ice-crystal", nullptr},
     {"ast-prad-vis", nullptr},
 };
 

@@ -32,10 +32,12 @@ void CSoundStub::UpdatePosition(const Vector& position, int material) {
   State.material = material;
 }
 
-void CSoundStub::SetRange(float range) {
+void CSoundStub::SetRange(float range) { SetRanges(range, 20.0f); }
+
+void CSoundStub::SetRanges(float range, float smallRangePercent) {
   std::lock_guard<std::mutex> guard(StateLock);
   State.range = range;
-  State.smallRangePercent = 20.0f;
+  State.smallRangePercent = smallRangePercent;
 }
 
 void CSoundStub::SetSpeech3D(bool on) {

@@ -887,6 +887,7 @@ class GameProgramHeard : public GameProgram {
 
   void HearTheDemo();
   void HearTheMusicAndTheFerryman();
+  void HearTheGuardsHitFlash();
 
   // The end of a run in its own process: the child ran its own set-up, with a user folder of its
   // own, but ends before the tear-down would remove it.
@@ -944,6 +945,30 @@ void GameProgramHeard::HearTheMusicAndTheFerryman() {
   EXPECT_GT(loopLevel, -35.0) << "the loop is not heard";
   EXPECT_GT(speechLevel - quietLevel, 10.0)
       << "speech " << speechLevel << " dB, before it " << quietLevel << " dB";
+}
+
+// Beside the guard, with the music off, his special effect plays the "hit_flash" visualisation:
+// its sound primitive rings the sword's hit, and its event reaches his script.
+void GameProgramHeard::HearTheGuardsHitFlash() {
+  ASSERT_TRUE(StartRecorded("Music_volume 63.000000", "Music_volume 0.000000"));
+  ASSERT_TRUE(StandAt(4014, 3992, 2.0));
+  const double before = Recorded();
+  gLua.DoString("gObjectManager:FindObjectByName(\"guard\"):StartSpecialEffect(\"hit-flash\")");
+  ASSERT_TRUE(StandAt(4014, 3992, 1.5));
+  StopRecorded();
+  // Level() measures from 0.3 s after its start for its length less 0.4 s.
+  const double quiet = Level(before - 1.3, before - 0.3), hit = Level(before - 0.3, before + 0.7);
+  EXPECT_GT(hit - quiet, 6.0) << "hit " << hit << " dB, before it " << quiet << " dB";
+}
+
+TEST_F(GameProgramHeard, TheGuardsHitFlashIsHeardAndReachesHisScript) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        HearTheGuardsHitFlash();
+        EndChild();
+      },
+      testing::ExitedWithCode(0), "the guard's blow flashes \\(HIT-FLASH\\)");
 }
 
 TEST_F(GameProgramHeard, TheRiverIsLouderOnTheJettyThanByTheHouses) {

@@ -114,13 +114,13 @@ TEST(Efx3dPrimitiveTest, TheFactoryKnowsFourteenKindsWithTheirDefaults) {
     EXPECT_EQ(GetEfx3dPrimitiveTypeName(type), nullptr);
     EXPECT_EQ(CreateEfx3dPrimitive(type), nullptr);
   }
-  // What each kind lists of the common four.
+  // What each kind lists: of the common four, and its own after them.
   const struct {
     int type;
     const char* last;
     int count;
-  } listed[] = {{EFX3D_CYLINDER, "Additive color", 4}, {EFX3D_SOUND, "Scale", 3},
-                {EFX3D_SPOT_LIGHT, "Scale", 3},         {EFX3D_GENERATE_EVENT, nullptr, 0}};
+  } listed[] = {{EFX3D_CYLINDER, "Additive color", 4}, {EFX3D_SOUND, "Sound small range", 7},
+                {EFX3D_SPOT_LIGHT, "Scale", 3},         {EFX3D_GENERATE_EVENT, "Generate event", 2}};
   for (const auto& l : listed) {
     std::unique_ptr<CEfx3dPrimitive> p(CreateEfx3dPrimitive(l.type));
     EXPECT_EQ(p->GetParameter(l.count), nullptr) << l.type;

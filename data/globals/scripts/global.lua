@@ -179,6 +179,13 @@ function Guard:OnEnterAS1(who)
   print(string.format("Riverside: %s comes within the %s's reach", who.Name, self.Name))
 end
 
+-- His sword's hit flash tells him when the blow landed.
+function Guard:OnNotify(name)
+  if name == "HIT-FLASH" then
+    print(string.format("Riverside: the %s's blow flashes (%s)", self.Name, name))
+  end
+end
+
 gLua:RegisterClass("Guard", "CBaseCharacterObject")
 
 -- The sword: the damage of each blow, which the level's ApplyDamageWrp may read.

@@ -50,6 +50,12 @@ const sAnchorKeyword kAnchorKeywords[] = {
 
 CEffectParameterText::CEffectParameterText(std::string_view text) : Reader(text) {}
 
+const char* GetEffectAnchorName(int kind) {
+  for (const sAnchorKeyword& anchor : kAnchorKeywords)
+    if (anchor.kind == kind) return anchor.keyword;
+  return kind == CEffectElement::ANCHOR_STAY_STILL ? "stayStill" : "default";
+}
+
 void CEffectParameterText::TakeDelimiter() { Reader.SkipChar(); }
 
 bool CEffectParameterText::Next() {

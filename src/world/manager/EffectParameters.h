@@ -65,3 +65,7 @@ bool ParseEffectVector3(CEffectParameterText& text, const char* keyword, CVector
 bool ParseEffectPoint(CEffectParameterText& text, const char* keyword, Vector& out);  // w 1.0
 // The quoted text after the keyword (ReadQuoted); left unchanged when the text has ended.
 bool ParseEffectString(CEffectParameterText& text, const char* keyword, char* out, size_t size);
+
+// The keyword that chooses an anchor kind ("useBBCenter", "stayStill" ...), for traces;
+// "default" for the kinds that no keyword chooses.
+const char* GetEffectAnchorName(int kind);
