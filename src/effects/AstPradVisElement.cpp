@@ -28,8 +28,10 @@ constexpr float kDegreesToRadians = 0.017453292f;
 
 float Random() { return RandomFloat(kRandomStream); }
 
+// A life read from the parameters: none below 0 (nor NaN), none beyond the endless 2^31 s.
 CGameTime Ticks(double seconds) {
-  return CGameTime(int64_t(seconds * CGlobalTimer::GetFrequency()));
+  if (!(seconds > 0)) return CGameTime(0);
+  return CGameTime(int64_t(std::min(seconds, 2147483648.0) * CGlobalTimer::GetFrequency()));
 }
 
 Vector Unit(const Vector& v) {

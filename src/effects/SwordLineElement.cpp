@@ -1,5 +1,6 @@
 #include "effects/SwordLineElement.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 
@@ -29,8 +30,10 @@ double Seconds(const CGameTime& time) { return time.TimeDifference(CGameTime::ZE
 
 double NowSeconds() { return Seconds(CGameTime(CBaseObject::GetGameTicks())); }
 
+// A life read from the parameters: none below 0 (nor NaN), none beyond the endless 2^31 s.
 CGameTime Ticks(double seconds) {
-  return CGameTime(int64_t(seconds * CGlobalTimer::GetFrequency()));
+  if (!(seconds > 0)) return CGameTime(0);
+  return CGameTime(int64_t(std::min(seconds, 2147483648.0) * CGlobalTimer::GetFrequency()));
 }
 
 // The translation of the matrix times the model's trail node (the matrix alone without it).
@@ -73,6 +76,8 @@ void CSwordLineElement::Init(CCombatEffect* effect, const char* parameters,
     if (ParseEffectBool(text, "usestdmatrix", standard)) continue;
     ParseEffectBool(text, "inftime", infinite);
   }
+  // A life that is no number ages every sample out at once, as a life of 0 does.
+  if (std::isnan(life)) life = 0;
   useStandardMatrix = standard;
   textureSlot = HoldElementTexture(texture, TEXTURE_SFX, true);
   writeIndex = oldestIndex = 0;
