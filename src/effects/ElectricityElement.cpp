@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string_view>
 
 #include "core/Random.h"
@@ -49,7 +50,8 @@ void CElectricityElement::Init(CCombatEffect* effect, const char* parameters,
   updateInterval = 0.07f;
   size = 2.0f;
   float requestedPoints = 5;
-  char texture[CEffectParameterText::kTokenSize] = "prad333.tga";
+  char texture[CEffectParameterText::kTokenSize];
+  std::strcpy(texture, kDefaultTexture);
   CEffectParameterText text(std::string_view(parameters ? parameters : ""));
   while (text.Next()) {
     if (ParseBaseParameter(text)) continue;

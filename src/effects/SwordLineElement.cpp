@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string_view>
 
 #include "characters/BaseCharacterObject.h"
@@ -56,7 +57,8 @@ CBaseCharacterObject* SourceCharacter(CCombatEffect* effect) {
 void CSwordLineElement::Init(CCombatEffect* effect, const char* parameters,
                              CEffectCarrier* carrierElement) {
   Attach(effect, carrierElement);
-  char texture[CEffectParameterText::kTokenSize] = "sword_line.tga";
+  char texture[CEffectParameterText::kTokenSize];
+  std::strcpy(texture, kDefaultTexture);
   char meshName[CEffectParameterText::kTokenSize] = "";
   bool infinite = false;
   bool standard = false;
