@@ -59,6 +59,8 @@ TEST_F(CombatDemo, TheGuardAnswersTheStrikeAndHisBlowsLowerThePlayersLife) {
   const float life = gLua.GetObjectNumber(player, "Life");
   EXPECT_GT(life, 0);  // he lives through a first blow of 12 out of 30 at least
   EXPECT_LT(life, 30);
+  // The blow's record reports its result as it goes, once the trail of the sword has faded.
+  ASSERT_NO_FATAL_FAILURE(RunFor(1.5));
   EXPECT_GE(CountConsoleLines("(guard) Current action mode: AM_ATTACK"), 1);
   EXPECT_GE(CountConsoleLines("Riverside: the player's Life is"), 1);
   EXPECT_GE(CountConsoleLines("Attack roll = "), 1);
