@@ -3,7 +3,9 @@
 // effects' step), against the same 2,000 elements stepped straight from a plain vector. And the
 // culling's world bounds of 10,000 elements of mixed anchor kinds, against the box expansion
 // alone on fixed matrices. And an effect string of 128 items started, against a plain split of
-// the same string at "#"; the start allocates only its elements.
+// the same string at "#"; the start allocates only its elements. And a blade trail of a full ring
+// and an arc of 31 points drawn into the frame's pools, against writing the same vertices into
+// plain arrays.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -15,6 +17,13 @@
 #include "CurrentWorldRestore.h"
 #include "QuietConsole.h"
 #include "effects/CombatEffect.h"
+#include "effects/ElectricityElement.h"
+#include "effects/SwordLineElement.h"
+#include "render/NRAEffects.h"
+#include "render/RenderQueue.h"
+#include "render/RenderShader.h"
+#include "support/GLBenchContext.h"
+#include "world/manager/TimedEventManager.h"
 #include "world/manager/EffectElement.h"
 #include "world/manager/EffectParameters.h"
 #include "world/manager/ObjectManager.h"
@@ -190,5 +199,75 @@ void BM_PlainSplitAtHash(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 128);
 }
 BENCHMARK(BM_PlainSplitAtHash)->Repetitions(1);
+
+// ---- the trail and the arc through the pools ----
+
+// Empties the queue without drawing.
+void DropQueue() {
+  const int32_t filter = gRenderDrawFilter;
+  gRenderDrawFilter |= DRAW_FILTER_QUEUE;
+  gRenderQueue.Flush(0);
+  gRenderDrawFilter = filter;
+}
+
+// A trail whose ring is full (199 samples, none old enough to fade), then no longer sampling,
+// and an arc of 31 points, both drawn once a frame.
+void BM_TrailAndArcIntoThePools(benchmark::State& state) {
+  if (!test_support::EnsureBenchGLContext()) {
+    state.SkipWithError("no GL context");
+    return;
+  }
+  gNRAEffects.Allocate(4000, 16);
+  CCombatEffect effect;
+  auto* trail = new CSwordLineElement;
+  trail->SetTiming(4, 0, 1000);
+  trail->Init(&effect, "life 500", nullptr);
+  trail->UpdateState(&effect, CGameTime(0));
+  for (int i = 1; i <= 250; ++i) {
+    trail->SetManualPoints(Vector(float(i), 0, 0, 1), Vector(float(i), 1, 0, 1));
+    gTimedEventManager.SetFrameTime(Frame(i));
+    trail->Draw();
+    DropQueue();
+    gNRAEffects.ResetFrame();
+  }
+  trail->active = 0;
+  auto* arc = new CElectricityElement;
+  arc->SetTiming(4, 0, 1000);
+  arc->Init(&effect, "points 31", Vector(0, 0, 0, 1), Vector(0, 0, 0, 1), 3.0f, nullptr);
+  for (auto _ : state) {
+    trail->Draw();
+    arc->Draw();
+    DropQueue();
+    gNRAEffects.ResetFrame();
+  }
+  state.counters["trail samples"] = trail->SampleCount();
+  state.counters["arc segments"] = arc->pointCount;
+  while (!effect.Elements.empty()) effect.Elements.back()->Remove(&effect);
+  gNRAEffects.Free();
+  gTimedEventManager.SetFrameTime(CGameTime(0));
+}
+BENCHMARK(BM_TrailAndArcIntoThePools)->Repetitions(1);
+
+// The floor: the trail's 398 strip vertices and the arc's 124 quad corners written to plain
+// arrays of positions, texture coordinates and colours.
+void BM_SameVerticesIntoPlainArrays(benchmark::State& state) {
+  constexpr int kVertices = 199 * 2 + 31 * 4;
+  std::vector<float> positions(kVertices * 4), coords(kVertices * 2);
+  std::vector<uint32_t> colors(kVertices);
+  for (auto _ : state) {
+    for (int n = 0; n < kVertices; ++n) {
+      positions[size_t(n) * 4] = float(n >> 1);
+      positions[size_t(n) * 4 + 1] = float(n & 1);
+      positions[size_t(n) * 4 + 2] = 0;
+      positions[size_t(n) * 4 + 3] = 1;
+      coords[size_t(n) * 2] = 0;
+      coords[size_t(n) * 2 + 1] = float(n & 1);
+      colors[size_t(n)] = 0x80FFD0B0u;
+    }
+    benchmark::DoNotOptimize(positions.data());
+    benchmark::DoNotOptimize(colors.data());
+  }
+}
+BENCHMARK(BM_SameVerticesIntoPlainArrays)->Repetitions(1);
 
 }  // namespace

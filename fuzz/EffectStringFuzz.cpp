@@ -1,11 +1,15 @@
 // Effect strings: any bytes must cut, select and start in every phase, and precache, without a
-// fault or an overrun of the item buffers; every element made goes with its effect.
+// fault or an overrun of the item buffers; every element made goes with its effect. The trail,
+// arc and bolt kinds read any bytes as their parameters.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "FuzzFileSupport.h"
+#include "effects/AstPradVisElement.h"
 #include "effects/EffectStrings.h"
+#include "effects/ElectricityElement.h"
+#include "effects/SwordLineElement.h"
 #include "world/manager/CombatEffect.h"
 #include "world/manager/EffectElement.h"
 
@@ -21,5 +25,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     StartEffects(&effect, phase, text.c_str(), 0, 0, 0, nullptr, selector);
   }
   PrecacheEffectString(text.c_str());
+  // The kinds that need a source character to start from a string read the bytes as their
+  // parameters here, and draw once (into no pools: nothing is queued).
+  CCombatEffect effect;
+  auto* trail = new CSwordLineElement;
+  trail->SetTiming(4, 0, 1);
+  trail->Init(&effect, text.c_str(), nullptr);
+  trail->Draw();
+  auto* arc = new CElectricityElement;
+  arc->SetTiming(4, 0, 0.05);
+  arc->Init(&effect, text.c_str(), Vector(0, 0, 0, 1), Vector(0, 0, 0, 1), 3.0f, nullptr);
+  arc->Draw();
+  auto* bolts = new CAstPradVisElement;
+  bolts->SetTiming(4, 0, 1);
+  bolts->Init(&effect, text.c_str(), nullptr);
+  bolts->Draw();
   return 0;
 }

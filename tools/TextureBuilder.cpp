@@ -296,6 +296,21 @@ bool WriteDemoTextures(const std::string& textures, const char* fontFile) {
     const double fade = std::sin(y / 63.0 * M_PI);
     return Argb(stripe * fade, 0.7, 0.85, 1);
   });
+  // The combat effects' textures: the blade trail brightest along its leading edge (v 1), the
+  // electric arc's ribbon bright along its middle, and the lightning bolt's jagged core.
+  ok &= WritePicture(textures + "\\Sfx\\sword_line.tga", 64, 64, [](int, int y) {
+    return Argb(std::pow((63 - y) / 63.0, 1.5), 1, 1, 1);
+  });
+  ok &= WritePicture(textures + "\\Sfx\\prad333.tga", 64, 32, [](int x, int y) {
+    const double across = std::fabs(y - 15.5) / 15.5;
+    return Argb(std::fmax(0.0, 1.0 - across * across) * (0.8 + 0.2 * std::sin(x * 0.7)), 0.8,
+                0.9, 1);
+  });
+  ok &= WritePicture(textures + "\\sfx\\lightning.tga", 32, 64, [](int x, int y) {
+    const double core = std::fabs(x - 15.5 - 4 * std::sin(y * 0.4)) / 15.5;
+    const double glow = std::fmax(0.0, 1.0 - core * 2.5);
+    return Argb(1, glow * 0.8, glow * 0.85, glow);
+  });
   // The material shaders' textures. The two plain ones are single colours that block
   // compression keeps exactly (5-6-5 values), so what a shader draws with them is known.
   ok &= WritePicture(textures + "\\matsh_stone.tga", 32, 32, [](int, int) {

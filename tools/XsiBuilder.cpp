@@ -212,10 +212,17 @@ const sLibraryMaterial kThatch = {"thatch", {0.7f, 0.6f, 0.3f}, "thatch.pic"};
 
 // The village's pieces: boxes in the model's own space, the floor at y 0. The file name differs
 // from the model's where a level of detail is named after its main model ("cottage.0.xsi").
+// A mount node of a model, at a point of the model's own space.
+struct sMountNode {
+  const char* name;
+  float position[3];
+};
+
 struct sObjectModel {
   const char* name;
   const char* file;  // without the extension; null for the model's name
   std::vector<sPiece> pieces;
+  std::vector<sMountNode> mounts = {};
 };
 
 // The cottage stands 8 by 8 with walls 4 high, its door gap in the front (-z) wall; its levels
@@ -249,9 +256,11 @@ std::vector<sObjectModel> ObjectModels() {
       {"chest", nullptr,
        {{Standing(1.2f, 0.6f, 0.7f), darkPlanks}, {Standing(1.2f, 0.2f, 0.7f, 0, 0.6f), kThatch}}},
       // The chest's items, lying flat: a sword, a crossbow, its bolts and a potion flask.
+      // Its blade's tip and root are the mounts its trail runs between.
       {"sword", nullptr,
        {{Standing(0.9f, 0.04f, 0.08f, 0.2f), kThatch},
-        {Standing(0.25f, 0.06f, 0.06f, -0.4f), darkPlanks}}},
+        {Standing(0.25f, 0.06f, 0.06f, -0.4f), darkPlanks}},
+       {{"czubek", {0.65f, 0.02f, 0}}, {"head", {-0.2f, 0.02f, 0}}}},
       {"crossbow", nullptr,
        {{Standing(0.12f, 0.08f, 0.7f), darkPlanks},
         {Standing(0.7f, 0.05f, 0.06f, 0, 0, 0.3f), kPlanks}}},
@@ -303,6 +312,11 @@ std::string ObjectModel(const sObjectModel& object) {
   out.Open(std::string("SI_Model MDL-") + object.name);
   Transforms(out, object.name, origin, true);
   Mesh(out, object.name, boxes, lists);
+  for (const sMountNode& mount : object.mounts) {
+    out.Open(std::string("SI_Model MDL-") + mount.name);
+    Transforms(out, mount.name, mount.position, true);
+    out.Close();
+  }
   out.Close();
   return out.text;
 }

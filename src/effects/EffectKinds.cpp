@@ -5,11 +5,9 @@
     Attach(effect, carrier);                                                               \
   }
 
-DUNVARROW_EFFECT_KIND(CSwordLineElement)
 DUNVARROW_EFFECT_KIND(CGrenadeAirwaveElement)
 DUNVARROW_EFFECT_KIND(CMeshElement)
 DUNVARROW_EFFECT_KIND(CSoundElement)
-DUNVARROW_EFFECT_KIND(CElectricityElement)
 DUNVARROW_EFFECT_KIND(CGhostShadowElement)
 DUNVARROW_EFFECT_KIND(CMeatElement)
 DUNVARROW_EFFECT_KIND(CEvilOneAttackElement)
@@ -35,7 +33,6 @@ DUNVARROW_EFFECT_KIND(CBloodyEagleBallElement)
 DUNVARROW_EFFECT_KIND(CBloodyEagleExplElement)
 DUNVARROW_EFFECT_KIND(CRunAnimationElement)
 DUNVARROW_EFFECT_KIND(CParalyzeElement)
-DUNVARROW_EFFECT_KIND(CAstPradVisElement)
 DUNVARROW_EFFECT_KIND(CSetShaderElement)
 DUNVARROW_EFFECT_KIND(CLineOfSightElement)
 DUNVARROW_EFFECT_KIND(CCosikElement)

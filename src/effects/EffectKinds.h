@@ -14,12 +14,10 @@ class CCombatEffect;
     virtual void Init(CCombatEffect* effect, const char* parameters, CEffectCarrier* carrier); \
   };
 
-DUNVARROW_EFFECT_KIND(CSwordLineElement, CEffectElement)
 #include "effects/RocketEngineSmokeElement.h"
 DUNVARROW_EFFECT_KIND(CGrenadeAirwaveElement, CEffectElement)
 DUNVARROW_EFFECT_KIND(CMeshElement, CEffectElement)
 DUNVARROW_EFFECT_KIND(CSoundElement, CEffectElement)
-DUNVARROW_EFFECT_KIND(CElectricityElement, CEffectElement)
 #include "effects/FlatTorusElement.h"
 DUNVARROW_EFFECT_KIND(CGhostShadowElement, CMeshElement)
 DUNVARROW_EFFECT_KIND(CMeatElement, CMeshElement)
@@ -49,7 +47,6 @@ DUNVARROW_EFFECT_KIND(CBloodyEagleBallElement, CEffectElement)
 DUNVARROW_EFFECT_KIND(CBloodyEagleExplElement, CEffectElement)
 DUNVARROW_EFFECT_KIND(CRunAnimationElement, CEffectElement)
 DUNVARROW_EFFECT_KIND(CParalyzeElement, CEffectElement)
-DUNVARROW_EFFECT_KIND(CAstPradVisElement, CEffectElement)
 DUNVARROW_EFFECT_KIND(CSetShaderElement, CEffectElement)
 DUNVARROW_EFFECT_KIND(CLineOfSightElement, CEffectElement)
 DUNVARROW_EFFECT_KIND(CCosikElement, CEffectElement)

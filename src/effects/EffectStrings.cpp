@@ -10,8 +10,11 @@
 #include "characters/WeaponModuleTemplate.h"
 #include "characters/WeaponTemplate.h"
 #include "core/Console.h"
+#include "effects/AstPradVisElement.h"
 #include "effects/EffectKinds.h"
+#include "effects/ElectricityElement.h"
 #include "effects/ProjectileElement.h"
+#include "effects/SwordLineElement.h"
 #include "properties/EnvironmentMaterialManager.h"
 #include "properties/GameDebugFeel.h"
 #include "world/manager/CombatEffect.h"
@@ -148,6 +151,18 @@ void StartKind<CRocketEngineSmokeElement>(CEffectElement* element, CCombatEffect
   if (auto* character = dynamic_cast<CBaseCharacterObject*>(effect ? effect->GetSource() : nullptr))
     emitter = character->GetWeaponPointMatrix();
   static_cast<CRocketEngineSmokeElement*>(element)->Init(effect, parameters, emitter, carrier);
+}
+// The arc starts at the attacker's weapon point, along its own z axis, 3 units wide at most.
+template <>
+void StartKind<CElectricityElement>(CEffectElement* element, CCombatEffect* effect,
+                                    const char* parameters, CEffectCarrier* carrier) {
+  Vector from(0, 0, 0, 1);
+  if (auto* character = dynamic_cast<CBaseCharacterObject*>(effect->GetSource())) {
+    const Matrix point = character->GetWeaponPointMatrix();
+    from = Vector(point[3].x, point[3].y, point[3].z, 1);
+  }
+  static_cast<CElectricityElement*>(element)->Init(effect, parameters, from, Vector(0, 0, 0, 1),
+                                                    3.0f, carrier);
 }
 template <class T>
 CEffectElement* MakeKind() {
@@ -418,12 +433,12 @@ const sKindPrecache kPrecaches[] = {
     {"efx3dvis", &PrecacheEfx3dVisElement},
     {"fflines", &CFFLinesElement::Precache},
     {"sound", nullptr},
-    {"sword-line", nullptr},
+    {"sword-line", &CSwordLineElement::Precache},
     {"rocket-engine-smoke", &CRocketEngineSmokeElement::Precache},
-    {"electricity", nullptr},
+    {"electricity", &CElectricityElement::Precache},
     {"evil-one-attack-2-banan-w-rekach", nullptr},
     {"ice-crystal", nullptr},
-    {"ast-prad-vis", nullptr},
+    {"ast-prad-vis", &CAstPradVisElement::Precache},
 };
 
 }  // namespace

@@ -57,9 +57,9 @@ TEST_F(CombatDemo, TheGuardAnswersTheStrikeAndHisBlowsLowerThePlayersLife) {
   for (int i = 0; i < 60 && gLua.GetObjectNumber(player, "Life") == 0; ++i)
     ASSERT_NO_FATAL_FAILURE(RunFor(0.25));
   const float life = gLua.GetObjectNumber(player, "Life");
-  // The blow's record reports its result as it ends with its last element (its hit flash), a
-  // few frames after the hit lands.
-  for (int i = 0; i < 12 && CountConsoleLines(": guard result = HIT!") == 0; ++i)
+  // The blow's record reports its result as it ends with its last elements (the hit flash, the
+  // sword's fading trail), a little after the hit lands.
+  for (int i = 0; i < 16 && CountConsoleLines(": guard result = HIT!") == 0; ++i)
     ASSERT_NO_FATAL_FAILURE(RunFor(0.25));
   EXPECT_GT(life, 0);  // he lives through a first blow of 12 out of 30 at least
   EXPECT_LT(life, 30);
