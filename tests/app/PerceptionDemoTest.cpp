@@ -47,21 +47,30 @@ TEST_F(PerceptionDemo, TheGuardSeesHearsAndLosesThePlayerAndTheGateLeadsOn) {
   ASSERT_NE(t, nullptr);
   ASSERT_NO_FATAL_FAILURE(RunFor(2.0));  // he has turned to face the gate
 
+  // The player, a player character from the start, may have caught the guard's eye as the level
+  // began; what follows counts from here.
+  ASSERT_NO_FATAL_FAILURE(RunFor(t->Attention_time));
+  const int seenBefore = CountConsoleLines("Riverside: the guard sees the player");
+  const int lostBefore = CountConsoleLines("Riverside: the guard has lost the player");
+  gLua.DoString("print('-- the watch --')");
   gLua.DoString("WatchTheGuard()");
   ASSERT_NO_FATAL_FAILURE(RunFor(0.5));
   const std::vector<sConsoleLine> lines = Lines();
-  const int seen = FirstLine(lines, "Riverside: the guard sees the player");
-  const int heard = FirstLine(lines, "Riverside: the guard hears a noise (kind 3)");
+  const int watch = FirstLine(lines, "-- the watch --");
+  ASSERT_GE(watch, 0);
+  const std::vector<sConsoleLine> since(lines.begin() + watch, lines.end());
+  const int seen = FirstLine(since, "Riverside: the guard sees the player");
+  const int heard = FirstLine(since, "Riverside: the guard hears a noise (kind 3)");
   ASSERT_GE(seen, 0);
   ASSERT_GE(heard, 0);
   EXPECT_LT(seen, heard);
-  EXPECT_EQ(CountConsoleLines("Riverside: the guard sees the player"), 1);
+  EXPECT_EQ(CountConsoleLines("Riverside: the guard sees the player"), seenBefore + 1);
   EXPECT_EQ(CountConsoleLines("Riverside: the guard hears a noise"), 1);
-  EXPECT_EQ(FirstLine(lines, "Riverside: the guard has lost the player"), -1)
+  EXPECT_EQ(FirstLine(since, "Riverside: the guard has lost the player"), -1)
       << "not before his time";
 
   ASSERT_NO_FATAL_FAILURE(RunFor(t->Attention_time));
-  EXPECT_EQ(CountConsoleLines("Riverside: the guard has lost the player"), 1);
+  EXPECT_EQ(CountConsoleLines("Riverside: the guard has lost the player"), lostBefore + 1);
   EXPECT_FALSE(guard->HasAttention);
 
   // The player steps within the guard's wider sphere.
