@@ -1,16 +1,19 @@
 // The characters' senses in the running demo: Riverside's guard sees the player step up in front
 // of him, hears the noise made beside him, and once his attention time has run out takes the
-// player for fled; the player's steps bring him within the guard's reach and, through the gate's
-// trigger box, on to the Toll House.
+// player for fled; the player's steps bring him within the guard's reach and, walking through the
+// gate's trigger box, on to the Toll House.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "DemoGameFixture.h"
+#include "app/InputTestSupport.h"
 #include "app/SceneLoader.h"
 #include "characters/BaseCharacterObject.h"
 #include "script/LuaSystem.h"
 #include "characters/BaseCharacterTemplate.h"
+#include "render/Camera.h"
+#include "terrain/Terrain.h"
 #include "world/manager/ObjectManager.h"
 
 namespace {
@@ -81,12 +84,23 @@ TEST_F(PerceptionDemo, TheGuardSeesHearsAndLosesThePlayerAndTheGateLeadsOn) {
   player->ResolveEncounters(0);
   EXPECT_EQ(CountConsoleLines("Riverside: player comes within the guard's reach"), reached + 1);
 
-  // The player walks through the gate's wing.
-  player->PreviousPosition = CVector3(4080, 0, 4045);
-  player->SetPosition(Vector(4080, 0, 4025, 1));
-  player->ResolveEncounters(0);
-  EXPECT_EQ(CountConsoleLines("Riverside: through the gate to the Toll House"), 1);
-  EXPECT_TRUE(gSceneLoader.RequestPending);
+  // The player walks through the gate's wing: from 30 units before it, a held walk key takes
+  // him towards the gate (he faces away from the camera), and his steps through the trigger box
+  // raise its event, which sends him on to the Toll House.
+  ASSERT_NE(gMainCamera, nullptr);
+  const float ground = gObjectManager->Terrain->GetHeightAt(4080, 4050);
+  player->TeleportV(Vector(4080, ground, 4050, 1), Vector(0, 180, 0, 1), 1);
+  gMainCamera->camRotation[1] = 0;  // looking along -z, as he walks
+  ASSERT_NO_FATAL_FAILURE(RunFor(0.3));
+  const char* through = "Riverside: through the gate to the Toll House";
+  test_support::InputWindow::Key(SDL_SCANCODE_W, true);
+  for (int pass = 0; pass < 100 && CountConsoleLines(through) == 0; ++pass)
+    ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  test_support::InputWindow::Key(SDL_SCANCODE_W, false);
+  EXPECT_EQ(CountConsoleLines(through), 1);
+  EXPECT_LT(player->Position.z, 4050) << "he walked";
+  EXPECT_TRUE(gSceneLoader.RequestPending || gSceneLoader.Mode != 0 ||
+              std::strstr(gSceneLoader.CurrentScene, "tollhouse") != nullptr);
   EXPECT_EQ(CountConsoleLines("LUA: error in"), 0);
 }
 
