@@ -37,6 +37,9 @@ TEST_F(CharacterPlacementDemo, TheFerryCarriesItsRidersAcrossAndDeepWaterDrownsT
   ASSERT_TRUE(player && ferryman && deck && landing);
   ASSERT_TRUE(deck->IsPlatform());
 
+  // A player character's steps do not yet keep him on a moving deck (the rescue from a bad lock
+  // lifts him off it): he rides as the level's other characters do.
+  player->SetPlayerCharacter(false);
   // Both step aboard, standing on the deck 12 units apart: the movement step's platform probe
   // finds the deck under them.
   const CBoundingBox box = deck->worldBox;

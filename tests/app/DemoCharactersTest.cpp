@@ -40,9 +40,9 @@ TEST_F(DemoCharacters, ThePlayerTheFerrymanAndTheGuardStandInRiverside) {
     // The guard's script turns him towards the gate as the level begins.
     if (c != guard) { EXPECT_TRUE(c->AtRest) << "a new game's start"; }
   }
-  // The player's character becomes the player character once the player controls it; until then
-  // the level is flown with the free camera.
-  EXPECT_EQ(world.PlayerCharacters.first, nullptr);
+  // The player's character is the player character from the start: the level is played, with the
+  // camera behind him, not flown.
+  EXPECT_EQ(world.PlayerCharacters.first, player);
   EXPECT_STREQ(player->Template->Name, "Player");
   EXPECT_TRUE(guard->TestClass("NPC"));
   EXPECT_FALSE(world.IsOnPlayerCharactersList(guard));

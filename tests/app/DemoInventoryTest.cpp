@@ -3,10 +3,12 @@
 // player's backpack.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "DemoGameFixture.h"
 #include "characters/BaseCharacterObject.h"
+#include "characters/MovementModes.h"
 #include "characters/WeaponObject.h"
 #include "script/LuaSystem.h"
 #include "world/templates/BaseTemplate.h"
@@ -61,6 +63,45 @@ TEST_F(DemoInventory, TheGuardHoldsHisSwordAndTheChestsThingsReachThePlayer) {
       carried += item->Item_count;
   }
   EXPECT_FLOAT_EQ(carried, potions);
+  EXPECT_EQ(CountConsoleLines("LUA: error in"), 0);
+}
+
+// The player's own controls: standing by the supply chest he picks up its first potion (command
+// 1 with the potion targeted, no weapon in hand), then presses the chest under the cursor
+// (command 2), whose script class opens it through the level's script.
+TEST_F(DemoInventory, ThePlayerPicksUpAPotionAndPressesTheSupplyChestOpen) {
+  ASSERT_NE(gObjectManager, nullptr);
+  CObjectManager& world = *gObjectManager;
+  auto* player = AsCharacter(world.PlayerCharacters.first);
+  CBaseObject* chest = world.FindObjectByName("supply_chest");
+  auto* potion = dynamic_cast<CItemObject*>(world.FindObjectByName("chest_potion_1"));
+  ASSERT_TRUE(player && chest && potion);
+  ASSERT_TRUE(chest->IsActivated()) << "a usable object";
+  ASSERT_EQ(player->CurrentWeapon, nullptr);
+  const auto runUntil = [&](const std::function<bool()>& done) {
+    for (int i = 0; i < 200 && !done(); ++i) ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  };
+  runUntil([&] { return player->CurrentMovementMode == MM_RUN; });
+
+  world.SelectedItem = potion;
+  player->ControlPlayerAction(1);
+  EXPECT_EQ(player->CurrentMovementMode, MM_PICKUP_GROUND);
+  runUntil([&] { return potion->belongsTo == player; });
+  world.SelectedItem = nullptr;
+  EXPECT_EQ(potion->belongsTo, player);
+  EXPECT_EQ(CountConsoleLines("things from the supply chest"), 0) << "not opened by a pick-up";
+
+  runUntil([&] { return player->CurrentMovementMode == MM_RUN; });
+  world.HoveredObject = chest;
+  world.HoveredStamp = world.Registry.GetStamp(chest);
+  player->ControlPlayerAction(2);
+  EXPECT_EQ(player->CurrentMovementMode, MM_PRESS);
+  runUntil([&] { return CountConsoleLines("things from the supply chest go into") > 0; });
+  world.HoveredObject = nullptr;
+  EXPECT_EQ(CountConsoleLines("things from the supply chest go into the backpack"), 1);
+  auto* sword = world.FindObjectByName("chest_sword");
+  ASSERT_NE(sword, nullptr);
+  EXPECT_EQ(sword->belongsTo, player);
   EXPECT_EQ(CountConsoleLines("LUA: error in"), 0);
 }
 

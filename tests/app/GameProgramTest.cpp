@@ -37,6 +37,7 @@
 #include "app/Startup.h"
 #include "app/UserInterfaceLayer.h"
 #include "characters/BaseCharacterObject.h"
+#include "characters/BaseCharacterTemplate.h"
 #include "core/Console.h"
 #include "core/GlobalTimer.h"
 #include "core/PakFile.h"
@@ -102,6 +103,7 @@ class GameProgram : public testing::Test {
   }
 
   void TearDown() override {
+    if (gGameDebugFeel) gGameDebugFeel->Force_freelook = 0;
     unsetenv("DUNVARROW_INSTANCE_TAG");
     setenv("DUNVARROW_HOME", SavedHome.c_str(), 1);
     std::filesystem::current_path(SavedWorkingFolder);
@@ -115,6 +117,14 @@ class GameProgram : public testing::Test {
     std::filesystem::current_path(GameFolder);
     std::filesystem::copy_file(GameFolder / "standard_game.feel", Home / "standard_game.feel",
                                std::filesystem::copy_options::overwrite_existing);
+  }
+
+  // The drawing tests look from the level's scene view: the camera flies freely from there and
+  // the player character is left standing.
+  static void LookFromTheSceneView() {
+    ASSERT_NE(gGameDebugFeel, nullptr);
+    gGameDebugFeel->Force_freelook = 1;
+    gSceneLoader.PlaceCameraAtSceneView();
   }
 
   std::filesystem::path GameFolder;
@@ -499,10 +509,10 @@ TEST_F(GameProgram, APlayerCharacterTravelsToTheTollHouseAndBack) {
   EXPECT_TRUE(ConsoleShows(0, "Riverside: the torch turns down to a warm glow"));
   EXPECT_TRUE(ConsoleShows(0, "Done with initializing sound"));
 
-  auto* player = new CTraveller;
-  std::snprintf(player->Name, sizeof player->Name, "traveller");
-  gObjectManager->AddObjectToScene(player, nullptr);
-  gObjectManager->AddObjectToPlayerCharactersList(player);
+  // The level's own player character goes along.
+  CBaseObject* const player = gObjectManager->FindObjectByName("player");
+  ASSERT_NE(player, nullptr);
+  ASSERT_EQ(gObjectManager->PlayerCharacters.first, player);
   struct {
     const char* scene;
     const char* entry;
@@ -539,7 +549,7 @@ TEST_F(GameProgram, APlayerCharacterTravelsToTheTollHouseAndBack) {
     EXPECT_TRUE(ConsoleShows(from, "sounds marked"));
     EXPECT_TRUE(ConsoleShows(from, "sounds deleted,"));
     EXPECT_TRUE(ConsoleShows(from, leg.load));
-    EXPECT_TRUE(ConsoleShows(from, "** -- traveller"));
+    EXPECT_TRUE(ConsoleShows(from, "** -- player"));
     EXPECT_TRUE(ConsoleShows(from, "[single player]"));
     EXPECT_FALSE(ConsoleShows(from, "Destination Point does not exist"));
     EXPECT_FALSE(ConsoleShows(from, "Script state: cannot open")) << "the level save's scripts";
@@ -706,34 +716,41 @@ TEST_F(GameProgram, AKeyPressedInTheWindowWalksThePlayer) {
   EXPECT_TRUE(std::filesystem::exists(Home / "keybinds.bin")) << "saved when the game stopped";
 }
 
-// Without a player character the first level is flown: a held walk key moves the camera 80 units
-// a second of game time along its view.
-TEST_F(GameProgram, AHeldWalkKeyFliesTheCameraOverTheFirstLevel) {
+// The first level's player character walks: a held walk key moves him forward over the ground,
+// each frame no further than his running speed takes him, and the camera follows behind him.
+TEST_F(GameProgram, AHeldWalkKeyWalksThePlayerOverTheFirstLevel) {
   UseTheDemoSettings();
   ASSERT_TRUE(StartProgram(nullptr, "window", SW_SHOW));
   int exitCode = -1;
   ASSERT_TRUE(RunMainLoopPass(&exitCode));  // serves the start request
   ASSERT_TRUE(RunMainLoopPass(&exitCode));  // every key seen up
   ASSERT_NE(gObjectManager, nullptr);
-  ASSERT_EQ(gObjectManager->PlayerCharacters.first, nullptr);
-  // Each pass either flies a frame's worth or, before the key is seen down or after it is seen
-  // up, stays.
-  int flying = 0;
+  CBaseCharacterObject* player = AsCharacter(gObjectManager->PlayerCharacters.first);
+  ASSERT_NE(player, nullptr);
+  const auto* t = dynamic_cast<const CBaseCharacterTemplate*>(player->Template);
+  ASSERT_NE(t, nullptr);
+  const CVector3 from(player->Position);
+  int walking = 0;
+  double time = 0;
   for (int pass = 0; pass < 24; ++pass) {
     if (pass == 0) test_support::InputWindow::Key(SDL_SCANCODE_W, true);
     if (pass == 20) test_support::InputWindow::Key(SDL_SCANCODE_W, false);
-    const float* position = gGame.Control->GetCameraPosition();
-    const float start[3] = {position[0], position[1], position[2]};
+    const CVector3 start(player->Position);
     ASSERT_TRUE(RunMainLoopPass(&exitCode));
-    const float d[3] = {position[0] - start[0], position[1] - start[1], position[2] - start[2]};
-    const double moved = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-    const double frame = 80.0 * gGame.CurrentFrameElapsedTime;
-    if (moved > 1e-4) {
-      EXPECT_NEAR(moved, frame, 2e-3) << "pass " << pass;  // positions near 4000 in floats
-      ++flying;
-    }
+    const float dx = player->Position.x - start.x, dz = player->Position.z - start.z;
+    const bool moved = std::sqrt(dx * dx + dz * dz) > 1e-3;
+    walking += moved;
+    if (moved) time += gGame.CurrentFrameElapsedTime;
   }
-  EXPECT_GE(flying, 15);
+  EXPECT_GE(walking, 10);
+  // Over the ground's rises and falls he makes about his running speed.
+  const float dx = player->Position.x - from.x, dz = player->Position.z - from.z;
+  const double walked = std::sqrt(dx * dx + dz * dz);
+  EXPECT_GT(walked, 0.5 * t->Run_F_speed * time);
+  EXPECT_LT(walked, 1.5 * t->Run_F_speed * time);
+  const float* eye = gGame.Control->GetCameraPosition();
+  const float ex = eye[0] - player->Position.x, ez = eye[2] - player->Position.z;
+  EXPECT_LT(std::sqrt(ex * ex + ez * ez), 150.0f) << "the camera follows him";
 
   gGame.SetRunning(false);
   ASSERT_TRUE(RunUntilEnd(&exitCode));
@@ -857,13 +874,23 @@ class GameProgramHeard : public GameProgram {
     return error || bytes < 44 ? 0.0 : double(bytes - 44) / (4 * 44100.0);
   }
 
-  // Frames for a while with the camera held at one place.
+  // Frames for a while with the player standing at one place, put down on the ground or on the
+  // jetty there, and the camera behind him.
   bool StandAt(float x, float z, double seconds) {
+    CBaseCharacterObject* player =
+        gObjectManager ? AsCharacter(gObjectManager->PlayerCharacters.first) : nullptr;
+    if (!player || !gObjectManager->Terrain) return false;
+    float y = gObjectManager->Terrain->GetHeightAt(x, z);
+    for (CBaseObject* o = gObjectManager->FindObjectByName("jetty"); o;) {
+      CBoundingBox box;
+      o->GetGlobalBB(box);
+      if (x >= box.min.x && x <= box.max.x && z >= box.min.z && z <= box.max.z)
+        y = std::max(y, box.max.y);
+      break;
+    }
+    player->TeleportV(Vector(x, y + 1, z, 1), Vector(player->CopyRotation()), 0);
     const auto start = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() - start < std::chrono::duration<double>(seconds)) {
-      gMainCamera->camPosition[0] = x;
-      gMainCamera->camPosition[1] = 2;
-      gMainCamera->camPosition[2] = z;
       if (!RunMainLoopPass(&ExitCode)) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -1343,6 +1370,7 @@ TEST_F(GameProgram, TheSunOverTheRiverQueuesItsFlareAndTheFrameShowsIt) {
   ASSERT_NE(gMainCamera, nullptr);
   // The level opens on its village; the sun stands over the river seen from the game control's
   // built-in target, at the settings' camera distance.
+  gGameDebugFeel->Force_freelook = 1;  // the player character stays where he stands
   gGame.Control->UseFreeCamera(CVector3(4000, 18, 4000), CVector3(0, 180, 0), 120);
   gGame.Control->ApplyCamera(0, 1);
   ASSERT_TRUE(RunMainLoopPass(&exitCode));
@@ -1605,27 +1633,42 @@ bool OnScreen(const Vector& point, int& x, int& y) {
   return x >= 0 && y >= 0 && x < gGame.displayWidth && y < gGame.displayHeight;
 }
 
-// Each level opens with the game camera at its scene's view: without a player to follow, the
-// eye stands over Riverside's village at the start and in the Toll House's hall after a switch.
-TEST_F(GameProgram, EachLevelOpensWithTheCameraAtItsSceneView) {
+// The first level opens with the game camera behind its player character, who stands on screen
+// near it; each level keeps its scene's view for the free camera: over Riverside's village, and
+// in the Toll House's hall after a switch.
+TEST_F(GameProgram, EachLevelOpensWithTheCameraBehindThePlayerAndKeepsItsSceneView) {
   UseTheDemoSettings();
   ASSERT_TRUE(StartProgram(nullptr, "window", SW_SHOW));
   int exitCode = -1;
   ASSERT_TRUE(RunMainLoopPass(&exitCode));
-  ASSERT_EQ(gObjectManager->PlayerCharacters.first, nullptr) << "the camera flies freely";
-  // The first level too opens at its scene's view: over the village, the jetty near and on screen.
   ASSERT_NE(gMainCamera, nullptr);
+  CBaseCharacterObject* player = AsCharacter(gObjectManager->PlayerCharacters.first);
+  ASSERT_NE(player, nullptr) << "the level is played, not flown";
+  int x = 0, y = 0;
+  const Vector at = player->renderMatrix[3];
+  {
+    const Vector eye = gMainCamera->GetPosition(), toPlayer = at - eye;
+    EXPECT_LT(std::sqrt(toPlayer.x * toPlayer.x + toPlayer.z * toPlayer.z), 150.0f)
+        << "eye at " << eye.x << ", " << eye.y << ", " << eye.z;
+    EXPECT_TRUE(OnScreen(Vector(at.x, at.y + 4, at.z, 1), x, y));
+    // Behind him: he faces away from the eye.
+    const float heading = player->CopyRotation().y * float(M_PI) / 180.0f;
+    EXPECT_GT(std::sin(heading) * toPlayer.x + std::cos(heading) * toPlayer.z, 0.0f);
+  }
+  // The scene's view, over the village: the jetty near and on screen.
+  ASSERT_NO_FATAL_FAILURE(LookFromTheSceneView());
+  ASSERT_TRUE(RunMainLoopPass(&exitCode));
   CBaseObject* jetty = gObjectManager->FindObjectByName("jetty");
   ASSERT_NE(jetty, nullptr);
   const Vector start = gMainCamera->GetPosition(), toJetty = jetty->renderMatrix[3] - start;
   EXPECT_LT(std::sqrt(toJetty.x * toJetty.x + toJetty.z * toJetty.z), 60.0f)
       << "eye at " << start.x << ", " << start.y << ", " << start.z;
-  int x = 0, y = 0;
   EXPECT_TRUE(OnScreen(jetty->renderMatrix[3], x, y));
   gSceneLoader.SwitchLevel("tollhouse", "", false);
   for (int pass = 0; pass < 20 && gSceneLoader.Mode != 0; ++pass)
     ASSERT_TRUE(RunMainLoopPass(&exitCode));
   ASSERT_EQ(gSceneLoader.Mode, 0);
+  ASSERT_NO_FATAL_FAILURE(LookFromTheSceneView());
   ASSERT_TRUE(RunMainLoopPass(&exitCode));
   ASSERT_TRUE(gObjectManager && gObjectManager->Sectors && gMainCamera);
   const Vector eye = gMainCamera->GetPosition();
@@ -1649,6 +1692,7 @@ TEST_F(GameProgram, TheTollHousesHallIsDrawnLitAtItsSceneView) {
   int exitCode = -1;
   ASSERT_TRUE(RunMainLoopPass(&exitCode));
   ASSERT_NO_FATAL_FAILURE(EnterTheTollHouse(&exitCode));
+  ASSERT_NO_FATAL_FAILURE(LookFromTheSceneView());
   ASSERT_TRUE(RunMainLoopPass(&exitCode));
   auto brightness = [](const test_support::Pixel& p) { return p[0] + p[1] + p[2]; };
   // A 5 by 5 patch about the centre, summed.
@@ -1686,6 +1730,7 @@ TEST_F(GameProgram, RiversidesSkyFillsTheTopOfTheFrame) {
   CScene* scene = gObjectManager->GetScene();
   ASSERT_NE(scene, nullptr);
   ASSERT_NE(scene->SkyShader, nullptr) << "the level's sky is built";
+  ASSERT_NO_FATAL_FAILURE(LookFromTheSceneView());
   CGameTime still;
   still.Set(3.0);
   gGlobalTimer.SetTime(still);
@@ -1779,6 +1824,7 @@ TEST_F(GameProgram, TheTollHouseIsDrawnThroughItsPortalsAndShowsThemOnRequest) {
   int exitCode = -1;
   ASSERT_TRUE(RunMainLoopPass(&exitCode));
   ASSERT_NO_FATAL_FAILURE(EnterTheTollHouse(&exitCode));
+  ASSERT_NO_FATAL_FAILURE(LookFromTheSceneView());
   ASSERT_TRUE(gObjectManager && gObjectManager->Sectors && gMainCamera && gRenderingFeel);
   CSector* hall = nullptr;
   for (CSector* s = gObjectManager->Sectors; s; s = s->Next)

@@ -248,6 +248,10 @@ end
 
 gLua:RegisterClass("TollLift", "CMeshObject")
 
+-- The supply chest: pressed, it opens; what it holds is the level's to say.
+SupplyChest = SupplyChest or {}
+gLua:RegisterClass("SupplyChest", "CMeshObject")
+
 -- The ferry raft is put back at the jetty, facing across the river, with the ferryman's lantern
 -- hung at the raft's first frame marker.
 function FerryToJetty(raft)

@@ -154,6 +154,11 @@ function OpenSupplyChest(opener)
   return taken
 end
 
+-- The player pressing the supply chest opens it.
+function SupplyChest:OnUse()
+  OpenSupplyChest(nil)
+end
+
 -- The guard at the gate: at the start of the level he turns on the spot to face the gate, over a
 -- second and a half and the short way round, and says so once he has turned. Without a guard in
 -- the level the turn is skipped.

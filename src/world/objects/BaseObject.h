@@ -282,7 +282,8 @@ class CBaseObject : public CItem {
   void GiveChildrenToParent();
   // Whether the object has been set going (a pulled lever, an opened door): a sight line to
   // such an object is not blocked by the map inside its own cells. Kinds that can be say so.
-  virtual bool IsActivated() const { return false; }
+  // An activated object is one the player may press: the objects of the Usable list.
+  virtual bool IsActivated() const { return IsUsable(); }
   // The world position of the centre of the object's own box.
   virtual void GetLOSStart(Vector& point) const;
   virtual void GetLOSEnd(Vector& point) const;
