@@ -10,6 +10,7 @@
 #include "app/Startup.h"
 #include "characters/BaseCharacterObject.h"
 #include "core/Console.h"
+#include "effects/CameraShakeElements.h"
 #include "core/FileUtilities.h"
 #include "navigation/PathCalculator.h"
 #include "navigation/Pathfinder.h"
@@ -199,6 +200,20 @@ bool CGame::StartGame() {
   CRenderQueue::StatRows = StatRows;
   CNRAEffects::StatRows = StatRows;
   CObjectManager::GameControl = Control;
+  // The effects' camera shakes: the one quake record is the game's, the back shock the control's.
+  gCameraShakeHooks.StartQuake = [](const sCameraQuake& quake) {
+    gGame.QuakeStart = quake.start;
+    gGame.QuakeEnd = quake.end;
+    gGame.QuakeAmplitudeX = quake.amplitudeX;
+    gGame.QuakeAmplitudeY = quake.amplitudeY;
+    gGame.QuakeFrequencyX = quake.frequencyX;
+    gGame.QuakeFrequencyY = quake.frequencyY;
+    if (gMainCamera) gMainCamera->quakeActive = true;
+  };
+  gCameraShakeHooks.StartBackShock = [](const CGameTime& start, float life, float amplitude,
+                                        float split) {
+    gGame.Control->StartBackShockEffect(start, life, amplitude, split);
+  };
   CObjectManager::FrameElapsed = &CurrentFrameElapsedTime;
   CObjectManager::LoadingState = &LoadingState;
   CObjectManager::FilterFlags = &DrawFilter;

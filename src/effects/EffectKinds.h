@@ -3,6 +3,11 @@
 // or moves is its own class's concern and grows into these classes one by one.
 #pragma once
 
+#include "effects/CameraShakeElements.h"
+#include "effects/LensFlareElement.h"
+#include "effects/LightElement.h"
+#include "effects/SoundElement.h"
+#include "effects/VertexFlaresElement.h"
 #include "world/manager/EffectElement.h"
 
 class CCombatEffect;
@@ -18,7 +23,6 @@ DUNVARROW_EFFECT_KIND(CSwordLineElement, CEffectElement)
 DUNVARROW_EFFECT_KIND(CRocketEngineSmokeElement, CEffectElement)
 DUNVARROW_EFFECT_KIND(CGrenadeAirwaveElement, CEffectElement)
 DUNVARROW_EFFECT_KIND(CMeshElement, CEffectElement)
-DUNVARROW_EFFECT_KIND(CSoundElement, CEffectElement)
 DUNVARROW_EFFECT_KIND(CElectricityElement, CEffectElement)
 DUNVARROW_EFFECT_KIND(CFlatTorusElement, CEffectElement)
 DUNVARROW_EFFECT_KIND(CGhostShadowElement, CMeshElement)
@@ -27,17 +31,13 @@ DUNVARROW_EFFECT_KIND(CEvilOneAttackElement, CMeshElement)
 DUNVARROW_EFFECT_KIND(CTransformationElement, CEffectElement)
 DUNVARROW_EFFECT_KIND(CFlareElement, CEffectElement)
 DUNVARROW_EFFECT_KIND(CObjectWhitnessElement, CEffectElement)
-DUNVARROW_EFFECT_KIND(CQuakeElement, CEffectElement)
 DUNVARROW_EFFECT_KIND(CParticleElement, CEffectElement)
-DUNVARROW_EFFECT_KIND(CLightElement, CEffectElement)
-DUNVARROW_EFFECT_KIND(CVertexFlaresElement, CEffectElement)
 DUNVARROW_EFFECT_KIND(CFFLinesElement, CEffectElement)
 DUNVARROW_EFFECT_KIND(CBillboardElement, CEffectElement)
 DUNVARROW_EFFECT_KIND(CBulletLineElement, CBillboardElement)
 DUNVARROW_EFFECT_KIND(CFlashScreenElement, CEffectElement)
 DUNVARROW_EFFECT_KIND(CSmudgeMeshElement, CMeshElement)
 DUNVARROW_EFFECT_KIND(CAppearCylinderElement, CEffectElement)
-DUNVARROW_EFFECT_KIND(CLensFlareElement, CEffectElement)
 DUNVARROW_EFFECT_KIND(CPhantomCharacterElement, CEffectElement)
 DUNVARROW_EFFECT_KIND(CIceCrystalElement, CEffectElement)
 DUNVARROW_EFFECT_KIND(CAstarothsBlastElement, CEffectElement)
@@ -54,6 +54,5 @@ DUNVARROW_EFFECT_KIND(CAstPradVisElement, CEffectElement)
 DUNVARROW_EFFECT_KIND(CSetShaderElement, CEffectElement)
 DUNVARROW_EFFECT_KIND(CLineOfSightElement, CEffectElement)
 DUNVARROW_EFFECT_KIND(CCosikElement, CEffectElement)
-DUNVARROW_EFFECT_KIND(CShockCameraElement, CEffectElement)
 
 #undef DUNVARROW_EFFECT_KIND

@@ -132,12 +132,21 @@ double NowSeconds() {
 // ---- the kind table ----
 
 typedef void (*KindStarter)(CEffectElement* element, CCombatEffect* effect,
-                            const char* parameters, CEffectCarrier* carrier);
+                            const char* parameters, CEffectCarrier* carrier,
+                            const sEffectSelector& selector);
 
 template <class T>
 void StartKind(CEffectElement* element, CCombatEffect* effect, const char* parameters,
-               CEffectCarrier* carrier) {
+               CEffectCarrier* carrier, const sEffectSelector&) {
   static_cast<T*>(element)->Init(effect, parameters, carrier);
+}
+// The sound follows the effect's source and picks its waves by the hit's material.
+template <>
+void StartKind<CSoundElement>(CEffectElement* element, CCombatEffect* effect,
+                              const char* parameters, CEffectCarrier* carrier,
+                              const sEffectSelector& selector) {
+  static_cast<CSoundElement*>(element)->Init(effect, parameters, effect->GetSource(), carrier,
+                                             selector.hitCode);
 }
 template <class T>
 CEffectElement* MakeKind() {
@@ -351,7 +360,7 @@ bool StartEffects(CCombatEffect* effect, int phase, const char* text, int trajec
     if (!kind) continue;
     CEffectElement* element = kind->make();
     element->SetTiming(phase, nowSeconds, KindLife(*kind, character));
-    kind->start(element, effect, parameters, carrier);
+    kind->start(element, effect, parameters, carrier, selector);
   }
   return common;
 }
@@ -373,9 +382,9 @@ struct sKindPrecache {
 const sKindPrecache kPrecaches[] = {
     {"flat-torus", nullptr},   {"ghost-shadow", nullptr},     {"meat", nullptr},
     {"mesh", nullptr},         {"flare", nullptr},            {"particle", nullptr},
-    {"vertex-flares", nullptr}, {"billboard", nullptr},       {"bullet-line", nullptr},
+    {"vertex-flares", &CVertexFlaresElement::Precache}, {"billboard", nullptr},       {"bullet-line", nullptr},
     {"smudge-mesh", nullptr},  {"appear-cylinder", nullptr},  {"efx3dvis", nullptr},
-    {"fflines", nullptr},      {"sound", nullptr},            {"sword-line", nullptr},
+    {"fflines", nullptr},      {"sound", &CSoundElement::Precache},            {"sword-line", nullptr},
     {"rocket-engine-smoke", nullptr}, {"electricity", nullptr},
     {"evil-one-attack-2-banan-w-rekach", nullptr}, {"ice-crystal", nullptr},
     {"ast-prad-vis", nullptr},

@@ -38,6 +38,12 @@ void CSoundStub::SetRange(float range) {
   State.smallRangePercent = 20.0f;
 }
 
+void CSoundStub::SetRanges(float range, float smallRange) {
+  std::lock_guard<std::mutex> guard(StateLock);
+  State.range = range;
+  State.smallRangePercent = range > 0 ? 100.0f * smallRange / range : 20.0f;
+}
+
 void CSoundStub::SetSpeech3D(bool on) {
   std::lock_guard<std::mutex> guard(StateLock);
   State.speech3D = on ? 1 : 0;

@@ -58,6 +58,8 @@ class CSoundStub {
   void UpdatePosition(const Vector& position, int material);
   // The object's own hearing range, heard in full up to 20 % of it.
   void SetRange(float range);
+  // A hearing range with the distance heard in full (an effect's sound): kept as its share.
+  void SetRanges(float range, float smallRange);
   // Whether speech said by the object is placed where it stands.
   void SetSpeech3D(bool on);
   // The object's two animation channels: animation index, length and start in counter ticks,
