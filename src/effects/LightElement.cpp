@@ -39,7 +39,6 @@ void CLightElement::Init(CCombatEffect* effect, const char* parameters,
     }
     if (ParseEffectFloat(text, "sfall", sfall) || ParseEffectFloat(text, "efall", efall) ||
         ParseEffectFloat(text, "draw", draw_) || ParseEffectFloat(text, "useboff", useboff) ||
-        ParseEffectPoint(text, "posvec", lightOffset) ||
         ParseEffectColor(text, "color", color, true, false))
       continue;
     bool on = false;

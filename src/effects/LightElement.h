@@ -33,7 +33,9 @@ class CLightElement : public CEffectElement {
   float sfall = 0.01f;
   float efall = 30.0f;
   uint8_t draw = 0;
-  Vector lightOffset{0, 0, 0, 1};  // "posvec"
+  // The light's own offset. A "posvec" in the text is a common parameter, read first, so it
+  // moves the anchor and leaves this at the origin.
+  Vector lightOffset{0, 0, 0, 1};
   CDynamicLight light;
   uint8_t linkWithMount = 0;
 };
