@@ -23,6 +23,9 @@ make_sound step_wood synth 0.16 pinknoise synth 0.16 sine mix 180 lowpass 1400 f
 # Sword: a swish of band-passed noise rising and falling, and a ringing metallic hit.
 make_sound sword_swish synth 0.35 whitenoise band 2500 1800 fade h 0.15 0.35 0.2 gain -8
 make_sound sword_hit synth 0.6 sine 1180 synth 0.6 sine mix 1870 fade p 0 0.6 0.58 gain -6
+# Bolt hits: a dull thump in flesh, a sharp crack with a short rattle on stone.
+make_sound bolt_hit_body synth 0.25 brownnoise synth 0.25 sine mix 90 lowpass 500 fade q 0.002 0.25 0.2 gain -3
+make_sound bolt_hit_stone synth 0.3 whitenoise synth 0.3 sine mix 2600 gain -7 highpass 1500 fade p 0 0.3 0.28
 # A short tick for the user interface.
 make_sound ui_click synth 0.025 square 2200 fade q 0.001 0.025 0.015 gain -12
 # The river: four seconds of low rushing noise that loops without a seam (no fades at the ends).

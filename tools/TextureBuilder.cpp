@@ -192,6 +192,10 @@ bool WriteDemoTextures(const std::string& textures, const char* fontFile) {
     ok &= WritePicture(textures + "\\" + ghost.name, 32, 32, [&](int x, int y) {
       return Argb(0.4 * (Radius(x, y, 32) < 0.9 ? 1.0 : 0.0), ghost.r, ghost.g, ghost.b);
     });
+  // The glow the effects set on a character's vertices: a warm dot fading to its rim.
+  ok &= WritePicture(textures + "\\Sfx\\vertexFlare.tga", 32, 32, [](int x, int y) {
+    return Argb(std::pow(std::fmax(0.0, 1.0 - Radius(x, y, 32)), 1.5), 1, 0.85, 0.6);
+  });
   // The Toll House's cloth banner: deep red with a gold band across its middle, and the torches'
   // fire sparks and flames.
   ok &= WritePicture(textures + "\\toll_banner.tga", 64, 64, [](int, int y) {

@@ -10,6 +10,7 @@
 #include "app/Startup.h"
 #include "characters/BaseCharacterObject.h"
 #include "core/Console.h"
+#include "effects/CameraShakeElements.h"
 #include "core/FileUtilities.h"
 #include "navigation/PathCalculator.h"
 #include "navigation/Pathfinder.h"
@@ -61,6 +62,23 @@ class CLoadingScreenView : public IProgressView {
 CLoadingScreenView gLoadingScreenView;
 
 }  // namespace
+
+// The effects' camera shakes: the one quake record is the game's, the back shock the control's.
+void InstallCameraShakeHooks() {
+  gCameraShakeHooks.StartQuake = [](const sCameraQuake& quake) {
+    gGame.QuakeStart = quake.start;
+    gGame.QuakeEnd = quake.end;
+    gGame.QuakeAmplitudeX = quake.amplitudeX;
+    gGame.QuakeAmplitudeY = quake.amplitudeY;
+    gGame.QuakeFrequencyX = quake.frequencyX;
+    gGame.QuakeFrequencyY = quake.frequencyY;
+    if (gMainCamera) gMainCamera->quakeActive = true;
+  };
+  gCameraShakeHooks.StartBackShock = [](const CGameTime& start, float life, float amplitude,
+                                        float split) {
+    gGame.Control->StartBackShockEffect(start, life, amplitude, split);
+  };
+}
 
 // The path finder's rate is measured over one second.
 CGame::CGame() : PathfinderRate(CGlobalTimer::GetFrequencyTicks()) {
@@ -199,6 +217,7 @@ bool CGame::StartGame() {
   CRenderQueue::StatRows = StatRows;
   CNRAEffects::StatRows = StatRows;
   CObjectManager::GameControl = Control;
+  InstallCameraShakeHooks();
   CObjectManager::FrameElapsed = &CurrentFrameElapsedTime;
   CObjectManager::LoadingState = &LoadingState;
   CObjectManager::FilterFlags = &DrawFilter;

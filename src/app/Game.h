@@ -266,6 +266,8 @@ extern sPlayerControlState (*gReadPlayerControlState)(const CBaseCharacterObject
 
 // The camera quake's offsets at game time t: false once the quake has run its course.
 bool QuakeOffsets(const CGame& game, const CGameTime& t, float* x, float* y);
+// Hands the effects' quakes and back shocks to gGame and the main camera.
+void InstallCameraShakeHooks();
 
 // The ambient colour of a fade at s game seconds, and whether the fade still runs.
 Vector AmbientFadeColor(CGame& game, double s);

@@ -3,6 +3,11 @@
 // or moves is its own class's concern and grows into these classes one by one.
 #pragma once
 
+#include "effects/CameraShakeElements.h"
+#include "effects/LensFlareElement.h"
+#include "effects/LightElement.h"
+#include "effects/SoundElement.h"
+#include "effects/VertexFlaresElement.h"
 #include "world/manager/EffectElement.h"
 
 class CCombatEffect;
@@ -17,7 +22,6 @@ class CCombatEffect;
 #include "effects/RocketEngineSmokeElement.h"
 DUNVARROW_EFFECT_KIND(CGrenadeAirwaveElement, CEffectElement)
 DUNVARROW_EFFECT_KIND(CMeshElement, CEffectElement)
-DUNVARROW_EFFECT_KIND(CSoundElement, CEffectElement)
 #include "effects/FlatTorusElement.h"
 DUNVARROW_EFFECT_KIND(CGhostShadowElement, CMeshElement)
 DUNVARROW_EFFECT_KIND(CMeatElement, CMeshElement)
@@ -25,17 +29,13 @@ DUNVARROW_EFFECT_KIND(CEvilOneAttackElement, CMeshElement)
 DUNVARROW_EFFECT_KIND(CTransformationElement, CEffectElement)
 #include "effects/FlareElement.h"
 DUNVARROW_EFFECT_KIND(CObjectWhitnessElement, CEffectElement)
-DUNVARROW_EFFECT_KIND(CQuakeElement, CEffectElement)
 DUNVARROW_EFFECT_KIND(CParticleElement, CEffectElement)
-DUNVARROW_EFFECT_KIND(CLightElement, CEffectElement)
-DUNVARROW_EFFECT_KIND(CVertexFlaresElement, CEffectElement)
 #include "effects/FFLinesElement.h"
 DUNVARROW_EFFECT_KIND(CBillboardElement, CEffectElement)
 DUNVARROW_EFFECT_KIND(CBulletLineElement, CBillboardElement)
 DUNVARROW_EFFECT_KIND(CFlashScreenElement, CEffectElement)
 DUNVARROW_EFFECT_KIND(CSmudgeMeshElement, CMeshElement)
 #include "effects/AppearCylinderElement.h"
-DUNVARROW_EFFECT_KIND(CLensFlareElement, CEffectElement)
 DUNVARROW_EFFECT_KIND(CPhantomCharacterElement, CEffectElement)
 DUNVARROW_EFFECT_KIND(CIceCrystalElement, CEffectElement)
 DUNVARROW_EFFECT_KIND(CAstarothsBlastElement, CEffectElement)
@@ -50,7 +50,6 @@ DUNVARROW_EFFECT_KIND(CParalyzeElement, CEffectElement)
 DUNVARROW_EFFECT_KIND(CSetShaderElement, CEffectElement)
 DUNVARROW_EFFECT_KIND(CLineOfSightElement, CEffectElement)
 DUNVARROW_EFFECT_KIND(CCosikElement, CEffectElement)
-DUNVARROW_EFFECT_KIND(CShockCameraElement, CEffectElement)
 
 #undef DUNVARROW_EFFECT_KIND
 

@@ -135,18 +135,20 @@ double NowSeconds() {
 // ---- the kind table ----
 
 typedef void (*KindStarter)(CEffectElement* element, CCombatEffect* effect,
-                            const char* parameters, CEffectCarrier* carrier);
+                            const char* parameters, CEffectCarrier* carrier,
+                            const sEffectSelector& selector);
 
 template <class T>
 void StartKind(CEffectElement* element, CCombatEffect* effect, const char* parameters,
-               CEffectCarrier* carrier) {
+               CEffectCarrier* carrier, const sEffectSelector&) {
   static_cast<T*>(element)->Init(effect, parameters, carrier);
 }
 // The smoke trail starts at the attacking character's weapon point (the factory gives this kind
 // only a character source).
 template <>
 void StartKind<CRocketEngineSmokeElement>(CEffectElement* element, CCombatEffect* effect,
-                                          const char* parameters, CEffectCarrier* carrier) {
+                                          const char* parameters, CEffectCarrier* carrier,
+                                          const sEffectSelector&) {
   Matrix emitter{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   if (auto* character = dynamic_cast<CBaseCharacterObject*>(effect ? effect->GetSource() : nullptr))
     emitter = character->GetWeaponPointMatrix();
@@ -155,7 +157,8 @@ void StartKind<CRocketEngineSmokeElement>(CEffectElement* element, CCombatEffect
 // The arc starts at the attacker's weapon point, along its own z axis, 3 units wide at most.
 template <>
 void StartKind<CElectricityElement>(CEffectElement* element, CCombatEffect* effect,
-                                    const char* parameters, CEffectCarrier* carrier) {
+                                    const char* parameters, CEffectCarrier* carrier,
+                                    const sEffectSelector&) {
   Vector from(0, 0, 0, 1);
   if (auto* character = dynamic_cast<CBaseCharacterObject*>(effect->GetSource())) {
     const Matrix point = character->GetWeaponPointMatrix();
@@ -163,6 +166,19 @@ void StartKind<CElectricityElement>(CEffectElement* element, CCombatEffect* effe
   }
   static_cast<CElectricityElement*>(element)->Init(effect, parameters, from, Vector(0, 0, 0, 1),
                                                     3.0f, carrier);
+}
+// The sound follows the effect's source and picks its waves by the hit's material.
+template <>
+void StartKind<CSoundElement>(CEffectElement* element, CCombatEffect* effect,
+                              const char* parameters, CEffectCarrier* carrier,
+                              const sEffectSelector& selector) {
+  static_cast<CSoundElement*>(element)->Init(effect, parameters, effect->GetSource(), carrier,
+                                             selector.hitCode);
+}
+// The visualisations' kind is installed from the floor above and takes no hit selector.
+void StartInstalledEfx3dVis(CEffectElement* element, CCombatEffect* effect, const char* parameters,
+                            CEffectCarrier* carrier, const sEffectSelector&) {
+  StartEfx3dVisElement(element, effect, parameters, carrier);
 }
 template <class T>
 CEffectElement* MakeKind() {
@@ -223,7 +239,7 @@ const sEffectKind kKinds[] = {
     KIND("bloody-eagle-expl", CBloodyEagleExplElement, kEndlessSeconds),
     KIND("run-animation", CRunAnimationElement, kEndlessSeconds),
     KIND("paralyze", CParalyzeElement, kEndlessSeconds),
-    {"efx3dvis", kEndlessSeconds, false, &MakeEfx3dVisElement, &StartEfx3dVisElement,
+    {"efx3dvis", kEndlessSeconds, false, &MakeEfx3dVisElement, &StartInstalledEfx3dVis,
      KIND_ELEMENT},
     KIND("ast-prad-vis", CAstPradVisElement, kEndlessSeconds),
     KIND("set-shader", CSetShaderElement, kEndlessSeconds),
@@ -378,7 +394,7 @@ bool StartEffects(CCombatEffect* effect, int phase, const char* text, int trajec
     CEffectElement* element = kind->make();
     if (!element) continue;  // a kind that a floor above has not installed
     element->SetTiming(phase, nowSeconds, KindLife(*kind, character));
-    kind->start(element, effect, parameters, carrier);
+    kind->start(element, effect, parameters, carrier, selector);
   }
   return common;
 }
@@ -425,14 +441,14 @@ const sKindPrecache kPrecaches[] = {
     {"mesh", nullptr},
     {"flare", &CFlareElement::Precache},
     {"particle", nullptr},
-    {"vertex-flares", nullptr},
+    {"vertex-flares", &CVertexFlaresElement::Precache},
     {"billboard", nullptr},
     {"bullet-line", nullptr},
     {"smudge-mesh", nullptr},
     {"appear-cylinder", &CAppearCylinderElement::Precache},
     {"efx3dvis", &PrecacheEfx3dVisElement},
     {"fflines", &CFFLinesElement::Precache},
-    {"sound", nullptr},
+    {"sound", &CSoundElement::Precache},
     {"sword-line", &CSwordLineElement::Precache},
     {"rocket-engine-smoke", &CRocketEngineSmokeElement::Precache},
     {"electricity", &CElectricityElement::Precache},

@@ -42,6 +42,7 @@ bool Accepts(const CDynamicLight* light, bool dynamicOnly) {
 }  // namespace
 
 void SetLightBlocksSource(CLightBlocks* (*source)()) { gLightBlocksSource = source; }
+CLightBlocks* (*GetLightBlocksSource())() { return gLightBlocksSource; }
 
 // ---------------------------------------------------------------------------------------------
 // CDynamicLight

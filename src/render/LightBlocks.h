@@ -20,3 +20,4 @@ class CLightBlocks {
 
 // The current grid: null while there is none, and while no source is installed.
 void SetLightBlocksSource(CLightBlocks* (*source)());
+CLightBlocks* (*GetLightBlocksSource())();  // the one installed, to put back after a swap

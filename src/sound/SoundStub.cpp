@@ -32,12 +32,16 @@ void CSoundStub::UpdatePosition(const Vector& position, int material) {
   State.material = material;
 }
 
-void CSoundStub::SetRange(float range) { SetRanges(range, 20.0f); }
-
-void CSoundStub::SetRanges(float range, float smallRangePercent) {
+void CSoundStub::SetRange(float range) {
   std::lock_guard<std::mutex> guard(StateLock);
   State.range = range;
-  State.smallRangePercent = smallRangePercent;
+  State.smallRangePercent = 20.0f;
+}
+
+void CSoundStub::SetRanges(float range, float smallRange) {
+  std::lock_guard<std::mutex> guard(StateLock);
+  State.range = range;
+  State.smallRangePercent = range > 0 ? 100.0f * smallRange / range : 20.0f;
 }
 
 void CSoundStub::SetSpeech3D(bool on) {

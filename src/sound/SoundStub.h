@@ -58,8 +58,8 @@ class CSoundStub {
   void UpdatePosition(const Vector& position, int material);
   // The object's own hearing range, heard in full up to 20 % of it.
   void SetRange(float range);
-  // A range and a small range of the caller's own (an effect's sound sets both).
-  void SetRanges(float range, float smallRangePercent);
+  // A hearing range with the distance heard in full (an effect's sound): kept as its share.
+  void SetRanges(float range, float smallRange);
   // Whether speech said by the object is placed where it stands.
   void SetSpeech3D(bool on);
   // The object's two animation channels: animation index, length and start in counter ticks,

@@ -176,7 +176,8 @@ TEST_F(EffectStringsTest, KindsAreTimedByTheirLifeAndAttachToTheCarrier) {
   ASSERT_EQ(effect.Elements.size(), 3u);
   const double frequency = CGlobalTimer::GetFrequency();
   CEffectElement* sound = effect.Elements[1];
-  EXPECT_NEAR(double((sound->endTime - sound->startTime).Value) / frequency, 0.05, 1e-6);
+  // The factory's 0.05 s is replaced by the sound's own half second.
+  EXPECT_NEAR(double((sound->endTime - sound->startTime).Value) / frequency, 0.5, 1e-6);
   EXPECT_EQ(sound->carrier, carrier);
   EXPECT_EQ(sound->state, CEffectElement::STATE_WAITING);
   EXPECT_GT(double((effect.Elements[2]->endTime - effect.Elements[2]->startTime).Value) / frequency,

@@ -321,7 +321,7 @@ TEST_F(Efx3dVisElementTest, ASoundPlaysOncePerPassOfItsKeyAtTheElementsPlaceWith
       EXPECT_FLOAT_EQ(stub->Placed[0].x, 5);
       EXPECT_FLOAT_EQ(stub->Placed[0].y, 1);
       EXPECT_FLOAT_EQ(stub->GetState().range, 200);
-      EXPECT_FLOAT_EQ(stub->GetState().smallRangePercent, 30);
+      EXPECT_FLOAT_EQ(stub->GetState().smallRangePercent, 15) << "heard in full within 30 of 200";
     }
     element->Remove(&Effect);
   }

@@ -243,6 +243,8 @@ class CObjectManager {
   void DrawEffects(int stage);
   // The GL passes of the attacks' and effects' elements, once the pools have been flushed.
   void DrawElementPasses();
+  // The game pass's lens flares into the frame's flare queue: those the cull left out too.
+  void QueueLensFlares();
   // The extra drawing of the characters that are on the Visible list.
   void DrawCharacterExtras(int stage);
   // DrawTransformed on the Visible members whose kind shares a bit with the mask.

@@ -24,6 +24,8 @@
 #include "terrain/Terrain.h"
 #include "world/manager/CharacterHooks.h"
 #include "world/manager/ObjectManager.h"
+
+#include "world/objects/LensFlareObject.h"
 #include "world/math/BoundingBox.h"
 #include "world/objects/MeshObject.h"
 #include "world/scene/Scene.h"
@@ -185,6 +187,7 @@ void CObjectManager::DrawSectoredPass(CSector* sector, int pass, int flags) {
   DrawDynamicParts();
   FlushTimed();
   DrawElementPasses();
+  if (pass == RENDER_PASS_GAME) QueueLensFlares();
 }
 
 void CObjectManager::DrawUnsectoredPass(int pass, int flags) {
@@ -322,6 +325,12 @@ void CObjectManager::DrawElementPasses() {
   }
 }
 
+void CObjectManager::QueueLensFlares() {
+  // A flare the cull took has queued itself in its Render already.
+  for (CLensFlareObject* flare : CLensFlareObject::Existing())
+    if (!flare->Hidden && !IsOnVisibleList(flare)) flare->Render(RENDER_PASS_GAME, 0);
+}
+
 void CObjectManager::DrawCharacterExtras(int stage) {
   if (gCharacterHooks.drawCharacterExtras) gCharacterHooks.drawCharacterExtras(*this, stage);
 }
@@ -345,7 +354,10 @@ void CObjectManager::DrawGamePass(int pass, int flags) {
   DrawVisible(0, pass, flags);
   if (pass == RENDER_PASS_GAME) DrawDynamicParts();
   FlushTimed();
-  if (pass == RENDER_PASS_GAME) DrawElementPasses();
+  if (pass == RENDER_PASS_GAME) {
+    DrawElementPasses();
+    QueueLensFlares();
+  }
 }
 
 void CObjectManager::DrawObjectsPass(int pass, int flags) {
@@ -355,6 +367,7 @@ void CObjectManager::DrawObjectsPass(int pass, int flags) {
     DrawDynamicParts();
     FlushTimed();
     DrawElementPasses();
+    QueueLensFlares();
   } else {
     DrawVisible(2, pass, flags);
     DrawVisible(1, pass, flags);

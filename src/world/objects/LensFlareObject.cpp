@@ -1,5 +1,7 @@
 #include "world/objects/LensFlareObject.h"
 
+#include <algorithm>
+
 #include "navigation/FreeSpaceMap.h"
 #include "properties/DescribedClassRow.h"
 #include "render/Camera.h"
@@ -16,7 +18,25 @@ const CLensFlareTemplate* FlareTemplate(const CBaseObject& o) {
   return dynamic_cast<const CLensFlareTemplate*>(o.GetTemplate());
 }
 
+std::vector<CLensFlareObject*>& ExistingFlares() {
+  static std::vector<CLensFlareObject*> flares;
+  return flares;
+}
+
 }  // namespace
+
+CLensFlareObject::CLensFlareObject() {
+  kind |= OBJ_LENS_FLARE;
+  ExistingFlares().push_back(this);
+}
+
+CLensFlareObject::~CLensFlareObject() {
+  ReleaseFlareTextures(flareTextures);
+  auto& flares = ExistingFlares();
+  flares.erase(std::remove(flares.begin(), flares.end(), this), flares.end());
+}
+
+const std::vector<CLensFlareObject*>& CLensFlareObject::Existing() { return ExistingFlares(); }
 
 void CLensFlareObject::UpdateProperties() {
   CGroupObject::UpdateProperties();

@@ -3,15 +3,20 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "render/LensFlare.h"
 #include "world/objects/GroupObject.h"
 
 class CLensFlareObject : public CGroupObject {
  public:
-  CLensFlareObject() { kind |= OBJ_LENS_FLARE; }
+  CLensFlareObject();
   ITEM_CLASS(CLensFlareObject)
-  ~CLensFlareObject() override { ReleaseFlareTextures(flareTextures); }
+  ~CLensFlareObject() override;
+
+  // Every lens-flare object that exists, for the game pass, which queues their flares whether
+  // or not the culling walk took them (a flare far off in the sky has no block of its own).
+  static const std::vector<CLensFlareObject*>& Existing();
 
   void UpdateProperties() override;
   // Seen and culled as any object, not as a group: the flare shows in the game's pass.
