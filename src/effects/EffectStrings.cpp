@@ -415,8 +415,9 @@ CEffectElement* StartEffectKind(CCombatEffect* effect, const char* kindName, int
   const sEffectKind* kind = FindKind(name);
   if (!kind || kind->flag != KIND_ELEMENT) return nullptr;
   CEffectElement* element = kind->make();
+  if (!element) return nullptr;  // a kind that a floor above has not installed
   element->SetTiming(phase, startSeconds, lifeSeconds);
-  kind->start(element, effect, parameters ? parameters : "", nullptr);
+  kind->start(element, effect, parameters ? parameters : "", nullptr, sEffectSelector());
   return element;
 }
 
