@@ -93,6 +93,9 @@ class CBaseCharacterObject : public CListedCharacter, public CPathClient {
   // read into them. Pointer slots stay zero and are never read.
   static constexpr int kStateRecordSize = 824;
   void TransferStateRecord(uint8_t (&bytes)[kStateRecordSize], bool reading);
+  // The typed references a load resolved: one that names an object of another kind, or none that
+  // lives, becomes none.
+  void CheckLoadedReferences();
   void ResetForActivation() override;
   int GetStateSize() const override { return int(sizeof(CBaseCharacterObject)); }
   const char* GetPathClientName() const override { return Name; }

@@ -7,6 +7,7 @@
 
 #include "characters/BaseCharacterObject.h"
 #include "characters/MovementModes.h"
+#include "characters/WeaponModuleObject.h"
 #include "characters/WeaponModuleTemplate.h"
 #include "characters/WeaponObject.h"
 #include "characters/WeaponTemplate.h"
@@ -198,7 +199,31 @@ void TransferTemplateOf(CChunkFile& file, const char* tag, T*& field) {
   if (file.ItemFound()) field = dynamic_cast<T*>(static_cast<CBaseTemplate*>(t));
 }
 
+// A reference read from a save points at whatever object had the saved id: one of another kind
+// than the field's becomes none.
+template <class T>
+void KeepIfKind(T*& field) {
+  if (!field) return;
+  CObjectManager* manager = gObjectManager;
+  void* address = field;
+  auto* object = static_cast<CBaseObject*>(address);
+  field = manager && manager->IsObjectPointerValid(address) ? dynamic_cast<T*>(object) : nullptr;
+}
+
 }  // namespace
+
+void CBaseCharacterObject::CheckLoadedReferences() {
+  KeepIfKind(LastTakenItem);
+  KeepIfKind(CurrentActionModeWeapon);
+  KeepIfKind(CarriedCharacter);
+  KeepIfKind(Carrier);
+  for (CTestBoxObject*& sphere : ActionSpheres) KeepIfKind(sphere);
+}
+
+void CWeaponObject::ResetForActivation() {
+  CItemObject::ResetForActivation();
+  KeepIfKind(CurrentAmmo);
+}
 
 void CBaseCharacterObject::Serialize(CChunkFile& file) {
   const bool reading = file.GetMode() == CChunkFile::MODE_READ;

@@ -32,6 +32,8 @@ class CWeaponObject : public CItemObject {
   // The item's items, the loaded module and the module kind it waits to reload
   // (CharacterSerialize.cpp).
   void Serialize(CChunkFile& file) override;
+  // A loaded module reference to anything but a module becomes none.
+  void ResetForActivation() override;
   // A dropped weapon keeps no module of its former holder.
   void OnPickedUp(CBaseObject* character, bool quiet) override;
   // The holder puts the weapon down before the delete event's references go.
