@@ -57,24 +57,26 @@ TEST_F(CharacterSaveDemo, TheGuardStillStrikesAndTheCrossbowIsStillLoadedAfterAL
   ASSERT_NE(bolts, nullptr);
   ASSERT_NO_FATAL_FAILURE(RunFor(2.0));
 
-  // The player takes the crossbow and its bolts from the chest and holds it, loaded.
+  // The player steps up to the guard and strikes at him with the chest's sword; the guard
+  // answers.
+  const Vector& axis = guard->renderMatrix[2];
+  const float across = std::sqrt(axis.x * axis.x + axis.z * axis.z);
+  ASSERT_GT(across, 0);
+  const Vector ahead(guard->Position.x + 6 * axis.x / across, guard->Position.y,
+                     guard->Position.z + 6 * axis.z / across, 1);
+  player->TeleportV(ahead, player->Rotation, 0);
+  gLua.DoString("StrikeForThePlayer()");
+  ASSERT_NO_FATAL_FAILURE(RunFor(0.25));
+  ASSERT_EQ(CountConsoleLines("Riverside: the guard answers player's attack"), 1);
+  player->SetPlayerCharacter(true);
+  // Then he takes the crossbow and its bolts from the chest and holds it, loaded, and he is
+  // poisoned, slowly, for a minute.
   ASSERT_TRUE(player->TakeItem(bolts, false, -1, nullptr));
   ASSERT_TRUE(player->TakeItem(crossbow, false, -1, nullptr));
   player->SetCurrentWeapon(crossbow);
   ASSERT_EQ(player->CurrentWeapon, crossbow);
   ASSERT_NE(crossbow->CurrentAmmo, nullptr);
-  // He is poisoned, slowly, for a minute.
   player->StartDamageEffect(CDamageModifier::kPoison, 0.01f, 60);
-
-  // He steps up to the guard and shoots; the guard answers with his sword.
-  const Vector& axis = guard->renderMatrix[2];
-  const float across = std::sqrt(axis.x * axis.x + axis.z * axis.z);
-  ASSERT_GT(across, 0);
-  const Vector ahead(guard->Position.x + 4 * axis.x / across, guard->Position.y,
-                     guard->Position.z + 4 * axis.z / across, 1);
-  player->TeleportV(ahead, player->Rotation, 0);
-  gLua.DoString("StrikeForThePlayer()");
-  player->SetPlayerCharacter(true);
   for (int i = 0; i < 200 && guard->CurrentActionMode != AM_ATTACK; ++i)
     ASSERT_NO_FATAL_FAILURE(RunFor(0.02));
   ASSERT_EQ(guard->CurrentActionMode, AM_ATTACK);
