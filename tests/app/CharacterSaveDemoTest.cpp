@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -106,6 +107,29 @@ TEST_F(CharacterSaveDemo, TheGuardStillStrikesAndTheCrossbowIsStillLoadedAfterAL
   EXPECT_EQ(Inventory(player), inventory);
   EXPECT_TRUE(gObjectManager->IsOnPlayerCharactersList(player));
   EXPECT_TRUE(player->DamageModifiers[CDamageModifier::kPoison]->Active);
+  EXPECT_EQ(CountConsoleLines("LUA: error in"), 0);
+}
+
+// The Toll House's save point a few steps from the arrival saves the game when the player steps
+// into it. Nothing walks him there yet: the move is put in the box's middle.
+TEST_F(CharacterSaveDemo, TheTollHousesSavePointSavesTheGame) {
+  // The player character goes along to the Toll House.
+  CBaseCharacterObject* walker = Find("player");
+  ASSERT_NE(walker, nullptr);
+  walker->SetPlayerCharacter(true);
+  gSceneLoader.SwitchLevel("tollhouse", "arrival", false);
+  ASSERT_NO_FATAL_FAILURE(Serve());
+  ASSERT_NO_FATAL_FAILURE(RunFor(0.5));
+  CBaseCharacterObject* player = Find("player");
+  CBaseObject* point = gObjectManager->FindObjectByName("save_point");
+  ASSERT_NE(player, nullptr);
+  ASSERT_NE(point, nullptr);
+  const std::filesystem::path save = userFolder / "saves" / "savepoint" / "-(MAIN)-.savegame";
+  EXPECT_FALSE(std::filesystem::exists(save)) << "the arrival lies outside it";
+  player->MoveToPosition(point->Position, player->GroundMaterial, nullptr, 1);
+  ASSERT_NO_FATAL_FAILURE(Serve());
+  EXPECT_EQ(CountConsoleLines("save_point: the game is saved"), 1);
+  EXPECT_TRUE(std::filesystem::exists(save));
   EXPECT_EQ(CountConsoleLines("LUA: error in"), 0);
 }
 
