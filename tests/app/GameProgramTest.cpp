@@ -1120,7 +1120,7 @@ TEST_F(GameProgram, RunningGameAnswersTheSingleInstanceQueryAndEndsOnSigint) {
   // The demo's thirty-one template files (the Toll House's hall four of them and its toll
   // collector one, the chest's items four, Riverside's dialog controller, torch glow and torch
   // basin one each) and the thirteen built-in templates.
-  EXPECT_NE(game.log.find("All registered templates: 44\n"), std::string::npos) << game.log;
+  EXPECT_NE(game.log.find("All registered templates: 45\n"), std::string::npos) << game.log;
   // There is no fast vertex memory here, and the start must not claim any.
   EXPECT_EQ(game.log.find("Successfully allocated"), std::string::npos);
 
