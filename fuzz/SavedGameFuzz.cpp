@@ -3,9 +3,10 @@
 // readers of a light object's items ("lo_1", "li_1", a spot's "angl" and "spot"), of a text panel's
 // items ("hotR", the slide), of the game camera's items, of a mesh shadow's "SHAc", of the
 // free-space map's "File", of a platform mesh object's items, and of the particle, billboard,
-// cloth and vehicle objects' items, and of the dialogs' section ("Fils", "DSta", "GlFl"). Saved
-// mesh objects of the templates "FuzzMesh" and "FuzzPlatform" are made and read
-// (fuzz/corpus/SavedGameFuzz holds a save with them and with dialog state).
+// cloth, vehicle (and so character) and weapon objects' items, and of the dialogs' section
+// ("Fils", "DSta", "GlFl"). Saved mesh objects of the templates "FuzzMesh" and "FuzzPlatform" are
+// made and read (fuzz/corpus/SavedGameFuzz holds a save with them and with dialog state, and the
+// items of a character and of a weapon).
 
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +19,7 @@
 #include "app/SceneLoader.h"
 #include "app/Startup.h"
 #include "characters/VehicleObject.h"
+#include "characters/WeaponObject.h"
 #include "core/ChunkFile.h"
 #include "core/LittleEndian.h"
 #include "mesh/animation/AnimationDefinition.h"
@@ -159,12 +161,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       billboard.Save(file);
       file.Close();
     }
-    for (int kind = 0; kind < 2; ++kind) {
+    for (int kind = 0; kind < 3; ++kind) {
       if (!file.Open(CChunkFile::MODE_READ, path.c_str())) break;
       if (kind == 0) {
         CClothObject cloth;
         cloth.Serialize(file);
+      } else if (kind == 2) {
+        CWeaponObject weapon;
+        weapon.Serialize(file);
       } else {
+        // A vehicle reads the character's items ("bc_1", the references, "ASph", the modifiers'
+        // "da_1") before its own.
         CVehicleObject vehicle;
         vehicle.Serialize(file);
         vehicle.UpdateLocation();

@@ -315,6 +315,7 @@ void CBaseCharacterObject::RemoveFromScene() {
 
 void CBaseCharacterObject::ResetForActivation() {
   CMeshObject::ResetForActivation();
+  CheckLoadedReferences();
   CurrentMatrix = locationMatrix;
 }
 

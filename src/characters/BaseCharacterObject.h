@@ -86,7 +86,16 @@ class CBaseCharacterObject : public CListedCharacter, public CPathClient {
   void OnStatus(int64_t time, int status, int transferred) override;
   void OnDelete() override;
   void RemoveFromScene() override;
-  void Serialize(CChunkFile& file) override { CMeshObject::Serialize(file); }
+  // The mesh object's items, then the character's own (CharacterSerialize.cpp). Loading puts the
+  // character on its lists; the references come back once the whole save is read.
+  void Serialize(CChunkFile& file) override;
+  // The plain state record "bc_1" at its fixed offsets: filled from the fields, or (reading)
+  // read into them. Pointer slots stay zero and are never read.
+  static constexpr int kStateRecordSize = 824;
+  void TransferStateRecord(uint8_t (&bytes)[kStateRecordSize], bool reading);
+  // The typed references a load resolved: one that names an object of another kind, or none that
+  // lives, becomes none.
+  void CheckLoadedReferences();
   void ResetForActivation() override;
   int GetStateSize() const override { return int(sizeof(CBaseCharacterObject)); }
   const char* GetPathClientName() const override { return Name; }

@@ -29,6 +29,11 @@ class CWeaponObject : public CItemObject {
   // Status 0: not ready-timed; status 2 of a new game: the first carried module that fits.
   void OnStatus(int64_t time, int status, int transferred) override;
   int GetStateSize() const override { return int(sizeof(CWeaponObject)); }
+  // The item's items, the loaded module and the module kind it waits to reload
+  // (CharacterSerialize.cpp).
+  void Serialize(CChunkFile& file) override;
+  // A loaded module reference to anything but a module becomes none.
+  void ResetForActivation() override;
   // A dropped weapon keeps no module of its former holder.
   void OnPickedUp(CBaseObject* character, bool quiet) override;
   // The holder puts the weapon down before the delete event's references go.

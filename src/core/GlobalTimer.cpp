@@ -55,7 +55,12 @@ void CGameTime::Set(double seconds) {
 }
 
 double CGameTime::TimeDifference(const CGameTime& other) const {
-  return double(Value - other.Value) / CGlobalTimer::GetFrequency();
+  // Times read from a saved game may lie far apart: a difference past the tick range is taken
+  // in floating point instead of overflowing.
+  int64_t ticks = 0;
+  if (__builtin_sub_overflow(Value, other.Value, &ticks))
+    return (double(Value) - double(other.Value)) / CGlobalTimer::GetFrequency();
+  return double(ticks) / CGlobalTimer::GetFrequency();
 }
 
 const char* CGameTime::_GetValue() const {

@@ -200,6 +200,9 @@ TEST(GameTimeTest, SecondsConvertThroughTheCounterFrequency) {
   EXPECT_EQ(5369317, t.Value);
   EXPECT_DOUBLE_EQ(2.0, CGameTime(3579545 * 3).TimeDifference(CGameTime(3579545)));
   EXPECT_DOUBLE_EQ(-2.0, CGameTime(3579545).TimeDifference(CGameTime(3579545 * 3)));
+  // Times a saved game held may lie further apart than the ticks reach.
+  EXPECT_DOUBLE_EQ(double(INT64_MAX) * 2 / 3579545,
+                   CGameTime(INT64_MAX).TimeDifference(CGameTime(-INT64_MAX)));
   EXPECT_EQ(3579545LL * 2147483648LL, CGameTime::MAX_TIME.Value);
   EXPECT_EQ(CGameTime(357954), timer.GetMaximumStep());
   t.Set(CGameTime(9));

@@ -125,6 +125,16 @@ gLua:RegisterClass("DialogScriptController", "CTestBoxObject")
 -- The torch basin's trigger box in Riverside; its level script says what the embers do.
 TorchBasin = TorchBasin or {}
 gLua:RegisterClass("TorchBasin", "CTestBoxObject")
+-- A save point: the player stepping into it saves the game under its own name.
+SavePoint = SavePoint or {}
+function SavePoint:OnEnter(object)
+  if object == nil or object.Name ~= "player" then
+    return
+  end
+  print(string.format("%s: the game is saved", self.Name))
+  gSceneLoader:SaveGame("savepoint")
+end
+gLua:RegisterClass("SavePoint", "CTestBoxObject")
 
 -- The guard of Riverside's gate: he says what his senses tell him, and every frame he weighs what
 -- he has heard and seen (a new noise, or a player gone for longer than his attention lasts).

@@ -26,6 +26,15 @@ object 1
     Position 5020 0 5010 1
     Rotation 0 180 0 1
   end-variables
+; The save point a few steps in from the arrival.
+object 13
+  based-on-template SavePoint
+  parent 0
+  variables
+    Name save_point
+    Position 5020 0 5018 1
+    Size 3 3 3 1
+  end-variables
 object 2
   based-on-template GateTrigger
   parent 0
