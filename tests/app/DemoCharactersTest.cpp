@@ -61,4 +61,19 @@ TEST_F(DemoCharacters, ThePlayerTheFerrymanAndTheGuardStandInRiverside) {
             1);
 }
 
+// The dialog controller is a trigger box only to hear the dialogs' events: the player walking
+// through it (it stands between him and the river) is no script error.
+TEST_F(DemoCharacters, ThePlayerStepsThroughTheDialogControllersBoxQuietly) {
+  ASSERT_NE(gObjectManager, nullptr);
+  auto* player =
+      dynamic_cast<CBaseCharacterObject*>(gObjectManager->FindObjectByName("player"));
+  CBaseObject* controller = gObjectManager->FindObjectByName("dialog_controller");
+  ASSERT_NE(player, nullptr);
+  ASSERT_NE(controller, nullptr);
+  const Vector start = player->Position;
+  player->MoveToPosition(controller->Position, player->GroundMaterial, nullptr, 1);
+  player->MoveToPosition(start, player->GroundMaterial, nullptr, 1);
+  EXPECT_EQ(CountConsoleLines("LUA: error in"), 0);
+}
+
 }  // namespace

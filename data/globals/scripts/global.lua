@@ -122,6 +122,9 @@ gLua:RegisterClass("GateTrigger", "CTestBoxObject")
 -- begin; each level's script answers for its own scenes.
 DialogScriptController = DialogScriptController or {}
 gLua:RegisterClass("DialogScriptController", "CTestBoxObject")
+-- It is a trigger box only to hear the dialogs' events: whoever steps through it starts nothing.
+function DialogScriptController:OnEnter(object) end
+function DialogScriptController:OnExit(object) end
 -- The torch basin's trigger box in Riverside; its level script says what the embers do.
 TorchBasin = TorchBasin or {}
 gLua:RegisterClass("TorchBasin", "CTestBoxObject")
