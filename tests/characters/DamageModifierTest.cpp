@@ -168,7 +168,7 @@ TEST_F(DamageModifierTest, AFreezeParalysesWithItsCrystalThawsOnceInItsLastSecon
   C->Dead = 1;
   C->PlayDamageEffects();
   EXPECT_TRUE(freeze.Active);
-  EXPECT_EQ(freeze.Elements[0]->endTime, CGameTime(gGlobalTimer.GetTime()));
+  EXPECT_TRUE(freeze.Elements.empty()) << "its elements end at once and go";
   Run(t, 0.1, 10);
   EXPECT_FALSE(freeze.Active);
 }

@@ -119,6 +119,7 @@ TEST_F(SoundElementTest, LivesHalfASecondAndStartsAtTheCarrierThenFollowsTheObje
   sound->UpdateState(&Effect, sound->startTime);
   EXPECT_FLOAT_EQ(sound->soundStub->GetState().position[0], 5)
       << "forgotten once removed: the stub stays with the carrier";
+  sound->Remove(&Effect);  // before its carrier, which lives on this frame, goes
 }
 
 TEST_F(SoundElementTest, AnEventBeforeTheFirstRunCancelsAndStopsEndOnlyLoops) {
