@@ -326,9 +326,11 @@ void CObjectManager::DrawElementPasses() {
 }
 
 void CObjectManager::QueueLensFlares() {
-  // A flare the cull took has queued itself in its Render already.
+  // A flare the cull took has queued itself in its Render already. The list holds every flare of
+  // the program, so only this world's live ones are asked.
   for (CLensFlareObject* flare : CLensFlareObject::Existing())
-    if (!flare->Hidden && !IsOnVisibleList(flare)) flare->Render(RENDER_PASS_GAME, 0);
+    if (IsObjectPointerValid(flare) && !flare->Hidden && !IsOnVisibleList(flare))
+      flare->Render(RENDER_PASS_GAME, 0);
 }
 
 void CObjectManager::DrawCharacterExtras(int stage) {
