@@ -4,7 +4,11 @@
 
 #include <algorithm>
 
+#include "render/GameCamera.h"
+#include "render/LensFlare.h"
+#include "world/objects/LensFlareObject.h"
 #include "world/scene/Sector.h"
+#include "world/templates/LensFlareTemplate.h"
 #include "world/WorldDrawFixture.h"
 
 namespace {
@@ -113,6 +117,43 @@ TEST_F(WorldDrawTest, TheGamePassDrawsAttacksExtrasAndEffectsTheSecondPassDoesNo
   gDrawLog.clear();
   Manager->DrawWorld(11, 0);
   EXPECT_EQ(gDrawLog, (Names{"Crate render 11", "Guard render 11"}));
+}
+
+// Every flare of the program is on one list, and the list may hold a flare of another world: the
+// game pass of one world asks only its own.
+TEST_F(WorldDrawTest, TheGamePassQueuesOnlyItsOwnWorldsFlares) {
+  GameCamera eye(kWidth, kHeight);
+  const Matrix identity(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+  eye.lastModelview = identity;
+  eye.lastProjection = identity;
+  gMainCamera = &eye;
+  CLensFlareTemplate glow;
+  glow.Scale_0 = 1;
+  const Matrix inView(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 100, 1);
+  auto* own = Place<CLensFlareObject>("Sun", OBJ_LENS_FLARE, 0, 0, 100);
+  CLensFlareObject stray;
+  for (CLensFlareObject* flare : {own, &stray}) {
+    flare->Template = &glow;
+    flare->renderMatrix = inView;
+  }
+  own->flareTextures[0] = 3;
+  stray.flareTextures[0] = 4;
+  // Made while this world is current, the stray was filed in its blocks: a flare of a world gone
+  // is in no block of the present one.
+  Manager->Terrain->RemoveObjectFromBlocks(&stray);
+  gFlareQuads.count = 0;
+
+  Manager->DrawWorld(10, 0);
+  std::vector<int32_t> queued;
+  for (int i = 0; i < gFlareQuads.count; i++) queued.push_back(gFlareQuads.quads[i].texture);
+  EXPECT_EQ(queued, std::vector<int32_t>{3});
+
+  gFlareQuads.count = 0;
+  gMainCamera = &Camera;
+  for (CLensFlareObject* flare : {own, &stray}) {
+    flare->flareTextures[0] = 0;
+    flare->Template = nullptr;
+  }
 }
 
 TEST_F(WorldDrawTest, ACameraOutsideEverySectorTakesTheUnsectoredPath) {
