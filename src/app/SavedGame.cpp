@@ -45,8 +45,6 @@ class CPhaseClock {
   int64_t Start;
 };
 
-double Seconds(const CGameTime& t) { return double(t.Value) / 1e9; }
-
 // The scene path as the save keeps it: the part after the scenes folder's text.
 void TransferScene(CChunkFile& file, bool* refused) {
   CSceneLoader& loader = gSceneLoader;

@@ -46,8 +46,6 @@ constexpr int kIsometricWithCursor = 2;  // Control_system
 
 const eventtype kNoEvent{gEventNone, 0};
 
-double Seconds(const CGameTime& t) { return t.TimeDifference(CGameTime()); }
-
 CGameTime After(const CGameTime& now, float seconds) {
   return now + CGameTime(int64_t(std::llround(double(seconds) * CGlobalTimer::GetFrequency())));
 }

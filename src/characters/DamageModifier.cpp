@@ -24,8 +24,6 @@ constexpr double kEndlessSeconds = 2147483648.0;  // 2^31 s: "never"
 
 CGameTime Now() { return gGlobalTimer.GetTime(); }
 
-double Seconds(const CGameTime& t) { return double(t.Value) / CGlobalTimer::GetFrequency(); }
-
 // a + b without passing either end of the 64-bit range.
 int64_t SaturatedAdd(int64_t a, int64_t b) {
   int64_t sum;

@@ -29,8 +29,6 @@ const char* const kModeNames[MM_COUNT] = {
 
 constexpr int kStaticDeathFlag = 8;  // AF_STATIC_DEATH: the body stays where it died
 
-double Seconds(const CGameTime& t) { return t.TimeDifference(CGameTime()); }
-
 CGameTime After(const CGameTime& now, float seconds) {
   return now + CGameTime(int64_t(std::llround(double(seconds) * CGlobalTimer::GetFrequency())));
 }

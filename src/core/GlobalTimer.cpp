@@ -63,6 +63,8 @@ double CGameTime::TimeDifference(const CGameTime& other) const {
   return double(ticks) / CGlobalTimer::GetFrequency();
 }
 
+double Seconds(const CGameTime& time) { return time.TimeDifference(CGameTime::ZERO); }
+
 const char* CGameTime::_GetValue() const {
   static char text[17];
   const uint64_t bits = uint64_t(Value);

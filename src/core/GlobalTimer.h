@@ -48,6 +48,9 @@ class CGameTime {
   int64_t Value;
 };
 
+// The time in seconds, at the counter frequency of the clock that runs (CGlobalTimer::GetFrequency).
+double Seconds(const CGameTime& time);
+
 // Where every reading of the counter comes from: the platform's performance counter, or a clock
 // of a test's own. A null read function restores the platform counter; a frequency of 0 the
 // platform's frequency. Timers constructed afterwards take their step limit from it.

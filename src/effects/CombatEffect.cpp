@@ -26,10 +26,7 @@ constexpr int kPhaseStart = 4;
 constexpr int kPhaseFirstNamed = 5;
 constexpr int kPhaseSpecial = 10;
 
-double Seconds(const CGameTime& time) { return double(time.Value) / CGlobalTimer::GetFrequency(); }
-
 CGameTime Now() { return CGameTime(CBaseObject::GetGameTicks()); }
-
 
 
 // Every record of the list that refers to the object lets go of it.

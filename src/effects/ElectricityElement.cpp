@@ -25,8 +25,6 @@ constexpr float kGrowRate = 3.3333333f;
 constexpr float kEatRate = 5.0f;
 constexpr float kStraightTolerance = 1.1920929e-7f;
 
-double Seconds(const CGameTime& time) { return time.TimeDifference(CGameTime::ZERO); }
-
 float Random() { return RandomFloat(kRandomStream); }
 
 Matrix RotationOf(const Vector& degrees) {

@@ -27,8 +27,6 @@ constexpr int kFirstTrailNode = 6;
 constexpr int kSecondTrailNode = 7;
 constexpr double kSampleSpacing = 0.001;
 
-double Seconds(const CGameTime& time) { return time.TimeDifference(CGameTime::ZERO); }
-
 double NowSeconds() { return Seconds(CGameTime(CBaseObject::GetGameTicks())); }
 
 // A life read from the parameters: none below 0 (nor NaN), none beyond the endless 2^31 s.

@@ -72,10 +72,6 @@ void ResetSearcher(CPathSearcher& searcher, sPathSearchParams& params, int noSig
   searcher.CandidateIndex = -2;
 }
 
-double Seconds(const CGameTime& time) {
-  return double(time.Value) / double(CGlobalTimer::GetFrequencyTicks());
-}
-
 }  // namespace
 
 void CPathfinder::Reset() {

@@ -10,10 +10,6 @@ sPathfinderRunStats gPathfinderStats;
 
 namespace {
 
-double Seconds(const CGameTime& ticks) {
-  return double(ticks.Value) / CGlobalTimer::GetFrequency();
-}
-
 CGameTime Longer(const CGameTime& a, const CGameTime& b) { return a < b ? b : a; }
 
 }  // namespace

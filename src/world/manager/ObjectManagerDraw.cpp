@@ -62,8 +62,6 @@ float FrameStep() {
   return CObjectManager::FrameElapsed ? *CObjectManager::FrameElapsed : 0.0f;
 }
 
-double Seconds(const CGameTime& t) { return double(t.Value) / CGlobalTimer::GetFrequency(); }
-
 // The render queue's flush with the game time, timed under "Drawing".
 void FlushTimed() {
   CObjectManager::StartStatRow(STAT_ROW_DRAWING);

@@ -27,8 +27,6 @@ CGameTime Ticks(double seconds) {
   return CGameTime(int64_t(std::llround(seconds * CGlobalTimer::GetFrequency())));
 }
 
-double Seconds(const CGameTime& t) { return t.TimeDifference(CGameTime()); }
-
 CAnimationSet* ChannelSet(CAnimationDefinition& d, int channel) {
   return channel == 0 ? d.GetAnimationRef() : d.GetLegsAnimationRef();
 }
