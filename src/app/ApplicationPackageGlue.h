@@ -72,8 +72,7 @@ static int tolua_ApplicationPackage_CGame_GetCurrentScreen00(lua_State* tolua_S)
   auto* self = static_cast<CGame*>(tolua_tousertype(tolua_S, 1, 0));
   if (!self) tolua_error(tolua_S, "invalid 'self' in function 'GetCurrentScreen'", NULL);
   CLEUserInterfaceScreen* screen = self->GetCurrentScreen();
-  const char* tag = screen ? screen->GetTag() : nullptr;
-  PushScriptObject(tolua_S, screen, tag ? tag : "CLEUserInterfaceScreen");
+  PushScriptElement(tolua_S, screen);
   return 1;
 }
 

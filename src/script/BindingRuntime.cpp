@@ -458,6 +458,19 @@ int IndexScriptValue(lua_State* L) {
     }
     lua_pop(L, 1);
   }
+  // A class table answers with its bases' members too: a class without a function of its own
+  // (an "instance", say) offers its base's.
+  if (lua_type(L, 2) == LUA_TSTRING && lua_type(L, 1) == LUA_TTABLE && lua_getmetatable(L, 1)) {
+    while (lua_istable(L, -1)) {
+      lua_pushvalue(L, 2);
+      lua_rawget(L, -2);
+      if (!lua_isnil(L, -1)) return 1;
+      lua_pop(L, 1);
+      if (!lua_getmetatable(L, -1)) lua_pushnil(L);
+      lua_remove(L, -2);
+    }
+    lua_pop(L, 1);
+  }
   if (lua_type(L, 2) != LUA_TSTRING || lua_type(L, 1) != LUA_TUSERDATA) {
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_insert(L, 1);

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "core/Stopwatch.h"
+#include "script/BindingRuntime.h"
 #include "script/LuaSystem.h"
 
 CStopwatch* CLuaElement::EventWatch = nullptr;
@@ -102,4 +103,9 @@ void CLuaElement::RaiseEventObject(const char* name, CBaseObject* object) {
   }
   CEventTiming timing(EventWatch);
   gLua.CallElementMethodObject(this, name, object);
+}
+
+void PushScriptElement(lua_State* L, CLuaElement* element) {
+  const char* tag = element ? element->GetTag() : nullptr;
+  PushScriptObjectWithTag(L, element, tag ? FindScriptTag(L, tag) : 0);
 }

@@ -7,6 +7,7 @@
 
 class CBaseObject;
 class CStopwatch;
+struct lua_State;
 
 class CLuaElement {
  public:
@@ -43,3 +44,8 @@ class CLuaElement {
   uint64_t LifeStamp = 0;
   static CStopwatch* EventWatch;
 };
+
+// Pushes the element under the script type its tag names; nil for a null element. A tag that names
+// no registered type, or no tag, gives a plain user value without class operations: a script class
+// reaches an element only once the script has registered it.
+void PushScriptElement(lua_State* L, CLuaElement* element);

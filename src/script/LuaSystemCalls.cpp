@@ -36,12 +36,12 @@ int CallLookedUpMethod(lua_State* L) {
 void CLuaSystem::PushMethodCaller() { lua_pushcfunction(State, CallLookedUpMethod); }
 
 // Pushes an event's target: a game object under its script class, whose script value checks that
-// the object lives; an element under its tag.
+// the object lives; an element under the registered type its tag names.
 void CLuaSystem::PushTarget(const sCallTarget& target) {
   if (target.Object) {
     PushGameObject(State, target.Object, IScriptWorld::ClassOf(target.Object));
   } else {
-    PushScriptObject(State, target.Element, target.Element->GetTag());
+    PushScriptElement(State, target.Element);
   }
 }
 
@@ -123,7 +123,7 @@ void CLuaSystem::CallElementMethodElement(CLuaElement* element, const char* name
                                           CLuaElement* other) {
   if (!IsRunning() || !element || !element->GetTag() || !name) return;
   CBracket bracket(*this);
-  PushScriptObject(State, other, other ? other->GetTag() : nullptr);
+  PushScriptElement(State, other);
   CallPushed({nullptr, element}, name, 1);
 }
 

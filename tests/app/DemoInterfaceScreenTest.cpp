@@ -1,11 +1,14 @@
 // A user-interface screen made current in the running demo is drawn over the world.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
+#include <lua.hpp>
 
 #include <vector>
 
 #include "app/DemoGameFixture.h"
 #include "app/Game.h"
+#include "script/BindingRuntime.h"
+#include "script/LuaSystem.h"
 #include "ui/LEUserInterfaceElement.h"
 #include "ui/LEUserInterfaceProgressBar.h"
 #include "ui/LEUserInterfaceScreen.h"
@@ -106,6 +109,36 @@ TEST_F(DemoInterfaceScreenTest, ALoadRedrawsOnlyAScreenThatShowsProgress) {
   gGame.RenderScreenOnly();
   EXPECT_EQ(screen.renders, 1);
   gGame.AddInterfaceScreen(nullptr, false);
+}
+
+// The demo's global script makes its title screen current under a script class of its own, whose
+// handler hears the screen become active. What a script deletes, the next frames draw without.
+TEST_F(DemoInterfaceScreenTest, TheTitleScreenAnswersUnderItsOwnScriptClass) {
+  RunFrames(3);
+  CLEUserInterfaceScreen* title = gGame.GetCurrentScreen();
+  ASSERT_NE(title, nullptr);
+  EXPECT_STREQ(title->GetTag(), "TitleScreen");
+  EXPECT_EQ(CountConsoleLines("global.lua: the title screen is up"), 1);
+
+  gLua.DoString("panel = CLEUserInterfaceElement:new(0, 0, 512, 384)");
+  lua_getglobal(gLua.State, "panel");
+  const sScriptValue* value = ToScriptValue(gLua.State, -1);
+  lua_pop(gLua.State, 1);
+  ASSERT_NE(value, nullptr);
+  auto* panel = static_cast<CLEUserInterfaceElement*>(value->Pointer);
+  panel->SetColor(1, 0, 0, 1);
+  title->Add(panel);
+  RunFrames(2);
+  const std::vector<int> kRed = {255, 0, 0};
+  EXPECT_EQ(PixelAt(0.25f, 0.25f), kRed);
+  gLua.DoString("panel:delete()");
+  EXPECT_EQ(title->GetElementCount(), 0);
+  RunFrames(2);
+  EXPECT_NE(PixelAt(0.25f, 0.25f), kRed);
+  // The current screen deleted by its script: the game draws on without one.
+  gLua.DoString("titleScreen:delete()  titleScreen = nil");
+  EXPECT_EQ(gGame.GetCurrentScreen(), nullptr);
+  RunFrames(2);
 }
 
 }  // namespace

@@ -3,6 +3,11 @@
 -- The game's end: the host calls this on the object manager as it closes the script state.
 function CObjectManager:GameClose()
   print("global.lua: game closing")
+  -- The scripts' own screen goes with them; the game forgets it as its current screen.
+  if titleScreen then
+    titleScreen:delete()
+    titleScreen = nil
+  end
 end
 
 -- The dialogs' font: 13 pixels high whatever the window's width.
@@ -291,6 +296,47 @@ print(string.format("global.lua: the ferry crosses %g m, midstream at (%g, %g, %
 -- The far bank's flag calls this when the raft reaches it.
 function CFlagObject:OnFerryLanding(raft)
   print(string.format("global.lua: %s lands at %s", raft.Name, self.Name))
+end
+
+-- Every screen answers the events the game raises on the current screen each frame and as
+-- dialogs and cutscenes run; the demo's screens override what they use.
+function CLEUserInterfaceScreen:OnProcessInput() end
+function CLEUserInterfaceScreen:IsStandardInputDisabled() end
+-- A screen that draws no fade of its own has always finished it: a dialog's fade waits for none.
+function CLEUserInterfaceScreen:IsFadingComplete()
+  self:ReturnBool(1)
+end
+function CLEUserInterfaceScreen:OnBecomeActive(previous) end
+function CLEUserInterfaceScreen:OnBecomeInactive(next) end
+function CLEUserInterfaceScreen:OnObjectDeleted(object) end
+function CLEUserInterfaceScreen:OnBeforeRender() end
+function CLEUserInterfaceScreen:OnAfterRender() end
+function CLEUserInterfaceScreen:OnRefresh() end
+function CLEUserInterfaceScreen:OnCutsceneBegin() end
+function CLEUserInterfaceScreen:OnCutsceneEnd() end
+function CLEUserInterfaceScreen:OnSetDialogText(object) end
+function CLEUserInterfaceScreen:OnFade() end
+function CLEUserInterfaceScreen:OnEndScheme() end
+function CLEUserInterfaceScreen:FlashScreen(colour, a, b, c) end
+
+-- The title screen: made once for the script state, handed its own script class, and made the
+-- game's current screen at every start; deleted as the game closes. Its elements come with the
+-- interface's bindings.
+TitleScreen = TitleScreen or {}
+
+function TitleScreen:OnBecomeActive(previous)
+  print("global.lua: the title screen is up")
+end
+
+gLua:RegisterClass("TitleScreen", "CLEUserInterfaceScreen")
+
+-- Kept under a name saved games leave alone: a screen is not part of a save.
+if gGame then
+  if titleScreen == nil then
+    titleScreen = CLEUserInterfaceScreen:new()
+    titleScreen:SetTag("TitleScreen")
+  end
+  gGame:AddInterfaceScreen(titleScreen)
 end
 
 print("global.lua: The Ferryman's Toll scripts loaded")

@@ -17,6 +17,37 @@ function _Operator(t)
   return makeOperator(t)
 end
 
+-- Every class read, by name, to follow a class's bases.
+local kClasses = {}
+local makeClass = _Class
+function _Class(t)
+  local c = makeClass(t)
+  kClasses[c.name] = c
+  return c
+end
+
+-- Whether the class is the named one or derives from it.
+local function DerivesFrom(name, root)
+  local steps = 0
+  while name and name ~= '' and steps < 64 do
+    if name == root then
+      return true
+    end
+    local c = kClasses[name]
+    name = c and c.base
+    steps = steps + 1
+  end
+  return false
+end
+
+-- The interface classes scripts make only with "new": their "instance" is their base's.
+local kWithoutInstance = {
+  CLEUserInterfaceBioRadar = true,
+  CLEUserInterfaceDialogPlayer = true,
+  CLEUserInterfaceCharacterWindow = true,
+  CLEUserInterfaceHWMapWindow = true,
+}
+
 -- A constructor registers "new" (the script frees the object) and "instance" (the collector
 -- does, through the clone registry), where the generator's own name is "new_local".
 function classFunction:register(pre)
@@ -31,7 +62,7 @@ function classFunction:register(pre)
   if event then
     output(pre .. 'tolua_function(tolua_S,"' .. event .. '",' .. self.cname .. ');')
   end
-  if self.name == 'new' then
+  if self.name == 'new' and not kWithoutInstance[self.parent.name] then
     output(pre .. 'tolua_function(tolua_S,"instance",' .. self.cname .. '_local);')
     output(pre .. 'tolua_function(tolua_S,".call",' .. self.cname .. '_local);')
   end
@@ -81,8 +112,39 @@ local function SupcodeRewritten(self, local_constructor, rewrite)
 end
 
 function classFunction:supcode(local_constructor)
-  -- A class function's instance is called on the class table or on any value of the class:
-  -- argument 1 is not tested.
+  -- A script element made by "new" goes out under its tag, the script class it was given (by its
+  -- constructor, so far); "instance" hands it out under the class, as the clone registry has it.
+  if self.name == 'new' and DerivesFrom(self.parent.name, 'CLuaElement') then
+    local class = self.parent.name
+    local plain = output
+    local inInstance = false
+    -- The wrappers are written in pieces (a type name apart): each line is taken whole.
+    output = function(...)
+      local line = table.concat(arg, '')
+      if string.find(line, '^%s*static int') then
+        inInstance = string.find(line, '_local%(lua_State') ~= nil
+      end
+      -- The class table at argument 1 is not checked: a derived class's table reaches it too.
+      local changed = string.gsub(line, 'tolua_isusertable%(tolua_S,1,[^)]*%)', '1')
+      if not inInstance then
+        changed = string.gsub(changed, 'tolua_pushusertype%(tolua_S,%(void%*%)tolua_ret,"[%w_]+"%)',
+                              'PushScriptElement(tolua_S,tolua_ret)')
+      else
+        changed = string.gsub(changed, "in function 'new'", "in function 'instance'")
+        -- A picture kept by the collector may start without its file.
+        if class == 'CLEUserInterfacePicture' then
+          changed = string.gsub(changed, 'tolua_isstring%(tolua_S,2,0,', 'tolua_isstring(tolua_S,2,1,')
+        end
+      end
+      if changed ~= line then
+        return plain(changed)
+      end
+      return plain(unpack(arg))
+    end
+    supcode(self, local_constructor)
+    output = plain
+    return
+  end
   if self.lname == 'instance' and string.find(self.mod or '', 'static') then
     return SupcodeRewritten(self, local_constructor, function(text)
       return (string.gsub(text, 'tolua_isusertable%(tolua_S,1,[^)]*%)', '1'))
