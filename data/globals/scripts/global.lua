@@ -253,6 +253,10 @@ function TollCollector:CastSpell(spell, target)
     end
     tollSpells[spell] = {weapon = weapon, id = weapon.id}
   end
+  -- He turns to face the one he casts at, or the spell goes where he looked.
+  local from, to = self:GetPosition(), target:GetPosition()
+  local heading = math.deg(math.atan2(to.x - from.x, to.z - from.z))
+  self:TeleportV(Vector:instance(from.x, from.y, from.z, 1), Vector:instance(0, heading, 0, 1))
   print(string.format("tollhouse: the %s casts his %s spell at %s", self.Name, spell, target.Name))
   weapon:StartAttackEffect(target)
   return true
