@@ -271,14 +271,15 @@ function LightThePlayersCrossbow(player)
   end
 end
 
--- A blow that stuns the player: for the seconds he cannot attack, and stars circle his head.
-local kForbidAttack = 5
+-- A blow that stuns the player: for three seconds he cannot attack, and stars circle his head.
+local kForbidAttack, kStunSeconds = 5, 3
 
-function StunThePlayer(seconds)
+function StunThePlayer()
   local player = gObjectManager:FindObjectByName("player")
   if player then
-    player:StartDamageEffect(kForbidAttack, 1, seconds or 3)
-    print(string.format("the player is stunned for %g s", seconds or 3))
+    player:StartDamageEffect(kForbidAttack, 1, kStunSeconds)
+    player:StartSpecialEffect("Knock-stars")
+    print(string.format("the player is stunned for %g s", kStunSeconds))
   end
 end
 
