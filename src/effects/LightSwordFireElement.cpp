@@ -75,13 +75,16 @@ void CLightSwordFireElement::Remove(CCombatEffect* effect) {
   CEffectElement::Remove(effect);
 }
 
-CMeshObject* CLightSwordFireElement::BurningWeapon() {
+CBaseCharacterObject* CLightSwordFireElement::BurningHolder(CMeshObject** weapon) {
   CObjectManager* manager = gObjectManager;
   CListedCharacter* listed = manager ? manager->PlayerCharacters.first : nullptr;
   CBaseCharacterObject* player = listed ? listed->Character() : nullptr;
   if (!player || player->GetCurrentWeaponSubMode() != kBurningCategory) return nullptr;
-  CBaseObject* weapon = player->GetLive(player->CurrentWeapon);
-  return weapon && (weapon->kind & OBJ_MESH) ? dynamic_cast<CMeshObject*>(weapon) : nullptr;
+  CBaseObject* held = player->GetLive(player->CurrentWeapon);
+  auto* mesh = held && (held->kind & OBJ_MESH) ? dynamic_cast<CMeshObject*>(held) : nullptr;
+  if (!mesh) return nullptr;
+  if (weapon) *weapon = mesh;
+  return player;
 }
 
 void CLightSwordFireElement::FlareColour(float p, float T, float out[4]) const {
@@ -120,8 +123,9 @@ void CLightSwordFireElement::AgeFlares(float seconds, const Matrix& mount, float
 
 void CLightSwordFireElement::DrawPass(int pass) {
   if (pass != 2) return;
-  CMeshObject* weapon = BurningWeapon();
-  if (!weapon) return;
+  CMeshObject* weapon = nullptr;
+  CBaseCharacterObject* holder = BurningHolder(&weapon);
+  if (!holder) return;
   // The blade's own silhouette goes into the stencil: the flares show only around it.
   GLEnable(GL_STENCIL_TEST);
   GLStencilMask(0xFF);
@@ -129,13 +133,17 @@ void CLightSwordFireElement::DrawPass(int pass) {
   GLColorMask(false, false, false, false);
   GLStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
   GLStencilFunc(GL_ALWAYS, 1, 0xFF);
-  weapon->DrawTransformed(kDrawTriangles);
+  // The weapon where it is held: its model under the holding mount, as the blade's mounts are.
+  GLPushMatrix();
+  GLMultMatrix(holder->GetHeldWeaponMatrix(-1));
+  weapon->Draw(kDrawTriangles);
+  GLPopMatrix();
   GLColorMask(true, true, true, true);
   GLStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
   GLStencilFunc(GL_NOTEQUAL, 1, 0xFF);
 
-  const Matrix base = weapon->GetMarkerMatrix(kBladeBase);
-  const Matrix tip = weapon->GetMarkerMatrix(kBladeTip);
+  const Matrix base = holder->GetHeldWeaponMatrix(kBladeBase);
+  const Matrix tip = holder->GetHeldWeaponMatrix(kBladeTip);
   for (int c = 0; c < 4; ++c) {
     colour[c] = kColour[c];
     releaseColour[c] = kRampColour[c];

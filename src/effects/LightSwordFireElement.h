@@ -6,6 +6,7 @@
 
 #include "world/manager/EffectElement.h"
 
+class CBaseCharacterObject;
 class CMeshObject;
 
 class CLightSwordFireElement : public CEffectElement {
@@ -24,8 +25,9 @@ class CLightSwordFireElement : public CEffectElement {
   // Draws in pass 2.
   void DrawPass(int pass) override;
 
-  // The player's weapon in hand when it is of the burning category; none otherwise.
-  static CMeshObject* BurningWeapon();
+  // The player when the weapon in his hand is of the burning category, with that weapon; none
+  // otherwise.
+  static CBaseCharacterObject* BurningHolder(CMeshObject** weapon);
   // The colour of a flare with p seconds left of its life T: ramped in from the attack colour
   // over its first 0.3 T and out to the release colour over its last 0.3 T.
   void FlareColour(float p, float T, float out[4]) const;

@@ -186,7 +186,7 @@ TEST_F(PassDrawnSpellKindsTest, LightSwordFireRampsAndRestsWithoutABurningWeapon
   float before[CLightSwordFireElement::kFlares];
   for (int i = 0; i < CLightSwordFireElement::kFlares; ++i) before[i] = fire->flares[i].remaining;
   fire->frameTime = 0.2f;
-  EXPECT_EQ(CLightSwordFireElement::BurningWeapon(), nullptr);
+  EXPECT_EQ(CLightSwordFireElement::BurningHolder(nullptr), nullptr);
   fire->DrawPass(2);
   for (int i = 0; i < CLightSwordFireElement::kFlares; ++i)
     EXPECT_EQ(fire->flares[i].remaining, before[i]);
