@@ -1,6 +1,7 @@
 // Effect strings: any bytes must cut, select and start in every phase, and precache, without a
 // fault or an overrun of the item buffers; every element made goes with its effect. The trail,
-// arc and bolt kinds read any bytes as their parameters.
+// arc and bolt kinds read any bytes as their parameters, and so do the hypnosis train, whose
+// spirals are counted out without drawing, and the beam.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -8,7 +9,9 @@
 #include "FuzzFileSupport.h"
 #include "effects/AstPradVisElement.h"
 #include "effects/EffectStrings.h"
+#include "effects/BeamElement.h"
 #include "effects/ElectricityElement.h"
+#include "effects/HypnosisCirclesElement.h"
 #include "effects/SwordLineElement.h"
 #include "world/manager/CombatEffect.h"
 #include "world/manager/EffectElement.h"
@@ -40,5 +43,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bolts->SetTiming(4, 0, 1);
   bolts->Init(&effect, text.c_str(), nullptr);
   bolts->Draw();
+  auto* train = new CHypnosisCirclesElement;
+  train->SetTiming(4, 0, 1);
+  train->Init(&effect, text.c_str(), nullptr);
+  train->travel = float(size);
+  int spirals = 0, steps = 0;
+  train->DrawTrain(false, spirals, steps);
+  auto* beam = new CBeamElement;
+  beam->SetTiming(4, 0, 1);
+  CBeamElement::sEnds ends;
+  ends.end = CVector3(float(size), 1e30f * float(size % 2), 0);
+  beam->InitBetween(&effect, ends, text.c_str());
   return 0;
 }

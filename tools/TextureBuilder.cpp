@@ -499,6 +499,43 @@ int CompressFolder(const std::string& dataFolder) {
   return failures;
 }
 
+// The toll collector's spells: the blast's streaked beam (the texture runs along v), the flat
+// rings around it (bright at their inner edge, v 0), the hypnosis spiral band (bright along its
+// middle, v 0.5), the eagle ball's halo and sphere skin, and its explosion's flare.
+bool WriteSpellTextures(const std::string& textures) {
+  bool ok = true;
+  ok &= WritePicture(textures + "\\Sfx\\astaroths_blast.tga", 64, 64, [](int x, int y) {
+    const double streak = 0.55 + 0.45 * std::sin(x * 2 * M_PI / 16 + std::sin(y * 0.2) * 1.5);
+    return Argb(0.6 + 0.4 * streak, 0.6 + 0.3 * streak, 0.7 + 0.3 * streak, 1);
+  });
+  ok &= WritePicture(textures + "\\sfx\\astaroths_rings.tga", 64, 32, [](int x, int y) {
+    const double v = y / 31.0;
+    const double ripple = 0.75 + 0.25 * std::sin(x * 2 * M_PI / 8);
+    return Argb(std::sin(v * M_PI) * ripple, 0.7, 0.8, 1);
+  });
+  ok &= WritePicture(textures + "\\sfx\\hypnosis-spiral.tga", 64, 32, [](int x, int y) {
+    const double across = std::fabs(y - 15.5) / 15.5;
+    const double band = std::fmax(0.0, 1.0 - across * across);
+    const double pulse = 0.6 + 0.4 * std::sin(x * 2 * M_PI / 64);
+    return Argb(band * pulse, 0.9, 0.4 + 0.4 * pulse, 1);
+  });
+  ok &= WritePicture(textures + "\\sfx\\bloody_eagle_cir1.tga", 64, 64, [](int x, int y) {
+    const double r = Radius(x, y, 64);
+    return Argb(std::pow(std::fmax(0.0, 1.0 - r), 1.5), 1, 0.35, 0.3);
+  });
+  ok &= WritePicture(textures + "\\sfx\\bloody_eagle_sp1.tga", 64, 64, [](int x, int y) {
+    const double veins = 0.5 + 0.5 * std::sin(x * 0.6 + 3 * std::sin(y * 0.3));
+    return Argb(1, 0.6 + 0.4 * veins, 0.1 + 0.2 * veins, 0.1);
+  });
+  ok &= WritePicture(textures + "\\sfx\\bloody_eagle_exp.tga", 64, 64, [](int x, int y) {
+    const double r = Radius(x, y, 64);
+    const double dx = std::abs(x - 31.5), dy = std::abs(y - 31.5);
+    const double spike = std::fmax(0.0, 1.0 - std::fmin(dx, dy) / 3.0) * (1 - r);
+    return Argb(std::fmin(1.0, std::pow(std::fmax(0.0, 1.0 - r), 2) + spike), 1, 0.3, 0.2);
+  });
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -530,6 +567,7 @@ int main(int argc, char** argv) {
   int failures = WriteDemoTextures(textures, argv[2]) ? 0 : 1;
   failures += WriteTerrainTextures(terrain) ? 0 : 1;
   failures += WriteInterfaceTextures(textures) ? 0 : 1;
+  failures += WriteSpellTextures(textures) ? 0 : 1;
   failures += CompressFolder(textures);
   failures += CompressFolder(terrain);
   DeleteFeelSections();

@@ -261,9 +261,11 @@ std::vector<sObjectModel> ObjectModels() {
        {{Standing(0.9f, 0.04f, 0.08f, 0.2f), kThatch},
         {Standing(0.25f, 0.06f, 0.06f, -0.4f), darkPlanks}},
        {{"czubek", {0.65f, 0.02f, 0}}, {"head", {-0.2f, 0.02f, 0}}}},
+      // Its stock's front and back end are the mounts its fire burns between.
       {"crossbow", nullptr,
        {{Standing(0.12f, 0.08f, 0.7f), darkPlanks},
-        {Standing(0.7f, 0.05f, 0.06f, 0, 0, 0.3f), kPlanks}}},
+        {Standing(0.7f, 0.05f, 0.06f, 0, 0, 0.3f), kPlanks}},
+       {{"czubek", {0, 0.04f, 0.35f}}, {"head", {0, 0.04f, -0.35f}}}},
       {"bolts", nullptr, {{Standing(0.15f, 0.1f, 0.4f), kPlanks}}},
       {"potion", nullptr,
        {{Standing(0.2f, 0.25f, 0.2f), kThatch},

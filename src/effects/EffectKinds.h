@@ -38,13 +38,10 @@ DUNVARROW_EFFECT_KIND(CSmudgeMeshElement, CMeshElement)
 #include "effects/AppearCylinderElement.h"
 DUNVARROW_EFFECT_KIND(CPhantomCharacterElement, CEffectElement)
 DUNVARROW_EFFECT_KIND(CIceCrystalElement, CEffectElement)
-DUNVARROW_EFFECT_KIND(CAstarothsBlastElement, CEffectElement)
-DUNVARROW_EFFECT_KIND(CAstarothsBallElement, CEffectElement)
-DUNVARROW_EFFECT_KIND(CKnockStarsElement, CEffectElement)
-DUNVARROW_EFFECT_KIND(CLightSwordFireElement, CEffectElement)
-DUNVARROW_EFFECT_KIND(CHypnosisCirclesElement, CEffectElement)
-DUNVARROW_EFFECT_KIND(CBloodyEagleBallElement, CEffectElement)
-DUNVARROW_EFFECT_KIND(CBloodyEagleExplElement, CEffectElement)
+#include "effects/BlastBallStarElements.h"
+#include "effects/LightSwordFireElement.h"
+#include "effects/HypnosisCirclesElement.h"
+#include "effects/BloodyEagleElements.h"
 DUNVARROW_EFFECT_KIND(CRunAnimationElement, CEffectElement)
 DUNVARROW_EFFECT_KIND(CParalyzeElement, CEffectElement)
 DUNVARROW_EFFECT_KIND(CSetShaderElement, CEffectElement)

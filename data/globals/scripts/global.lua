@@ -231,6 +231,63 @@ end
 
 gLua:RegisterClass("TollCollector", "CBaseCharacterObject")
 
+-- The toll collector's spells, each a weapon of its own that he carries unseen: the charged
+-- blast ("spell_blast": a ball gathers between his hands, then the beam leaves them), the
+-- hypnosis train ("spell_hypnosis") and the bloody eagle ("spell_eagle": a ball that flies and
+-- bursts where it lands). He casts the one named at the target (the player when none is named)
+-- and keeps his crossbow in hand.
+local kTollSpells = {blast = "spell_blast", hypnosis = "spell_hypnosis", eagle = "spell_eagle"}
+local tollSpells = {}
+
+function TollCollector:CastSpell(spell, target)
+  local file = kTollSpells[spell]
+  target = target or gObjectManager:FindObjectByName("player")
+  if file == nil or target == nil then
+    print(string.format("tollhouse: the %s has no spell %s to cast", self.Name, tostring(spell)))
+    return false
+  end
+  -- A spell once taken up is used again while its object lives (the same id).
+  local held = tollSpells[spell]
+  local weapon = held and gObjectManager:IsObjectPointerValid(held.weapon) and
+                 held.weapon.id == held.id and held.weapon or nil
+  if weapon == nil then
+    weapon = gObjectManager:CreateObject(file, nil, self:GetPosition())
+    if weapon == nil or not self:TakeItem(weapon, false) then
+      print(string.format("tollhouse: the %s cannot take up his %s spell", self.Name, spell))
+      return false
+    end
+    tollSpells[spell] = {weapon = weapon, id = weapon.id}
+  end
+  -- He turns to face the one he casts at, or the spell goes where he looked.
+  local from, to = self:GetPosition(), target:GetPosition()
+  local heading = math.deg(math.atan2(to.x - from.x, to.z - from.z))
+  self:TeleportV(Vector:instance(from.x, from.y, from.z, 1), Vector:instance(0, heading, 0, 1))
+  print(string.format("tollhouse: the %s casts his %s spell at %s", self.Name, spell, target.Name))
+  weapon:StartAttackEffect(target)
+  return true
+end
+
+-- The player's crossbow burns with a blue fire while he holds it: the fire is the player's own
+-- endless effect, which shows only while the weapon in his hand is a crossbow (category 2).
+function LightThePlayersCrossbow(player)
+  player = player or gObjectManager:FindObjectByName("player")
+  if player then
+    player:StartSpecialEffect("Light-sword-fire")
+  end
+end
+
+-- A blow that stuns the player: for three seconds he cannot attack, and stars circle his head.
+local kForbidAttack, kStunSeconds = 5, 3
+
+function StunThePlayer()
+  local player = gObjectManager:FindObjectByName("player")
+  if player then
+    player:StartDamageEffect(kForbidAttack, 1, kStunSeconds)
+    player:StartSpecialEffect("Knock-stars")
+    print(string.format("the player is stunned for %g s", kStunSeconds))
+  end
+end
+
 -- The Toll House's front door: it shuts behind whoever comes in from the river, stopping on
 -- anyone still in its way, and says so once it is shut. Then the lift goes up.
 TollDoor = TollDoor or {}

@@ -310,3 +310,6 @@ function FerryAcross(speed)
   deck:FlyOverPath(path, speed or 20, false, nil)
   print("Riverside: the ferry casts off")
 end
+
+-- The player's crossbow burns with its blue fire whenever he holds it.
+LightThePlayersCrossbow()
