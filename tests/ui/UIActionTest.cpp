@@ -37,7 +37,12 @@ class UIActionTest : public test_support::UserInterfaceFixture {
           Run(std::string("function CLEUIAction:") + event + "() Note(self, '" + event + "') end"),
           "");
     }
-    ASSERT_EQ(Run("function CLEUIAction:delete() Note(self, 'delete') DeleteElement(self) end"),
+    // Every kind has a delete of its own, which the test's stands in for.
+    ASSERT_EQ(Run("for _, c in ipairs({CLEUIAction, CLEUIActionColor, CLEUIActionScale,"
+                  " CLEUIActionRotation, CLEUIActionPosition, CLEUIActionSize, CLEUIActionShowHide,"
+                  " CLEUIActionProgress}) do"
+                  "  c.delete = function(self) Note(self, 'delete') DeleteElement(self) end"
+                  " end"),
               "");
   }
 

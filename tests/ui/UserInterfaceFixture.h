@@ -75,7 +75,15 @@ class UserInterfaceFixture : public ScriptFixture {
                     "() Note(self, '" + event + "') end"),
                 "");
     }
-    ASSERT_EQ(Run("function CLEUserInterfaceElement:delete() DeleteElement(self) end"), "");
+    // Every kind has a delete of its own, which the test's stands in for.
+    ASSERT_EQ(Run("for _, c in ipairs({CLEUserInterfaceScreen, CLEUserInterfaceElement,"
+                  " CLEUserInterfacePicture, CLEUserInterfaceProgressBar, CLEUserInterfaceBioRadar,"
+                  " CLEUserInterfaceDialogPlayer, CLEUserInterfaceText, CLEUserInterfaceTimer,"
+                  " CLEUserInterfaceTextWindow, CLEUserInterfaceCharacterWindow,"
+                  " CLEUserInterfaceHWMapWindow}) do"
+                  "  c.delete = function(self) DeleteElement(self) end"
+                  " end"),
+              "");
   }
 
   void TearDown() override {
