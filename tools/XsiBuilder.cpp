@@ -251,8 +251,9 @@ std::vector<sObjectModel> ObjectModels() {
        {{Standing(3, 0.3f, 12), kPlanks},
         {Standing(0.3f, 1.5f, 0.3f, -1.2f, -1.2f, 5.5f), kPlanks},
         {Standing(0.3f, 1.5f, 0.3f, 1.2f, -1.2f, 5.5f), kPlanks}}},
+      // The ferry's deck takes the ferryman and a passenger side by side, its mast at a corner.
       {"raft", nullptr,
-       {{Standing(4, 0.4f, 3), kPlanks}, {Standing(0.2f, 1, 0.2f, -1.8f, 0.4f, 1.3f), kPlanks}}},
+       {{Standing(14, 0.4f, 5), kPlanks}, {Standing(0.2f, 1, 0.2f, 6.6f, 0.4f, 2.1f), kPlanks}}},
       {"chest", nullptr,
        {{Standing(1.2f, 0.6f, 0.7f), darkPlanks}, {Standing(1.2f, 0.2f, 0.7f, 0, 0.6f), kThatch}}},
       // The chest's items, lying flat: a sword, a crossbow, its bolts and a potion flask.

@@ -597,6 +597,8 @@ class CBaseCharacterObject : public CListedCharacter, public CPathClient {
   // The platform under the point the character stands on: a mesh that carries riders within
   // reach below; none otherwise.
   CMeshObject* FindPlatformUnder(const CVector3& at, float reach) const;
+  // Joins the rider list of the platform (leaving the one ridden before); none leaves it.
+  void RideOn(CBaseObject* platform);
   // The terrain block slot whose character list holds the character, and the terrain it belongs
   // to (a slot of another terrain is not this character's any more).
   sTerrainBlockSlot* TerrainBlock = nullptr;  // also a field of the character

@@ -13,8 +13,9 @@ bool CharacterFits(const CListedCharacter* listed, const Vector& at, const CBase
   if (!map) return true;
   const CBaseCharacterObject* character = AsCharacter(listed);
   const CVector3 point(at);
+  // A player's box is on the map's character list too: it must not stand in its own way.
   if (gObjectManager->IsOnPlayerCharactersList(character))
-    return map->Fits(character->GetTileFormV(point), 0, character, ignore, nullptr);
+    return map->Fits(character->GetTileFormV(point), 0, character, character, ignore);
   return map->Fits_TileOnly(character->GetTileBoxV(point), 0, character, ignore, character);
 }
 

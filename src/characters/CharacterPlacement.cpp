@@ -96,6 +96,23 @@ void CBaseCharacterObject::LeavePlatform() {
   Platform = nullptr;
 }
 
+void CBaseCharacterObject::RideOn(CBaseObject* platform) {
+  // These lines are always shown: a rider lost or gained shows at once.
+  CBaseObject* current = GetLive(Platform);
+  if (platform && platform != current) {
+    if (current) LeavePlatform();
+    if (auto* mesh = dynamic_cast<CMeshObject*>(platform)) {
+      if (std::find(mesh->riders.begin(), mesh->riders.end(), this) == mesh->riders.end()) {
+        mesh->AddRider(this);
+        CConsole::print("add to platform @ %f", NowSeconds());
+      }
+    }
+    Platform = platform;
+  } else if (!platform && current) {
+    LeavePlatform();
+  }
+}
+
 void CBaseCharacterObject::MoveToPosition(const Vector& position, int material,
                                           CBaseObject* platform, int placementFlags) {
   // 1. Nowhere, or nothing to do.
@@ -137,20 +154,8 @@ void CBaseCharacterObject::MoveToPosition(const Vector& position, int material,
   TileBox = GetTileBoxV(p);
   TileForm = GetTileFormV(p);
 
-  // 6. The platform ridden. These lines are always shown: a rider lost or gained shows at once.
-  CBaseObject* current = GetLive(Platform);
-  if (platform && platform != current) {
-    if (current) LeavePlatform();
-    if (auto* mesh = dynamic_cast<CMeshObject*>(platform)) {
-      if (std::find(mesh->riders.begin(), mesh->riders.end(), this) == mesh->riders.end()) {
-        mesh->AddRider(this);
-        CConsole::print("add to platform @ %f", NowSeconds());
-      }
-    }
-    Platform = platform;
-  } else if (!platform && current) {
-    LeavePlatform();
-  }
+  // 6. The platform ridden.
+  RideOn(platform);
 
   // 7. Perception, but not while a level or a saved game is being loaded.
   const bool loading = CObjectManager::LoadingState && *CObjectManager::LoadingState != 0;

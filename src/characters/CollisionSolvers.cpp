@@ -2,6 +2,7 @@
 // the free-space map and slides along what it meets, and everybody else's, which moves the
 // character's cell box along the map's cells and follows the ground a cell up or down. Both
 // first free a character stuck where it stands, within a bounded number of attempts.
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -171,7 +172,14 @@ bool CBaseCharacterObject::PlayerCollisionSolver(CVector3& d, int& result, CVect
     }
     for (int i = 0; i < count - 1; ++i) {
       if (planes[i].Distance(target) < 0) {
-        if (!OntoCrease(planes[count - 1], planes[i], target)) target = start;
+        // Nearly parallel planes meet far away: a crease point that is no number, lies back
+        // against the motion or farther than it reaches is no way on.
+        const CVector3 wished = target - start;
+        if (!OntoCrease(planes[count - 1], planes[i], target) || !std::isfinite(target.x) ||
+            !std::isfinite(target.y) || !std::isfinite(target.z) ||
+            (target - start).dot(motion) < 0 ||
+            (target - start).length() > std::max(motion.length(), wished.length()))
+          target = start;
         break;
       }
     }
@@ -203,20 +211,21 @@ bool CBaseCharacterObject::PlayerCollisionSolver(CVector3& d, int& result, CVect
                           (flat.length() >= kMinHorizontalSpeed ||
                            std::fabs(velocity.y) >= kMinVerticalSpeed);
   const float slide = gGlobalFeel ? gGlobalFeel->Max_slide_normal : 0.9f;
+  const auto platformUnder = [&]() -> CBaseObject* {
+    if (keepPlatform) return GetLive(Platform);
+    if (auto* mesh = dynamic_cast<CMeshObject*>(groundObject); mesh && mesh->IsPlatform())
+      return mesh;
+    return FindPlatformUnder(target, GetLive(Platform) ? kPlatformProbe : kPlatformReach);
+  };
   if (!fastEnough) {
     d = CVector3(0, 0, 0);
     if (walkingMode && OnGround && !hitCharacter) AtRest = true;
+    // Standing still on a deck makes a rider of him too, or it would move away under him.
+    if (onGround)
+      if (CBaseObject* platform = platformUnder()) RideOn(platform);
     return false;
   }
-  CBaseObject* platform = nullptr;
-  if (keepPlatform) {
-    platform = GetLive(Platform);
-  } else if (auto* mesh = dynamic_cast<CMeshObject*>(groundObject); mesh && mesh->IsPlatform()) {
-    platform = mesh;
-  } else {
-    platform = FindPlatformUnder(target, GetLive(Platform) ? kPlatformProbe : kPlatformReach);
-  }
-  MoveToPosition(Point(target), GroundMaterial, platform, 0);
+  MoveToPosition(Point(target), GroundMaterial, platformUnder(), 0);
   AtRest = OnGround && GroundPlane.y > slide && !hitCharacter;
   if (AtRest) velocity = CVector3(0, 0, 0);
   return true;
@@ -296,6 +305,13 @@ bool CBaseCharacterObject::GeneralCollisionSolver(CVector3& d, int& result, CVec
   d = CVector3(0, 0, 0);
   if (testOnly) return false;
   if ((walking || OnGround) && !hitCharacter) AtRest = true;
+  // A character standing still on a deck rides it: it stands in the cell above whatever it
+  // stands on, which may lie anywhere in the cell below.
+  if (walking && !keepPlatform) {
+    const float cellBelow = (std::floor(position.y / kCell) - 1) * kCell;
+    if (CMeshObject* platform = FindPlatformUnder(position, position.y - cellBelow))
+      RideOn(platform);
+  }
   result |= kRefused;
   if (walking && !OnGround) {
     OnGround = GroundSnap = true;

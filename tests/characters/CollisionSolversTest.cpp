@@ -3,6 +3,8 @@
 // meeting characters and walls; and the bounded rescue of characters stuck where they stand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "characters/CharacterPlacementFixture.h"
@@ -67,6 +69,81 @@ TEST_F(CollisionSolversTest, ThePlayerSlidesAlongAWallAndStopsInACorner) {
   EXPECT_FALSE(s.moved);
   EXPECT_NEAR(hero->Position.x, atWall, 1e-3f);
   EXPECT_NEAR(hero->Position.z, atWall, 1e-3f);
+}
+
+// A thin wall standing on the flat ground from (x0, z0) to (x1, z1), 80 units high: its two
+// triangles, as a leaf of their own in every column its ground plan covers.
+void AddWall(CFreeSpaceMap& map, float x0, float z0, float x1, float z1) {
+  const int first = map.TriangleList.Triangles.count;
+  const CVector3 a(x0, 0, z0), b(x1, 0, z1), c(x1, 80, z1), d(x0, 80, z0);
+  map.AddTriangle(a, b, c, false, 0, 1);
+  map.AddTriangle(a, c, d, false, 0, 1);
+  const int indices = map.Indices.count;
+  map.Indices.Add(first);
+  map.Indices.Add(first + 1);
+  const auto cell = [](float v) { return int(std::floor(v / 5)); };
+  for (int x = cell(std::min(x0, x1)); x <= cell(std::max(x0, x1)); ++x) {
+    for (int z = cell(std::min(z0, z1)); z <= cell(std::max(z0, z1)); ++z) {
+      sFsmSector* sector = map.MakeSector(x / 32, z / 32);
+      sFsmCell& column = sector->Cells[sFsmSector::ColumnIndex(x, z)];
+      // The column's leaves stay together: the ground's are copied to the end, the wall's after.
+      const int leaves = map.Leaves.count;
+      for (int i = 0; i < column.count; ++i) map.Leaves.Add(map.Leaves.data[column.first + i]);
+      map.Leaves.Add(sFsmLeaf{1024, 1040, indices, 2});
+      column = {leaves, column.count + 1};
+    }
+  }
+}
+
+// Two walls meeting at a crease: a wedge opening along -x with its walls at the angle to the x
+// axis, its tip at (4030, 4020); and a wall along z at x 4030 folded inwards at z 4020 by the
+// angle, its two planes nearly parallel. The player walks into them for a few steps. However
+// sharp the crease or however nearly parallel the planes, he ends at a finite place in front of
+// the walls, never pushed back beyond where he started, and no farther than he wished to go.
+TEST_F(CollisionSolversTest, ThePlayerWalkingIntoACreaseEndsInFrontOfItNeverBeyondHisStart) {
+  const struct {
+    const char* name;
+    bool wedge;
+    float degrees;
+    CVector3 start, wish;
+  } cases[] = {
+      {"acute crease", true, 20, {4010, 0.01f, 4020}, {15, -1, 0}},
+      {"acute crease, slanting in", true, 20, {4010, 0.01f, 4020}, {12, -1, 3}},
+      {"sharp crease", true, 5, {3980, 0.01f, 4020}, {40, -1, 0}},
+      {"a slot narrowing to a crease, its walls nearly parallel", true, 2, {3940, 0.01f, 4020},
+       {15, -1, 0.2f}},
+      {"nearly parallel planes", false, 0.05f, {4020, 0.01f, 4020}, {15, -1, 1}},
+      {"nearly parallel planes, along the fold", false, 0.01f, {4020, 0.01f, 4015}, {10, -1, 10}},
+      {"nearly parallel planes, back along", false, 0.01f, {4020, 0.01f, 4025}, {10, -1, -10}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Build({kFlatGround});
+    const float t = std::tan(c.degrees * 3.14159265f / 180);
+    if (c.wedge) {
+      AddWall(World.Map, 3930, 4020 + 100 * t, 4030, 4020);
+      AddWall(World.Map, 3930, 4020 - 100 * t, 4030, 4020);
+    } else {
+      AddWall(World.Map, 4030, 3960, 4030, 4020);
+      AddWall(World.Map, 4030, 4020, 4030 - 60 * t, 4080);
+    }
+    CPlacedCharacter* hero = Stand(c.name, c.start.x, c.start.y, c.start.z, true);
+    const CVector3 start(hero->Position);
+    for (int step = 0; step < 3; ++step) Player(hero, c.wish);
+    const CVector3 at(hero->Position);
+    ASSERT_TRUE(std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(at.z));
+    const CVector3 moved = at - start;
+    const CVector3 flatWish(c.wish.x, 0, c.wish.z);
+    EXPECT_LE(CVector3(moved.x, 0, moved.z).length(), 3 * flatWish.length() + 1e-3f);
+    EXPECT_GE(moved.x * flatWish.x + moved.z * flatWish.z, -1e-3f) << "pushed back";
+    EXPECT_LE(at.x, 4030 - 2.5f + 1e-2f) << "through the crease";
+    if (c.wedge) {
+      EXPECT_LE(std::fabs(at.z - 4020), (4030 - at.x) * t + 1e-2f) << "through a wall";
+    }
+    EXPECT_LE(std::fabs(moved.y), 1) << "lifted or sunk";
+    Manager->RemoveObjectFromCharactersList(hero);
+    hero->SetPlayerCharacter(false);
+  }
 }
 
 // A ledge one cell (5 units) high from world x 4030: the step of the settings decides.

@@ -50,13 +50,13 @@ class CWalkerTemplate : public CBaseTemplate {
   }
 };
 
-// Boxes that are in the way, each but the one of the object the test ignores.
+// Boxes that are in the way, each but those of the objects the query ignores.
 class CFakeMap : public CFreeSpaceMap {
  public:
   bool Fits(const CBoundingBox& box, int flags, const CBaseCharacterObject* character,
             const CBaseObject* ignore1, const CBaseObject* ignore2) const override {
     for (const auto& b : Blocks)
-      if (b.owner != ignore1 && box.CollidesWithAABB(b.box)) return false;
+      if (b.owner != ignore1 && b.owner != ignore2 && box.CollidesWithAABB(b.box)) return false;
     return true;
   }
   struct sBlock {

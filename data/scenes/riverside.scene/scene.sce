@@ -130,6 +130,7 @@ object 4
     Layer 1
     Dynamic_light 1
   end-variables
+; The ferry raft's box holds whoever rides the deck: stepping into it starts nothing
 object 5
   based-on-template TestBox
   parent 0
@@ -137,6 +138,8 @@ object 5
     Name ferry_raft
     Position 3980 0 4020 1
     Object_movable 1
+    Enter_event_handler 
+    Exit_event_handler 
   end-variables
 object 6
   based-on-template Path
