@@ -151,14 +151,18 @@ void MakeDoorVeil(Dynarray<CEfx3dPrimitive*>& primitives) {
 void MakeLiftPlasma(Dynarray<CEfx3dPrimitive*>& primitives) {
   auto* panel = static_cast<CEfx3dPlasma*>(Add(primitives, EFX3D_PLASMA));
   panel->Position.SetConstant(0, 2, 0);
-  panel->Scale.SetConstant(0.1f, 0.1f, 1);
-  panel->Color.SetConstant(0.45f, 0.8f, 1, 1);
+  panel->Scale.SetConstant(0.15f, 0.15f, 1);
+  panel->Color.SetConstant(0.5f, 0.85f, 1, 1);
   panel->AlphaTest.flag = panel->AlphaTest.constant = 0;
-  SetEfx3dDefault(panel->ColorScale, 0.07f);
+  SetEfx3dDefault(panel->ColorScale, 0.1f);
   const float speeds[8] = {40, 25, -30, 55, 20, -45, 35, 15};
   for (int k = 0; k < 8; ++k) SetEfx3dDefault(panel->Speed[k], speeds[k]);
-  SetEfx3dDefault(panel->ColumnFrequency[1], 2);
-  SetEfx3dDefault(panel->RowFrequency[2], 3);
+  // Waves of a few degrees a pixel: several swirls across the panel.
+  const float columns[4] = {3, 5, 2, 7}, rows[4] = {4, 2, 6, 3};
+  for (int i = 0; i < 4; ++i) {
+    SetEfx3dDefault(panel->ColumnFrequency[i], columns[i]);
+    SetEfx3dDefault(panel->RowFrequency[i], rows[i]);
+  }
 }
 
 bool Write(const std::filesystem::path& folder, const char* name,
