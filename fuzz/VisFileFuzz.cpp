@@ -1,7 +1,8 @@
 // Visualisation files (".vis" chunk files of the globals archive): any bytes must read without a
 // fault into primitives of the known kinds, play through the library's bounds computation, and
 // what was read must write, read and write again to the same bytes.
-// (fuzz/corpus/VisFileFuzz holds the demo's generated visualisation.)
+// (fuzz/corpus/VisFileFuzz holds the demo's generated visualisations, one of every drawing shape
+// kind among them.)
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

@@ -5,13 +5,17 @@
 // into the globals archive.
 #include <cstdio>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "core/ChunkFile.h"
 #include "core/Console.h"
 #include "core/Dynarray.h"
 #include "visuals/Efx3dPrimitive.h"
 #include "visuals/Efx3dPrimitiveKinds.h"
+#include "visuals/Efx3dQuadPrimitives.h"
+#include "visuals/Efx3dShapePrimitives.h"
 #include "visuals/Efx3dVisLibrary.h"
 
 namespace {
@@ -62,8 +66,35 @@ void MakePotionGlow(Dynarray<CEfx3dPrimitive*>& primitives) {
   light->Position.SetConstant(0, 1, 0);
 }
 
+// A parameter keyed linearly through (time, value) pairs, on every envelope it has.
+void Keys(CEfx3dParameter& parameter, std::initializer_list<std::pair<float, float>> keys) {
+  parameter.mode = EFX3D_ENVELOPED;
+  for (int envelope = 0; envelope < parameter.GetEnvelopeCount(); ++envelope)
+    for (const auto& key : keys) AddKey(parameter, envelope, key.first, key.second);
+}
+
+// The hit's light: a shock ring that spreads flat from the blade and a small sphere that flares
+// and fades within a quarter of a second.
+void MakeHitFlashShapes(Dynarray<CEfx3dPrimitive*>& primitives) {
+  auto* ring = static_cast<CEfx3dFlatTorus*>(Add(primitives, EFX3D_FLAT_TORUS));
+  ring->InnerRadius.value = ring->InnerRadius.constant = 14;
+  ring->Segments.value = ring->Segments.constant = 32;
+  ring->BlendFunc.value = ring->BlendFunc.constant = 3;
+  ring->Color.SetConstant(1, 0.85f, 0.55f, 0.9f);
+  Keys(ring->Scale, {{0, 0.02f}, {0.25f, 0.12f}});
+  Keys(ring->AlphaIntensity, {{0, 1}, {0.25f, 0}});
+
+  auto* flash = static_cast<CEfx3dSphere*>(Add(primitives, EFX3D_SPHERE));
+  flash->Latitude.value = flash->Latitude.constant = 8;
+  flash->Longitude.value = flash->Longitude.constant = 12;
+  flash->BlendFunc.value = flash->BlendFunc.constant = 3;
+  flash->Color.SetConstant(1, 0.95f, 0.8f, 1);
+  Keys(flash->Scale, {{0, 0.03f}, {0.08f, 0.09f}, {0.25f, 0.02f}});
+  Keys(flash->AlphaIntensity, {{0, 1}, {0.25f, 0}});
+}
+
 // The flash of a sword's hit: the ringing hit heard at the blade at 0.05 s, and at 0.1 s the
-// event "HIT-FLASH" to the one who struck.
+// event "HIT-FLASH" to the one who struck; then its light.
 void MakeHitFlash(Dynarray<CEfx3dPrimitive*>& primitives) {
   auto* sound = static_cast<CEfx3dSound*>(Add(primitives, EFX3D_SOUND));
   sound->Name.SetText("sword_hit.wav");
@@ -74,6 +105,64 @@ void MakeHitFlash(Dynarray<CEfx3dPrimitive*>& primitives) {
   event->EventName.SetText("HIT-FLASH");
   event->GenerateEvent.mode = EFX3D_ENVELOPED;
   AddKey(event->GenerateEvent, 0, 0.1f, 1);
+  MakeHitFlashShapes(primitives);
+}
+
+// The light over the Toll House's save point: a column of warm light, brightest at the floor,
+// that tells the save point when the player steps into it ("SAVE-LIGHT").
+void MakeSaveLightColumn(Dynarray<CEfx3dPrimitive*>& primitives) {
+  auto* column = static_cast<CEfx3dCylinder*>(Add(primitives, EFX3D_CYLINDER));
+  column->Position.SetConstant(0, -1.5f, 0);
+  column->Latitude.value = column->Latitude.constant = 4;
+  column->Longitude.value = column->Longitude.constant = 24;
+  column->Radius.value = column->Radius.constant = 2;
+  column->Height.value = column->Height.constant = 7;
+  column->BlendFunc.value = column->BlendFunc.constant = 3;
+  column->BottomColor.SetConstant(1, 0.85f, 0.45f, 0.7f);
+  column->TopColor.isEnabled = 1;
+  column->TopColor.SetConstant(1, 0.95f, 0.7f, 0);
+  column->TopRadius.isEnabled = 1;
+  column->TopRadius.value = column->TopRadius.constant = 1.2f;
+  // A slow breath of the light's strength, looping every two seconds.
+  Keys(column->AlphaIntensity, {{0, 0.6f}, {1, 1}, {2, 0.6f}});
+  column->AlphaIntensity.loop = 1;
+  column->AlphaIntensity.loopEnd = 2;
+  column->TestCollision.flag = column->TestCollision.constant = 1;
+  column->CollisionEvent.SetText("SAVE-LIGHT");
+}
+
+// "save_light": what plays over the save point; each part adds its own primitives.
+void MakeSaveLight(Dynarray<CEfx3dPrimitive*>& primitives) { MakeSaveLightColumn(primitives); }
+
+// The Toll House's front door: a faint veil across the doorway that tells the door each time the
+// player passes through it ("DOOR-CROSSED"). The door is 1.2 wide and 2.2 high and the effect
+// plays at its middle; the veil reaches a little below the floor, where a walker's feet are.
+void MakeDoorVeil(Dynarray<CEfx3dPrimitive*>& primitives) {
+  auto* veil = static_cast<CEfx3dRectangle*>(Add(primitives, EFX3D_RECTANGLE));
+  veil->Scale.SetConstant(0.06f, 0.13f, 1);
+  veil->BlendFunc.value = veil->BlendFunc.constant = 3;
+  veil->Color.SetConstant(0.6f, 0.75f, 1, 0.12f);
+  veil->AlphaTest.flag = veil->AlphaTest.constant = 0;
+  veil->TestCollision.flag = veil->TestCollision.constant = 1;
+  veil->CollisionEvent.SetText("DOOR-CROSSED");
+}
+
+// The lift's panel: a moving plasma standing on the platform.
+void MakeLiftPlasma(Dynarray<CEfx3dPrimitive*>& primitives) {
+  auto* panel = static_cast<CEfx3dPlasma*>(Add(primitives, EFX3D_PLASMA));
+  panel->Position.SetConstant(0, 2, 0);
+  panel->Scale.SetConstant(0.15f, 0.15f, 1);
+  panel->Color.SetConstant(0.5f, 0.85f, 1, 1);
+  panel->AlphaTest.flag = panel->AlphaTest.constant = 0;
+  SetEfx3dDefault(panel->ColorScale, 0.1f);
+  const float speeds[8] = {40, 25, -30, 55, 20, -45, 35, 15};
+  for (int k = 0; k < 8; ++k) SetEfx3dDefault(panel->Speed[k], speeds[k]);
+  // Waves of a few degrees a pixel: several swirls across the panel.
+  const float columns[4] = {3, 5, 2, 7}, rows[4] = {4, 2, 6, 3};
+  for (int i = 0; i < 4; ++i) {
+    SetEfx3dDefault(panel->ColumnFrequency[i], columns[i]);
+    SetEfx3dDefault(panel->RowFrequency[i], rows[i]);
+  }
 }
 
 bool Write(const std::filesystem::path& folder, const char* name,
@@ -109,6 +198,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Cannot make %s\n", folder.string().c_str());
     return 1;
   }
-  const bool written = Write(folder, "potion_glow", MakePotionGlow);
-  return Write(folder, "hit_flash", MakeHitFlash) && written ? 0 : 1;
+  bool written = Write(folder, "potion_glow", MakePotionGlow);
+  written = Write(folder, "hit_flash", MakeHitFlash) && written;
+  written = Write(folder, "save_light", MakeSaveLight) && written;
+  written = Write(folder, "toll_door_veil", MakeDoorVeil) && written;
+  written = Write(folder, "lift_plasma", MakeLiftPlasma) && written;
+  return written ? 0 : 1;
 }

@@ -16,6 +16,19 @@ bool IsEfx3dInvisible(int blend, float alpha) {
   return (blend == 2 || blend == 3 || blend == 4) && alpha < 0.01f;
 }
 
+sEfx3dDrawState MakeEfx3dConstantState(const CEfx3dColorParameter& color, float intensity,
+                                       int blend, unsigned texture,
+                                       const CEfx3dColorParameter& additive) {
+  sEfx3dDrawState state;
+  state.vertexColors = false;
+  for (int i = 0; i < 3; ++i) state.constantColor[i] = color.color[i];
+  state.constantColor[3] = color.color[3] * intensity;
+  state.blend = blend;
+  state.texture = texture;
+  state.additive = &additive;
+  return state;
+}
+
 CEfx3dDrawBatch::CEfx3dDrawBatch(const Matrix& worldMatrix, bool draw,
                                  const sEfx3dDrawState& state)
     : world(worldMatrix) {
@@ -23,8 +36,15 @@ CEfx3dDrawBatch::CEfx3dDrawBatch(const Matrix& worldMatrix, bool draw,
   emitting = true;
   *gNRAEffects.BatchMatrix() = world;
   CRenderShader* shader = gNRAEffects.Shader();
-  shader->twoSided = state.twoSided ? 1 : 0;
-  shader->backFaceCulling = state.twoSided ? 0 : 1;
+  if (state.setSidedness) {
+    shader->twoSided = state.twoSided ? 1 : 0;
+    shader->backFaceCulling = state.twoSided ? 0 : 1;
+  }
+  shader->alphaTest = state.alphaTest ? 1 : 0;
+  if (state.alphaReference >= 0) shader->alphaTestClampRef = state.alphaReference;
+  shader->billboardAxes = state.billboardAxes;
+  // Set before the preset, which turns depth writing off where it blends additively.
+  shader->depthWrite = state.depthWrite ? 1 : 0;
   if (state.vertexColors) {
     shader->rgbgenType = RGBGEN_RGBA_ARRAY;
   } else {

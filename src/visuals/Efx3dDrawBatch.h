@@ -16,16 +16,29 @@ class CEfx3dColorParameter;
 int MapEfx3dBlendFunction(int blend);
 // A blended primitive whose visible alpha is under 0.01 is neither drawn nor boxed.
 bool IsEfx3dInvisible(int blend, float alpha);
+// The alpha test's reference of the tessellated shapes and the rectangle: 3/256.
+constexpr float kEfx3dAlphaReference = 0.01171875f;
 
 // How a batch is to be drawn.
 struct sEfx3dDrawState {
+  bool setSidedness = true;              // off: the shader keeps its default sidedness
   bool twoSided = false;
+  bool depthWrite = true;                // a blend preset that writes no depth overrides it
+  bool alphaTest = false;
+  float alphaReference = -1;             // the alpha test's reference; below 0 the default
+  int billboardAxes = 0;                 // camera-facing: bit 1 x, 2 y, 4 z
   bool vertexColors = true;              // per-vertex colours, else the constant colour
   float constantColor[4] = {1, 1, 1, 1};
   int blend = 0;                         // the "blen" value
   unsigned texture = 0;                  // GL name on stage 0; 0 for none
   const CEfx3dColorParameter* additive = nullptr;  // the Additive color, added while enabled
 };
+
+// The state of a kind drawn in one Color (its alpha times the Alpha Intensity) with its blend
+// function, its texture's GL name and its Additive color.
+sEfx3dDrawState MakeEfx3dConstantState(const CEfx3dColorParameter& color, float intensity,
+                                       int blend, unsigned texture,
+                                       const CEfx3dColorParameter& additive);
 
 class CEfx3dDrawBatch {
  public:

@@ -324,7 +324,17 @@ void CEfx3dStringParameter::Transfer(CChunkFile& file) {
   if (file.GetMode() == CChunkFile::MODE_READ) AfterReading();
 }
 
-CEfx3dTextureParameter::~CEfx3dTextureParameter() = default;
+CEfx3dTextureParameter::~CEfx3dTextureParameter() {
+  // A bind still held goes back with the parameter; a released one holds none.
+  if (glName != 0) ReleaseResources();
+}
+
+void CEfx3dTextureParameter::CopyFrom(const CEfx3dParameter& other) {
+  if (glName != 0) ReleaseResources();
+  CEfx3dStringParameter::CopyFrom(other);
+  slot = -1;
+  PrepareResources();
+}
 
 void CEfx3dTextureParameter::ReleaseResources() {
   int released = slot;

@@ -175,6 +175,9 @@ class CEfx3dTextureParameter : public CEfx3dStringParameter {
  public:
   CEfx3dTextureParameter() : CEfx3dStringParameter(EFX3D_TEXTURE) {}
   ~CEfx3dTextureParameter() override;
+  // The name, then a bind of its own: the pattern a copy comes from has given its bind back
+  // once the library worked out its bounds.
+  void CopyFrom(const CEfx3dParameter& other) override;
   // Drops the slot's bind and load references.
   void ReleaseResources() override;
   // Registers the file as an object texture, loads and binds it (pixels freed).

@@ -13,66 +13,6 @@
 // Each kind numbers its parameters from 0 in the order of its display names and transfers them
 // in its file order; the two orders differ.
 
-// Cylinder
-
-const char* CEfx3dCylinder::GetParameterName(int index) const {
-  return GetCommonParameterName(index, true);
-}
-
-CEfx3dParameter* CEfx3dCylinder::GetParameter(int index) {
-  return GetCommonParameter(index, true);
-}
-
-void CEfx3dCylinder::Transfer(CChunkFile& file) {
-  TransferKeys(file, {{"effE", nullptr}, {"posi", &Position}, {"rota", &Rotation},
-                      {"scal", &Scale}, {"addC", &AdditiveColor}});
-}
-
-// Sphere
-
-const char* CEfx3dSphere::GetParameterName(int index) const {
-  return GetCommonParameterName(index, true);
-}
-
-CEfx3dParameter* CEfx3dSphere::GetParameter(int index) {
-  return GetCommonParameter(index, true);
-}
-
-void CEfx3dSphere::Transfer(CChunkFile& file) {
-  TransferKeys(file, {{"effE", nullptr}, {"posi", &Position}, {"rota", &Rotation},
-                      {"scal", &Scale}, {"addC", &AdditiveColor}});
-}
-
-// Rectangle
-
-const char* CEfx3dRectangle::GetParameterName(int index) const {
-  return GetCommonParameterName(index, true);
-}
-
-CEfx3dParameter* CEfx3dRectangle::GetParameter(int index) {
-  return GetCommonParameter(index, true);
-}
-
-void CEfx3dRectangle::Transfer(CChunkFile& file) {
-  TransferKeys(file, {{"effE", nullptr}, {"posi", &Position}, {"rota", &Rotation},
-                      {"scal", &Scale}, {"addC", &AdditiveColor}});
-}
-
-// FlatTorus
-
-const char* CEfx3dFlatTorus::GetParameterName(int index) const {
-  return GetCommonParameterName(index, true);
-}
-
-CEfx3dParameter* CEfx3dFlatTorus::GetParameter(int index) {
-  return GetCommonParameter(index, true);
-}
-
-void CEfx3dFlatTorus::Transfer(CChunkFile& file) {
-  TransferKeys(file, {{"effE", nullptr}, {"posi", &Position}, {"rota", &Rotation},
-                      {"scal", &Scale}, {"addC", &AdditiveColor}});
-}
-
 // Lissajou
 
 const char* CEfx3dLissajou::GetParameterName(int index) const {
@@ -177,21 +117,6 @@ void CEfx3dSound::Precache() {
   if (Name.text) gSoundEngine.FindWave(Name.text, true);
 }
 
-// Torus
-
-const char* CEfx3dTorus::GetParameterName(int index) const {
-  return GetCommonParameterName(index, true);
-}
-
-CEfx3dParameter* CEfx3dTorus::GetParameter(int index) {
-  return GetCommonParameter(index, true);
-}
-
-void CEfx3dTorus::Transfer(CChunkFile& file) {
-  TransferKeys(file, {{"effE", nullptr}, {"posi", &Position}, {"rota", &Rotation},
-                      {"scal", &Scale}, {"addC", &AdditiveColor}});
-}
-
 // Light
 
 const char* CEfx3dLight::GetParameterName(int index) const {
@@ -205,21 +130,6 @@ CEfx3dParameter* CEfx3dLight::GetParameter(int index) {
 void CEfx3dLight::Transfer(CChunkFile& file) {
   TransferKeys(file, {{"effE", nullptr}, {"posi", &Position}, {"rota", &Rotation},
                       {"scal", &Scale}});
-}
-
-// Plasma
-
-const char* CEfx3dPlasma::GetParameterName(int index) const {
-  return GetCommonParameterName(index, true);
-}
-
-CEfx3dParameter* CEfx3dPlasma::GetParameter(int index) {
-  return GetCommonParameter(index, true);
-}
-
-void CEfx3dPlasma::Transfer(CChunkFile& file) {
-  TransferKeys(file, {{"effE", nullptr}, {"posi", &Position}, {"rota", &Rotation},
-                      {"scal", &Scale}, {"addC", &AdditiveColor}});
 }
 
 // GenerateEvent

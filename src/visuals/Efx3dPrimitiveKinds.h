@@ -1,41 +1,10 @@
 // The fourteen kinds of visualisation primitive, by type number. Each holds the parameters it
-// lists, in its file order; the sound and the event act on their triggers, the others so far
-// hold their common parameters and draw nothing.
+// lists, in its file order; the shapes and the quads have their own files.
 #pragma once
 
 #include "visuals/Efx3dPrimitive.h"
-
-// A tessellated cylinder.
-class CEfx3dCylinder : public CEfx3dPrimitive {
- public:
-  const char* GetParameterName(int index) const override;
-  CEfx3dParameter* GetParameter(int index) override;
-  void Transfer(CChunkFile& file) override;
-};
-
-// A tessellated sphere.
-class CEfx3dSphere : public CEfx3dPrimitive {
- public:
-  const char* GetParameterName(int index) const override;
-  CEfx3dParameter* GetParameter(int index) override;
-  void Transfer(CChunkFile& file) override;
-};
-
-// A camera-facing or fixed quad.
-class CEfx3dRectangle : public CEfx3dPrimitive {
- public:
-  const char* GetParameterName(int index) const override;
-  CEfx3dParameter* GetParameter(int index) override;
-  void Transfer(CChunkFile& file) override;
-};
-
-// A flat ring.
-class CEfx3dFlatTorus : public CEfx3dPrimitive {
- public:
-  const char* GetParameterName(int index) const override;
-  CEfx3dParameter* GetParameter(int index) override;
-  void Transfer(CChunkFile& file) override;
-};
+#include "visuals/Efx3dQuadPrimitives.h"
+#include "visuals/Efx3dShapePrimitives.h"
 
 // A points along a Lissajou curve.
 class CEfx3dLissajou : public CEfx3dPrimitive {
@@ -79,24 +48,8 @@ class CEfx3dSound : public CEfx3dPrimitive {
   CEfx3dFloatParameter SoundSmallRange;
 };
 
-// A tessellated torus.
-class CEfx3dTorus : public CEfx3dPrimitive {
- public:
-  const char* GetParameterName(int index) const override;
-  CEfx3dParameter* GetParameter(int index) override;
-  void Transfer(CChunkFile& file) override;
-};
-
 // A dynamic point light.
 class CEfx3dLight : public CEfx3dPrimitive {
- public:
-  const char* GetParameterName(int index) const override;
-  CEfx3dParameter* GetParameter(int index) override;
-  void Transfer(CChunkFile& file) override;
-};
-
-// A quad with a plasma texture.
-class CEfx3dPlasma : public CEfx3dPrimitive {
  public:
   const char* GetParameterName(int index) const override;
   CEfx3dParameter* GetParameter(int index) override;

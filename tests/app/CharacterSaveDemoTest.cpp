@@ -111,7 +111,8 @@ TEST_F(CharacterSaveDemo, TheGuardStillStrikesAndTheCrossbowIsStillLoadedAfterAL
 }
 
 // The Toll House's save point a few steps from the arrival saves the game when the player steps
-// into it. Nothing walks him there yet: the move is put in the box's middle.
+// into the column of light it plays: the light tells it once, though he stays. Nothing walks him
+// there yet: he is put in the light's middle.
 TEST_F(CharacterSaveDemo, TheTollHousesSavePointSavesTheGame) {
   // The player character goes along to the Toll House.
   CBaseCharacterObject* walker = Find("player");
@@ -126,7 +127,10 @@ TEST_F(CharacterSaveDemo, TheTollHousesSavePointSavesTheGame) {
   ASSERT_NE(point, nullptr);
   const std::filesystem::path save = userFolder / "saves" / "savepoint" / "-(MAIN)-.savegame";
   EXPECT_FALSE(std::filesystem::exists(save)) << "the arrival lies outside it";
-  player->MoveToPosition(point->Position, player->GroundMaterial, nullptr, 1);
+  ASSERT_NO_FATAL_FAILURE(RunFor(0.5));
+  EXPECT_EQ(CountConsoleLines("save_point: the game is saved"), 0);
+  player->TeleportV(point->Position, player->Rotation, 0);
+  ASSERT_NO_FATAL_FAILURE(RunFor(1.0));
   ASSERT_NO_FATAL_FAILURE(Serve());
   EXPECT_EQ(CountConsoleLines("save_point: the game is saved"), 1);
   EXPECT_TRUE(std::filesystem::exists(save));

@@ -119,8 +119,10 @@ TEST(Efx3dPrimitiveTest, TheFactoryKnowsFourteenKindsWithTheirDefaults) {
     int type;
     const char* last;
     int count;
-  } listed[] = {{EFX3D_CYLINDER, "Additive color", 4}, {EFX3D_SOUND, "Sound small range", 7},
-                {EFX3D_SPOT_LIGHT, "Scale", 3},         {EFX3D_GENERATE_EVENT, "Generate event", 2}};
+  } listed[] = {{EFX3D_CYLINDER, "Event for PC collision", 18},
+                {EFX3D_SOUND, "Sound small range", 7},
+                {EFX3D_SPOT_LIGHT, "Scale", 3},
+                {EFX3D_GENERATE_EVENT, "Generate event", 2}};
   for (const auto& l : listed) {
     std::unique_ptr<CEfx3dPrimitive> p(CreateEfx3dPrimitive(l.type));
     EXPECT_EQ(p->GetParameter(l.count), nullptr) << l.type;

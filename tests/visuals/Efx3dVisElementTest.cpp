@@ -22,12 +22,15 @@
 #include "support/CapturedStderr.h"
 #include "support/FakeCounter.h"
 #include "visuals/Efx3dPrimitiveKinds.h"
+#include "visuals/Efx3dQuadPrimitives.h"
+#include "visuals/Efx3dShapePrimitives.h"
 #include "visuals/Efx3dVisElement.h"
 #include "visuals/Efx3dVisLibrary.h"
 #include "world/TemplateFilesFixture.h"
 #include "world/manager/CombatEffect.h"
 #include "world/manager/ObjectManager.h"
 #include "world/objects/EValue.h"
+#include "world/objects/ListedCharacter.h"
 
 namespace {
 
@@ -49,6 +52,7 @@ void AddKey(CEfx3dParameter& p, float time, float value = 1) {
 struct sHeard {
   std::string name;
   bool cellsHoldSelf;
+  const CBaseObject* second = nullptr;  // the object of the second cell
 };
 
 class CListeningObject : public CBaseObject {
@@ -56,7 +60,8 @@ class CListeningObject : public CBaseObject {
   void Draw(int) override {}
   bool OnNotify(const eventtype& event, const sEValue& source, const sEValue& object) override {
     Heard.push_back({gEventNames.GetName(event.code),
-                     source.GetObject() == this && object.GetObject() == this});
+                     source.GetObject() == this && object.GetObject() == this,
+                     object.GetObject()});
     return false;
   }
   std::vector<sHeard> Heard;
@@ -371,6 +376,108 @@ TEST_F(Efx3dVisElementTest, TheFactoryStartsTheKindAndThePrecacheLoadsWhatItName
   auto* element = dynamic_cast<CEfx3dVisElement*>(Effect.Elements[0]);
   ASSERT_NE(element, nullptr);
   EXPECT_EQ(element->primitives.count, 1);
+}
+
+// The player character the collision tests look for: first on the manager's list.
+class CStandingPlayer : public CListedCharacter {
+ public:
+  void Draw(int) override {}
+  CBaseCharacterObject* Character() override { return nullptr; }
+};
+
+// The collision tests: a visualisation of one primitive played at the origin, drawn frame by
+// frame with the player put where each frame wants him.
+class Efx3dCollisionTest : public Efx3dVisElementTest {
+ protected:
+  void SetUp() override {
+    Efx3dVisElementTest::SetUp();
+    Manager->AddObjectToPlayerCharactersList(&Player);
+  }
+  void TearDown() override {
+    Manager->RemoveObjectFromPlayerCharactersList(&Player);
+    Efx3dVisElementTest::TearDown();
+  }
+  // One frame at the time with the player at (x, y, z) relative to the element's anchor.
+  void Frame(CEfx3dVisElement* element, double t, float x, float y, float z) {
+    Matrix anchor;
+    element->GetAnchorMatrix(anchor);
+    Player.Position = Vector(anchor[3].x + x, anchor[3].y + y, anchor[3].z + z, 1);
+    element->UpdateState(&Effect, Seconds(t));
+    element->Draw();
+  }
+  size_t Heard(CListeningObject* source, const char* name) const {
+    size_t n = 0;
+    for (const sHeard& heard : source->Heard) n += heard.name == name && heard.second == &Player;
+    return n;
+  }
+  CStandingPlayer Player;
+};
+
+TEST_F(Efx3dCollisionTest, ACylinderTellsItsSourceOnceWhateverTheHeightAndEachCopyAgain) {
+  auto* light = static_cast<CEfx3dCylinder*>(CreateEfx3dPrimitive(EFX3D_CYLINDER));
+  light->Radius.constant = 2;
+  light->TestCollision.constant = 1;
+  light->CollisionEvent.SetText("save-light");
+  WriteVis("light", {light});
+  gEfx3dVisLibrary.Load("light");
+  CListeningObject* source = MakeListener(0);
+  Effect.SetSource(source);
+
+  CEfx3dVisElement* first = Play("name=\"light\"");
+  Frame(first, kStart + 0.1, 3, 0, 0);
+  EXPECT_EQ(source->Heard.size(), 0u) << "outside the radius";
+  // Far above the top: height is not tested. He stays: it is told once.
+  for (int i = 2; i < 6; ++i) Frame(first, kStart + 0.1 * i, 1, 500, 1);
+  EXPECT_EQ(Heard(source, "SAVE-LIGHT"), 1u) << "the name is read upper-cased";
+  ASSERT_EQ(source->Heard.size(), 1u);
+
+  CEfx3dVisElement* second = Play("name=\"light\"");
+  for (int i = 1; i < 4; ++i) Frame(second, kStart + 0.1 * i, 0, 0, 0);
+  EXPECT_EQ(Heard(source, "SAVE-LIGHT"), 2u);
+
+  // Without the switch, or without a source, nothing is sent.
+  auto* copy = static_cast<CEfx3dCylinder*>(second->primitives[0]);
+  EXPECT_TRUE(copy->fired);
+  Effect.SetSource(nullptr);
+  CEfx3dVisElement* third = Play("name=\"light\"");
+  Frame(third, kStart + 0.1, 0, 0, 0);
+  EXPECT_FALSE(static_cast<CEfx3dCylinder*>(third->primitives[0])->fired);
+  EXPECT_EQ(source->Heard.size(), 2u);
+}
+
+TEST_F(Efx3dCollisionTest, ARectangleTellsOfEachCrossingBetweenTwoFramesAndNothingElse) {
+  auto* veil = static_cast<CEfx3dRectangle*>(CreateEfx3dPrimitive(EFX3D_RECTANGLE));
+  veil->SizeScale.constant = 0.1f;  // 2 by 2 in the xy plane
+  veil->TestCollision.constant = 1;
+  veil->CollisionEvent.SetText("DOOR-CROSSED");
+  WriteVis("veil", {veil});
+  gEfx3dVisLibrary.Load("veil");
+  CListeningObject* source = MakeListener(0);
+  Effect.SetSource(source);
+  CEfx3dVisElement* element = Play("name=\"veil\"");
+  auto* copy = static_cast<CEfx3dRectangle*>(element->primitives[0]);
+  EXPECT_FLOAT_EQ(copy->previousPlayer[0], 0);
+
+  const struct {
+    float x, z;
+    size_t heard;
+    const char* what;
+  } frames[] = {
+      {0.5f, -2, 0, "the first test has nothing to compare with"},
+      {0.5f, -2, 0, "standing still"},
+      {0.5f, 2, 1, "through the square"},
+      {0.5f, 3, 1, "on along the same side"},
+      {-0.5f, -3, 2, "back through it"},
+      {5, 3, 2, "round its edge, beside it"},
+      {5, -3, 2, "through its plane beside it"},
+      {0, -0.5f, 2, "up to it, not through"},
+  };
+  double t = kStart;
+  for (const auto& f : frames) {
+    t += 0.1;
+    Frame(element, t, f.x, 0.5f, f.z);
+    EXPECT_EQ(Heard(source, "DOOR-CROSSED"), f.heard) << f.what;
+  }
 }
 
 }  // namespace

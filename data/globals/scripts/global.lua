@@ -133,14 +133,16 @@ function DialogScriptController:OnExit(object) end
 -- The torch basin's trigger box in Riverside; its level script says what the embers do.
 TorchBasin = TorchBasin or {}
 gLua:RegisterClass("TorchBasin", "CTestBoxObject")
--- A save point: the player stepping into it saves the game under its own name.
+-- A save point: the column of light it plays ("save-light") tells it when the player steps into
+-- it, and it saves the game under its own name. Its box only marks the place.
 SavePoint = SavePoint or {}
-function SavePoint:OnEnter(object)
-  if object == nil or object.Name ~= "player" then
-    return
+function SavePoint:OnEnter(object) end
+function SavePoint:OnExit(object) end
+function SavePoint:OnNotify(name)
+  if name == "SAVE-LIGHT" then
+    print(string.format("%s: the game is saved", self.Name))
+    gSceneLoader:SaveGame("savepoint")
   end
-  print(string.format("%s: the game is saved", self.Name))
-  gSceneLoader:SaveGame("savepoint")
 end
 gLua:RegisterClass("SavePoint", "CTestBoxObject")
 
@@ -301,6 +303,13 @@ function TollDoor:OnShut()
   local lift = gObjectManager:FindObjectByName("lift_platform")
   if lift then
     lift:Rise()
+  end
+end
+
+-- The veil across the doorway ("door-veil") tells the door whenever someone passes through.
+function TollDoor:OnNotify(name)
+  if name == "DOOR-CROSSED" then
+    print(string.format("tollhouse: someone passes through %s", self.Name))
   end
 end
 

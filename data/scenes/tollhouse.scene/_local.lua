@@ -21,6 +21,16 @@ if window then
   print("tollhouse: the light at the window fades out")
 end
 
+-- The light over the save point, the veil across the doorway (placed while the door still stands
+-- shut) and the plasma panel on the lift.
+for name, effect in pairs({save_point = "save-light", front_door = "door-veil",
+                           lift_platform = "lift-plasma"}) do
+  local object = gObjectManager:FindObjectByName(name)
+  if object then
+    object:StartSpecialEffect(effect)
+  end
+end
+
 -- The front door swings shut behind the player; the lift goes up once it has shut.
 local door = gObjectManager:FindObjectByName("front_door")
 if door then
