@@ -26,6 +26,7 @@
 #include "render/VertexData.h"
 #include "support/GLReadBack.h"
 #include "support/GLWindowFixture.h"
+#include "support/MeshShapes.h"
 #include "world/ItemFixture.h"
 #include "world/MeshObjectFixture.h"
 #include "world/manager/CombatEffect.h"
@@ -41,23 +42,11 @@ class CBoxTemplate : public CTestMeshTemplate {
   CBoxTemplate(const char* name, const char* file, float half, float xScale = 1)
       : CTestMeshTemplate(name) {
     FilePath = file;
-    for (int i = 0; i < 8; ++i) {
-      sMeshVertex v;
-      v.position[0] = (i & 1 ? half : -half) * xScale;
-      v.position[1] = i & 2 ? half : -half;
-      v.position[2] = i & 4 ? half : -half;
-      v.position[3] = 1;
-      model.vertices.push_back(v);
-    }
-    for (int axis = 0; axis < 3; ++axis) {
-      for (int side = 0; side < 2; ++side) {
-        const int bit = 1 << axis, u = 1 << ((axis + 1) % 3), w = 1 << ((axis + 2) % 3);
-        const int base = side ? bit : 0;
-        int quad[4] = {base, base | u, base | u | w, base | w};
-        if (!side) std::swap(quad[1], quad[3]);
-        model.triangles.insert(model.triangles.end(), {quad[0], quad[1], quad[2]});
-        model.triangles.insert(model.triangles.end(), {quad[0], quad[2], quad[3]});
-      }
+    test_support::BuildCube(model);
+    for (sMeshVertex& v : model.vertices) {
+      v.position[0] *= half * xScale;
+      v.position[1] *= half;
+      v.position[2] *= half;
     }
     auto* material = new CMeshMaterial("box");
     material->fullbright = true;
