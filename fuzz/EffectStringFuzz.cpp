@@ -1,17 +1,20 @@
 // Effect strings: any bytes must cut, select and start in every phase, and precache, without a
 // fault or an overrun of the item buffers; every element made goes with its effect. The trail,
-// arc and bolt kinds read any bytes as their parameters, and so do the hypnosis train, whose
-// spirals are counted out without drawing, and the beam.
+// arc, bolt and mesh kinds read any bytes as their parameters, and so do the hypnosis train,
+// whose spirals are counted out without drawing, and the beam.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "FuzzFileSupport.h"
 #include "effects/AstPradVisElement.h"
+#include "effects/CosikElement.h"
 #include "effects/EffectStrings.h"
 #include "effects/BeamElement.h"
 #include "effects/ElectricityElement.h"
+#include "effects/EvilOneAttackElement.h"
 #include "effects/HypnosisCirclesElement.h"
+#include "effects/MeshElement.h"
 #include "effects/SwordLineElement.h"
 #include "world/manager/CombatEffect.h"
 #include "world/manager/EffectElement.h"
@@ -54,5 +57,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CBeamElement::sEnds ends;
   ends.end = CVector3(float(size), 1e30f * float(size % 2), 0);
   beam->InitBetween(&effect, ends, text.c_str());
+  // The mesh kinds read the bytes as their parameters and precache from them.
+  CMeshElement* meshes[] = {new CMeshElement, new CCosikElement, new CEvilOneAttackElement};
+  for (CMeshElement* mesh : meshes) {
+    mesh->SetTiming(4, 0, 1);
+    mesh->Init(&effect, text.c_str(), nullptr);
+    mesh->Draw();
+  }
+  CMeshElement::Precache(text.c_str());
+  CEvilOneAttackElement::Precache(text.c_str());
   return 0;
 }

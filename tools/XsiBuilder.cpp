@@ -3,7 +3,9 @@
 // - templates/objects: box models of the village's pieces (house walls and roofs, the jetty on
 //   its posts, the raft, the chest and its items, the door, the lift, and the cottage with its
 //   two levels of detail "cottage.0.xsi" and "cottage.1.xsi", and the Toll House's hall: its
-//   floor, back wall with a window, side wall and counter), one mesh of textured boxes each,
+//   floor, back wall with a window, side wall and counter; a single crossbow bolt, which flies
+//   when the bolts are shot, and the toll collector's curved banana), one mesh of textured
+//   boxes each,
 //   a triangle list per material; the jetty also as a hierarchical mesh in the model text form
 //   ("jetty.mesh"), which its template uses;
 // - templates/characters/humanoid.xsi: a humanoid of boxes on the game's rig ("MDL-being", the
@@ -240,6 +242,24 @@ std::vector<sPiece> Cottage() {
           {Standing(side + 1, 0.3f, side + 1, 0, height, 0), kThatch}};
 }
 
+// The banana the toll collector throws: a row of boxes along x, centred on the origin and bowed
+// up at both ends, so that stretched between two hands it hangs in a curve.
+std::vector<sPiece> Banana() {
+  const sLibraryMaterial peel = {"peel", {0.95f, 0.85f, 0.2f}, "thatch.pic"};
+  constexpr int kSegments = 7;
+  constexpr float kLength = 1.0f, kBow = 0.18f;
+  std::vector<sPiece> pieces;
+  for (int i = 0; i < kSegments; ++i) {
+    const float x = -kLength / 2 + kLength * (float(i) + 0.5f) / kSegments;
+    const float u = 2 * x / kLength;
+    const float thickness = 0.12f * (1 - 0.5f * u * u);
+    pieces.push_back({Standing(kLength / kSegments + 0.01f, thickness, thickness, x,
+                               kBow * u * u - thickness / 2, 0),
+                      peel});
+  }
+  return pieces;
+}
+
 std::vector<sObjectModel> ObjectModels() {
   const sLibraryMaterial darkPlanks = {"planks", {0.5f, 0.35f, 0.2f}, "wood.pic"};
   const sLibraryMaterial doorPlanks = {"planks", {0.45f, 0.3f, 0.2f}, "wood.pic"};
@@ -268,6 +288,11 @@ std::vector<sObjectModel> ObjectModels() {
         {Standing(0.7f, 0.05f, 0.06f, 0, 0, 0.3f), kPlanks}},
        {{"czubek", {0, 0.04f, 0.35f}}, {"head", {0, 0.04f, -0.35f}}}},
       {"bolts", nullptr, {{Standing(0.15f, 0.1f, 0.4f), kPlanks}}},
+      // One bolt as it flies: a shaft along z with a darker head at its front (+z).
+      {"bolt", nullptr,
+       {{Standing(0.04f, 0.04f, 0.5f, 0, -0.02f), kPlanks},
+        {Standing(0.07f, 0.07f, 0.08f, 0, -0.035f, 0.27f), darkPlanks}}},
+      {"banana", nullptr, Banana()},
       {"potion", nullptr,
        {{Standing(0.2f, 0.25f, 0.2f), kThatch},
         {Standing(0.08f, 0.1f, 0.08f, 0, 0.25f), darkPlanks}}},

@@ -6,10 +6,8 @@
   }
 
 DUNVARROW_EFFECT_KIND(CGrenadeAirwaveElement)
-DUNVARROW_EFFECT_KIND(CMeshElement)
 DUNVARROW_EFFECT_KIND(CGhostShadowElement)
 DUNVARROW_EFFECT_KIND(CMeatElement)
-DUNVARROW_EFFECT_KIND(CEvilOneAttackElement)
 DUNVARROW_EFFECT_KIND(CTransformationElement)
 DUNVARROW_EFFECT_KIND(CObjectWhitnessElement)
 DUNVARROW_EFFECT_KIND(CParticleElement)
@@ -23,7 +21,6 @@ DUNVARROW_EFFECT_KIND(CRunAnimationElement)
 DUNVARROW_EFFECT_KIND(CParalyzeElement)
 DUNVARROW_EFFECT_KIND(CSetShaderElement)
 DUNVARROW_EFFECT_KIND(CLineOfSightElement)
-DUNVARROW_EFFECT_KIND(CCosikElement)
 
 sEfx3dVisKind gEfx3dVisKind;
 

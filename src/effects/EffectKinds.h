@@ -21,11 +21,11 @@ class CCombatEffect;
 
 #include "effects/RocketEngineSmokeElement.h"
 DUNVARROW_EFFECT_KIND(CGrenadeAirwaveElement, CEffectElement)
-DUNVARROW_EFFECT_KIND(CMeshElement, CEffectElement)
+#include "effects/MeshElement.h"
 #include "effects/FlatTorusElement.h"
 DUNVARROW_EFFECT_KIND(CGhostShadowElement, CMeshElement)
 DUNVARROW_EFFECT_KIND(CMeatElement, CMeshElement)
-DUNVARROW_EFFECT_KIND(CEvilOneAttackElement, CMeshElement)
+#include "effects/EvilOneAttackElement.h"
 DUNVARROW_EFFECT_KIND(CTransformationElement, CEffectElement)
 #include "effects/FlareElement.h"
 DUNVARROW_EFFECT_KIND(CObjectWhitnessElement, CEffectElement)
@@ -46,7 +46,7 @@ DUNVARROW_EFFECT_KIND(CRunAnimationElement, CEffectElement)
 DUNVARROW_EFFECT_KIND(CParalyzeElement, CEffectElement)
 DUNVARROW_EFFECT_KIND(CSetShaderElement, CEffectElement)
 DUNVARROW_EFFECT_KIND(CLineOfSightElement, CEffectElement)
-DUNVARROW_EFFECT_KIND(CCosikElement, CEffectElement)
+#include "effects/CosikElement.h"
 
 #undef DUNVARROW_EFFECT_KIND
 

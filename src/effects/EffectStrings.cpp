@@ -439,7 +439,7 @@ const sKindPrecache kPrecaches[] = {
     {"flat-torus", &CFlatTorusElement::Precache},
     {"ghost-shadow", nullptr},
     {"meat", nullptr},
-    {"mesh", nullptr},
+    {"mesh", &CMeshElement::Precache},
     {"flare", &CFlareElement::Precache},
     {"particle", nullptr},
     {"vertex-flares", &CVertexFlaresElement::Precache},
@@ -453,7 +453,7 @@ const sKindPrecache kPrecaches[] = {
     {"sword-line", &CSwordLineElement::Precache},
     {"rocket-engine-smoke", &CRocketEngineSmokeElement::Precache},
     {"electricity", &CElectricityElement::Precache},
-    {"evil-one-attack-2-banan-w-rekach", nullptr},
+    {"evil-one-attack-2-banan-w-rekach", &CEvilOneAttackElement::Precache},
     {"ice-crystal", nullptr},
     {"ast-prad-vis", &CAstPradVisElement::Precache},
 };

@@ -290,6 +290,41 @@ function StunThePlayer()
   end
 end
 
+-- The toll collector's banana: he takes it from what he carries, holds it between his hands
+-- under its arcs while his attack swings, and throws it at the target when the swing lets go.
+function TollCollector:FindBanana()
+  local item = self.objfirst
+  while item do
+    if item.Name and string.find(string.lower(item.Name), "banana", 1, true) then return item end
+    item = item.next
+  end
+  return nil
+end
+
+function TollCollector:ThrowBanana(target)
+  local banana = self:FindBanana()
+  if not banana then return false end
+  self:SetCurrentWeapon(banana)
+  self.CurrentAttackTarget = target
+  self:StartAction(AM_ATTACK)
+  print(string.format("tollhouse: the %s throws a banana at %s", self.Name,
+                      target and target.Name or "nobody"))
+  return true
+end
+
+-- Before he teleports he leaves a ghost of himself where he stood, in the pose he had, and
+-- stays unseen until he reappears; the ghost follows him while he is still seen moving.
+function TollCollector:TeleportLeavingGhost(position, rotation)
+  self:StartSpecialEffect("#(cosik) useSourceMesh=1 toWhiteTime=0.4 toInvisTime=0.3 life=1.2")
+  self:Hide(true)
+  self:TeleportV(position, rotation)
+  print(string.format("tollhouse: the %s teleports, leaving his ghost", self.Name))
+end
+
+function TollCollector:Reappear()
+  self:Hide(false)
+end
+
 -- The Toll House's front door: it shuts behind whoever comes in from the river, stopping on
 -- anyone still in its way, and says so once it is shut. Then the lift goes up.
 TollDoor = TollDoor or {}

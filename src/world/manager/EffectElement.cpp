@@ -75,8 +75,10 @@ void CEffectElement::Remove(CCombatEffect* effect) {
   if (effect) {
     std::vector<CEffectElement*>& elements = effect->Elements;
     elements.erase(std::remove(elements.begin(), elements.end(), this), elements.end());
-    for (CEffectElement* other : elements)
+    for (CEffectElement* other : elements) {
       if (other->linkedElement == this) other->linkedElement = nullptr;
+      other->OnElementRemoved(this);
+    }
   }
   if (carrier) --carrier->attachedElements;
   delete this;

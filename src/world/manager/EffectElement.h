@@ -73,6 +73,8 @@ class CEffectElement {
   }
   virtual void OnPhaseEvent(int index, const CGameTime& time) {}
   virtual void OnObjectRemoved(const CBaseObject* object) {}
+  // Another element of the same effect is going: an element that keeps it forgets it.
+  virtual void OnElementRemoved(const CEffectElement* element) {}
   virtual void OnObjectReplaced(CBaseObject* old, CBaseObject* replacement) {}
   // An absolute end time in seconds.
   virtual void SetEndSeconds(double seconds);

@@ -246,10 +246,14 @@ class CMeshObject : public CBaseObject {
   // Builds the vertex data and render shaders of a geometry set from its template's main model
   // under the name (the shadow mesh's sets are named "sh:<template>").
   virtual void SetupGeometry(sMeshGeometry& set, const char* name);
+  // The same for a set that no object owns (an effect showing a template): it is drawn through
+  // its own matrix. Its release gives the template's reference back.
+  static void SetupDetachedGeometry(sMeshGeometry& set, const char* name);
+  static void ReleaseDetachedGeometry(sMeshGeometry& set);
   // The render shader of one material of the set: a ".matsh" shader of that name, else the
   // default one for the material; it replaces the shader that drew the material before.
   // Nothing without vertex data or for an index outside the materials (negative ones too).
-  void SetMaterialShader(sMeshGeometry& set, const char* shaderName, int material, bool stamp);
+  static void SetMaterialShader(sMeshGeometry& set, const char* shaderName, int material, bool stamp);
   void SetShaderByMaterialName(sMeshGeometry& set, const char* shaderName,
                                const char* materialName, bool stamp);
   // Every material from first to last, both included, on the main set.
@@ -308,6 +312,9 @@ class CMeshObject : public CBaseObject {
   sAnimPose currentPose;
   std::vector<Vector> boneScales;  // per model node; x, y, z used
   uint8_t poseFlags = 0;
+  // Set each time the drawing pose wrote fresh vertices into GetPoseVertexData; whoever copies
+  // them (an effect's ghost copy) clears it.
+  uint8_t poseVerticesUpdated = 0;
   float frameStep = 0;  // the last Animate's step, for the plant bone's swing
   uint8_t highlight = 0;
   float highlightAlpha = 0;
@@ -359,6 +366,8 @@ class CMeshObject : public CBaseObject {
   void QueueShadowVolume();
   void DrawTileBox();
   void ApplyChannel(int c, int mask, bool withVertices, CMeshModel& model, bool& applied);
+  // The object's own set stays where it was built when static; any other set follows its matrix.
+  static void BuildGeometrySet(sMeshGeometry& set, const char* name, bool objectsOwnSet);
 };
 
 void DescribeMeshObject(CSchemaBuilder<CMeshObject>& fields);

@@ -395,6 +395,7 @@ bool CMeshObject::ComputePose(bool withVertices) {
       // The geometry set draws the main model's posed vertices; other meshes pose their own.
       const bool main = geometry.meshTemplate && model == geometry.meshTemplate->GetMainModel();
       model->Animate(main ? GetPoseVertexData() : nullptr, &currentPose, scales);
+      if (main && GetPoseVertexData()) poseVerticesUpdated = 1;
     } else {
       model->UpdateHierarchy(&currentPose, scales);
     }

@@ -204,6 +204,16 @@ void CMeshObject::RemoveFromScene() {
 }
 
 void CMeshObject::SetupGeometry(sMeshGeometry& set, const char* name) {
+  BuildGeometrySet(set, name, &set == &geometry);
+}
+
+void CMeshObject::SetupDetachedGeometry(sMeshGeometry& set, const char* name) {
+  BuildGeometrySet(set, name, false);
+}
+
+void CMeshObject::ReleaseDetachedGeometry(sMeshGeometry& set) { ReleaseSet(set); }
+
+void CMeshObject::BuildGeometrySet(sMeshGeometry& set, const char* name, bool objectsOwnSet) {
   ReleaseSet(set);
   CMeshTemplate* t = set.meshTemplate;
   CMeshModel* model = t ? t->GetMainModel() : nullptr;
@@ -259,7 +269,7 @@ void CMeshObject::SetupGeometry(sMeshGeometry& set, const char* name) {
 
   // Only the object's own set stays where it was built: another set (the shadow mesh's) follows
   // a matrix that moves with the object every frame.
-  set.transformAtDraw = animated || !unique || (set.kindBits & OBJ_ITEM) || &set != &geometry;
+  set.transformAtDraw = animated || !unique || (set.kindBits & OBJ_ITEM) || !objectsOwnSet;
   // Unique sets reverse their own groups here when mirrored; instances only keep the matrix.
   set.vertexData->ApplyTransform(!set.transformAtDraw, set.matrix);
   if (reporting) CConsole::print(0, "used agp mem: %d\n", int(VarGetUsed()));
