@@ -528,6 +528,20 @@ void ForgetMembersIfClassTable(lua_State* L, int index) {
   if (classTable) ClassesChanged(L);
 }
 
+// __newindex of the library's common base of every class without one of its own: the library's
+// event (the upvalue), after which a class table written to counts as changed, as through a
+// layered base's event.
+int NewIndexCommonBase(lua_State* L) {
+  lua_settop(L, 3);
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_pushvalue(L, 1);
+  lua_pushvalue(L, 2);
+  lua_pushvalue(L, 3);
+  lua_call(L, 3, 0);
+  if (lua_istable(L, 1)) ForgetMembersIfClassTable(L, 1);
+  return 0;
+}
+
 // rawset as scripts see it: the base library's, and a write into a class table starts the member
 // caches over, as a write through the class tables' events does. No event sees a raw write, and a
 // name set on a class between an object's class and the base where its cache found the member
@@ -689,6 +703,17 @@ void OpenBindingRuntime(lua_State* L) {
   lua_pop(L, 1);
   if (open) return;
   tolua_open(L);
+  luaL_getmetatable(L, "tolua_commonclass");
+  if (lua_istable(L, -1)) {
+    GetRawField(L, "__newindex");
+    if (lua_isfunction(L, -1)) {
+      lua_pushcclosure(L, NewIndexCommonBase, 1);
+      SetRawField(L, "__newindex");
+    } else {
+      lua_pop(L, 1);
+    }
+  }
+  lua_pop(L, 1);
   EnsureRegistryTable(L, kClassTables);
   EnsureRegistryTable(L, kMateTables);
   EnsureRegistryTable(L, kTags);

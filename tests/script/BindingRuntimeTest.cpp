@@ -363,6 +363,9 @@ TEST_F(BindingRuntimeTest, MethodsFoundWithoutTheEventFollowTheClassAndTheValues
   EXPECT_EQ(Eval("m.Missing"), "nil");
   EXPECT_EQ(Eval("rawequal(getmetatable(m), Lantern)"), "true");
   EXPECT_EQ(Eval("tolua.type(m)"), "Lantern");
+  // An event the class gains later is the value's too.
+  ASSERT_EQ(Run("Lantern.__tostring = function() return 'a lantern' end"), "");
+  EXPECT_EQ(Eval("tostring(m)"), "a lantern");
   Run("l = nil m = nil");
 }
 
