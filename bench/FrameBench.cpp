@@ -23,6 +23,7 @@
 #include "properties/PropertySchema.h"
 #include "render/Camera.h"
 #include "render/DynamicLight.h"
+#include "render/GLContext.h"
 #include "render/GLProjection.h"
 #include "render/GLTable.h"
 #include "render/RenderPass.h"
@@ -174,6 +175,9 @@ void EngineFrame(benchmark::State& state) {
     state.SkipWithError("no GL context");
     return;
   }
+  // The engine's frame starts from the state a new context has, its record in step with it,
+  // whatever ran on the context before (the plain baseline's calls pass no wrapper).
+  GLSetDefaultState();
   sBoxField field(int(state.range(0)));
   const bool savedLighting = gInGameLighting;
   gInGameLighting = true;
@@ -246,6 +250,8 @@ void PlainGLFrame(benchmark::State& state) {
     gGL.Finish();
   };
   RunFrames(state, field, frame);
+  // Its calls went past the wrappers: the record of what the GL holds starts over.
+  GLSetDefaultState();
 }
 BENCHMARK(PlainGLFrame)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 

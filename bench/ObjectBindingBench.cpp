@@ -43,7 +43,7 @@ struct sObjectBed {
   CObjectManager* saved = gObjectManager;
   CObjectManager manager;
   int loop = -1;
-  explicit sObjectBed(const char* body) {
+  explicit sObjectBed(const char* body, const char* prologue = "") {
     manager.Init();
     gObjectManager = &manager;
     gBenchObject = new CBenchObject;
@@ -56,8 +56,8 @@ struct sObjectBed {
     lua_setglobal(gLua.State, "o");
     const std::string code =
         "return function()"
-        " local p, r = Vector:instance(1, 2, 3, 1), Vector:instance(0, 0, 0, 1)"
-        " for i = 1, " + std::to_string(kCalls) + " do " + body + " end end";
+        " local p, r = Vector:instance(1, 2, 3, 1), Vector:instance(0, 0, 0, 1) " +
+        std::string(prologue) + " for i = 1, " + std::to_string(kCalls) + " do " + body + " end end";
     luaL_loadstring(gLua.State, code.c_str());
     lua_call(gLua.State, 0, 1);
     loop = luaL_ref(gLua.State, LUA_REGISTRYINDEX);
@@ -73,8 +73,8 @@ struct sObjectBed {
   }
 };
 
-void RunCalls(benchmark::State& state, const char* body) {
-  sObjectBed bed(body);
+void RunCalls(benchmark::State& state, const char* body, const char* prologue = "") {
+  sObjectBed bed(body, prologue);
   CQuietConsole quiet;
   for (auto _ : state) bed.Run();
   state.SetItemsProcessed(state.iterations() * kCalls);
@@ -82,6 +82,12 @@ void RunCalls(benchmark::State& state, const char* body) {
 
 void BM_ScriptGetPosition(benchmark::State& state) { RunCalls(state, "local v = o:GetPosition()"); }
 BENCHMARK(BM_ScriptGetPosition)->Unit(benchmark::kMillisecond);
+
+// The wrapper alone, fetched once: what finding the method costs is the difference.
+void BM_ScriptGetPositionWrapper(benchmark::State& state) {
+  RunCalls(state, "local v = f(o)", "local f = o.GetPosition");
+}
+BENCHMARK(BM_ScriptGetPositionWrapper)->Unit(benchmark::kMillisecond);
 
 void BM_RawGetPosition(benchmark::State& state) { RunCalls(state, "local v = rawposition()"); }
 BENCHMARK(BM_RawGetPosition)->Unit(benchmark::kMillisecond);

@@ -45,8 +45,12 @@ GLenum TextureMagFilter(int flags) { return (flags & UPLOAD_LINEAR) ? GL_LINEAR 
 int GLUploadTexture(GLenum format, GLint internalFormat, int width, int height,
                     const void* pixels, int flags) {
   SetTextureParameters(flags);
-  // An alpha texture's colour is white.
-  const bool alpha = format == GL_ALPHA;
+  // An alpha texture's colour is white. A texture that keeps alpha alone stores no colour, and
+  // the bias would only send every level down the GL's slow per-pixel transfer path.
+  const bool alphaOnly = internalFormat == GL_ALPHA || internalFormat == GL_ALPHA4 ||
+                         internalFormat == GL_ALPHA8 || internalFormat == GL_ALPHA12 ||
+                         internalFormat == GL_ALPHA16;
+  const bool alpha = format == GL_ALPHA && !alphaOnly;
   if (alpha) {
     gGL.PixelTransferf(GL_RED_BIAS, 1.0f);
     gGL.PixelTransferf(GL_GREEN_BIAS, 1.0f);

@@ -132,6 +132,9 @@ struct sBindingState {
   std::vector<std::vector<int8_t>> TypeTests;  // by value tag, then tested tag: 0 not asked yet
   std::vector<int8_t> GameObjectTags;          // 0 not asked yet
   std::vector<int> ValueTables;  // by tag: registry reference of the tag's values, 0 not yet made
+  // By tag: registry reference of the class's fast metatable (below), 0 not asked yet, -1 none.
+  std::vector<int> FastMetatables;
+  int FastCount = 0;  // how many of them are made
 };
 
 namespace {
@@ -189,9 +192,12 @@ void MakeBindingState(lua_State* L) {
   lua_setfield(L, LUA_REGISTRYINDEX, "dunvarrow_binding_state");
 }
 
+void ClassesChanged(lua_State* L);
+void UseClassMetatable(lua_State* L, int index, const sScriptValue& value);
+
 // Types or classes changed: every answer kept for the state, and every member cache, goes.
 void ForgetAnswers(lua_State* L) {
-  ++gClassEpoch;
+  ClassesChanged(L);
   sBindingState* state = StateOf(L);
   if (!state) return;
   state->SiteTags.assign(state->SiteTags.size(), 0);
@@ -316,11 +322,14 @@ int NewIndexScriptValue(lua_State* L) {
   if (lua_istable(L, 1) && !HasSetter(L, false)) {
     lua_settop(L, 3);
     lua_rawset(L, 1);
-    ++gClassEpoch;
+    ClassesChanged(L);
     return 0;
   }
   sScriptValue* value = ToScriptValue(L, 1);
   if (value && !value->Pointer) return luaL_error(L, "field stored on a dead object");
+  // The value may gain fields of its own, which are read before its class's members: it leaves
+  // the fast metatable for its class table, which the library's event walks as it expects.
+  if (value) UseClassMetatable(L, 1, *value);
   // A "const" value inherits the setters of its writable type; a view the engine hands out as
   // constant (a camera's position) must not be written through them.
   if (value && IsConstValue(L) && HasSetter(L, true))
@@ -440,12 +449,14 @@ void CacheMember(lua_State* L) {
 // starts over (the third upvalue keeps its epoch) whenever a class table may have gained a name.
 // The class's own members (the fourth upvalue is its table) are read there directly.
 int IndexScriptValue(lua_State* L) {
+  // The event belongs to the value's metatable, its class table: a member is read there without
+  // asking for the metatable.
   const sScriptValue* value = lua_type(L, 2) == LUA_TSTRING ? ToScriptValue(L, 1) : nullptr;
-  if (value && !value->OwnFields && lua_getmetatable(L, 1)) {
+  if (value && !value->OwnFields) {
     lua_pushvalue(L, 2);
-    lua_rawget(L, -2);
+    lua_rawget(L, lua_upvalueindex(4));
     if (!lua_isnil(L, -1)) return 1;
-    lua_pop(L, 2);
+    lua_pop(L, 1);
   }
   if (value && !value->OwnFields && lua_tointeger(L, lua_upvalueindex(3)) == gClassEpoch) {
     lua_pushvalue(L, 2);
@@ -525,8 +536,23 @@ int IndexScriptValue(lua_State* L) {
 void ForgetMembersIfClassTable(lua_State* L, int index) {
   lua_pushstring(L, kTagField);
   lua_rawget(L, index);
-  if (!lua_isnil(L, -1)) ++gClassEpoch;
+  const bool classTable = !lua_isnil(L, -1);
   lua_pop(L, 1);
+  if (classTable) ClassesChanged(L);
+}
+
+// __newindex of the library's common base of every class without one of its own: the library's
+// event (the upvalue), after which a class table written to counts as changed, as through a
+// layered base's event.
+int NewIndexCommonBase(lua_State* L) {
+  lua_settop(L, 3);
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_pushvalue(L, 1);
+  lua_pushvalue(L, 2);
+  lua_pushvalue(L, 3);
+  lua_call(L, 3, 0);
+  if (lua_istable(L, 1)) ForgetMembersIfClassTable(L, 1);
+  return 0;
 }
 
 // rawset as scripts see it: the base library's, and a write into a class table starts the member
@@ -649,7 +675,10 @@ void PushRawDelete(lua_State* L, int classIndex) {
 
 // tolua.setpeer: the library's own (the upvalue) gives the value its own table.
 int SetPeer(lua_State* L) {
-  if (sScriptValue* value = ToScriptValue(L, 1)) value->OwnFields = true;
+  if (sScriptValue* value = ToScriptValue(L, 1)) {
+    value->OwnFields = true;
+    UseClassMetatable(L, 1, *value);
+  }
   lua_pushvalue(L, lua_upvalueindex(1));
   lua_insert(L, 1);
   lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
@@ -687,6 +716,17 @@ void OpenBindingRuntime(lua_State* L) {
   lua_pop(L, 1);
   if (open) return;
   tolua_open(L);
+  luaL_getmetatable(L, "tolua_commonclass");
+  if (lua_istable(L, -1)) {
+    GetRawField(L, "__newindex");
+    if (lua_isfunction(L, -1)) {
+      lua_pushcclosure(L, NewIndexCommonBase, 1);
+      SetRawField(L, "__newindex");
+    } else {
+      lua_pop(L, 1);
+    }
+  }
+  lua_pop(L, 1);
   EnsureRegistryTable(L, kClassTables);
   EnsureRegistryTable(L, kMateTables);
   EnsureRegistryTable(L, kTags);
@@ -727,7 +767,7 @@ void OpenBindingRuntime(lua_State* L) {
 }
 
 void SealReadOnlyVariables(lua_State* L) {
-  ++gClassEpoch;
+  ClassesChanged(L);
   lua_getfield(L, LUA_REGISTRYINDEX, kClassTables);
   const int count = static_cast<int>(lua_objlen(L, -1));
   for (int tag = 1; tag <= count; tag++) {
@@ -803,7 +843,7 @@ int RegisterScriptType(lua_State* L, const char* name, const char* base) {
   ScriptClass(L, name, name, hasBase ? base : "", nullptr);
   tolua_endmodule(L);
   if (adopt) {
-    ++gClassEpoch;
+    ClassesChanged(L);
     luaL_getmetatable(L, name);
     lua_pushnil(L);
     while (lua_next(L, -3)) {
@@ -874,6 +914,115 @@ void ForgetUnderTag(lua_State* L, void* object, int tag) {
   lua_pop(L, 1);
 }
 
+// The fast metatable of a class without a base whose values have no fields of their own and
+// which binds no variable read through a value (static ones, which need none, may be bound): its
+// "__index" is the class table itself, so the VM reads a method of the class from it without
+// calling an event, and whatever the class table lacks is found as the class table finds it. It
+// is the class table's copy otherwise; the binding library knows it under the class's name and
+// bases, and a script's getmetatable still answers the class table. A value that gains fields of
+// its own, and every value when a class changes, goes back to the class table, whose event
+// answers everything.
+
+// Whether the getter at the top needs a value: it raises "invalid 'self'" without one.
+bool IsInstanceGetter(lua_State* L, int key) {
+  lua_pushvalue(L, -1);
+  lua_pushnil(L);
+  lua_pushvalue(L, key);
+  const bool failed = lua_pcall(L, 2, 1, 0) != 0;
+  lua_pop(L, 1);
+  return failed;
+}
+
+// Whether the class table at c answers a value's every read as it answers its own: it has no
+// base of its own (the library's common one answers what it lacks, as for the class table), no
+// variable needs the value, and no element is read by number.
+bool ReadsWithoutTheValue(lua_State* L, int c) {
+  const int top = lua_gettop(L);
+  if (!lua_getmetatable(L, c)) return false;
+  luaL_getmetatable(L, "tolua_commonclass");
+  const bool baseless = lua_rawequal(L, -1, -2);
+  lua_settop(L, top);
+  if (!baseless) return false;
+  lua_pushvalue(L, c);
+  bool fast = true;
+  for (int depth = 0; fast && depth < 64 && lua_istable(L, -1); ++depth) {
+    const int table = lua_gettop(L);
+    GetRawField(L, ".geti");
+    fast = lua_isnil(L, -1);
+    lua_pop(L, 1);
+    GetRawField(L, ".get");
+    if (fast && lua_istable(L, -1)) {
+      const int getters = lua_gettop(L);
+      lua_pushnil(L);
+      while (fast && lua_next(L, getters)) {
+        fast = lua_iscfunction(L, -1) && !IsInstanceGetter(L, lua_gettop(L) - 1);
+        lua_pop(L, 1);
+      }
+    }
+    lua_settop(L, table);
+    if (!lua_getmetatable(L, table)) lua_pushnil(L);
+    lua_remove(L, table);
+  }
+  lua_settop(L, top);
+  return fast;
+}
+
+// The registry's reference of a new fast metatable for the tag, -1 when its class has none.
+int MakeFastMetatable(lua_State* L, int tag) {
+  const int top = lua_gettop(L);
+  PushTagEntry(L, kClassTables, tag);
+  const int c = lua_gettop(L);
+  if (!lua_istable(L, c) || !ReadsWithoutTheValue(L, c)) {
+    lua_settop(L, top);
+    return -1;
+  }
+  lua_newtable(L);
+  const int fast = lua_gettop(L);
+  lua_pushnil(L);
+  while (lua_next(L, c)) {
+    lua_pushvalue(L, -2);
+    lua_insert(L, -2);
+    lua_rawset(L, fast);
+  }
+  lua_pushvalue(L, c);
+  SetRawField(L, "__index");
+  lua_pushvalue(L, c);
+  SetRawField(L, "__metatable");
+  if (lua_getmetatable(L, c)) lua_setmetatable(L, fast);
+  // The library's name and bases of the class, by metatable.
+  lua_pushvalue(L, fast);
+  lua_pushvalue(L, c);
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  lua_rawset(L, LUA_REGISTRYINDEX);
+  lua_getfield(L, LUA_REGISTRYINDEX, "tolua_super");
+  if (lua_istable(L, -1)) {
+    lua_pushvalue(L, fast);
+    lua_pushvalue(L, c);
+    lua_rawget(L, -3);
+    lua_rawset(L, -3);
+  }
+  lua_pop(L, 1);
+  lua_pushvalue(L, fast);
+  const int ref = luaL_ref(L, LUA_REGISTRYINDEX);
+  lua_settop(L, top);
+  return ref;
+}
+
+// Pushes the tag's fast metatable (made on first use) and answers true; pushes nothing and
+// answers false when its class has none.
+bool PushFastMetatable(lua_State* L, sBindingState* state, int tag) {
+  if (!state || tag <= 0) return false;
+  if (tag >= static_cast<int>(state->FastMetatables.size()))
+    state->FastMetatables.resize(tag + 1, 0);
+  if (state->FastMetatables[tag] == 0) {
+    state->FastMetatables[tag] = MakeFastMetatable(L, tag);
+    if (state->FastMetatables[tag] > 0) ++state->FastCount;
+  }
+  if (state->FastMetatables[tag] < 0) return false;
+  lua_rawgeti(L, LUA_REGISTRYINDEX, state->FastMetatables[tag]);
+  return true;
+}
+
 void PushNewValue(lua_State* L, void* object, int tag, uint64_t stamp, const CBaseObject* owner) {
   RecordTag(L, object, tag);
   auto* value = static_cast<sScriptValue*>(lua_newuserdata(L, sizeof(sScriptValue)));
@@ -899,6 +1048,7 @@ void PushNewValue(lua_State* L, void* object, int tag, uint64_t stamp, const CBa
     lua_pushvalue(L, LUA_REGISTRYINDEX);
   }
   lua_setfenv(L, -2);
+  if (!value->OwnFields && PushFastMetatable(L, value->Binding, tag)) lua_setmetatable(L, -2);
   lua_pushlightuserdata(L, object);
   lua_pushvalue(L, -2);
   lua_rawset(L, -4);
@@ -916,6 +1066,50 @@ void PushValuesOfTag(lua_State* L, sBindingState* state, int tag) {
   if (tag >= static_cast<int>(state->ValueTables.size())) state->ValueTables.resize(tag + 1, 0);
   lua_pushvalue(L, -1);
   state->ValueTables[tag] = luaL_ref(L, LUA_REGISTRYINDEX);
+}
+
+void UseClassMetatable(lua_State* L, int index, const sScriptValue& value) {
+  if (index < 0) index = lua_gettop(L) + index + 1;
+  PushTagEntry(L, kClassTables, value.Tag);
+  if (lua_istable(L, -1)) {
+    lua_setmetatable(L, index);
+  } else {
+    lua_pop(L, 1);
+  }
+}
+
+// A class table may have changed: the member caches start over, and every value on a fast
+// metatable (a copy of its class table's events, and a class that may have gained a base or a
+// variable) goes back to its class table. The fast metatables are made anew for the values
+// pushed from now on.
+void ClassesChanged(lua_State* L) {
+  ++gClassEpoch;
+  sBindingState* state = StateOf(L);
+  if (!state) return;
+  if (state->FastCount > 0) {
+    for (int tag = 0; tag < static_cast<int>(state->FastMetatables.size()); ++tag) {
+      const int ref = state->FastMetatables[tag];
+      if (ref <= 0) continue;
+      lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+      PushTagEntry(L, kClassTables, tag);
+      PushValuesOfTag(L, state, tag);
+      lua_pushnil(L);
+      while (lua_next(L, -2)) {
+        if (lua_getmetatable(L, -1)) {
+          if (lua_rawequal(L, -1, -6)) {
+            lua_pushvalue(L, -5);
+            lua_setmetatable(L, -3);
+          }
+          lua_pop(L, 1);
+        }
+        lua_pop(L, 1);
+      }
+      lua_pop(L, 3);
+      luaL_unref(L, LUA_REGISTRYINDEX, ref);
+    }
+  }
+  state->FastMetatables.assign(state->FastMetatables.size(), 0);
+  state->FastCount = 0;
 }
 
 // Pushes the pointer's value under the tag for the life stamp (0: no game object's life), the
@@ -1107,13 +1301,13 @@ void ScriptConstant(lua_State* L, const char* name, lua_Number value) {
 }
 
 void ScriptVariable(lua_State* L, const char* name, lua_CFunction get, lua_CFunction set) {
-  ++gClassEpoch;
+  ClassesChanged(L);
   RecordGlobalName(L, name, NAME_VARIABLE);
   tolua_variable(L, name, get, set);
 }
 
 void ScriptFunction(lua_State* L, const char* name, lua_CFunction function) {
-  ++gClassEpoch;
+  ClassesChanged(L);
   RecordGlobalName(L, name, NAME_PLAIN);
   tolua_function(L, name, function);
 }
@@ -1204,6 +1398,7 @@ int IsUserTypeAt(lua_State* L, int lo, const char* type, int def, tolua_Error* e
   if (!state) return tolua_isusertype(L, lo, type, def, err);
   int tag = site >= 0 ? SiteTag(L, *state, site, type) : FindScriptTag(L, type);
   if (tag <= 0) return tolua_isusertype(L, lo, type, def, err);
+  if (value->Tag == tag) return 1;
   if (PassesTypeTest(L, *state, value->Tag, tag, lo, type, def, err)) return 1;
   // A failed test goes through the library again, which fills in the error.
   return tolua_isusertype(L, lo, type, def, err);
@@ -1244,6 +1439,12 @@ void ScriptPushBool(lua_State* L, int value) {
   }
 }
 
+// Whether a wrapper's type literal names a "const" type; asked on every result, so kept inline.
+inline bool IsConstTypeName(const char* type) {
+  return type[0] == 'c' && type[1] == 'o' && type[2] == 'n' && type[3] == 's' && type[4] == 't' &&
+         type[5] == ' ';
+}
+
 // A wrapper's result pointer: a live game object goes out under its own script class; a
 // constant value pushed by a member of a live game object is a view into that object, tied to it.
 void ScriptPushUserTypeAt(lua_State* L, void* value, const char* type, int site) {
@@ -1261,7 +1462,7 @@ void ScriptPushUserTypeAt(lua_State* L, void* value, const char* type, int site)
       PushGameObject(L, object, IScriptWorld::Get()->GetScriptClassName(object));
       return;
     }
-  } else if (std::strncmp(type, "const ", 6) == 0) {
+  } else if (IsConstTypeName(type)) {
     if (self && self->Stamp && !self->Owner && self->Pointer != value && IsAliveGameObject(self)) {
       PushValueWithStamp(L, state, value, tag, self->Stamp,
                          static_cast<const CBaseObject*>(self->Pointer));

@@ -242,6 +242,15 @@ TEST_F(TextureUploadTest, AlphaTexturesUploadWhite) {
   GLfloat bias = -1;
   glGetFloatv(GL_RED_BIAS, &bias);
   EXPECT_EQ(bias, 0.0f);
+  // A texture that keeps alpha alone (a font page) keeps every level's alpha as given.
+  GLGenTexture();
+  GLUploadTexture(GL_ALPHA, GL_ALPHA8, 2, 2, alpha, UPLOAD_MIPMAPS);
+  // Rows of two bytes, padded to four when read back.
+  uint8_t alphas[8] = {};
+  glGetTexImage(GL_TEXTURE_2D, 0, GL_ALPHA, GL_UNSIGNED_BYTE, alphas);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(alphas[(i / 2) * 4 + i % 2], alpha[i]);
+  glGetTexImage(GL_TEXTURE_2D, 1, GL_ALPHA, GL_UNSIGNED_BYTE, alphas);
+  EXPECT_NEAR(alphas[0], (0 + 80 + 160 + 255) / 4, 2);
 }
 
 TEST_F(TextureUploadTest, DrawnTexturesReadBackTheirSource) {

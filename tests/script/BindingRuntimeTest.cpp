@@ -338,4 +338,35 @@ TEST_F(BindingRuntimeTest, AMemberReadBeforeFollowsANewMetatableOfAClassTable) {
   Run("q = nil sBindingProbe.Extra = nil PorchBases = nil Elsewhere = nil");
 }
 
+// Values of a class without a base that binds no variable read through a value find their
+// methods without the class's event; every change of the class and a value's own fields must
+// still show at once.
+TEST_F(BindingRuntimeTest, MethodsFoundWithoutTheEventFollowTheClassAndTheValuesFields) {
+  gLua.RegisterClass("Lantern", "");
+  int first = 0, second = 0;
+  Hand("l", &first, "Lantern");
+  Hand("m", &second, "Lantern");
+  const struct {
+    const char* code;
+    const char* expected;
+  } steps[] = {
+      {"function Lantern:Glow() return 'lantern' end", "lantern"},
+      {"function Lantern:Glow() return 'again' end", "again"},
+      {"rawset(Lantern, 'Glow', function() return 'raw' end)", "raw"},
+      {"l.Glow = function() return 'own' end", "own"},
+  };
+  for (const auto& step : steps) {
+    ASSERT_EQ(Run(step.code), "") << step.code;
+    EXPECT_EQ(Eval("l:Glow()"), step.expected) << step.code;
+  }
+  EXPECT_EQ(Eval("m:Glow()"), "raw");
+  EXPECT_EQ(Eval("m.Missing"), "nil");
+  EXPECT_EQ(Eval("rawequal(getmetatable(m), Lantern)"), "true");
+  EXPECT_EQ(Eval("tolua.type(m)"), "Lantern");
+  // An event the class gains later is the value's too.
+  ASSERT_EQ(Run("Lantern.__tostring = function() return 'a lantern' end"), "");
+  EXPECT_EQ(Eval("tostring(m)"), "a lantern");
+  Run("l = nil m = nil");
+}
+
 }  // namespace

@@ -82,6 +82,9 @@ TEST_F(GamePackageTest, ArithmeticGoesThroughFloatsAndRefusesWhatATimeCannotHold
   };
   for (const auto& c : refused) ExpectRaises(c.code, c.error);
   EXPECT_EQ(Eval("CGameTime.ZERO:tonumber()"), "0");
+  // A static variable read through a value is the class's.
+  EXPECT_EQ(Eval("CGameTime(2).ZERO:tonumber()"), "0");
+  EXPECT_EQ(Eval("rawequal(CGameTime(2).MAX_TIME, CGameTime.MAX_TIME)"), "true");
   EXPECT_EQ(Eval("CGameTime.MAX_TIME:tonumber()"), "2147483648");
 }
 
