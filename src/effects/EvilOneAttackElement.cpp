@@ -36,8 +36,6 @@ constexpr int kFlightFlags = 1056, kPreciseFlightFlags = 1312;
 constexpr int kResolvingTrigger = 3;
 constexpr int kLeftHand = 0, kRightHand = 1, kFxMount1 = 8, kFxMount2 = 9;
 
-double Seconds(const CGameTime& t) { return double(t.Value) / CGlobalTimer::GetFrequency(); }
-
 bool Precise() { return gGlobalFeel && gGlobalFeel->Precise_targetting_for_bullets; }
 
 Vector MountPosition(CBaseCharacterObject* character, int mount) {
