@@ -73,51 +73,6 @@ void CEfx3dFlatTorus::Transfer(CChunkFile& file) {
                       {"scal", &Scale}, {"addC", &AdditiveColor}});
 }
 
-// Lissajou
-
-const char* CEfx3dLissajou::GetParameterName(int index) const {
-  return GetCommonParameterName(index, true);
-}
-
-CEfx3dParameter* CEfx3dLissajou::GetParameter(int index) {
-  return GetCommonParameter(index, true);
-}
-
-void CEfx3dLissajou::Transfer(CChunkFile& file) {
-  TransferKeys(file, {{"effE", nullptr}, {"posi", &Position}, {"rota", &Rotation},
-                      {"scal", &Scale}, {"addC", &AdditiveColor}});
-}
-
-// Particle
-
-const char* CEfx3dParticle::GetParameterName(int index) const {
-  return GetCommonParameterName(index, true);
-}
-
-CEfx3dParameter* CEfx3dParticle::GetParameter(int index) {
-  return GetCommonParameter(index, true);
-}
-
-void CEfx3dParticle::Transfer(CChunkFile& file) {
-  TransferKeys(file, {{"effE", nullptr}, {"posi", &Position}, {"rota", &Rotation},
-                      {"scal", &Scale}, {"addC", &AdditiveColor}});
-}
-
-// MeshObject
-
-const char* CEfx3dMeshObject::GetParameterName(int index) const {
-  return GetCommonParameterName(index, true);
-}
-
-CEfx3dParameter* CEfx3dMeshObject::GetParameter(int index) {
-  return GetCommonParameter(index, true);
-}
-
-void CEfx3dMeshObject::Transfer(CChunkFile& file) {
-  TransferKeys(file, {{"effE", nullptr}, {"posi", &Position}, {"rota", &Rotation},
-                      {"scal", &Scale}, {"addC", &AdditiveColor}});
-}
-
 // Sound
 
 namespace {
@@ -192,21 +147,6 @@ void CEfx3dTorus::Transfer(CChunkFile& file) {
                       {"scal", &Scale}, {"addC", &AdditiveColor}});
 }
 
-// Light
-
-const char* CEfx3dLight::GetParameterName(int index) const {
-  return GetCommonParameterName(index, false);
-}
-
-CEfx3dParameter* CEfx3dLight::GetParameter(int index) {
-  return GetCommonParameter(index, false);
-}
-
-void CEfx3dLight::Transfer(CChunkFile& file) {
-  TransferKeys(file, {{"effE", nullptr}, {"posi", &Position}, {"rota", &Rotation},
-                      {"scal", &Scale}});
-}
-
 // Plasma
 
 const char* CEfx3dPlasma::GetParameterName(int index) const {
@@ -250,34 +190,4 @@ void CEfx3dGenerateEvent::Update(const Matrix&) {
     NotifyObject(eventtype{GetEventCode(EventName.text), 0}, source, self, self);
   }
   GenerateEvent.flag = 0;
-}
-
-// FantasyStar
-
-const char* CEfx3dFantasyStar::GetParameterName(int index) const {
-  return GetCommonParameterName(index, true);
-}
-
-CEfx3dParameter* CEfx3dFantasyStar::GetParameter(int index) {
-  return GetCommonParameter(index, true);
-}
-
-void CEfx3dFantasyStar::Transfer(CChunkFile& file) {
-  TransferKeys(file, {{"addC", &AdditiveColor}, {"posi", &Position}, {"rota", &Rotation},
-                      {"scal", &Scale}, {"effE", nullptr}});
-}
-
-// SpotLight
-
-const char* CEfx3dSpotLight::GetParameterName(int index) const {
-  return GetCommonParameterName(index, false);
-}
-
-CEfx3dParameter* CEfx3dSpotLight::GetParameter(int index) {
-  return GetCommonParameter(index, false);
-}
-
-void CEfx3dSpotLight::Transfer(CChunkFile& file) {
-  TransferKeys(file, {{"effE", nullptr}, {"posi", &Position}, {"rota", &Rotation},
-                      {"scal", &Scale}});
 }

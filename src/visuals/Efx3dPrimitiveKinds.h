@@ -3,6 +3,9 @@
 // hold their common parameters and draw nothing.
 #pragma once
 
+#include "visuals/Efx3dLight.h"
+#include "visuals/Efx3dLissajou.h"
+#include "visuals/Efx3dParticle.h"
 #include "visuals/Efx3dPrimitive.h"
 
 // A tessellated cylinder.
@@ -37,30 +40,6 @@ class CEfx3dFlatTorus : public CEfx3dPrimitive {
   void Transfer(CChunkFile& file) override;
 };
 
-// A points along a Lissajou curve.
-class CEfx3dLissajou : public CEfx3dPrimitive {
- public:
-  const char* GetParameterName(int index) const override;
-  CEfx3dParameter* GetParameter(int index) override;
-  void Transfer(CChunkFile& file) override;
-};
-
-// A particle system.
-class CEfx3dParticle : public CEfx3dPrimitive {
- public:
-  const char* GetParameterName(int index) const override;
-  CEfx3dParameter* GetParameter(int index) override;
-  void Transfer(CChunkFile& file) override;
-};
-
-// A mesh template shown.
-class CEfx3dMeshObject : public CEfx3dPrimitive {
- public:
-  const char* GetParameterName(int index) const override;
-  CEfx3dParameter* GetParameter(int index) override;
-  void Transfer(CChunkFile& file) override;
-};
-
 // A positioned sound: the named wave plays at the primitive's place, on the playing element's
 // sound stub, each time "Play sound" fires.
 class CEfx3dSound : public CEfx3dPrimitive {
@@ -81,14 +60,6 @@ class CEfx3dSound : public CEfx3dPrimitive {
 
 // A tessellated torus.
 class CEfx3dTorus : public CEfx3dPrimitive {
- public:
-  const char* GetParameterName(int index) const override;
-  CEfx3dParameter* GetParameter(int index) override;
-  void Transfer(CChunkFile& file) override;
-};
-
-// A dynamic point light.
-class CEfx3dLight : public CEfx3dPrimitive {
  public:
   const char* GetParameterName(int index) const override;
   CEfx3dParameter* GetParameter(int index) override;
@@ -116,18 +87,3 @@ class CEfx3dGenerateEvent : public CEfx3dPrimitive {
   CEfx3dEventParameter GenerateEvent;
 };
 
-// A star of spikes.
-class CEfx3dFantasyStar : public CEfx3dPrimitive {
- public:
-  const char* GetParameterName(int index) const override;
-  CEfx3dParameter* GetParameter(int index) override;
-  void Transfer(CChunkFile& file) override;
-};
-
-// A dynamic spot light.
-class CEfx3dSpotLight : public CEfx3dPrimitive {
- public:
-  const char* GetParameterName(int index) const override;
-  CEfx3dParameter* GetParameter(int index) override;
-  void Transfer(CChunkFile& file) override;
-};

@@ -1144,10 +1144,10 @@ TEST_F(GameProgram, RunningGameAnswersTheSingleInstanceQueryAndEndsOnSigint) {
                                  "Unable to allocate 32MB of AGP memory, trying to allocate less",
                                  "No AGP memory available. Serious performance hit may occur.",
                                  "Renderer\nOpenGL ", "Context\nR8G8B8", "Starting game...\n"}));
-  // The demo's thirty-three template files (the Toll House's hall four of them, its toll
-  // collector and its save point one each, the chest's items four, Riverside's dialog controller,
+  // The demo's thirty-four template files (the Toll House's hall four of them, its toll
+  // collector, its save point and the save point's stone one each, the chest's items four, Riverside's dialog controller,
   // torch glow and torch basin one each, the bolt's flare one) and the thirteen built-in templates.
-  EXPECT_NE(game.log.find("All registered templates: 46\n"), std::string::npos) << game.log;
+  EXPECT_NE(game.log.find("All registered templates: 47\n"), std::string::npos) << game.log;
   // There is no fast vertex memory here, and the start must not claim any.
   EXPECT_EQ(game.log.find("Successfully allocated"), std::string::npos);
 

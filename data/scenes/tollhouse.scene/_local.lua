@@ -29,3 +29,11 @@ end
 
 -- The Toll House's own music; the river's waits on the music stack, paused where it was.
 gSoundEngine:_Music_Play("tollhouse", 0)
+
+-- The save point shines while the level runs: its light, star, motes and sparks play for as
+-- long as it stands.
+local savePoint = gObjectManager:FindObjectByName("save_point")
+if savePoint then
+  savePoint:StartSpecialEffect("save-light")
+  print("tollhouse: the save point shines")
+end

@@ -246,10 +246,14 @@ class CMeshObject : public CBaseObject {
   // Builds the vertex data and render shaders of a geometry set from its template's main model
   // under the name (the shadow mesh's sets are named "sh:<template>").
   virtual void SetupGeometry(sMeshGeometry& set, const char* name);
+  // The same for a set drawn without an object (an effect's mesh); only an object's own set of a
+  // unique, still template stays where it was built.
+  static void SetupGeometrySet(sMeshGeometry& set, const char* name, bool objectsOwnSet);
   // The render shader of one material of the set: a ".matsh" shader of that name, else the
   // default one for the material; it replaces the shader that drew the material before.
   // Nothing without vertex data or for an index outside the materials (negative ones too).
-  void SetMaterialShader(sMeshGeometry& set, const char* shaderName, int material, bool stamp);
+  static void SetMaterialShader(sMeshGeometry& set, const char* shaderName, int material,
+                                bool stamp);
   void SetShaderByMaterialName(sMeshGeometry& set, const char* shaderName,
                                const char* materialName, bool stamp);
   // Every material from first to last, both included, on the main set.

@@ -204,6 +204,10 @@ void CMeshObject::RemoveFromScene() {
 }
 
 void CMeshObject::SetupGeometry(sMeshGeometry& set, const char* name) {
+  SetupGeometrySet(set, name, &set == &geometry);
+}
+
+void CMeshObject::SetupGeometrySet(sMeshGeometry& set, const char* name, bool objectsOwnSet) {
   ReleaseSet(set);
   CMeshTemplate* t = set.meshTemplate;
   CMeshModel* model = t ? t->GetMainModel() : nullptr;
@@ -259,7 +263,7 @@ void CMeshObject::SetupGeometry(sMeshGeometry& set, const char* name) {
 
   // Only the object's own set stays where it was built: another set (the shadow mesh's) follows
   // a matrix that moves with the object every frame.
-  set.transformAtDraw = animated || !unique || (set.kindBits & OBJ_ITEM) || &set != &geometry;
+  set.transformAtDraw = animated || !unique || (set.kindBits & OBJ_ITEM) || !objectsOwnSet;
   // Unique sets reverse their own groups here when mirrored; instances only keep the matrix.
   set.vertexData->ApplyTransform(!set.transformAtDraw, set.matrix);
   if (reporting) CConsole::print(0, "used agp mem: %d\n", int(VarGetUsed()));
