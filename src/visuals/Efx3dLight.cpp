@@ -30,6 +30,24 @@ CEfx3dLightBase::CEfx3dLightBase(float startFalloff, float endFalloff) {
   SetDefault(DrawLight, 1);
 }
 
+CEfx3dParameter* CEfx3dLightBase::GetLightParameter(int index) {
+  switch (index) {
+    case 0: return &Color;
+    case 1: return &TurnedOn;
+    case 2: return &StartFalloff;
+    case 3: return &EndFalloff;
+    case 4: return &DrawLight;
+    default: return nullptr;
+  }
+}
+
+void CEfx3dLightBase::TransferLight(CChunkFile& file, const sEfx3dKeyed& first,
+                                    const sEfx3dKeyed& second) {
+  TransferKeys(file, {{"effE", nullptr}, {"turO", &TurnedOn}, {"staF", &StartFalloff},
+                      {"endF", &EndFalloff}, {"colr", &Color}, {"posi", &Position},
+                      {"rota", &Rotation}, {"scal", &Scale}, {"drLi", &DrawLight}, first, second});
+}
+
 void CEfx3dLightBase::SetRangeAndColor(float alpha) {
   // The light orders the two falloffs itself.
   light.SetRange(StartFalloff.Get(), EndFalloff.Get());
@@ -69,23 +87,13 @@ const char* CEfx3dLight::GetParameterName(int index) const {
 }
 
 CEfx3dParameter* CEfx3dLight::GetParameter(int index) {
-  switch (index) {
-    case 0: return &Color;
-    case 1: return &TurnedOn;
-    case 2: return &StartFalloff;
-    case 3: return &EndFalloff;
-    case 4: return &DrawLight;
-    case 5: return &SpecularModel;
-    case 6: return &SpecularColor;
-    default: return index >= 7 ? GetCommonParameter(index - 7, false) : nullptr;
-  }
+  if (index == 5) return &SpecularModel;
+  if (index == 6) return &SpecularColor;
+  return index < 5 ? GetLightParameter(index) : GetCommonParameter(index - 7, false);
 }
 
 void CEfx3dLight::Transfer(CChunkFile& file) {
-  TransferKeys(file, {{"effE", nullptr}, {"turO", &TurnedOn}, {"staF", &StartFalloff},
-                      {"endF", &EndFalloff}, {"colr", &Color}, {"posi", &Position},
-                      {"rota", &Rotation}, {"scal", &Scale}, {"drLi", &DrawLight},
-                      {"spMo", &SpecularModel}, {"spCo", &SpecularColor}});
+  TransferLight(file, {"spMo", &SpecularModel}, {"spCo", &SpecularColor});
 }
 
 void CEfx3dLight::Update(const Matrix& parent) {
@@ -122,23 +130,13 @@ const char* CEfx3dSpotLight::GetParameterName(int index) const {
 }
 
 CEfx3dParameter* CEfx3dSpotLight::GetParameter(int index) {
-  switch (index) {
-    case 0: return &Color;
-    case 1: return &TurnedOn;
-    case 2: return &StartFalloff;
-    case 3: return &EndFalloff;
-    case 4: return &DrawLight;
-    case 8: return &SpreadAngle;
-    case 9: return &SpotExponent;
-    default: return index >= 5 ? GetCommonParameter(index - 5, false) : nullptr;
-  }
+  if (index == 8) return &SpreadAngle;
+  if (index == 9) return &SpotExponent;
+  return index < 5 ? GetLightParameter(index) : GetCommonParameter(index - 5, false);
 }
 
 void CEfx3dSpotLight::Transfer(CChunkFile& file) {
-  TransferKeys(file, {{"effE", nullptr}, {"turO", &TurnedOn}, {"staF", &StartFalloff},
-                      {"endF", &EndFalloff}, {"colr", &Color}, {"posi", &Position},
-                      {"rota", &Rotation}, {"scal", &Scale}, {"drLi", &DrawLight},
-                      {"spAn", &SpreadAngle}, {"spEx", &SpotExponent}});
+  TransferLight(file, {"spAn", &SpreadAngle}, {"spEx", &SpotExponent});
 }
 
 void CEfx3dSpotLight::Update(const Matrix& parent) {

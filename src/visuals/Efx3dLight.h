@@ -23,6 +23,10 @@ class CEfx3dLightBase : public CEfx3dPrimitive {
 
  protected:
   CEfx3dLightBase(float startFalloff, float endFalloff);
+  // The five parameters both kinds list first (indices 0 to 4); null for any other index.
+  CEfx3dParameter* GetLightParameter(int index);
+  // Both kinds' file order, ending in the two keys of the kind's own.
+  void TransferLight(CChunkFile& file, const sEfx3dKeyed& first, const sEfx3dKeyed& second);
   // The range and the colour terms from the parameters, with the alpha given.
   void SetRangeAndColor(float alpha);
   // Into the grid cells of the light's place and range, for a played copy only.

@@ -14,6 +14,7 @@
 #include "DemoGameFixture.h"
 #include "app/Game.h"
 #include "app/SceneLoader.h"
+#include "render/RenderShader.h"
 #include "script/LuaSystem.h"
 #include "ui/DialogManager.h"
 #include "visuals/Efx3dParticle.h"
@@ -132,6 +133,15 @@ TEST_F(VisualisationDemo, TheFerrymansSpiritRisesAndWavesAtTheEndOfHisMeeting) {
   EXPECT_GE(started, 0.5f);
   EXPECT_LT(started, 0.7f) << "started by the key at 0.5 s";
   EXPECT_GT(spirit->worldBox.max.y, spirit->worldBox.min.y + 1) << "a standing figure";
+  ASSERT_NE(spirit->Name.renderData->mainChain, nullptr);
+  EXPECT_FLOAT_EQ(spirit->Name.renderData->mainChain->opacity, 0.5f) << "half faded";
+  // An animation name the model does not have starts nothing.
+  spirit->Reset();
+  spirit->AnimationName.SetText("no-such-animation");
+  spirit->StartAnimation.flag = 1;
+  ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  EXPECT_EQ(spirit->animationSlot, -1);
+  EXPECT_EQ(spirit->StartAnimation.flag, 0);
   EXPECT_EQ(CountConsoleLines("LUA: error in"), 0);
 }
 

@@ -4,33 +4,15 @@
 // it goes, a pattern of the library never.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <memory>
-#include <vector>
 
 #include "core/GlobalTimer.h"
-#include "render/LightBlocks.h"
+#include "support/ListLightGrid.h"
 #include "visuals/Efx3dLight.h"
 #include "visuals/Efx3dVisElement.h"
 #include "visuals/Efx3dVisLibrary.h"
 
 namespace {
-
-// A grid that keeps which lights are filed in it, and the block range each was filed with.
-class CListGrid : public CLightBlocks {
- public:
-  void UpdateLightBlocks(CDynamicLight* light) override {
-    if (std::find(Filed.begin(), Filed.end(), light) == Filed.end()) Filed.push_back(light);
-  }
-  void RemoveLightFromBlocks(CDynamicLight* light) override {
-    Filed.erase(std::remove(Filed.begin(), Filed.end(), light), Filed.end());
-  }
-  const Dynarray<CDynamicLight*>& GetBlockLights(int, int) const override { return None; }
-  std::vector<CDynamicLight*> Filed;
-  Dynarray<CDynamicLight*> None;
-};
-
-CListGrid* gGrid = nullptr;
 
 CGameTime Ticks(double seconds) {
   return CGameTime(int64_t(seconds * CGlobalTimer::GetFrequency()));
@@ -49,23 +31,13 @@ Matrix Identity() {
 
 class Efx3dLightTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    SavedSource = GetLightBlocksSource();
-    gGrid = &Grid;
-    SetLightBlocksSource([]() -> CLightBlocks* { return gGrid; });
-  }
-  void TearDown() override {
-    SetLightBlocksSource(SavedSource);
-    gGrid = nullptr;
-  }
   // Evaluated at the time and updated under the parent.
   static void Play(CEfx3dPrimitive& p, double seconds, const Matrix& parent = Identity()) {
     p.EvaluateParameters(Ticks(seconds), Ticks(seconds));
     p.Update(parent);
   }
 
-  CListGrid Grid;
-  CLightBlocks* (*SavedSource)() = nullptr;
+  test_support::CListLightGrid Grid;
 };
 
 TEST_F(Efx3dLightTest, TheLightsListTheirParametersInIndexOrder) {
