@@ -12,6 +12,9 @@
 #include "core/ChunkFile.h"
 #include "core/Console.h"
 #include "core/Dynarray.h"
+#include "visuals/Efx3dLight.h"
+#include "visuals/Efx3dLissajou.h"
+#include "visuals/Efx3dParticle.h"
 #include "visuals/Efx3dPrimitive.h"
 #include "visuals/Efx3dPrimitiveKinds.h"
 #include "visuals/Efx3dQuadPrimitives.h"
@@ -62,8 +65,9 @@ void MakePotionGlow(Dynarray<CEfx3dPrimitive*>& primitives) {
     AddKey(ring->Scale, axis, 0.5f, 1.2f);
   }
 
-  CEfx3dPrimitive* light = Add(primitives, EFX3D_LIGHT);
+  auto* light = static_cast<CEfx3dLight*>(Add(primitives, EFX3D_LIGHT));
   light->Position.SetConstant(0, 1, 0);
+  light->DrawLight.constant = 0;  // no debug gizmo in the game
 }
 
 // A parameter keyed linearly through (time, value) pairs, on every envelope it has.
@@ -131,9 +135,6 @@ void MakeSaveLightColumn(Dynarray<CEfx3dPrimitive*>& primitives) {
   column->CollisionEvent.SetText("SAVE-LIGHT");
 }
 
-// "save_light": what plays over the save point; each part adds its own primitives.
-void MakeSaveLight(Dynarray<CEfx3dPrimitive*>& primitives) { MakeSaveLightColumn(primitives); }
-
 // The Toll House's front door: a faint veil across the doorway that tells the door each time the
 // player passes through it ("DOOR-CROSSED"). The door is 1.2 wide and 2.2 high and the effect
 // plays at its middle; the veil reaches a little below the floor, where a walker's feet are.
@@ -163,6 +164,100 @@ void MakeLiftPlasma(Dynarray<CEfx3dPrimitive*>& primitives) {
     SetEfx3dDefault(panel->ColumnFrequency[i], columns[i]);
     SetEfx3dDefault(panel->RowFrequency[i], rows[i]);
   }
+}
+
+// ---- the save point's light ----
+
+// A rotation about y, a full turn every period, looping.
+void Spin(CEfx3dPrimitive& primitive, float period) {
+  primitive.Rotation.mode = EFX3D_ENVELOPED;
+  primitive.Rotation.loop = 1;
+  primitive.Rotation.loopEnd = period;
+  for (int axis = 0; axis < 3; ++axis) {
+    AddKey(primitive.Rotation, axis, 0, 0);
+    AddKey(primitive.Rotation, axis, period, axis == 1 ? 360 : 0);
+  }
+}
+
+// What shines at the Toll House save point besides its cylinder: a warm spot light shining down
+// on the floor from above the point, a golden star turning over it, a ring of motes running a
+// Lissajous figure round it, and a burst of the torch's sparks every four seconds, each burst
+// ended by its "Generate" keys.
+void AddSavePointLights(Dynarray<CEfx3dPrimitive*>& primitives) {
+  auto* spot = static_cast<CEfx3dSpotLight*>(Add(primitives, EFX3D_SPOT_LIGHT));
+  spot->Position.SetConstant(0, 5, 0);
+  spot->Rotation.SetConstant(90, 0, 0);  // the local z axis, along which it shines, points down
+  spot->Color.SetConstant(1, 0.85f, 0.5f, 1);
+  spot->StartFalloff.constant = 2;
+  spot->EndFalloff.constant = 9;
+  spot->SpreadAngle.constant = 40;
+  spot->SpotExponent.constant = 2;
+  spot->DrawLight.constant = 0;
+
+  auto* star = static_cast<CEfx3dFantasyStar*>(Add(primitives, EFX3D_FANTASY_STAR));
+  star->Position.SetConstant(0, 2.6f, 0);
+  Spin(*star, 6);
+  star->Color.SetConstant(1, 0.85f, 0.35f, 1);
+  star->AlphaIntensity.constant = 1;
+  star->NumberOfSpikes.constant = 6;
+  star->Radius.constant = 0.9f;
+  star->SpikeSize.constant = 0.35f;
+
+  auto* motes = static_cast<CEfx3dLissajou*>(Add(primitives, EFX3D_LISSAJOU));
+  motes->Position.SetConstant(0, 1.4f, 0);
+  motes->NumberOfPrimitives.constant = 24;
+  motes->Radius[0].constant = motes->Radius[2].constant = 1.1f;
+  motes->Radius[1].constant = 0.3f;
+  motes->Step[0].constant = motes->Step[1].constant = motes->Step[2].constant = 15;
+  motes->Slide[0].constant = motes->Slide[2].constant = 90;
+  motes->Slide[1].constant = 45;
+  motes->Offset[2].constant = 90;  // x and z a quarter apart: a ring
+  motes->PrimitiveSize.constant = 0.12f;
+  motes->BlendFunc.constant = 3;
+  motes->BeginColor.SetConstant(1, 0.95f, 0.7f, 0.9f);
+  motes->EndColor.SetConstant(1, 0.6f, 0.2f, 0.9f);
+  motes->EndColor.isEnabled = 1;
+  motes->AlphaTest.constant = 0;
+
+  auto* sparks = static_cast<CEfx3dParticle*>(Add(primitives, EFX3D_PARTICLE));
+  sparks->Position.SetConstant(0, 0.2f, 0);
+  sparks->Name.SetText("torch_sparks");
+  sparks->Generate.mode = EFX3D_ENVELOPED;
+  sparks->Generate.interpolation = EFX3D_STEP;
+  sparks->Generate.loop = 1;
+  sparks->Generate.loopEnd = 4;
+  AddKey(sparks->Generate, 0, 0, 1);
+  AddKey(sparks->Generate, 0, 0.5f, -1);
+}
+
+// "save_light", what plays over the save point: the light column, then its lights and motes.
+void MakeSaveLight(Dynarray<CEfx3dPrimitive*>& primitives) {
+  MakeSaveLightColumn(primitives);
+  AddSavePointLights(primitives);
+}
+
+// ---- the ferryman's spirit ----
+
+// At the end of his meeting a pale copy of the ferryman rises from him and waves farewell: his
+// own model, half faded, its wave animation started by a trigger half a second in and held at
+// its last frame.
+void MakeFerrySpirit(Dynarray<CEfx3dPrimitive*>& primitives) {
+  auto* spirit = static_cast<CEfx3dMeshObject*>(Add(primitives, EFX3D_MESH_OBJECT));
+  spirit->Name.SetText("ferryman_character");
+  spirit->Position.mode = EFX3D_ENVELOPED;
+  for (int axis : {0, 2}) AddKey(spirit->Position, axis, 0, 0);
+  AddKey(spirit->Position, 1, 0, 0);
+  AddKey(spirit->Position, 1, 3, 2.5f);
+  spirit->BlendMesh.constant = 0.5f;
+  spirit->AnimationName.SetText("wave");
+  spirit->StartAnimation.mode = EFX3D_ENVELOPED;
+  AddKey(spirit->StartAnimation, 0, 0.5f, 1);
+
+  auto* glow = static_cast<CEfx3dLight*>(Add(primitives, EFX3D_LIGHT));
+  glow->Position.SetConstant(0, 2, 0);
+  glow->Color.SetConstant(0.6f, 0.8f, 1, 1);
+  glow->EndFalloff.constant = 8;
+  glow->DrawLight.constant = 0;
 }
 
 bool Write(const std::filesystem::path& folder, const char* name,
@@ -203,5 +298,6 @@ int main(int argc, char** argv) {
   written = Write(folder, "save_light", MakeSaveLight) && written;
   written = Write(folder, "toll_door_veil", MakeDoorVeil) && written;
   written = Write(folder, "lift_plasma", MakeLiftPlasma) && written;
+  written = Write(folder, "ferry_spirit", MakeFerrySpirit) && written;
   return written ? 0 : 1;
 }

@@ -309,6 +309,9 @@ std::vector<sObjectModel> ObjectModels() {
         {Standing(4, 4, 0.4f, 15), kPlanks},
         {Standing(4, 12, 0.4f, 15, 8), kPlanks}}},
       {"hall_side_wall", nullptr, {{Standing(0.4f, 20, 30), kPlanks}}},
+      // The save point's stone, set flush into the hall's floor under it: it takes no lightmap,
+      // so the point's own lights show on it.
+      {"save_stone", nullptr, {{Standing(2.4f, 0.04f, 2.4f), {"stone", {0.7f, 0.7f, 0.68f}, "thatch.pic"}}}},
       {"toll_counter", nullptr,
        {{Standing(6, 1.1f, 1.2f), darkPlanks}, {Standing(6.4f, 0.1f, 1.6f, 0, 1.1f), kPlanks}}},
       {"cottage", nullptr, Cottage()},

@@ -9,15 +9,23 @@
 #include "core/ChunkFile.h"
 #include "core/Console.h"
 #include "core/DistReport.h"
+#include "properties/GameDebugFeel.h"
 #include "properties/MainFeel.h"
 #include "render/SpriteDrawing.h"
 #include "render/TextureManager.h"
 #include "sound/SoundEngine.h"
 #include "visuals/ParticleSystemTemplate.h"
+#include "world/objects/BaseObject.h"
+#include "world/objects/MeshGeometry.h"
+#include "world/objects/MeshObject.h"
 #include "world/templates/BaseTemplate.h"
+#include "world/templates/MeshTemplate.h"
 #include "world/templates/TemplateManager.h"
 
 namespace {
+
+// The render data's kind of an effect's mesh: lit and transformed at draw time as an item is.
+constexpr int32_t kEffectMeshFlags = 8192;
 
 // The smallest key chunk: its header alone. A count that more keys than that would need is
 // damage, and must not size an envelope beyond what the chunk can hold.
@@ -387,17 +395,42 @@ void CEfx3dParticleSystemParameter::PrepareResources() {
   StartFromTemplate();
 }
 
+void CEfx3dParticleSystemParameter::ReleaseResources() {
+  if (running) StartFromTemplate();
+}
+
 void CEfx3dParticleSystemParameter::CopyFrom(const CEfx3dParameter& other) {
   CEfx3dStringParameter::CopyFrom(other);
   const auto* same = dynamic_cast<const CEfx3dParticleSystemParameter*>(&other);
   if (same && same->running) StartFromTemplate();
 }
 
+CEfx3dMeshParameter::CEfx3dMeshParameter() : matrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1} {}
+
+// The render data frees its own buffers; the template may be gone by then (the library outlives
+// the registry), so nothing here reaches back to it.
+CEfx3dMeshParameter::~CEfx3dMeshParameter() = default;
+
 void CEfx3dMeshParameter::PrepareResources() {
   CEfx3dTemplateParameter::PrepareResources();
+  ready = false;
+  renderData.reset();
   CBaseTemplate* found = nullptr;
   if (gTemplateManager && templateIndex >= 0) found = gTemplateManager->GetTemplate(templateIndex);
-  ready = found && (found->GetFlags() & 8);
+  auto* mesh = found && (found->GetFlags() & OBJ_MESH) ? dynamic_cast<CMeshTemplate*>(found)
+                                                        : nullptr;
+  if (!mesh) return;
+  mesh->LoadTextures();
+  mesh->UploadTextures();
+  renderData = std::make_unique<sMeshGeometry>();
+  renderData->meshTemplate = mesh;
+  renderData->kindBits = kEffectMeshFlags;
+  renderData->matrix = &matrix;
+  const std::string name = std::string("efx:") + mesh->Name;
+  if (gGameDebugFeel && gGameDebugFeel->Report_mesh_memory_stats)
+    CConsole::print(2, "Preparing shaders for mesh sfx: %s\n", name.c_str());
+  CMeshObject::SetupDetachedGeometry(*renderData, name.c_str());
+  ready = true;
 }
 
 void CEfx3dMeshParameter::CopyFrom(const CEfx3dParameter& other) {

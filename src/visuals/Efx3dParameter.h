@@ -6,12 +6,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/GlobalTimer.h"
 #include "visuals/ParticleSystem.h"
 
 class CChunkFile;
+struct sMeshGeometry;
 
 struct sEfx3dKey {
   float value = 0;
@@ -218,6 +220,8 @@ class CEfx3dParticleSystemParameter : public CEfx3dTemplateParameter {
   void CopyFrom(const CEfx3dParameter& other) override;
   // Finds and loads the template; a particle-system template starts the system spawning.
   void PrepareResources() override;
+  // A running system starts again on its template.
+  void ReleaseResources() override;
   CParticleSystem system;
   bool running = false;
   int textureSlot = 0;
@@ -226,13 +230,18 @@ class CEfx3dParticleSystemParameter : public CEfx3dTemplateParameter {
   void StartFromTemplate();
 };
 
-// Names a mesh template that a mesh primitive shows.
+// Names a mesh template that a mesh primitive shows, with the render data that draws it.
 class CEfx3dMeshParameter : public CEfx3dTemplateParameter {
  public:
-  // Finds and loads the template; ready when it is a mesh template.
+  CEfx3dMeshParameter();
+  ~CEfx3dMeshParameter() override;
+  // Finds and loads the template; a mesh template gets its textures and new render data, its
+  // shaders prepared under "efx:<template>", and the parameter is ready.
   void PrepareResources() override;
   void CopyFrom(const CEfx3dParameter& other) override;
   bool ready = false;
+  std::unique_ptr<sMeshGeometry> renderData;
+  Matrix matrix;  // the world matrix the render data draws with
 };
 
 // A switch: on for any evaluated value at or above zero.

@@ -13,51 +13,6 @@
 // Each kind numbers its parameters from 0 in the order of its display names and transfers them
 // in its file order; the two orders differ.
 
-// Lissajou
-
-const char* CEfx3dLissajou::GetParameterName(int index) const {
-  return GetCommonParameterName(index, true);
-}
-
-CEfx3dParameter* CEfx3dLissajou::GetParameter(int index) {
-  return GetCommonParameter(index, true);
-}
-
-void CEfx3dLissajou::Transfer(CChunkFile& file) {
-  TransferKeys(file, {{"effE", nullptr}, {"posi", &Position}, {"rota", &Rotation},
-                      {"scal", &Scale}, {"addC", &AdditiveColor}});
-}
-
-// Particle
-
-const char* CEfx3dParticle::GetParameterName(int index) const {
-  return GetCommonParameterName(index, true);
-}
-
-CEfx3dParameter* CEfx3dParticle::GetParameter(int index) {
-  return GetCommonParameter(index, true);
-}
-
-void CEfx3dParticle::Transfer(CChunkFile& file) {
-  TransferKeys(file, {{"effE", nullptr}, {"posi", &Position}, {"rota", &Rotation},
-                      {"scal", &Scale}, {"addC", &AdditiveColor}});
-}
-
-// MeshObject
-
-const char* CEfx3dMeshObject::GetParameterName(int index) const {
-  return GetCommonParameterName(index, true);
-}
-
-CEfx3dParameter* CEfx3dMeshObject::GetParameter(int index) {
-  return GetCommonParameter(index, true);
-}
-
-void CEfx3dMeshObject::Transfer(CChunkFile& file) {
-  TransferKeys(file, {{"effE", nullptr}, {"posi", &Position}, {"rota", &Rotation},
-                      {"scal", &Scale}, {"addC", &AdditiveColor}});
-}
-
 // Sound
 
 namespace {
@@ -117,21 +72,6 @@ void CEfx3dSound::Precache() {
   if (Name.text) gSoundEngine.FindWave(Name.text, true);
 }
 
-// Light
-
-const char* CEfx3dLight::GetParameterName(int index) const {
-  return GetCommonParameterName(index, false);
-}
-
-CEfx3dParameter* CEfx3dLight::GetParameter(int index) {
-  return GetCommonParameter(index, false);
-}
-
-void CEfx3dLight::Transfer(CChunkFile& file) {
-  TransferKeys(file, {{"effE", nullptr}, {"posi", &Position}, {"rota", &Rotation},
-                      {"scal", &Scale}});
-}
-
 // GenerateEvent
 
 const char* CEfx3dGenerateEvent::GetParameterName(int index) const {
@@ -160,34 +100,4 @@ void CEfx3dGenerateEvent::Update(const Matrix&) {
     NotifyObject(eventtype{GetEventCode(EventName.text), 0}, source, self, self);
   }
   GenerateEvent.flag = 0;
-}
-
-// FantasyStar
-
-const char* CEfx3dFantasyStar::GetParameterName(int index) const {
-  return GetCommonParameterName(index, true);
-}
-
-CEfx3dParameter* CEfx3dFantasyStar::GetParameter(int index) {
-  return GetCommonParameter(index, true);
-}
-
-void CEfx3dFantasyStar::Transfer(CChunkFile& file) {
-  TransferKeys(file, {{"addC", &AdditiveColor}, {"posi", &Position}, {"rota", &Rotation},
-                      {"scal", &Scale}, {"effE", nullptr}});
-}
-
-// SpotLight
-
-const char* CEfx3dSpotLight::GetParameterName(int index) const {
-  return GetCommonParameterName(index, false);
-}
-
-CEfx3dParameter* CEfx3dSpotLight::GetParameter(int index) {
-  return GetCommonParameter(index, false);
-}
-
-void CEfx3dSpotLight::Transfer(CChunkFile& file) {
-  TransferKeys(file, {{"effE", nullptr}, {"posi", &Position}, {"rota", &Rotation},
-                      {"scal", &Scale}});
 }

@@ -2,33 +2,12 @@
 // lists, in its file order; the shapes and the quads have their own files.
 #pragma once
 
+#include "visuals/Efx3dLight.h"
+#include "visuals/Efx3dLissajou.h"
+#include "visuals/Efx3dParticle.h"
 #include "visuals/Efx3dPrimitive.h"
 #include "visuals/Efx3dQuadPrimitives.h"
 #include "visuals/Efx3dShapePrimitives.h"
-
-// A points along a Lissajou curve.
-class CEfx3dLissajou : public CEfx3dPrimitive {
- public:
-  const char* GetParameterName(int index) const override;
-  CEfx3dParameter* GetParameter(int index) override;
-  void Transfer(CChunkFile& file) override;
-};
-
-// A particle system.
-class CEfx3dParticle : public CEfx3dPrimitive {
- public:
-  const char* GetParameterName(int index) const override;
-  CEfx3dParameter* GetParameter(int index) override;
-  void Transfer(CChunkFile& file) override;
-};
-
-// A mesh template shown.
-class CEfx3dMeshObject : public CEfx3dPrimitive {
- public:
-  const char* GetParameterName(int index) const override;
-  CEfx3dParameter* GetParameter(int index) override;
-  void Transfer(CChunkFile& file) override;
-};
 
 // A positioned sound: the named wave plays at the primitive's place, on the playing element's
 // sound stub, each time "Play sound" fires.
@@ -48,14 +27,6 @@ class CEfx3dSound : public CEfx3dPrimitive {
   CEfx3dFloatParameter SoundSmallRange;
 };
 
-// A dynamic point light.
-class CEfx3dLight : public CEfx3dPrimitive {
- public:
-  const char* GetParameterName(int index) const override;
-  CEfx3dParameter* GetParameter(int index) override;
-  void Transfer(CChunkFile& file) override;
-};
-
 // A script event: each time "Generate event" fires, the named event goes to the object the
 // playing effect comes from. It has no place, so it lists no position, rotation or scale.
 class CEfx3dGenerateEvent : public CEfx3dPrimitive {
@@ -69,18 +40,3 @@ class CEfx3dGenerateEvent : public CEfx3dPrimitive {
   CEfx3dEventParameter GenerateEvent;
 };
 
-// A star of spikes.
-class CEfx3dFantasyStar : public CEfx3dPrimitive {
- public:
-  const char* GetParameterName(int index) const override;
-  CEfx3dParameter* GetParameter(int index) override;
-  void Transfer(CChunkFile& file) override;
-};
-
-// A dynamic spot light.
-class CEfx3dSpotLight : public CEfx3dPrimitive {
- public:
-  const char* GetParameterName(int index) const override;
-  CEfx3dParameter* GetParameter(int index) override;
-  void Transfer(CChunkFile& file) override;
-};

@@ -7,27 +7,11 @@
 
 #include "effects/LightElement.h"
 #include "effects/ProjectileElement.h"
-#include "render/LightBlocks.h"
+#include "support/ListLightGrid.h"
 #include "world/ItemFixture.h"
 #include "world/manager/CombatEffect.h"
 
 namespace {
-
-// A grid that only keeps which lights are filed in it.
-class CListGrid : public CLightBlocks {
- public:
-  void UpdateLightBlocks(CDynamicLight* light) override {
-    if (std::find(Filed.begin(), Filed.end(), light) == Filed.end()) Filed.push_back(light);
-  }
-  void RemoveLightFromBlocks(CDynamicLight* light) override {
-    Filed.erase(std::remove(Filed.begin(), Filed.end(), light), Filed.end());
-  }
-  const Dynarray<CDynamicLight*>& GetBlockLights(int, int) const override { return None; }
-  std::vector<CDynamicLight*> Filed;
-  Dynarray<CDynamicLight*> None;
-};
-
-CListGrid* gGrid = nullptr;
 
 class LightElementTest : public test_support::ItemFixture {
  protected:
@@ -35,14 +19,9 @@ class LightElementTest : public test_support::ItemFixture {
     ItemFixture::SetUp();
     Hero = MakeCharacter("hero");
     Effect.SetSource(Hero);
-    SavedSource = GetLightBlocksSource();
-    gGrid = &Grid;
-    SetLightBlocksSource([]() -> CLightBlocks* { return gGrid; });
   }
   void TearDown() override {
     while (!Effect.Elements.empty()) Effect.Elements.front()->Remove(&Effect);
-    SetLightBlocksSource(SavedSource);
-    gGrid = nullptr;
     ItemFixture::TearDown();
   }
   CLightElement* Make(const char* parameters, CEffectCarrier* carrier = nullptr) {
@@ -57,8 +36,7 @@ class LightElementTest : public test_support::ItemFixture {
 
   CCombatEffect Effect;
   CBaseCharacterObject* Hero = nullptr;
-  CListGrid Grid;
-  CLightBlocks* (*SavedSource)() = nullptr;
+  test_support::CListLightGrid Grid;
 };
 
 TEST_F(LightElementTest, TheColourReaderScalesAlphaToo) {

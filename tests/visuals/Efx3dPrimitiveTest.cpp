@@ -107,7 +107,8 @@ TEST(Efx3dPrimitiveTest, TheFactoryKnowsFourteenKindsWithTheirDefaults) {
     EXPECT_FLOAT_EQ(p->worldBox.min.x, -50);
     EXPECT_FLOAT_EQ(p->worldBox.max.z, 50);
     EXPECT_FLOAT_EQ(p->Scale.vector[1], 1);
-    EXPECT_FLOAT_EQ(p->AdditiveColor.color[0], 0.5f);
+    // The star's own Additive color has a default of its own.
+    EXPECT_FLOAT_EQ(p->AdditiveColor.color[0], type == EFX3D_FANTASY_STAR ? 1.0f : 0.5f);
     EXPECT_EQ(p->AdditiveColor.isEnabled, 0);
   }
   for (int type : {-1, 14}) {
@@ -121,7 +122,7 @@ TEST(Efx3dPrimitiveTest, TheFactoryKnowsFourteenKindsWithTheirDefaults) {
     int count;
   } listed[] = {{EFX3D_CYLINDER, "Event for PC collision", 18},
                 {EFX3D_SOUND, "Sound small range", 7},
-                {EFX3D_SPOT_LIGHT, "Scale", 3},
+                {EFX3D_SPOT_LIGHT, "Spot exponent", 10},
                 {EFX3D_GENERATE_EVENT, "Generate event", 2}};
   for (const auto& l : listed) {
     std::unique_ptr<CEfx3dPrimitive> p(CreateEfx3dPrimitive(l.type));

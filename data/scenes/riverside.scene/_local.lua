@@ -86,6 +86,14 @@ function MeetTheFerryman()
   print("Riverside: the ferryman's cutscene begins")
 end
 
+-- When his meeting ends, the ferryman's spirit rises from him and waves farewell.
+function CBaseObject:OnDialogEnd()
+  if self.Name == "ferryman" then
+    self:StartSpecialEffect("ferry-spirit")
+    print("Riverside: the ferryman's spirit rises and waves")
+  end
+end
+
 function DialogScriptController:OnNotify(name)
   if name == "DLG-START-BEGIN" then
     print("Riverside: the dialog controller readies the meeting")

@@ -21,10 +21,9 @@ if window then
   print("tollhouse: the light at the window fades out")
 end
 
--- The light over the save point, the veil across the doorway (placed while the door still stands
--- shut) and the plasma panel on the lift.
-for name, effect in pairs({save_point = "save-light", front_door = "door-veil",
-                           lift_platform = "lift-plasma"}) do
+-- The veil across the doorway (placed while the door still stands shut) and the plasma panel on
+-- the lift.
+for name, effect in pairs({front_door = "door-veil", lift_platform = "lift-plasma"}) do
   local object = gObjectManager:FindObjectByName(name)
   if object then
     object:StartSpecialEffect(effect)
@@ -39,3 +38,11 @@ end
 
 -- The Toll House's own music; the river's waits on the music stack, paused where it was.
 gSoundEngine:_Music_Play("tollhouse", 0)
+
+-- The save point shines while the level runs: its light column, spot light, star, motes and
+-- sparks play for as long as it stands.
+local savePoint = gObjectManager:FindObjectByName("save_point")
+if savePoint then
+  savePoint:StartSpecialEffect("save-light")
+  print("tollhouse: the save point shines")
+end

@@ -167,6 +167,13 @@ object 82
     Name hall_floor
     Position 5015 0 5015 1
   end-variables
+object 89
+  based-on-template SaveStone
+  parent 0
+  variables
+    Name save_stone
+    Position 5020 0 5018 1
+  end-variables
 object 83
   based-on-template HallBackWall
   parent 0
