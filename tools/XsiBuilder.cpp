@@ -227,10 +227,12 @@ struct sObjectModel {
   std::vector<sMountNode> mounts = {};
 };
 
-// The cottage stands 8 by 8 with walls 4 high, its door gap in the front (-z) wall; its levels
-// of detail lose the gap and then the roof's overhang.
+// The cottage stands 8 by 8 with walls 10.5 high, its door gap in the front (-z) wall; its
+// levels of detail lose the gap and then the roof's overhang. Its walls reach two free-space-map
+// cells (5 units each) above the ground's, more than a character steps up, so that the path
+// finder leads characters round it.
 std::vector<sPiece> Cottage() {
-  const float wall = 0.4f, side = 8, height = 4, gap = 1.2f, lintel = 2.2f;
+  const float wall = 0.4f, side = 8, height = 10.5f, gap = 1.2f, lintel = 2.2f;
   const float inner = side / 2 - wall / 2;
   const float front = (side - gap) / 2;  // each part of the front wall beside the gap
   return {{Standing(side, height, wall, 0, 0, inner), kPlanks},

@@ -9,6 +9,7 @@
 #include "characters/DamageModifier.h"
 #include "core/GlobalTimer.h"
 #include "mesh/animation/EventNames.h"
+#include "navigation/PathCalculator.h"
 #include "navigation/PathClient.h"
 #include "navigation/PathFollowing.h"
 #include "terrain/Terrain.h"
@@ -284,10 +285,12 @@ class CBaseCharacterObject : public CListedCharacter, public CPathClient {
   // OBSTACLE_ bits. A wish, speed or turn that is not a finite number counts as zero.
   virtual int MoveAndRotateCharacter(const CVector3& wish, float speed, int flags, float turn,
                                      float unused = 0);
-  virtual int TryToMoveTowardsPoint(CVector3 point, CBaseObject* target, float a, float b,
-                                    int flags, int e) {
-    return 0;
-  }
+  // Moves the character a frame's step towards the point, or the target (a character target
+  // counts by tile boxes): within the range (horizontal) and the vertical range, by the MOVE
+  // flags, straight or along a path asked of the path finder. The step's obstacle bits that meet
+  // the whole mask end the move. Answers a TTMTP_ value (CharacterPathFollowing.cpp).
+  virtual int TryToMoveTowardsPoint(CVector3 point, CBaseObject* target, float range,
+                                    float verticalRange, int flags, int obstacleMask = 1);
   // Turns towards the point by at most Turn_speed times the frame step; true when it faces the
   // point within a degree.
   virtual bool TryToRotateTowardsPoint(CVector3 point);
@@ -332,8 +335,23 @@ class CBaseCharacterObject : public CListedCharacter, public CPathClient {
   // kind 0 and zero values, and false.
   bool GetLastTimeHeard(int kind, CGameTime*& time, CVector3*& position, int& chosen,
                         CBaseObject*& source, float& value);
-  virtual void ClearMark() {}
-  virtual void SetMark(const CVector3& at, float extent) {}
+  // The character's reservation of map columns, which other characters' searches with
+  // MOVE_USE_MARKS avoid: the square around the point's cell (half size the template's width in
+  // cells halved, plus a cell per 5 units of the radius), or none (CharacterPathFollowing.cpp).
+  virtual void ClearMark();
+  virtual void SetMark(const CVector3& at, float extent);
+  // Replaces the reservation by the columns x0..x1, z0..z1; x0 below 0 leaves none.
+  void SetMarkRectangle(const int32_t (&rectangle)[4]);
+  // The columns reserved: x0, x1, z0, z1; x0 = -1 when none.
+  int32_t Reservation[4] = {-1, -1, -1, -1};
+  // The path following's own state: the time of the last request or take-over, the flags of the
+  // previous call, and whether a taken-over path is walked.
+  CGameTime LastPathRequestTime;
+  int32_t LastMoveFlags = 0;
+  int32_t FollowingPath = 0;
+  int32_t FollowingPartial = 0;  // the path walked ends short of the goal
+  // The path finder's thread the characters ask (tests step one of their own).
+  static inline CPathCalculator* PathCalculatorUsed = &gPathCalculator;
 
   static constexpr int MM_CHANGE_END = 22;
   static constexpr int kFlyingAttackFlag = 4;  // AF_ATT_FLYING

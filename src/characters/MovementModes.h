@@ -145,8 +145,38 @@ enum eMoveFlag : int {
   MOVE_SQUAT = 0x100,
   MOVE_RUN = 0x200,
   MOVE_WALK = 0x400,
+  MOVE_CRAWL = 0x20,
+  MOVE_MAINTAIN_HEIGHT = 0x80,
+  MOVE_TO_POINT = 0x800,
+  MOVE_STRAIGHTLINE = 0x1000,
+  MOVE_USE_LOS = 0x2000,
+  MOVE_OUTSIDE = 0x4000,
   MOVE_CONSTANT_VELOCITY = 0x8000,
+  MOVE_USE_NO_LOS = 0x10000,
+  MOVE_DEST_ON_GROUND = 0x20000,
+  MOVE_CLOSE_COMBAT = 0x40000,
+  MOVE_EXEC_FULL_PATH = 0x80000,
+  MOVE_TOWARDS = 0x100000,
+  MOVE_USE_MIN_ALTITUDE = 0x200000,
+  MOVE_PRECISE = 0x400000,
+  MOVE_ULTRA_PRECISE = 0x800000,
+  MOVE_NO_WAIT = 0x1000000,
+  MOVE_USE_MARKS = 0x8000000,
+  MOVE_SET_MARK = 0x10000000,
+  MOVE_FACE_TARGET = 0x20000000,
   MOVE_ATTACK = 0x40000000,
+};
+// No script passes it: while a new path is asked for, the character stands instead of walking
+// the old one.
+constexpr int kMoveStandWhileAsking = 0x4000000;
+
+// What TryToMoveTowardsPoint answers (scripts see the same names).
+enum eTTMTPResult : int {
+  TTMTP_FULFILLED = 0,
+  TTMTP_CONTINUE = 1,
+  TTMTP_NO_PATH_MOVEABLE_OBSTACLE = 2,
+  TTMTP_NO_PATH_OBSTACLE = 3,
+  TTMTP_CONTINUE_TOOLONG = 4,
 };
 constexpr int kSettleFlag = 0x2000000;
 

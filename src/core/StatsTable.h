@@ -36,6 +36,7 @@ enum {
   STAT_ROW_TEST1 = 24,
   STAT_ROW_TEST2 = 25,  // the geometry pools' frame reset
   STAT_ROW_TEST3 = 26,
+  STAT_ROW_PATH_FOLLOWING = 27,  // "Test4": the characters' TryToMoveTowardsPoint
   STAT_ROW_OVERLAY = 28,  // "Test5": the frame step times the 2D overlay and loading screen on it
   STAT_ROW_TEST7 = 30,
   STAT_ROW_TEST8 = 31,

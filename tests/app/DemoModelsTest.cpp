@@ -253,7 +253,7 @@ TEST_F(DemoModels, TheHousesJettyAndRaftShowInTheirTextures) {
     const char* name;
     float pitch, heading, distance;
   };
-  const sView views[] = {{"house_1_cottage", -15, 90, 25}, {"~house_2", -15, 180, 25},
+  const sView views[] = {{"house_1_cottage", -15, 270, 25}, {"~house_2", -15, 180, 25},
                          {"house_3", -15, 90, 25},         {"jetty", -30, 90, 25},
                          {"ferry_raft_deck", -30, 90, 20}};
   for (const sView& view : views) {

@@ -159,6 +159,11 @@ local kStrikeReach = 5
 function Guard:GameUpdate()
   self:ResolveAttention()
   self:StrikeBack()
+  self:Walk()
+end
+
+-- Where he walks is his level's to say (Riverside's patrol); elsewhere he stands.
+function Guard:Walk()
 end
 
 function Guard:StrikeBack()

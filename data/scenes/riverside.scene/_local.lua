@@ -321,3 +321,69 @@ end
 
 -- The player's crossbow burns with its blue fire whenever he holds it.
 LightThePlayersCrossbow()
+
+-- The guard's patrol, which the level starts when asked (PatrolTheGuard(), from the console too):
+-- he walks between his two posts on either side of the first house and finds his way round it,
+-- saying where he is every fifth of a second and when he reaches a post. Once provoked (an attacker
+-- is his attack target) he leaves the patrol and goes for the attacker until his sword reaches
+-- him. PatrolTheGuard(false) sends him back to standing.
+local kPatrolPosts = {CVector3:instance(4016, 0, 3986), CVector3:instance(4044, 0, 3986)}
+local kPostRange, kSwordReach, kLogEvery = 2, 5, 0.2
+
+function PatrolTheGuard(on)
+  local guard = gObjectManager:FindObjectByName("guard")
+  if guard == nil then
+    print("Riverside: there is no guard to patrol")
+    return
+  end
+  guard.Patrolling = on ~= false
+  guard.PatrolPost = guard.PatrolPost or 1
+  print(string.format("Riverside: the guard %s his patrol", guard.Patrolling and "begins" or "ends"))
+end
+
+local function Seconds()
+  return gGlobalTimer:GetUniversalTime():TimeDifference(CGameTime.ZERO)
+end
+
+function Guard:Walk()
+  if self.Dead then
+    return
+  end
+  local target = self.CurrentAttackTarget
+  if target and not target.Dead then
+    -- Provoked: to the attacker, a character target, until the sword reaches him.
+    if combatDistance(self, target) <= kSwordReach then
+      self.Chasing = nil
+      return
+    end
+    if not self.Chasing then
+      self.Chasing = true
+      print(string.format("Riverside: the %s goes for %s", self.Name, target.Name))
+    end
+    local at = target:GetPosition()
+    self:TryToMoveTowardsPoint(CVector3:instance(at.x, at.y, at.z), target, kSwordReach, 10,
+                               bor(MOVE_RUN, MOVE_CLOSE_COMBAT))
+    return
+  end
+  if not self.Patrolling then
+    return
+  end
+  local now = Seconds()
+  if now >= (self.PatrolLogAt or 0) then
+    self.PatrolLogAt = now + kLogEvery
+    local p = self:GetPosition()
+    print(string.format("Riverside: the %s patrols at %.1f %.1f", self.Name, p.x, p.z))
+  end
+  local post = kPatrolPosts[self.PatrolPost]
+  local result = self:TryToMoveTowardsPoint(post, nil, kPostRange, 10, MOVE_WALK)
+  if result == TTMTP_FULFILLED then
+    local p = self:GetPosition()
+    print(string.format("Riverside: the %s reaches post %d at %.1f %.1f", self.Name,
+                        self.PatrolPost, p.x, p.z))
+    self.PatrolPost = 3 - self.PatrolPost
+  elseif result == TTMTP_NO_PATH_OBSTACLE and not self.PatrolBlocked then
+    -- Said once; he asks again each frame.
+    self.PatrolBlocked = true
+    print(string.format("Riverside: the %s finds no way to post %d", self.Name, self.PatrolPost))
+  end
+end
