@@ -106,8 +106,11 @@ bool DisplayModeBefore(const sDisplayModeRecord& a, const sDisplayModeRecord& b)
 }
 
 // The console's and the graphs' notices are left to their owners at exit: the layer is a
-// program-long singleton and touches no other one from its destructor.
-CUserInterfaceLayer::~CUserInterfaceLayer() = default;
+// program-long singleton and touches no other one from its destructor. Only the program-wide
+// pointer to its console goes, so no print reaches a console that is gone.
+CUserInterfaceLayer::~CUserInterfaceLayer() {
+  if (gInGameConsole == &InGameConsole) gInGameConsole = nullptr;
+}
 
 CUserInterfaceLayer::CUserInterfaceLayer() {
   // The console lives in the renderer's floor: the game's command interpreter and its

@@ -213,7 +213,20 @@ TEST_F(Overlay, TheFadeCoversTheScreenByTheTimeLeftOnTheUnscaledClock) {
   EXPECT_TRUE(test_support::PixelNear(At(308, 208), Colour(kCursorColour)));
 }
 
+// A layer made for a while (a test's) hands the program its console; once gone, a script's print
+// must not reach that console.
+TEST(OverlayLife, ALayerGoneLeavesNoConsoleBehind) {
+  CInGameConsole* const programsConsole = gInGameConsole;
+  {
+    CUserInterfaceLayer layer;
+    EXPECT_EQ(gInGameConsole, &layer.InGameConsole);
+  }
+  EXPECT_EQ(gInGameConsole, nullptr);
+  gInGameConsole = programsConsole;
+}
+
 TEST(OverlayFade, AlphaIsTheShareOfTheDurationLeft) {
+  CInGameConsole* const programsConsole = gInGameConsole;
   CUserInterfaceLayer layer;
   layer.FadeEndTime = CGameTime(10000);
   const struct {
@@ -230,6 +243,7 @@ TEST(OverlayFade, AlphaIsTheShareOfTheDurationLeft) {
   layer.FadeDuration = 0.5f;
   EXPECT_NEAR(layer.FadeAlpha(CGameTime(0)), 0.02f, 1e-5);  // 0.01 s left of 0.5
   EXPECT_NEAR(layer.FadeAlpha(CGameTime(-10000000)), 1, 1e-6) << "clamped";
+  gInGameConsole = programsConsole;
 }
 
 TEST_F(Overlay, TheRecorderPicturesTakeTheirPlacesAndTheFirstBlinks) {
