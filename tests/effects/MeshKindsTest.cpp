@@ -93,8 +93,9 @@ class MeshKindsTest : public test_support::GLWindowOn<test_support::ItemFixture>
     Effect.SetSource(nullptr);
   }
   void TearDown() override {
-    while (!Effect.Elements.empty()) Effect.Elements.front()->Remove(&Effect);
+    // What a test's draws queued still names the elements' shaders: it is drawn before they go.
     gRenderQueue.Flush(0);
+    while (!Effect.Elements.empty()) Effect.Elements.front()->Remove(&Effect);
     gNRAEffects.Free();
     gRandomSeeds[RANDOM_VISUAL] = savedSeed;
     Manager->FreeSpaceMap = Manager->OwnFreeSpaceMap;
