@@ -22,16 +22,6 @@ namespace {
 class CharacterSaveDemo : public test_support::DemoGameFixture {
  protected:
   const char* FolderPrefix() const override { return "dunvarrow-character-save"; }
-  void RunFor(double seconds) {
-    const CGameTime until = gGlobalTimer.GetTime() +
-                            CGameTime(int64_t(seconds * double(CGlobalTimer::GetFrequencyTicks())));
-    while (gGlobalTimer.GetTime() < until) ASSERT_TRUE(RunMainLoopPass(&exitCode));
-  }
-  // Passes until the scene loader has served its request.
-  void Serve() {
-    for (int i = 0; i < 60 && (gSceneLoader.RequestPending || gSceneLoader.Mode != 0); ++i)
-      ASSERT_TRUE(RunMainLoopPass(&exitCode));
-  }
   template <class T = CBaseCharacterObject>
   static T* Find(const char* name) {
     return dynamic_cast<T*>(gObjectManager->FindObjectByName(name));

@@ -14,11 +14,6 @@ namespace {
 class DamageModifierDemo : public test_support::DemoGameFixture {
  protected:
   const char* FolderPrefix() const override { return "dunvarrow-damage"; }
-  void RunFor(double seconds) {
-    const CGameTime until = gGlobalTimer.GetTime() +
-                            CGameTime(int64_t(seconds * double(CGlobalTimer::GetFrequencyTicks())));
-    while (gGlobalTimer.GetTime() < until) ASSERT_TRUE(RunMainLoopPass(&exitCode));
-  }
 };
 
 TEST_F(DamageModifierDemo, TheTorchBasinSetsThePlayerOnFireAndHisLifeDrains) {

@@ -16,6 +16,7 @@
 #include "app/SceneLoader.h"
 #include "app/Startup.h"
 #include "core/Console.h"
+#include "core/GlobalTimer.h"
 #include "properties/FeelManager.h"
 #include "sound/SoundEngine.h"
 #include "support/SingleInstanceClient.h"
@@ -65,6 +66,18 @@ class DemoGameFixture : public testing::Test {
     std::filesystem::remove_all(userFolder);
   }
   virtual const char* FolderPrefix() const { return "dunvarrow-demo"; }
+
+  // Frame passes until the game time has moved on by the seconds.
+  void RunFor(double seconds) {
+    const CGameTime until = gGlobalTimer.GetTime() +
+                            CGameTime(int64_t(seconds * double(CGlobalTimer::GetFrequencyTicks())));
+    while (gGlobalTimer.GetTime() < until) ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  }
+  // Passes until the scene loader has served its request.
+  void Serve() {
+    for (int i = 0; i < 60 && (gSceneLoader.RequestPending || gSceneLoader.Mode != 0); ++i)
+      ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  }
 
   // The console lines posted so far that hold the text.
   static int CountConsoleLines(const char* text) {

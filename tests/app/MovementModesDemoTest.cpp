@@ -18,11 +18,6 @@ class MovementModesDemo : public test_support::DemoGameFixture {
  protected:
   const char* FolderPrefix() const override { return "dunvarrow-movement"; }
   // Runs the game for the seconds of game time.
-  void RunFor(double seconds) {
-    const CGameTime until = gGlobalTimer.GetTime() +
-                            CGameTime(int64_t(seconds * double(CGlobalTimer::GetFrequencyTicks())));
-    while (gGlobalTimer.GetTime() < until) ASSERT_TRUE(RunMainLoopPass(&exitCode));
-  }
 };
 
 // Needs the guard of the character templates and the characters' frame update, which call the

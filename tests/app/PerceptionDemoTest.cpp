@@ -21,11 +21,6 @@ namespace {
 class PerceptionDemo : public test_support::DemoGameFixture {
  protected:
   const char* FolderPrefix() const override { return "dunvarrow-perception"; }
-  void RunFor(double seconds) {
-    const CGameTime until = gGlobalTimer.GetTime() +
-                            CGameTime(int64_t(seconds * double(CGlobalTimer::GetFrequencyTicks())));
-    while (gGlobalTimer.GetTime() < until) ASSERT_TRUE(RunMainLoopPass(&exitCode));
-  }
   // The console's lines so far. The console keeps only its last lines, so indices compare only
   // within one copy.
   static std::vector<sConsoleLine> Lines() {

@@ -18,15 +18,6 @@ namespace {
 class TollHouseVisualisationsDemo : public test_support::DemoGameFixture {
  protected:
   const char* FolderPrefix() const override { return "dunvarrow-tollhouse-vis"; }
-  void RunFor(double seconds) {
-    const CGameTime until = gGlobalTimer.GetTime() +
-                            CGameTime(int64_t(seconds * double(CGlobalTimer::GetFrequencyTicks())));
-    while (gGlobalTimer.GetTime() < until) ASSERT_TRUE(RunMainLoopPass(&exitCode));
-  }
-  void Serve() {
-    for (int i = 0; i < 60 && (gSceneLoader.RequestPending || gSceneLoader.Mode != 0); ++i)
-      ASSERT_TRUE(RunMainLoopPass(&exitCode));
-  }
   // The player character goes along to the Toll House.
   void GoToTheTollHouse() {
     auto* walker = dynamic_cast<CBaseCharacterObject*>(gObjectManager->FindObjectByName("player"));

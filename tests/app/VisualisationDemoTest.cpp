@@ -32,10 +32,6 @@ namespace {
 class VisualisationDemo : public test_support::DemoGameFixture {
  protected:
   const char* FolderPrefix() const override { return "dunvarrow-visualisations"; }
-  void Serve() {
-    for (int i = 0; i < 60 && (gSceneLoader.RequestPending || gSceneLoader.Mode != 0); ++i)
-      ASSERT_TRUE(RunMainLoopPass(&exitCode));
-  }
   // The first primitive of the kind that an element playing for the object (any, when none is
   // named) holds.
   template <class T>
