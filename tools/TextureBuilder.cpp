@@ -446,6 +446,25 @@ bool WriteInterfaceTextures(const std::string& textures) {
   return ok;
 }
 
+// The title screen's pictures: a dusk over the river as its background (a sky fading into a dark
+// water band crossed by a pale ferry line) and the "start" button, a gold-rimmed dark plate.
+bool WriteTitleScreenTextures(const std::string& textures) {
+  const std::string ui = textures + "\\ui\\";
+  bool ok = true;
+  ok &= WritePicture(ui + "title_background.tga", 256, 256, [](int x, int y) {
+    const double t = y / 255.0;
+    if (t < 0.62) return Argb(1, 0.55 - 0.35 * t, 0.3 - 0.1 * t, 0.35 + 0.2 * t);
+    const bool line = std::abs(y - 200) < 2 && x > 40 && x < 216;
+    if (line) return Argb(1, 0.85, 0.75, 0.5);
+    return Argb(1, 0.05, 0.1 + 0.05 * std::sin(x * 0.2), 0.22);
+  });
+  ok &= WritePicture(ui + "title_start.tga", 128, 32, [](int x, int y) {
+    const bool rim = x < 2 || y < 2 || x >= 126 || y >= 30;
+    return rim ? Argb(1, 0.85, 0.68, 0.25) : Argb(1, 0.12, 0.1, 0.08);
+  });
+  return ok;
+}
+
 // Riverside's ground: grass, sand, rock and the riverbed, and the water layer drawn over the
 // river's cells, each tiling seamlessly (whole sine periods across the picture).
 bool WriteTerrainTextures(const std::string& terrain) {
@@ -567,6 +586,7 @@ int main(int argc, char** argv) {
   int failures = WriteDemoTextures(textures, argv[2]) ? 0 : 1;
   failures += WriteTerrainTextures(terrain) ? 0 : 1;
   failures += WriteInterfaceTextures(textures) ? 0 : 1;
+  failures += WriteTitleScreenTextures(textures) ? 0 : 1;
   failures += WriteSpellTextures(textures) ? 0 : 1;
   failures += CompressFolder(textures);
   failures += CompressFolder(terrain);

@@ -1,6 +1,7 @@
 // What scripts call on the application object beyond the frame step: user-interface sounds, the
 // camera's direction, the screen switch, the dialog hooks and a few small operations.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "app/Game.h"
@@ -153,5 +154,10 @@ int OpenApplicationBindings(lua_State* L) {
   tolua_array(L, "", GetEntryPointCode, SetEntryPointCode);
   tolua_endmodule(L);
   tolua_endmodule(L);
+  // Runs that go straight to the world (the tests, the tools' headless plays) skip the title.
+  if (std::getenv("DUNVARROW_SKIP_TITLE")) {
+    lua_pushboolean(L, 1);
+    lua_setglobal(L, "skipTitleScreen");
+  }
   return 1;
 }

@@ -39,6 +39,8 @@ CLEUserInterfaceElement::~CLEUserInterfaceElement() {
     }
   }
   Observers.Clear();
+  for (int i = 0; i < Fostered.count; ++i) Fostered.data[i]->Parent = nullptr;
+  Fostered.Clear();
   for (int slot = 0; slot < kSourceSlots; ++slot) LeaveSource(slot);
   DetachFromList();
   if (Screen) Screen->ForgetElement(this);
@@ -55,7 +57,19 @@ CLEUserInterfaceElement::~CLEUserInterfaceElement() {
 // ---------------------------------------------------------------------------------------------
 // The tree
 
-void CLEUserInterfaceElement::SetParent(CLEUserInterfaceElement* parent) { Parent = parent; }
+// The parent pointer alone: a parent that does not list the element as a child keeps it among its
+// foster children, so that its death clears the pointer instead of leaving it dangling.
+void CLEUserInterfaceElement::SetParent(CLEUserInterfaceElement* parent) {
+  if (parent && IsInSubtree(parent)) {
+    CConsole::print(1, "SetParent: an element cannot become a child of itself or of its "
+                       "descendants");
+    return;
+  }
+  if (Parent) RemoveFromList(Parent->Fostered, this);
+  Parent = parent;
+  if (parent && IndexInList(parent->Children, this) < 0)
+    InsertInList(parent->Fostered, this, parent->Fostered.count);
+}
 
 void CLEUserInterfaceElement::SetScreen(CLEUserInterfaceScreen* screen) {
   if (Screen) Screen->ForgetElement(this);
@@ -67,13 +81,14 @@ CLEUserInterfaceScreen* CLEUserInterfaceElement::GetScreen() const { return Scre
 
 CLEUserInterfaceElement* CLEUserInterfaceElement::GetParent() const { return Parent; }
 
+// A parent set by SetParent alone does not hold the element: the screen's list may.
 void CLEUserInterfaceElement::DetachFromList() {
   if (Parent) {
     RemoveFromList(Parent->Children, this);
+    RemoveFromList(Parent->Fostered, this);
     Parent = nullptr;
-  } else if (Screen) {
-    RemoveFromList(Screen->Elements, this);
   }
+  if (Screen) RemoveFromList(Screen->Elements, this);
 }
 
 bool CLEUserInterfaceElement::IsInSubtree(const CLEUserInterfaceElement* element) const {

@@ -39,6 +39,7 @@ class CLEUserInterfaceElement : public CLuaElement {
   CLEUserInterfaceElement(const CLEUserInterfaceElement&) = delete;
   CLEUserInterfaceElement& operator=(const CLEUserInterfaceElement&) = delete;
 
+  // The parent pointer only; refused (logged) when the parent is this element or below it.
   virtual void SetParent(CLEUserInterfaceElement* parent);
   virtual void SetScreen(CLEUserInterfaceScreen* screen);
   virtual CLEUserInterfaceScreen* GetScreen() const;
@@ -153,6 +154,8 @@ class CLEUserInterfaceElement : public CLuaElement {
   uint32_t ActionPass = 0;  // counts the list's passes
   Dynarray<CLEUserInterfaceElement*> Children;
   Dynarray<CLEUserInterfaceElement*> Observers;
+  // Elements whose parent pointer (SetParent) names this one though they are not its children.
+  Dynarray<CLEUserInterfaceElement*> Fostered;
   int32_t SourceKinds[kSourceSlots] = {0, 0, 0, 0};
   CLEUserInterfaceElement* Sources[kSourceSlots] = {nullptr, nullptr, nullptr, nullptr};
   CVector2 relativeCursorPosition{0, 0};

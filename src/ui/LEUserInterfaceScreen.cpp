@@ -188,7 +188,8 @@ void CLEUserInterfaceScreen::EnableMouse(bool on) {
 }
 
 void CLEUserInterfaceScreen::SetCurrentCursor(int index) {
-  CurrentCursor = index >= kCursorSlots ? -1 : index;
+  // Any number outside the slots selects none: a negative one would index before them.
+  CurrentCursor = IsCursorSlot(index) ? index : -1;
 }
 
 void CLEUserInterfaceScreen::LoadMouseCursor(int index, const char* textureName) {

@@ -8,6 +8,10 @@ function CObjectManager:GameClose()
     titleScreen:delete()
     titleScreen = nil
   end
+  if pauseScreen then
+    pauseScreen:delete()
+    pauseScreen = nil
+  end
 end
 
 -- The dialogs' font: 13 pixels high whatever the window's width.
@@ -425,24 +429,143 @@ function CLEUserInterfaceScreen:OnFade() end
 function CLEUserInterfaceScreen:OnEndScheme() end
 function CLEUserInterfaceScreen:FlashScreen(colour, a, b, c) end
 
--- The title screen: made once for the script state, handed its own script class, and made the
--- game's current screen at every start; deleted as the game closes. Its elements come with the
--- interface's bindings.
+-- Every element answers the events the interface raises on it; the demo's elements override
+-- what they use. A click nobody answers passes on to the parent.
+function CLEUserInterfaceElement:OnBeforeShow() end
+function CLEUserInterfaceElement:OnBeforeHide() end
+function CLEUserInterfaceElement:OnGetFocus() end
+function CLEUserInterfaceElement:OnLooseFocus() end
+function CLEUserInterfaceElement:OnLClick() end
+function CLEUserInterfaceElement:OnLDblClick() end
+function CLEUserInterfaceElement:OnRClick() end
+function CLEUserInterfaceElement:OnBeginDrag() end
+function CLEUserInterfaceElement:OnEndDrag(target) end
+function CLEUserInterfaceElement:OnScreenResolutionChanged() end
+function CLEUserInterfaceElement:OnObjectDeleted(object) end
+function CLEUserInterfaceElement:OnBeforeRender() end
+function CLEUserInterfaceElement:OnAfterRender() end
+
+-- A new game on the first level, from the title screen's "start".
+function StartNewGame()
+  print("global.lua: a new game starts")
+  gGame:AddInterfaceScreen(nil)
+  gSceneLoader:SwitchLevel(gDebug:GetStringFeelAttribute("Game", "First_level_scene"), "", 1)
+end
+
+-- The title screen: the dusk over the river across the whole view and the "start" plate, whose
+-- click begins the new game. Made once for the script state and made current at its first
+-- game start (not again at level switches); runs that go straight to the world skip it.
 TitleScreen = TitleScreen or {}
+TitleStart = TitleStart or {}
 
 function TitleScreen:OnBecomeActive(previous)
   print("global.lua: the title screen is up")
 end
 
-gLua:RegisterClass("TitleScreen", "CLEUserInterfaceScreen")
+function TitleStart:OnLClick()
+  print("global.lua: start clicked")
+  self:ReturnBool(1)
+  StartNewGame()
+end
 
--- Kept under a name saved games leave alone: a screen is not part of a save.
-if gGame then
-  if titleScreen == nil then
-    titleScreen = CLEUserInterfaceScreen:new()
-    titleScreen:SetTag("TitleScreen")
+gLua:RegisterClass("TitleScreen", "CLEUserInterfaceScreen")
+gLua:RegisterClass("TitleStart", "CLEUserInterfacePicture")
+
+-- A text centred on a plate of the size: the text centres on its pivot, put at the plate's
+-- middle.
+function MakeLabel(text, width, height)
+  local label = CLEUserInterfaceText:new(text)
+  label:SetFont("dialog")
+  label:SetSize(width, height)
+  label:SetCenter(width / 2, height / 2)
+  label:SetPosition(width / 2, height / 2)
+  label:SetAlignment(UITEXTALIGN_CENTER, UITEXTALIGN_CENTER)
+  return label
+end
+
+function MakeTitleScreen()
+  local screen = CLEUserInterfaceScreen:new()
+  screen:SetTag("TitleScreen")
+  screen:SetFullScreen(1)
+  local background = CLEUserInterfacePicture:new("title_background.tga")
+  background:SetSize(1024, 768)
+  background:SetFocusable(0)
+  screen:Add(background)
+  local start = CLEUserInterfacePicture:new("title_start.tga", 448, 560)
+  start:SetTag("TitleStart")
+  screen:Add(start)
+  start:AddChild(MakeLabel("Start", 128, 32))
+  screen:EnableMouse(1)
+  return screen
+end
+
+-- The pause screen: the game stops under it; "save" and "load" keep and bring back the game
+-- through the scene loader as the quick keys do, "resume" goes back to play.
+PauseScreen = PauseScreen or {}
+PauseSave = PauseSave or {}
+PauseLoad = PauseLoad or {}
+PauseResume = PauseResume or {}
+
+function PauseSave:OnLClick()
+  self:ReturnBool(1)
+  gSceneLoader:SaveGame("pause")
+end
+
+function PauseLoad:OnLClick()
+  self:ReturnBool(1)
+  HidePauseScreen()
+  gSceneLoader:LoadGame("pause")
+end
+
+function PauseResume:OnLClick()
+  self:ReturnBool(1)
+  HidePauseScreen()
+end
+
+gLua:RegisterClass("PauseScreen", "CLEUserInterfaceScreen")
+gLua:RegisterClass("PauseSave", "CLEUserInterfaceElement")
+gLua:RegisterClass("PauseLoad", "CLEUserInterfaceElement")
+gLua:RegisterClass("PauseResume", "CLEUserInterfaceElement")
+
+function MakePauseScreen()
+  local screen = CLEUserInterfaceScreen:new()
+  screen:SetTag("PauseScreen")
+  screen:PauseAware(0)
+  local shade = CLEUserInterfaceElement:new(0, 0, 1024, 768)
+  shade:SetColor(0, 0, 0, 0.5)
+  shade:SetFocusable(0)
+  screen:Add(shade)
+  local rows = { { "PauseResume", "Resume" }, { "PauseSave", "Save" }, { "PauseLoad", "Load" } }
+  for i = 1, 3 do
+    local row = CLEUserInterfaceElement:new(412, 280 + (i - 1) * 64, 200, 40)
+    row:SetTag(rows[i][1])
+    row:SetColor(0.12, 0.1, 0.08, 0.9)
+    row:AddChild(MakeLabel(rows[i][2], 200, 40))
+    screen:Add(row)
   end
-  gGame:AddInterfaceScreen(titleScreen)
+  screen:EnableMouse(1)
+  return screen
+end
+
+function ShowPauseScreen()
+  if pauseScreen == nil then
+    pauseScreen = MakePauseScreen()
+  end
+  gGame:PauseGame(1)
+  gGame:AddInterfaceScreen(pauseScreen)
+end
+
+function HidePauseScreen()
+  gGame:AddInterfaceScreen(nil)
+  gGame:PauseGame(0)
+end
+
+-- Kept under names saved games leave alone: a screen is not part of a save.
+if gGame and titleScreen == nil then
+  titleScreen = MakeTitleScreen()
+  if not skipTitleScreen then
+    gGame:AddInterfaceScreen(titleScreen)
+  end
 end
 
 print("global.lua: The Ferryman's Toll scripts loaded")

@@ -176,3 +176,52 @@ function classDefine:register(pre)
   pre = pre or ''
   output(pre .. 'tolua_constant(tolua_S,"' .. self.lname .. '",' .. (self.value or self.name) .. ');')
 end
+
+-- The members of interface objects (classes deriving from CLuaElement): a field or a reference
+-- they hand out is a view that goes with the object, an interface object they answer goes out
+-- under its tag, and an integer argument is truncated toward zero within the int range.
+local function InterfaceRewrite(line)
+  line = string.gsub(line, 'tolua_pushusertype%(tolua_S,%(void%*%)(&[^,]+),"([^"]+)"%)',
+                     'PushInterfaceView(tolua_S,(void*)%1,"%2",self)')
+  line = string.gsub(line, 'tolua_pushusertype%(tolua_S,%(void%*%)tolua_ret,"([%w_]+)"%)',
+                     function(type)
+                       if DerivesFrom(type, 'CLuaElement') then
+                         return 'PushScriptElement(tolua_S,tolua_ret)'
+                       end
+                     end)
+  line = string.gsub(line, '%(%(int%)%s*tolua_tonumber%(([^)]*)%)%)',
+                     'ScriptTruncatedInt(tolua_tonumber(%1))')
+  return line
+end
+
+local function WithInterfaceRewrite(self, write)
+  local class = self.parent and self.parent.name
+  if self.name == 'new' or not class or not DerivesFrom(class, 'CLuaElement') then
+    return write()
+  end
+  local plain = output
+  output = function(...)
+    local line = table.concat(arg, '')
+    local changed = InterfaceRewrite(line)
+    if changed ~= line then
+      return plain(changed)
+    end
+    return plain(unpack(arg))
+  end
+  write()
+  output = plain
+end
+
+local functionSupcode = classFunction.supcode
+function classFunction:supcode(local_constructor)
+  return WithInterfaceRewrite(self, function()
+    return functionSupcode(self, local_constructor)
+  end)
+end
+
+local variableSupcode = classVariable.supcode
+function classVariable:supcode()
+  return WithInterfaceRewrite(self, function()
+    return variableSupcode(self)
+  end)
+end

@@ -2,6 +2,8 @@
 // by the generated code only.
 #pragma once
 
+#include <cstdint>
+
 #include <lua.hpp>
 
 #include "script/GeneratedBinding.h"
@@ -51,4 +53,38 @@ static int tolua_UserInterfacePackage_CLuaElement_SetTag00(lua_State* tolua_S) {
   if (!self) tolua_error(tolua_S, "invalid 'self' in function 'SetTag'", NULL);
   self->SetTag(lua_tostring(tolua_S, 2));
   return 0;
+}
+
+// A number for an integer argument, truncated toward zero; one outside the int range (or not a
+// number at all) takes the nearest end, never an undefined conversion.
+inline int ScriptTruncatedInt(lua_Number value) {
+  if (!(value == value)) return 0;
+  if (value <= -2147483648.0) return INT32_MIN;
+  if (value >= 2147483647.0) return INT32_MAX;
+  return static_cast<int>(value);
+}
+
+// A field of an interface object handed out by reference: the script sees the object's own
+// memory, so the view goes with the object. Once the interface deletes it, the view reads as
+// null ("invalid 'self'"), and while the view is held the object's script value stays too.
+inline void PushInterfaceView(lua_State* L, const void* field, const char* type,
+                              const void* owner) {
+  PushScriptObject(L, const_cast<void*>(field), type);
+  if (lua_isnil(L, -1)) return;
+  PushWeakRegistryTable(L, "dunvarrow_view_owners");
+  lua_pushvalue(L, -2);
+  lua_pushvalue(L, 1);
+  lua_rawset(L, -3);
+  lua_pop(L, 1);
+  RecordScriptView(L, -1, owner);
+}
+
+// The element's position and colour as the script reads them: the element's own fields.
+inline CVector2& ScriptElementPosition(CLEUserInterfaceElement* self) { return self->Position; }
+inline Vector& ScriptElementColor(CLEUserInterfaceElement* self) {
+  static_assert(sizeof(Vector) == sizeof self->Color, "a colour is four floats");
+  return *reinterpret_cast<Vector*>(self->Color);
+}
+inline void ScriptElementGlobalPosition(const CLEUserInterfaceElement* self, CVector2& out) {
+  out = self->GetGlobalPosition();
 }
