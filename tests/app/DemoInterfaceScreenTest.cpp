@@ -1,11 +1,15 @@
-// A user-interface screen made current in the running demo is drawn over the world.
+// A user-interface screen made current in the running demo is drawn over the world; the demo's
+// title screen shows its picture and starts the new game from its "start".
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "app/DemoGameFixture.h"
+#include "app/InputTestSupport.h"
 #include "app/Game.h"
 #include "script/BindingRuntime.h"
 #include "script/LuaSystem.h"
@@ -15,9 +19,53 @@
 
 namespace {
 
+// The game starts on its title screen here, as a player's does.
 class DemoInterfaceScreenTest : public test_support::DemoGameFixture {
  protected:
+  void SetUp() override {
+    const char* skip = std::getenv("DUNVARROW_SKIP_TITLE");
+    savedSkip = skip ? skip : "";
+    unsetenv("DUNVARROW_SKIP_TITLE");
+    DemoGameFixture::SetUp();
+  }
+  void TearDown() override {
+    DemoGameFixture::TearDown();
+    if (!savedSkip.empty()) setenv("DUNVARROW_SKIP_TITLE", savedSkip.c_str(), 1);
+  }
   const char* FolderPrefix() const override { return "dunvarrow-demo-screen"; }
+
+  // The script expression's value as tostring gives it.
+  static std::string Eval(const std::string& expression) {
+    gLua.DoString(("demo_eval = tostring(" + expression + ")").c_str());
+    lua_getglobal(gLua.State, "demo_eval");
+    std::string text = lua_tostring(gLua.State, -1) ? lua_tostring(gLua.State, -1) : "?";
+    lua_pop(gLua.State, 1);
+    return text;
+  }
+
+  // A pixel of the last frame at a point of the 1024 x 768 interface space.
+  static std::vector<int> UIPixel(float x, float y) { return PixelAt(x / 1024.0f, y / 768.0f); }
+
+  // A left click of the mouse at a point of the interface space, as the window reports it.
+  static void Click(float x, float y) {
+    SDL_Event event = {};
+    event.type = SDL_MOUSEMOTION;
+    event.motion.x = int(x / 1024.0f * float(gGame.displayWidth));
+    event.motion.y = int(y / 768.0f * float(gGame.displayHeight));
+    SDL_PushEvent(&event);
+    for (const bool down : {true, false}) {
+      event = {};
+      event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+      event.button.button = SDL_BUTTON_LEFT;
+      event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+      event.button.clicks = 1;
+      event.button.x = int(x / 1024.0f * float(gGame.displayWidth));
+      event.button.y = int(y / 768.0f * float(gGame.displayHeight));
+      SDL_PushEvent(&event);
+    }
+  }
+
+  std::string savedSkip;
 
   void RunFrames(int count) {
     for (int i = 0; i < count; ++i) ASSERT_TRUE(RunMainLoopPass(&exitCode));
@@ -133,18 +181,75 @@ TEST_F(DemoInterfaceScreenTest, TheTitleScreenAnswersUnderItsOwnScriptClass) {
   ASSERT_NE(value, nullptr);
   auto* panel = static_cast<CLEUserInterfaceElement*>(value->Pointer);
   panel->SetColor(1, 0, 0, 1);
+  const int elements = title->GetElementCount();  // the picture and the start plate
   title->Add(panel);
   RunFrames(2);
   const std::vector<int> kRed = {255, 0, 0};
   EXPECT_EQ(PixelAt(0.25f, 0.25f), kRed);
   gLua.DoString("panel:delete()");
-  EXPECT_EQ(title->GetElementCount(), 0);
+  EXPECT_EQ(title->GetElementCount(), elements);
   RunFrames(2);
   EXPECT_NE(PixelAt(0.25f, 0.25f), kRed);
   // The current screen deleted by its script: the game draws on without one.
   gLua.DoString("titleScreen:delete()  titleScreen = nil");
   EXPECT_EQ(gGame.GetCurrentScreen(), nullptr);
   RunFrames(2);
+}
+
+// The title screen covers the view with its picture, its "start" plate (and a child a script
+// gives it) at the window pixels of their interface positions; a click on the plate reaches its
+// script and the first level loads anew, the world drawn again.
+TEST_F(DemoInterfaceScreenTest, TheTitlesStartBeginsTheNewGame) {
+  RunFrames(3);
+  CLEUserInterfaceScreen* title = gGame.GetCurrentScreen();
+  ASSERT_NE(title, nullptr);
+  EXPECT_STREQ(title->GetTag(), "TitleScreen");
+  EXPECT_TRUE(title->IsFullScreen());
+  gLua.DoString("marker = CLEUserInterfaceElement:new(100, 8, 16, 16)  marker:SetColor(1, 0, 0, 1)"
+                " titleScreen:GetElementByIndex(1):AddChild(marker)");
+  RunFrames(2);
+  // The dusk sky above, the dark water below, the plate's dark middle and the marker on it.
+  const std::vector<int> sky = UIPixel(100, 40), water = UIPixel(100, 720),
+                         plate = UIPixel(458, 566), marker = UIPixel(556, 576);
+  EXPECT_GT(sky[0], 100) << sky[0] << " " << sky[1] << " " << sky[2];
+  EXPECT_GT(sky[0], sky[1] + 30);
+  EXPECT_LT(water[0], 40) << water[0] << " " << water[1] << " " << water[2];
+  EXPECT_GT(water[2], water[0]);
+  EXPECT_LT(plate[0], 50) << plate[0] << " " << plate[1] << " " << plate[2];
+  EXPECT_EQ(marker, (std::vector<int>{255, 0, 0}));
+  gLua.DoString("marker:delete()  marker = nil");
+
+  const int clicked = CountConsoleLines("global.lua: start clicked");
+  const int started = CountConsoleLines("global.lua: a new game starts");
+  Click(470, 576);
+  RunFrames(2);
+  EXPECT_EQ(CountConsoleLines("global.lua: start clicked"), clicked + 1);
+  EXPECT_EQ(CountConsoleLines("global.lua: a new game starts"), started + 1);
+  EXPECT_EQ(gGame.GetCurrentScreen(), nullptr);
+  Serve();
+  EXPECT_NE(std::string(gSceneLoader.CurrentScene).find("riverside"), std::string::npos)
+      << gSceneLoader.CurrentScene;
+  RunFrames(3);
+  EXPECT_NE(UIPixel(100, 40), sky) << "the world is drawn again";
+  // The title stays made but not current through the new game's start.
+  EXPECT_EQ(Eval("titleScreen ~= nil"), "true");
+  EXPECT_EQ(gGame.GetCurrentScreen(), nullptr);
+}
+
+// The screen's key queries read the game's input state: a press is new in its own frame only.
+TEST_F(DemoInterfaceScreenTest, AKeyIsPressedForTheFirstTimeOnlyInTheFrameOfThePress) {
+  RunFrames(2);
+  ASSERT_EQ(Eval("titleScreen:KeyPressed(STDKEY_W)"), "nil");
+  test_support::InputWindow::Key(SDL_SCANCODE_W, true);
+  RunFrames(1);
+  EXPECT_EQ(Eval("titleScreen:KeyPressedForTheFirstTime(STDKEY_W)"), "1");
+  EXPECT_EQ(Eval("titleScreen:KeyPressed(STDKEY_W)"), "1");
+  RunFrames(1);
+  EXPECT_EQ(Eval("titleScreen:KeyPressedForTheFirstTime(STDKEY_W)"), "nil");
+  EXPECT_EQ(Eval("titleScreen:KeyPressed(STDKEY_W)"), "1");
+  test_support::InputWindow::Key(SDL_SCANCODE_W, false);
+  RunFrames(1);
+  EXPECT_EQ(Eval("titleScreen:KeyPressed(STDKEY_W)"), "nil");
 }
 
 }  // namespace
