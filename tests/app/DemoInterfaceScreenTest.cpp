@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "ui/LEUserInterfaceElement.h"
 #include "ui/LEUserInterfaceProgressBar.h"
 #include "ui/LEUserInterfaceScreen.h"
+#include "world/manager/ObjectManager.h"
 
 namespace {
 
@@ -250,6 +253,34 @@ TEST_F(DemoInterfaceScreenTest, AKeyIsPressedForTheFirstTimeOnlyInTheFrameOfTheP
   test_support::InputWindow::Key(SDL_SCANCODE_W, false);
   RunFrames(1);
   EXPECT_EQ(Eval("titleScreen:KeyPressed(STDKEY_W)"), "nil");
+}
+
+// The pause screen stops the game under it; its "save" and "load" go through the scene loader
+// and bring the raft back where it stood at the save.
+TEST_F(DemoInterfaceScreenTest, ThePauseScreensSaveAndLoadGoThroughTheSceneLoader) {
+  RunFrames(2);
+  gLua.DoString("ShowPauseScreen()");
+  CLEUserInterfaceScreen* pause = gGame.GetCurrentScreen();
+  ASSERT_NE(pause, nullptr);
+  EXPECT_STREQ(pause->GetTag(), "PauseScreen");
+  EXPECT_EQ(Eval("gGame:IsGamePaused()"), "1");
+  CBaseObject* raft = gObjectManager->FindObjectByName("ferry_raft");
+  ASSERT_NE(raft, nullptr);
+  raft->SetPosition(Vector{21, 0, 30, 1});
+  Click(450, 364);  // save
+  RunFrames(2);
+  Serve();
+  EXPECT_TRUE(std::filesystem::exists(userFolder / "saves" / "pause" / "-(MAIN)-.savegame"));
+  raft->SetPosition(Vector{50, 0, 60, 1});
+  Click(450, 428);  // load
+  RunFrames(2);
+  Serve();
+  RunFrames(1);
+  EXPECT_EQ(gGame.GetCurrentScreen(), nullptr);
+  EXPECT_EQ(Eval("gGame:IsGamePaused()"), "nil");
+  raft = gObjectManager->FindObjectByName("ferry_raft");
+  ASSERT_NE(raft, nullptr);
+  EXPECT_LT(std::fabs(raft->Position.x - 21), 5.0f) << raft->Position.x;
 }
 
 }  // namespace

@@ -506,9 +506,13 @@ PauseSave = PauseSave or {}
 PauseLoad = PauseLoad or {}
 PauseResume = PauseResume or {}
 
+-- A save keeps whether the game was paused: it is written running, so that its load never
+-- comes back stopped without this screen over it.
 function PauseSave:OnLClick()
   self:ReturnBool(1)
+  gGame:PauseGame(0)
   gSceneLoader:SaveGame("pause")
+  gGame:PauseGame(1)
 end
 
 function PauseLoad:OnLClick()
