@@ -343,4 +343,36 @@ TEST_F(ScreenElementBindingsTest, TheQueueRunsBlockingActionsOneAfterAnother) {
   }
 }
 
+// The screen's calls down its tree go to every element unless told not to; nil draws nothing.
+TEST_F(ScreenElementBindingsTest, CallsDownTheTreeReachEveryElementUnlessToldNot) {
+  ASSERT_EQ(Run("s = CLEUserInterfaceScreen:new()  p = CLEUserInterfaceElement:new()"
+                " c = CLEUserInterfaceElement:new()  s:Add(p)  p:AddChild(c)"
+                " pings = ''"
+                " function CLEUserInterfaceScreen:Ping() pings = pings .. 's' end"
+                " function CLEUserInterfaceElement:Ping()"
+                "  pings = pings .. (self == c and 'c' or 'p')"
+                " end"
+                " s:RenderFreeElement(nil)  p:RenderFreeChild(nil)"),
+            "");
+  auto* p = ValueOf<CLEUserInterfaceElement>("p");
+  auto* c = ValueOf<CLEUserInterfaceElement>("c");
+  ASSERT_TRUE(p && c);
+  const struct {
+    const char* code;
+    const char* pings;
+    int parentAware, childAware;
+  } cases[] = {
+      {"s:CallScript('Ping')  s:PauseAware(0)", "spc", 0, 0},
+      {"s:CallScript('Ping', 0)  s:PauseAware(1, 0)", "s", 0, 0},
+      {"p:CallScript('Ping', nil)  p:PauseAware(1, 0)", "p", 1, 0},
+      {"p:CallScript('Ping')  p:PauseAware(1)", "pc", 1, 1},
+  };
+  for (const auto& k : cases) {
+    ASSERT_EQ(Run(std::string("pings = ''  ") + k.code), "") << k.code;
+    EXPECT_EQ(Global("pings"), k.pings) << k.code;
+    EXPECT_EQ(p->PauseAwareFlag, k.parentAware) << k.code;
+    EXPECT_EQ(c->PauseAwareFlag, k.childAware) << k.code;
+  }
+}
+
 }  // namespace
