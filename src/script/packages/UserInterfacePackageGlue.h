@@ -2,6 +2,7 @@
 // by the generated code only.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include <lua.hpp>
@@ -58,7 +59,7 @@ static int tolua_UserInterfacePackage_CLuaElement_SetTag00(lua_State* tolua_S) {
 // A number for an integer argument, truncated toward zero; one outside the int range (or not a
 // number at all) takes the nearest end, never an undefined conversion.
 inline int ScriptTruncatedInt(lua_Number value) {
-  if (!(value == value)) return 0;
+  if (std::isnan(value)) return 0;
   if (value <= -2147483648.0) return INT32_MIN;
   if (value >= 2147483647.0) return INT32_MAX;
   return static_cast<int>(value);
