@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "CurrentWorldRestore.h"
 #include "AllocationCounter.h"
 #include "characters/BaseCharacterObject.h"
 #include "terrain/Terrain.h"
@@ -69,7 +70,7 @@ struct sCrowd {
 };
 
 sCrowd& Crowd() {
-  static sCrowd* crowd = new sCrowd;
+  static sCrowd* crowd = MakeKeptWorld<sCrowd>();
   return *crowd;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "CurrentWorldRestore.h"
 #include "BenchCharacters.h"
 #include "characters/BaseCharacterObject.h"
 #include "mesh/MeshModel.h"
@@ -57,7 +58,7 @@ struct sSolverWorld {
 };
 
 sSolverWorld& World() {
-  static sSolverWorld* world = new sSolverWorld;
+  static sSolverWorld* world = MakeKeptWorld<sSolverWorld>();
   return *world;
 }
 

@@ -16,3 +16,12 @@ struct sCurrentWorldRestore {
     gMainCamera = camera;
   }
 };
+
+// Makes a world a benchmark file keeps for the whole run and leaves current the world that was
+// current before: a manager makes itself current as it is built, and a kept world left current
+// takes in the objects of benchmarks that run later, and keeps pointers to them once they go.
+template <class World>
+World* MakeKeptWorld() {
+  sCurrentWorldRestore restore;
+  return new World;
+}

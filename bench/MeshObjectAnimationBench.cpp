@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "CurrentWorldRestore.h"
 #include "AllocationCounter.h"
 #include "mesh/animation/AnimPose.h"
 #include "mesh/animation/AnimationDefinition.h"
@@ -81,12 +82,13 @@ struct sAnimatedWorld {
 };
 
 sAnimatedWorld& World() {
-  static auto* world = new sAnimatedWorld;  // kept for the whole run
+  static auto* world = MakeKeptWorld<sAnimatedWorld>();  // kept for the whole run
   gObjectManager = &world->manager;
   return *world;
 }
 
 void BM_MeshObjectsAnimateAndPose(benchmark::State& state) {
+  sCurrentWorldRestore restore;
   sAnimatedWorld& w = World();
   const int64_t frame = int64_t(CGlobalTimer::GetFrequency() / 60);
   int64_t now = 0;
@@ -107,6 +109,7 @@ void BM_MeshObjectsAnimateAndPose(benchmark::State& state) {
 BENCHMARK(BM_MeshObjectsAnimateAndPose);
 
 void BM_PoseModelsDirectly(benchmark::State& state) {
+  sCurrentWorldRestore restore;
   sAnimatedWorld& w = World();
   CMeshModel& model = w.meshTemplate.mainModel;
   float time = 0;

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "CurrentWorldRestore.h"
 #include "AllocationCounter.h"
 #include "mesh/MeshMaterial.h"
 #include "mesh/MeshModel.h"
@@ -66,7 +67,7 @@ struct sInstanceField {
 };
 
 sInstanceField& Field() {
-  static auto* field = new sInstanceField;  // kept for the whole run
+  static auto* field = MakeKeptWorld<sInstanceField>();  // kept for the whole run
   gObjectManager = &field->manager;
   return *field;
 }
@@ -86,6 +87,7 @@ void RunFrames(benchmark::State& state, Queue queue) {
     state.SkipWithError("no GL context");
     return;
   }
+  sCurrentWorldRestore restore;
   sInstanceField& field = Field();
   sQueueOff off;
   auto frame = [&] {

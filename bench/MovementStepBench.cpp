@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "CurrentWorldRestore.h"
 #include "BenchCharacters.h"
 #include "characters/BaseCharacterObject.h"
 #include "characters/BaseCharacterTemplate.h"
@@ -51,7 +52,7 @@ struct sWalkWorld {
 };
 
 sWalkWorld& World() {
-  static sWalkWorld* world = new sWalkWorld;
+  static sWalkWorld* world = MakeKeptWorld<sWalkWorld>();
   return *world;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "CurrentWorldRestore.h"
 #include "AllocationCounter.h"
 #include "render/Camera.h"
 #include "render/GLProjection.h"
@@ -80,7 +81,7 @@ sSectorWorld* Install(benchmark::State& state) {
     state.SkipWithError("no GL context");
     return nullptr;
   }
-  static sSectorWorld* world = new sSectorWorld;
+  static sSectorWorld* world = MakeKeptWorld<sSectorWorld>();
   gObjectManager = &world->manager;
   gMainCamera = &world->camera;
   GLSetFrustumProjection(-0.5f, 0.5f, -0.5f, 0.5f, 1, 1000);
@@ -94,6 +95,7 @@ void Release() {
 }
 
 void SectorCollect(benchmark::State& state) {
+  sCurrentWorldRestore restore;
   sSectorWorld* world = Install(state);
   if (!world) return;
   world->sectors[0]->CollectThroughPortals(10, 0);  // warm
@@ -116,6 +118,7 @@ void SectorCollect(benchmark::State& state) {
 BENCHMARK(SectorCollect)->Unit(benchmark::kMicrosecond);
 
 void PlainFrustumCull(benchmark::State& state) {
+  sCurrentWorldRestore restore;
   sSectorWorld* world = Install(state);
   if (!world) return;
   Matrix view;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "CurrentWorldRestore.h"
 #include "AllocationCounter.h"
 #include "properties/GlobalFeel.h"
 #include "render/control/GameControl.h"
@@ -63,7 +64,7 @@ struct sSelectionWorld {
 };
 
 sSelectionWorld& World() {
-  static sSelectionWorld* world = new sSelectionWorld;
+  static sSelectionWorld* world = MakeKeptWorld<sSelectionWorld>();
   return *world;
 }
 

@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <string>
 
+#include "CurrentWorldRestore.h"
 #include "app/SceneLoader.h"
 #include "core/Console.h"
 #include "core/DistReport.h"
@@ -91,6 +92,7 @@ W& InstalledWorld() {
 sBenchWorld& World() { return InstalledWorld<sBenchWorld>(); }
 
 void BM_FindObjectByID(benchmark::State& state) {
+  sCurrentWorldRestore restore;
   sBenchWorld& w = World();
   const uint32_t id = w.objects.back()->id;
   for (auto _ : state) benchmark::DoNotOptimize(w.manager.FindObjectByID(id));
@@ -98,6 +100,7 @@ void BM_FindObjectByID(benchmark::State& state) {
 BENCHMARK(BM_FindObjectByID);
 
 void BM_VectorLoopByID(benchmark::State& state) {
+  sCurrentWorldRestore restore;
   sBenchWorld& w = World();
   const uint32_t id = w.objects.back()->id;
   for (auto _ : state) {
@@ -113,6 +116,7 @@ void BM_VectorLoopByID(benchmark::State& state) {
 BENCHMARK(BM_VectorLoopByID);
 
 void BM_FindObjectByName(benchmark::State& state) {
+  sCurrentWorldRestore restore;
   sBenchWorld& w = World();
   const char* name = w.objects.back()->Name;
   for (auto _ : state) benchmark::DoNotOptimize(w.manager.FindObjectByName(name));
@@ -120,6 +124,7 @@ void BM_FindObjectByName(benchmark::State& state) {
 BENCHMARK(BM_FindObjectByName);
 
 void BM_VectorLoopByName(benchmark::State& state) {
+  sCurrentWorldRestore restore;
   sBenchWorld& w = World();
   const char* name = w.objects.back()->Name;
   for (auto _ : state) {
@@ -135,6 +140,7 @@ void BM_VectorLoopByName(benchmark::State& state) {
 BENCHMARK(BM_VectorLoopByName);
 
 void BM_IsObjectPointerValid(benchmark::State& state) {
+  sCurrentWorldRestore restore;
   sBenchWorld& w = World();
   const CBaseObject* last = w.objects.back();
   for (auto _ : state) benchmark::DoNotOptimize(w.manager.IsObjectPointerValid(last));
@@ -142,6 +148,7 @@ void BM_IsObjectPointerValid(benchmark::State& state) {
 BENCHMARK(BM_IsObjectPointerValid);
 
 void BM_VectorLoopPointer(benchmark::State& state) {
+  sCurrentWorldRestore restore;
   sBenchWorld& w = World();
   const CBaseObject* last = w.objects.back();
   for (auto _ : state) {
@@ -158,6 +165,7 @@ BENCHMARK(BM_VectorLoopPointer);
 
 // Every object joins the Update list and leaves it again; nothing may be allocated.
 void BM_ListAddRemove(benchmark::State& state) {
+  sCurrentWorldRestore restore;
   sBenchWorld& w = World();
   const long before = BenchAllocations();
   for (auto _ : state) {
@@ -270,6 +278,7 @@ CTemplateManager& BuiltinRegistry() {
 // Slot 4 is the built-in test box: a loaded template whose object is a plain box.
 void BM_SpawnFromLoadedTemplate(benchmark::State& state) {
   BuiltinRegistry();
+  sCurrentWorldRestore restore;
   sBenchWorld& w = World();
   for (auto _ : state) {
     CBaseObject* o = w.manager.SpawnObjectByTemplateIndex(4, nullptr);
@@ -281,6 +290,7 @@ BENCHMARK(BM_SpawnFromLoadedTemplate);
 
 void BM_ConstructAndBindBareObject(benchmark::State& state) {
   CTemplateManager& registry = BuiltinRegistry();
+  sCurrentWorldRestore restore;
   World();
   CBaseTemplate* box = registry.GetTemplate(4);
   for (auto _ : state) {
@@ -351,6 +361,7 @@ BENCHMARK(BM_GameUpdateEmptyFrame);
 // A due tick's target in the 10,000-object scene, checked as the update does it (the registry and
 // the target's parent chain) and as a walk of the whole tree would.
 void BM_DueTickTargetByRegistry(benchmark::State& state) {
+  sCurrentWorldRestore restore;
   sBenchWorld& w = World();
   const CBaseObject* target = w.objects[kObjects / 2];
   for (auto _ : state) benchmark::DoNotOptimize(w.manager.IsObjectPointerValid(target));
@@ -358,6 +369,7 @@ void BM_DueTickTargetByRegistry(benchmark::State& state) {
 BENCHMARK(BM_DueTickTargetByRegistry);
 
 void BM_DueTickTargetByTreeWalk(benchmark::State& state) {
+  sCurrentWorldRestore restore;
   sBenchWorld& w = World();
   const CBaseObject* target = w.objects[kObjects / 2];
   CBaseObject* root = w.manager.GetScene();

@@ -228,6 +228,13 @@ bool PassesTypeTest(lua_State* L, sBindingState& state, int valueTag, int testTa
   return row[testTag] == ANSWER_YES;
 }
 
+// Whether a value of the value tag passed the test for the tested tag before.
+inline bool PassedTypeTest(const sBindingState& state, int valueTag, int testTag) {
+  if (valueTag < 0 || valueTag >= static_cast<int>(state.TypeTests.size())) return false;
+  const std::vector<int8_t>& row = state.TypeTests[valueTag];
+  return testTag < static_cast<int>(row.size()) && row[testTag] == ANSWER_YES;
+}
+
 bool IsAliveGameObject(const sScriptValue* value) {
   const CBaseObject* object =
       value->Owner ? value->Owner : static_cast<const CBaseObject*>(value->Pointer);
@@ -448,17 +455,22 @@ void CacheMember(lua_State* L) {
 // or a base's) where a member was found is kept by the member's name in the second upvalue, which
 // starts over (the third upvalue keeps its epoch) whenever a class table may have gained a name.
 // The class's own members (the fourth upvalue is its table) are read there directly.
-int IndexScriptValue(lua_State* L) {
+//
+// plainValue: the value at 1 is known to be a script value without fields of its own (it is on
+// its class's fast metatable, below), whose walk starts at the class table itself.
+int IndexMember(lua_State* L, bool plainValue) {
   // The event belongs to the value's metatable, its class table: a member is read there without
   // asking for the metatable.
-  const sScriptValue* value = lua_type(L, 2) == LUA_TSTRING ? ToScriptValue(L, 1) : nullptr;
-  if (value && !value->OwnFields) {
+  const bool stringKey = lua_type(L, 2) == LUA_TSTRING;
+  const sScriptValue* value = stringKey && !plainValue ? ToScriptValue(L, 1) : nullptr;
+  const bool classFirst = stringKey && (plainValue || (value && !value->OwnFields));
+  if (classFirst) {
     lua_pushvalue(L, 2);
     lua_rawget(L, lua_upvalueindex(4));
     if (!lua_isnil(L, -1)) return 1;
     lua_pop(L, 1);
   }
-  if (value && !value->OwnFields && lua_tointeger(L, lua_upvalueindex(3)) == gClassEpoch) {
+  if (classFirst && lua_tointeger(L, lua_upvalueindex(3)) == gClassEpoch) {
     lua_pushvalue(L, 2);
     lua_rawget(L, lua_upvalueindex(2));
     if (lua_istable(L, -1)) {
@@ -471,7 +483,7 @@ int IndexScriptValue(lua_State* L) {
   }
   // A class table answers with its bases' members too: a class without a function of its own
   // (an "instance", say) offers its base's.
-  if (lua_type(L, 2) == LUA_TSTRING && lua_type(L, 1) == LUA_TTABLE && lua_getmetatable(L, 1)) {
+  if (stringKey && !plainValue && lua_type(L, 1) == LUA_TTABLE && lua_getmetatable(L, 1)) {
     while (lua_istable(L, -1)) {
       lua_pushvalue(L, 2);
       lua_rawget(L, -2);
@@ -482,21 +494,26 @@ int IndexScriptValue(lua_State* L) {
     }
     lua_pop(L, 1);
   }
-  if (lua_type(L, 2) != LUA_TSTRING || lua_type(L, 1) != LUA_TUSERDATA) {
+  if (!stringKey || lua_type(L, 1) != LUA_TUSERDATA) {
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_insert(L, 1);
     lua_call(L, 2, 1);
     return 1;
   }
-  lua_getfenv(L, 1);
-  if (lua_istable(L, -1) && !lua_rawequal(L, -1, LUA_REGISTRYINDEX)) {
-    lua_pushvalue(L, 2);
-    lua_rawget(L, -2);
-    if (!lua_isnil(L, -1)) return 1;
+  if (plainValue) {
+    // The fast metatable's own copy of the members may be older than the class table.
+    lua_pushvalue(L, lua_upvalueindex(4));
+  } else {
+    lua_getfenv(L, 1);
+    if (lua_istable(L, -1) && !lua_rawequal(L, -1, LUA_REGISTRYINDEX)) {
+      lua_pushvalue(L, 2);
+      lua_rawget(L, -2);
+      if (!lua_isnil(L, -1)) return 1;
+      lua_pop(L, 1);
+    }
     lua_pop(L, 1);
+    if (!lua_getmetatable(L, 1)) return 0;
   }
-  lua_pop(L, 1);
-  if (!lua_getmetatable(L, 1)) return 0;
   while (lua_istable(L, -1)) {
     lua_pushvalue(L, 2);
     lua_rawget(L, -2);
@@ -531,6 +548,11 @@ int IndexScriptValue(lua_State* L) {
   lua_pushnil(L);
   return 1;
 }
+
+int IndexScriptValue(lua_State* L) { return IndexMember(L, false); }
+
+// The event of a fast metatable whose class binds variables read through the value.
+int IndexPlainValue(lua_State* L) { return IndexMember(L, true); }
 
 // Only class tables carry a tag: writes into plain tables leave the member caches alone.
 void ForgetMembersIfClassTable(lua_State* L, int index) {
@@ -967,15 +989,39 @@ bool ReadsWithoutTheValue(lua_State* L, int c) {
   return fast;
 }
 
+// Pushes the "__index" a fast metatable of the class table at c has, and answers true: the class
+// table itself when it reads every name as for the value, else an event like the class's own
+// (the same upvalues) that knows its values have no fields of their own. False, with nothing
+// pushed, when the class's event is not the layer's.
+bool PushFastIndex(lua_State* L, int c) {
+  if (ReadsWithoutTheValue(L, c)) {
+    lua_pushvalue(L, c);
+    return true;
+  }
+  GetRawField(L, "__index");
+  const int event = lua_gettop(L);
+  if (lua_tocfunction(L, event) != IndexScriptValue) {
+    lua_pop(L, 1);
+    return false;
+  }
+  for (int up = 1; up <= 4; ++up) {
+    lua_getupvalue(L, event, up);
+  }
+  lua_pushcclosure(L, IndexPlainValue, 4);
+  lua_remove(L, event);
+  return true;
+}
+
 // The registry's reference of a new fast metatable for the tag, -1 when its class has none.
 int MakeFastMetatable(lua_State* L, int tag) {
   const int top = lua_gettop(L);
   PushTagEntry(L, kClassTables, tag);
   const int c = lua_gettop(L);
-  if (!lua_istable(L, c) || !ReadsWithoutTheValue(L, c)) {
+  if (!lua_istable(L, c) || !PushFastIndex(L, c)) {
     lua_settop(L, top);
     return -1;
   }
+  const int index = lua_gettop(L);
   lua_newtable(L);
   const int fast = lua_gettop(L);
   lua_pushnil(L);
@@ -984,7 +1030,7 @@ int MakeFastMetatable(lua_State* L, int tag) {
     lua_insert(L, -2);
     lua_rawset(L, fast);
   }
-  lua_pushvalue(L, c);
+  lua_pushvalue(L, index);
   SetRawField(L, "__index");
   lua_pushvalue(L, c);
   SetRawField(L, "__metatable");
@@ -1119,7 +1165,8 @@ void PushValueWithStamp(lua_State* L, sBindingState* state, void* object, int ta
   PushValuesOfTag(L, state, tag);
   lua_pushlightuserdata(L, object);
   lua_rawget(L, -2);
-  sScriptValue* cached = ToScriptValue(L, -1);
+  // The tag's table holds the layer's own script values alone.
+  auto* cached = static_cast<sScriptValue*>(lua_touserdata(L, -1));
   // A view is the same value only while it shows the same owner's life.
   if (cached && (cached->Owner != owner || (owner && cached->Stamp != stamp))) cached = nullptr;
   // A value made for a dead object at the same address is not this object's; one pushed before
@@ -1135,7 +1182,7 @@ void PushValueWithStamp(lua_State* L, sBindingState* state, void* object, int ta
     lua_pop(L, 1);
     PushNewValue(L, object, tag, stamp, owner);
   }
-  lua_remove(L, -2);
+  lua_replace(L, -2);
 }
 
 void PushValue(lua_State* L, void* object, int tag, bool gameObject,
@@ -1381,10 +1428,10 @@ int NewScriptSite() { return gSiteCount++; }
 
 namespace {
 
-// The type test of a wrapper's site (site -1: none, the tag is looked up by name).
-int IsUserTypeAt(lua_State* L, int lo, const char* type, int def, tolua_Error* err, int site) {
-  if (def && lua_gettop(L) < std::abs(lo)) return 1;
-  const sScriptValue* value = ToScriptValue(L, lo);
+// The type test of the script value at lo (null: none there) for a wrapper's site (site -1: none,
+// the tag is looked up by name).
+int IsValueOfType(lua_State* L, const sScriptValue* value, int lo, const char* type, int def,
+                  tolua_Error* err, int site) {
   if (!value) return tolua_isusertype(L, lo, type, def, err);
   // A view whose object died is no value at all: an argument taken by reference would be read
   // through a null pointer. As self it passes, and the wrapper raises "invalid 'self'".
@@ -1404,7 +1451,36 @@ int IsUserTypeAt(lua_State* L, int lo, const char* type, int def, tolua_Error* e
   return tolua_isusertype(L, lo, type, def, err);
 }
 
+int IsUserTypeAt(lua_State* L, int lo, const char* type, int def, tolua_Error* err, int site) {
+  if (def && lua_gettop(L) < std::abs(lo)) return 1;
+  return IsValueOfType(L, ToScriptValue(L, lo), lo, type, def, err, site);
+}
+
 }  // namespace
+
+int ScriptIsSelf(lua_State* L, const char* type, tolua_Error* err, int site,
+                 const sScriptValue** self) {
+  const sScriptValue* value = ToScriptValue(L, 1);
+  // The common case: a value whose type passed the site's test before (the same type, or a
+  // derived or writable one).
+  if (value && value->Binding) {
+    const sBindingState& state = *value->Binding;
+    const int tag = site < static_cast<int>(state.SiteTags.size()) ? state.SiteTags[site] : 0;
+    if (tag > 0 && (tag == value->Tag || PassedTypeTest(state, value->Tag, tag))) {
+      *self = value;
+      return 1;
+    }
+  }
+  if (!IsValueOfType(L, value, 1, type, 0, err, site)) return 0;
+  *self = value;
+  return 1;
+}
+
+void* ScriptSelfOfGameObject(lua_State* L, const sScriptValue* self) {
+  if (!self) return ScriptToUserType(L, 1, nullptr);
+  if (self->Stamp && !IsAliveGameObject(self)) return nullptr;
+  return self->Pointer;
+}
 
 int ScriptIsUserType(lua_State* L, int lo, const char* type, int def, tolua_Error* err) {
   return IsUserTypeAt(L, lo, type, def, err, -1);
@@ -1448,7 +1524,14 @@ inline bool IsConstTypeName(const char* type) {
 // A wrapper's result pointer: a live game object goes out under its own script class; a
 // constant value pushed by a member of a live game object is a view into that object, tied to it.
 void ScriptPushUserTypeAt(lua_State* L, void* value, const char* type, int site) {
-  const sScriptValue* self = value ? ToScriptValue(L, 1) : nullptr;
+  ScriptPushUserTypeOfSelf(L, value ? ToScriptValue(L, 1) : nullptr, value, type, site);
+}
+
+// A view is tied to its owner's life even when the owner died inside the call that returned it:
+// it then reads as null, never as the freed fields.
+void ScriptPushUserTypeOfSelf(lua_State* L, const sScriptValue* self, void* value,
+                              const char* type, int site) {
+  if (!value) self = nullptr;
   sBindingState* state = self && self->Binding ? self->Binding : value ? StateOf(L) : nullptr;
   const int tag = state ? SiteTag(L, *state, site, type) : 0;
   if (tag <= 0) {
@@ -1463,7 +1546,7 @@ void ScriptPushUserTypeAt(lua_State* L, void* value, const char* type, int site)
       return;
     }
   } else if (IsConstTypeName(type)) {
-    if (self && self->Stamp && !self->Owner && self->Pointer != value && IsAliveGameObject(self)) {
+    if (self && self->Stamp && !self->Owner && self->Pointer && self->Pointer != value) {
       PushValueWithStamp(L, state, value, tag, self->Stamp,
                          static_cast<const CBaseObject*>(self->Pointer));
       return;

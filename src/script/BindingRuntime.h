@@ -106,6 +106,17 @@ int NewScriptSite();
 int ScriptIsUserTypeAt(lua_State* L, int lo, const char* type, int def, tolua_Error* err,
                        int site);
 void ScriptPushUserTypeAt(lua_State* L, void* value, const char* type, int site);
+// A method's wrapper takes its self (argument 1) once: the type test keeps the script value it
+// passed (none for a value the binding library made), the self is read from it, and results are
+// pushed as that self's (a view of a game object is tied to it).
+int ScriptIsSelf(lua_State* L, const char* type, tolua_Error* err, int site,
+                 const sScriptValue** self);
+void* ScriptSelfOfGameObject(lua_State* L, const sScriptValue* self);
+inline void* ScriptSelf(lua_State* L, const sScriptValue* self) {
+  return self && !self->Stamp ? self->Pointer : ScriptSelfOfGameObject(L, self);
+}
+void ScriptPushUserTypeOfSelf(lua_State* L, const sScriptValue* self, void* value,
+                              const char* type, int site);
 int ScriptIsBool(lua_State* L, int lo, int def, tolua_Error* err);
 void ScriptConstant(lua_State* L, const char* name, double value);
 void ScriptVariable(lua_State* L, const char* name, int (*get)(lua_State*),

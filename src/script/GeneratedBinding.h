@@ -20,6 +20,10 @@
 #define tolua_pushboolean ScriptPushBool
 #define tolua_pushusertype(L, value, type) ScriptPushUserTypeAt(L, value, type, SCRIPT_SITE)
 #define tolua_tousertype ScriptToUserType
+#define tolua_isnoobj ScriptIsNoObject
+// The forms a method's wrapper uses for its self (see script/packages/BindingGenerator.lua).
+#define ScriptIsSelfAt(L, type, err, self) ScriptIsSelf(L, type, err, SCRIPT_SITE, self)
+#define ScriptPushOfSelf(L, self, value, type) ScriptPushUserTypeOfSelf(L, self, value, type, SCRIPT_SITE)
 #define tolua_register_gc ScriptRegisterGc
 #define tolua_error ScriptError
 #define tolua_usertype ScriptUserType
@@ -27,6 +31,15 @@
 #define tolua_constant ScriptConstant
 #define tolua_variable ScriptVariable
 #define tolua_function ScriptFunction
+
+// The arity test, asked by nearly every wrapper: kept inline.
+inline int ScriptIsNoObject(lua_State* L, int lo, tolua_Error* err) {
+  if (lua_gettop(L) < (lo < 0 ? -lo : lo)) return 1;
+  err->index = lo;
+  err->array = 0;
+  err->type = "[no object]";
+  return 0;
+}
 
 // The setter of a global that holds one of the engine's own singletons (a manager owning
 // threads, devices, lists or the world): a copy over it, or a pointer to a script's object,

@@ -369,4 +369,30 @@ TEST_F(BindingRuntimeTest, MethodsFoundWithoutTheEventFollowTheClassAndTheValues
   Run("l = nil m = nil");
 }
 
+// A class that binds variables read through the value still answers its own members first: the
+// class table as it is now (a method redefined or removed by a plain write, which fires no event),
+// then the value's own fields once it has some, with the variables in between.
+TEST_F(BindingRuntimeTest, MembersOfAClassWithVariablesFollowTheClassAndTheValuesFields) {
+  ASSERT_EQ(Run("function sBindingProbe:Glow() return 'probe' end q = sBindingProbe:new()"), "");
+  EXPECT_EQ(Eval("rawequal(getmetatable(q), sBindingProbe)"), "true");
+  EXPECT_EQ(Eval("tolua.type(q)"), "sBindingProbe");
+  const struct {
+    const char* code;
+    const char* read;
+    const char* expected;
+  } steps[] = {
+      {"", "q:Glow()", "probe"},
+      {"", "q.Flag", "nil"},
+      {"function sBindingProbe:Glow() return 'again' end", "q:Glow()", "again"},
+      {"sBindingProbe.Glow = nil", "q.Glow", "nil"},
+      {"q.Glow = function() return 'own' end", "q:Glow()", "own"},
+      {"q.Flag = 1", "q:IsSet()", "1"},
+  };
+  for (const auto& step : steps) {
+    ASSERT_EQ(Run(step.code), "") << step.code;
+    EXPECT_EQ(Eval(step.read), step.expected) << step.code;
+  }
+  Run("q:delete() q = nil");
+}
+
 }  // namespace

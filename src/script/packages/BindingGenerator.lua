@@ -111,16 +111,30 @@ local function SupcodeRewritten(self, local_constructor, rewrite)
   output = plain
 end
 
-function classFunction:supcode(local_constructor)
+-- Runs write with each line the generator outputs passed through rewrite, which answers the line
+-- to write. The wrappers are written in pieces (a type name apart): each line is taken whole, and
+-- one rewrite leaves unchanged goes out as it came.
+local function WithLinesRewritten(rewrite, write)
+  local plain = output
+  output = function(...)
+    local line = table.concat(arg, '')
+    local changed = rewrite(line)
+    if changed ~= line then
+      return plain(changed)
+    end
+    return plain(unpack(arg))
+  end
+  write()
+  output = plain
+end
+
+local function WriteSupcode(self, local_constructor)
   -- A script element made by "new" goes out under its tag, the script class it was given (by its
   -- constructor, so far); "instance" hands it out under the class, as the clone registry has it.
   if self.name == 'new' and DerivesFrom(self.parent.name, 'CLuaElement') then
     local class = self.parent.name
-    local plain = output
     local inInstance = false
-    -- The wrappers are written in pieces (a type name apart): each line is taken whole.
-    output = function(...)
-      local line = table.concat(arg, '')
+    WithLinesRewritten(function(line)
       if string.find(line, '^%s*static int') then
         inInstance = string.find(line, '_local%(lua_State') ~= nil
       end
@@ -136,13 +150,10 @@ function classFunction:supcode(local_constructor)
           changed = string.gsub(changed, 'tolua_isstring%(tolua_S,2,0,', 'tolua_isstring(tolua_S,2,1,')
         end
       end
-      if changed ~= line then
-        return plain(changed)
-      end
-      return plain(unpack(arg))
-    end
-    supcode(self, local_constructor)
-    output = plain
+      return changed
+    end, function()
+      supcode(self, local_constructor)
+    end)
     return
   end
   if self.lname == 'instance' and string.find(self.mod or '', 'static') then
@@ -199,23 +210,31 @@ local function WithInterfaceRewrite(self, write)
   if self.name == 'new' or not class or not DerivesFrom(class, 'CLuaElement') then
     return write()
   end
-  local plain = output
-  output = function(...)
-    local line = table.concat(arg, '')
-    local changed = InterfaceRewrite(line)
-    if changed ~= line then
-      return plain(changed)
-    end
-    return plain(unpack(arg))
-  end
-  write()
-  output = plain
+  WithLinesRewritten(InterfaceRewrite, write)
 end
 
-local functionSupcode = classFunction.supcode
+-- A method's wrapper takes its self once: the type test keeps the script value it passed
+-- (tolua_self, declared first in every member's wrapper), the self pointer is read from it and
+-- results are pushed as that self's, so the common path asks the stack and the object's life
+-- once each. The arity and argument tests stay as the generator writes them. An interface
+-- object's lines are rewritten first, so its views and elements keep their own pushes.
 function classFunction:supcode(local_constructor)
-  return WithInterfaceRewrite(self, function()
-    return functionSupcode(self, local_constructor)
+  local opened = false
+  WithLinesRewritten(function(line)
+    if string.find(line, '^%s*static int') then
+      opened = true
+    elseif opened and string.find(line, '^%s*{%s*$') then
+      opened = false
+      return '{\n [[maybe_unused]] const sScriptValue* tolua_self = nullptr;'
+    end
+    local changed = string.gsub(line, 'tolua_isusertype%(tolua_S,1,("[^"]*"),0,&tolua_err%)',
+                                'ScriptIsSelfAt(tolua_S,%1,&tolua_err,&tolua_self)')
+    changed = string.gsub(changed, 'tolua_tousertype%(tolua_S,1,0%)', 'ScriptSelf(tolua_S,tolua_self)')
+    return (string.gsub(changed, 'tolua_pushusertype%(tolua_S,', 'ScriptPushOfSelf(tolua_S,tolua_self,'))
+  end, function()
+    WithInterfaceRewrite(self, function()
+      WriteSupcode(self, local_constructor)
+    end)
   end)
 end
 
