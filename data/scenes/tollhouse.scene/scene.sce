@@ -213,7 +213,7 @@ object 87
   parent 0
   variables
     Name toll_collector
-    Position 5013 5 5026 1
+    Position 5013 0 5026 1
     Rotation 0 180 0 1
     Layer 1
   end-variables
