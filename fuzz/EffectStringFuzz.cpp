@@ -1,12 +1,16 @@
 // Effect strings: any bytes must cut, select and start in every phase, and precache, without a
 // fault or an overrun of the item buffers; every element made goes with its effect. The trail,
 // arc, bolt and mesh kinds read any bytes as their parameters, and so do the hypnosis train,
-// whose spirals are counted out without drawing, and the beam.
+// whose spirals are counted out without drawing, and the beam. The airwave reads them placed by
+// hand, and the ice crystal shapes its hull around the bytes taken as a body's positions.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "FuzzFileSupport.h"
+#include "effects/AirwaveTransformParalyzeElements.h"
 #include "effects/AstPradVisElement.h"
 #include "effects/CosikElement.h"
 #include "effects/EffectStrings.h"
@@ -14,6 +18,7 @@
 #include "effects/ElectricityElement.h"
 #include "effects/EvilOneAttackElement.h"
 #include "effects/HypnosisCirclesElement.h"
+#include "effects/IceCrystalElement.h"
 #include "effects/MeshElement.h"
 #include "effects/SwordLineElement.h"
 #include "world/manager/CombatEffect.h"
@@ -66,5 +71,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   CMeshElement::Precache(text.c_str());
   CEvilOneAttackElement::Precache(text.c_str());
+  auto* wave = new CGrenadeAirwaveElement;
+  wave->SetTiming(4, 0, 0.2);
+  wave->Init(&effect, Vector(0, 0, 0, 1), text.c_str(), nullptr);
+  wave->UpdateState(&effect, CGameTime(int64_t(size) * 1000));
+  wave->DrawPass(0);
+  auto* ice = new CIceCrystalElement;
+  ice->SetTiming(4, 0, 1);
+  ice->Init(&effect, text.c_str(), nullptr);
+  std::vector<float> body(size / sizeof(float) / 4 * 4);
+  if (!body.empty()) std::memcpy(body.data(), data, body.size() * sizeof(float));
+  float range[2] = {0, 10};
+  if (size >= sizeof range) std::memcpy(range, data, sizeof range);
+  ice->BuildHull(body.data(), int(body.size() / 4), range[0], range[1]);
+  ice->CornersAt(CGameTime(int64_t(size)));
+  CGrenadeAirwaveElement::Precache(text.c_str());
+  CIceCrystalElement::Precache(text.c_str());
   return 0;
 }

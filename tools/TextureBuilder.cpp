@@ -555,6 +555,23 @@ bool WriteSpellTextures(const std::string& textures) {
   return ok;
 }
 
+// The shock dome's airwave (a faint band pattern that the dome repeats three times around) and
+// the ice crystal's environment picture (a cold sky over white glints, fully opaque: the
+// crystal's own alpha makes it translucent).
+bool WriteObjectActingTextures(const std::string& textures) {
+  bool ok = true;
+  ok &= WritePicture(textures + "\\Sfx\\airwave.tga", 64, 64, [](int x, int y) {
+    const double band = 0.5 + 0.5 * std::sin(y * 2 * M_PI / 16 + std::sin(x * 2 * M_PI / 64) * 2);
+    return Argb(0.4 + 0.6 * band, 0.8 + 0.2 * band, 0.9, 1);
+  });
+  ok &= WritePicture(textures + "\\Sfx\\cristal.tga", 64, 64, [](int x, int y) {
+    const double sky = 0.55 + 0.4 * (63 - y) / 63.0;
+    const bool glint = (x * 7 + y * 13) % 61 == 0 || (x - 2 * y + 128) % 37 == 0;
+    return glint ? Argb(1, 1, 1, 1) : Argb(1, sky * 0.75, sky * 0.9, std::fmin(1.0, sky + 0.1));
+  });
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -588,6 +605,7 @@ int main(int argc, char** argv) {
   failures += WriteInterfaceTextures(textures) ? 0 : 1;
   failures += WriteTitleScreenTextures(textures) ? 0 : 1;
   failures += WriteSpellTextures(textures) ? 0 : 1;
+  failures += WriteObjectActingTextures(textures) ? 0 : 1;
   failures += CompressFolder(textures);
   failures += CompressFolder(terrain);
   DeleteFeelSections();

@@ -1,3 +1,4 @@
+#include "effects/FlashAnimationShaderElements.h"
 #include "app/UserInterfaceLayer.h"
 
 #include <algorithm>
@@ -148,6 +149,8 @@ CUserInterfaceLayer::CUserInterfaceLayer() {
   // The running dialogs likewise reach the game's screen, cutscene flag and camera control.
   sDialogHostHooks& dialogs = gDialogHost;
   dialogs.CurrentScreen = [] { return gGame.CurrentScreen; };
+  // The effects' screen flash reaches the same screen.
+  gEffectScreenHost.CurrentScreen = []() -> CLuaElement* { return gGame.CurrentScreen; };
   dialogs.CameraSwitch = [](bool toDialog) { DialogCameraSwitch(toDialog, 0); };
   dialogs.SetCutsceneRunning = [](bool running) { gGame.interactiveDialogIsRunning = running; };
   dialogs.UseLinkedCamera = [](CMeshObject* object, const Vector& offset, const Vector& rotation,

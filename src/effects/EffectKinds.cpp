@@ -5,22 +5,12 @@
     Attach(effect, carrier);                                                               \
   }
 
-DUNVARROW_EFFECT_KIND(CGrenadeAirwaveElement)
 DUNVARROW_EFFECT_KIND(CGhostShadowElement)
 DUNVARROW_EFFECT_KIND(CMeatElement)
-DUNVARROW_EFFECT_KIND(CTransformationElement)
-DUNVARROW_EFFECT_KIND(CObjectWhitnessElement)
 DUNVARROW_EFFECT_KIND(CParticleElement)
 DUNVARROW_EFFECT_KIND(CBillboardElement)
 DUNVARROW_EFFECT_KIND(CBulletLineElement)
-DUNVARROW_EFFECT_KIND(CFlashScreenElement)
 DUNVARROW_EFFECT_KIND(CSmudgeMeshElement)
-DUNVARROW_EFFECT_KIND(CPhantomCharacterElement)
-DUNVARROW_EFFECT_KIND(CIceCrystalElement)
-DUNVARROW_EFFECT_KIND(CRunAnimationElement)
-DUNVARROW_EFFECT_KIND(CParalyzeElement)
-DUNVARROW_EFFECT_KIND(CSetShaderElement)
-DUNVARROW_EFFECT_KIND(CLineOfSightElement)
 
 sEfx3dVisKind gEfx3dVisKind;
 

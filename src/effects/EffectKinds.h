@@ -20,32 +20,27 @@ class CCombatEffect;
   };
 
 #include "effects/RocketEngineSmokeElement.h"
-DUNVARROW_EFFECT_KIND(CGrenadeAirwaveElement, CEffectElement)
+#include "effects/AirwaveTransformParalyzeElements.h"
 #include "effects/MeshElement.h"
 #include "effects/FlatTorusElement.h"
 DUNVARROW_EFFECT_KIND(CGhostShadowElement, CMeshElement)
 DUNVARROW_EFFECT_KIND(CMeatElement, CMeshElement)
 #include "effects/EvilOneAttackElement.h"
-DUNVARROW_EFFECT_KIND(CTransformationElement, CEffectElement)
 #include "effects/FlareElement.h"
-DUNVARROW_EFFECT_KIND(CObjectWhitnessElement, CEffectElement)
+#include "effects/FlashAnimationShaderElements.h"
 DUNVARROW_EFFECT_KIND(CParticleElement, CEffectElement)
 #include "effects/FFLinesElement.h"
 DUNVARROW_EFFECT_KIND(CBillboardElement, CEffectElement)
 DUNVARROW_EFFECT_KIND(CBulletLineElement, CBillboardElement)
-DUNVARROW_EFFECT_KIND(CFlashScreenElement, CEffectElement)
 DUNVARROW_EFFECT_KIND(CSmudgeMeshElement, CMeshElement)
 #include "effects/AppearCylinderElement.h"
-DUNVARROW_EFFECT_KIND(CPhantomCharacterElement, CEffectElement)
-DUNVARROW_EFFECT_KIND(CIceCrystalElement, CEffectElement)
+#include "effects/PhantomCharacterElement.h"
+#include "effects/IceCrystalElement.h"
 #include "effects/BlastBallStarElements.h"
 #include "effects/LightSwordFireElement.h"
 #include "effects/HypnosisCirclesElement.h"
 #include "effects/BloodyEagleElements.h"
-DUNVARROW_EFFECT_KIND(CRunAnimationElement, CEffectElement)
-DUNVARROW_EFFECT_KIND(CParalyzeElement, CEffectElement)
-DUNVARROW_EFFECT_KIND(CSetShaderElement, CEffectElement)
-DUNVARROW_EFFECT_KIND(CLineOfSightElement, CEffectElement)
+#include "effects/LineOfSightElement.h"
 #include "effects/CosikElement.h"
 
 #undef DUNVARROW_EFFECT_KIND

@@ -454,7 +454,8 @@ const sKindPrecache kPrecaches[] = {
     {"rocket-engine-smoke", &CRocketEngineSmokeElement::Precache},
     {"electricity", &CElectricityElement::Precache},
     {"evil-one-attack-2-banan-w-rekach", &CEvilOneAttackElement::Precache},
-    {"ice-crystal", nullptr},
+    {"ice-crystal", &CIceCrystalElement::Precache},
+    {"grenade-airwave", &CGrenadeAirwaveElement::Precache},
     {"ast-prad-vis", &CAstPradVisElement::Precache},
 };
 

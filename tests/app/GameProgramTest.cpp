@@ -1149,7 +1149,7 @@ TEST_F(GameProgram, RunningGameAnswersTheSingleInstanceQueryAndEndsOnSigint) {
   // chest's items four, Riverside's dialog controller, torch glow and torch basin one each, the
   // bolt's flare one, the flying bolt's mesh, and the toll collector's banana and its throw) and
   // the thirteen built-in templates.
-  EXPECT_NE(game.log.find("All registered templates: 53\n"), std::string::npos) << game.log;
+  EXPECT_NE(game.log.find("All registered templates: 54\n"), std::string::npos) << game.log;
   // There is no fast vertex memory here, and the start must not claim any.
   EXPECT_EQ(game.log.find("Successfully allocated"), std::string::npos);
 

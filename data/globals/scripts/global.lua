@@ -244,10 +244,12 @@ gLua:RegisterClass("TollCollector", "CBaseCharacterObject")
 
 -- The toll collector's spells, each a weapon of its own that he carries unseen: the charged
 -- blast ("spell_blast": a ball gathers between his hands, then the beam leaves them), the
--- hypnosis train ("spell_hypnosis") and the bloody eagle ("spell_eagle": a ball that flies and
+-- hypnosis train ("spell_hypnosis"), the frost shot ("spell_frost": whom it strikes freezes) and
+-- the bloody eagle ("spell_eagle": a ball that flies and
 -- bursts where it lands). He casts the one named at the target (the player when none is named)
 -- and keeps his crossbow in hand.
-local kTollSpells = {blast = "spell_blast", hypnosis = "spell_hypnosis", eagle = "spell_eagle"}
+local kTollSpells = {blast = "spell_blast", hypnosis = "spell_hypnosis", eagle = "spell_eagle",
+                    frost = "spell_frost"}
 local tollSpells = {}
 
 function TollCollector:CastSpell(spell, target)
@@ -428,6 +430,35 @@ function CLEUserInterfaceScreen:OnSetDialogText(object) end
 function CLEUserInterfaceScreen:OnFade() end
 function CLEUserInterfaceScreen:OnEndScheme() end
 function CLEUserInterfaceScreen:FlashScreen(colour, a, b, c) end
+
+-- The toll collector watches the hall in front of his counter along a line of sight; whoever
+-- crosses it makes him call up a phantom guard beside him, who stays for ten seconds (one at a
+-- time).
+local kPhantomGuardSeconds = 10
+
+function TollCollector:WatchTheCounter()
+  self:StartSpecialEffect('#WATCH(line-of-sight) useObjPos 1 posvec -22 2 6 length 37' ..
+                          ' enterEvent "COUNTER-CROSSED" leaveEvent "COUNTER-LEFT"')
+end
+
+function TollCollector:SummonPhantomGuard()
+  local now = gGlobalTimer:GetUniversalTime():TimeDifference(CGameTime.ZERO)
+  if self.phantomUntil and now < self.phantomUntil then
+    return false
+  end
+  self.phantomUntil = now + kPhantomGuardSeconds
+  self:StartSpecialEffect(string.format('#SUMMON(phantom-character) name "guard" life %d',
+                                        kPhantomGuardSeconds))
+  print(string.format("tollhouse: the %s summons a phantom guard", self.Name))
+  return true
+end
+
+function TollCollector:OnNotify(name)
+  if name == "COUNTER-CROSSED" then
+    print(string.format("tollhouse: the %s sees someone cross before his counter", self.Name))
+    self:SummonPhantomGuard()
+  end
+end
 
 -- Every element answers the events the interface raises on it; the demo's elements override
 -- what they use. A click nobody answers passes on to the parent.

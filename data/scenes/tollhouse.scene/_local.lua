@@ -46,3 +46,22 @@ if savePoint then
   savePoint:StartSpecialEffect("save-light")
   print("tollhouse: the save point shines")
 end
+
+-- The toll collector watches the hall before his counter. His frost shot (an additional effect
+-- of kind 4, the freeze) locks whoever it strikes in ice for the shot's time; other damage
+-- takes Life.
+if collector then
+  collector:WatchTheCounter()
+end
+
+function CBaseCharacterObject:ApplyDamageWrp(kind, amount, b, attacker, text, n)
+  if kind == 4 then
+    self:StartDamageEffect(4, amount, b)
+    print(string.format("tollhouse: %s is frozen for %g s", self.Name, b))
+    return 0
+  end
+  self.Life = (self.Life or 30) - amount
+  if self.Life <= 0 and KillCharacter then
+    KillCharacter(self)
+  end
+end
