@@ -19,6 +19,7 @@
 #include "app/Startup.h"
 #include "core/Console.h"
 #include "core/GlobalTimer.h"
+#include "characters/BaseCharacterObject.h"
 #include "core/PakFile.h"
 #include "mesh/animation/AnimationDefinition.h"
 #include "mesh/MeshModel.h"
@@ -54,7 +55,9 @@ class DemoModels : public test_support::DemoGameFixture {
     return false;
   }
   static CMeshObject* Ferryman() {
-    return gObjectManager ? dynamic_cast<CMeshObject*>(gObjectManager->FindObjectByName("ferryman"))
+    // The ferryman's character: no mesh object of his name is left to show him.
+    return gObjectManager ? dynamic_cast<CBaseCharacterObject*>(
+                                gObjectManager->FindObjectByName("ferryman"))
                           : nullptr;
   }
   // The game's view through a camera object of the scene, taken at once, and a frame drawn
@@ -183,7 +186,7 @@ TEST_F(DemoModels, RiversideReadsEveryModelAndAnimationFromTheCaches) {
   ASSERT_NE(ferryman, nullptr);
   auto* humanoid = dynamic_cast<CMeshTemplate*>(ferryman->Template);
   ASSERT_NE(humanoid, nullptr);
-  EXPECT_STREQ(humanoid->Name, "Ferryman");
+  EXPECT_STREQ(humanoid->Name, "FerrymanCharacter") << "his character draws him";
   EXPECT_EQ(humanoid->mainModel.kind, uint32_t(MESH_XSI_MODEL));
   EXPECT_GE(humanoid->mainModel.FindNode("Body"), 0);
   for (const char* name : {"idle", "walk", "wave"}) EXPECT_GE(humanoid->FindAnimationSlot(name), 0) << name;
