@@ -77,10 +77,22 @@ class DemoModels : public test_support::DemoGameFixture {
     gGame.Control->ApplyCamera(0);
     ASSERT_TRUE(RunMainLoopPass(&exitCode));
   }
-  static Vector BoxCentre(const CBaseObject& object) {
+  // The box of what is drawn: for a character its model's own box where it is drawn (its world
+  // box is its tile form, coarser than its model, and it is drawn lowered by its height above
+  // the ground).
+  static CBoundingBox DrawnBox(const CBaseObject& object) {
     CBoundingBox box;
     object.GetGlobalBB(box);
-    return Vector(box.GetCenter());
+    const auto* character = dynamic_cast<const CBaseCharacterObject*>(&object);
+    if (!character) return box;
+    CBoundingBox own;
+    object.GetMyBoundingBox(own);
+    box.Reset();
+    box.Expand(own, character->DrawnMatrix);
+    return box;
+  }
+  static Vector BoxCentre(const CBaseObject& object) {
+    return Vector(DrawnBox(object).GetCenter());
   }
 
   // A rectangle of the window in the frame buffer's pixels, its origin at the bottom left.
@@ -97,8 +109,7 @@ class DemoModels : public test_support::DemoGameFixture {
   }
   // The window's part that an object's box covers in the last frame, cut to the window.
   static sScreenBox ScreenBoxOf(const CBaseObject& object) {
-    CBoundingBox box;
-    object.GetGlobalBB(box);
+    const CBoundingBox box = DrawnBox(object);
     float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
     for (int corner = 0; corner < 8; ++corner) {
       const Vector p(corner & 1 ? box.max.x : box.min.x, corner & 2 ? box.max.y : box.min.y,
