@@ -3,8 +3,6 @@
 // template's render parameters, the jaw and the eyes, the carried items and the carried character
 // at their mounts, the animation-movement controller, and the debug display of paths, marks,
 // lines of sight, tile forms and perception spheres.
-#include <GL/gl.h>
-
 #include <algorithm>
 #include <cmath>
 #include <mutex>
