@@ -387,6 +387,9 @@ const sRigNode kRig[] = {
     {"jnt_stopa_l", 17, {0, -0.95f, 0.05f}, false, {}, nullptr},
     {"leg_r", 16, {0.12f, 0, 0}, true, {{0.03f, 0, -0.08f}, {0.22f, 0.95f, 0.08f}}, "cloth"},
     {"jnt_stopa_r", 19, {0, -0.95f, 0.05f}, false, {}, nullptr},
+    // The weapon slung on the back, and the origin the animations carry the character by.
+    {"weap_mount_b", 2, {0, 0.35f, -0.16f}, false, {}, nullptr},
+    {"origin", 0, {0, 0, 0}, false, {}, nullptr},
 };
 constexpr int kRigSize = int(sizeof kRig / sizeof kRig[0]);
 
@@ -501,6 +504,13 @@ std::vector<sAnimation> HumanoidMovements() {
        {{"arm_r", true, {{1, 0, 0, 0}, {8, -90, 0, 30}, {22, -90, 0, 30}, {30, 0, 0, 0}}},
         {"arm_l", true, {{1, 0, 0, 0}, {8, -90, 0, -30}, {22, -90, 0, -30}, {30, 0, 0, 0}}},
         {"torso", true, {{1, 0, 0, 0}, {8, -8, 0, 0}, {22, -8, 0, 0}, {30, 0, 0, 0}}}}},
+      // A stride forward and up onto a deck, which carries the whole body (and the origin with
+      // it) three units ahead and 0.4 up: the character follows it once the stride ends.
+      {"step", 30,
+       {{"leg_l", true, {{1, 0, 0, 0}, {10, 50, 0, 0}, {20, 10, 0, 0}, {30, 0, 0, 0}}},
+        {"leg_r", true, {{1, 0, 0, 0}, {15, -20, 0, 0}, {25, 20, 0, 0}, {30, 0, 0, 0}}},
+        {"being", false, {{1, 0, 0, 0}, {10, 0, 0.5f, 1.2f}, {20, 0, 0.5f, 2.4f},
+                          {30, 0, 0.4f, 3}}}}},
       {"reload", 30,
        {{"arm_l", true, {{1, 0, 0, 0}, {15, -70, 0, 10}, {30, 0, 0, 0}}},
         {"arm_r", true, {{1, -40, 0, 0}, {15, -60, 0, 20}, {30, -40, 0, 0}}},

@@ -151,11 +151,11 @@ class CBaseCharacterObject : public CListedCharacter, public CPathClient {
   // The sphere of each action range above 0, a child test sphere named "SYS:TSHEAR:<i>:<name>".
   void CreatePerceptionSpheres(int64_t time);
   // The eyes' turn (horizontal, vertical degrees) the drawing gives the model.
-  virtual void SetEyeAngles(float horizontal, float vertical) {
-    EyeAngles[0] = horizontal;
-    EyeAngles[1] = vertical;
-  }
-  float EyeAngles[2] = {0, 0};
+  // Factors of the eye angles (the template's, or the Globals' when Use_global_eyes_rotate_angle
+  // is set): the eyes turn by horizontal x the horizontal angle and vertical x the vertical one,
+  // in degrees, from the next pose on (CharacterDisplay.cpp).
+  virtual void SetEyeAngles(float horizontal, float vertical);
+  float EyeAngles[2] = {0, 0};  // degrees: the turn (yaw) and the tilt (pitch)
   // The standard animation the character idles with now (CharacterAnimation.cpp).
   virtual int ChooseIdleAnimation();
   // Creates the items of a section ('s' at the start, 'd' at death) of the template's
@@ -204,8 +204,47 @@ class CBaseCharacterObject : public CListedCharacter, public CPathClient {
   // Whether the weapon in hand may be used by this character (its canBeUsedBy); with nothing in
   // hand, or something in hand that is no item, always.
   virtual bool CanUseCurrentWeapon() const;
-  // What the world pass draws for a visible character beside its model, by stage.
-  virtual void DrawExtras(int stage) {}
+  // What the world pass draws for a visible character beside its model, by stage: the damage
+  // modifiers' elements.
+  virtual void DrawExtras(int stage);
+
+  // ---- display (CharacterDisplay.cpp) ----
+  // Keeps only the heading; CurrentMatrix follows, lowered by DrawOffsetY, and the sight is
+  // checked again while a game runs. The current rotation again changes nothing.
+  void SetRotation(const Vector& angles) override;
+  // Nothing while the game's filter flags hide characters (bit 1).
+  bool IsVisible(int pass, int options) override;
+  bool IsVisibleIn(const Matrix& view) override;
+  // The selected character's spheres and tile form for the editor passes; the tile pass
+  // prepares nothing.
+  void DrawTransformed(int pass) override;
+  // The first player in a black ambient, the damage look handed to the template's render
+  // parameters, and for the game passes the debug display.
+  void Render(int drawKind, int pass) override;
+  // Drawn at DrawOffsetY.
+  void DrawGeometry(int drawKind) override;
+  // The game view draws with DrawnMatrix.
+  void PostInitHook() override;
+  // The mesh object's step, then the carried items and the carried character follow their
+  // mounts, and the controller's boxes and ground follow the origin mount.
+  void Animate(int64_t now, float step, int flags) override;
+  // The jaw's pose by the talk value and the eyes' turn go to the model before the pose.
+  bool ComputePose(bool withVertices) override;
+  // The jaw's pose at talk value t: translation and scale linear from the rest pose (t 0) to the
+  // open one (t 1), the rotation spherical along the shorter arc (linear for nearly equal ones).
+  static sAnimPoseEntry BlendJawPose(const sAnimPoseEntry& rest, const sAnimPoseEntry& open,
+                                     float t);
+  // An animation started with flag 2 while the controller runs restarts the controller around it.
+  float PlayAnimation(int slot, const CGameTime& start, int flags, int32_t event, int bodyParts,
+                      const char* scriptCall) override;
+  // The Game debug switches' lines through the per-frame debug pool (paths, path marks, marks,
+  // tile form, lines of sight, perception spheres); living characters only.
+  void DrawDebug();
+  // The carried items at their mounts and the carried character at its carrier's mount.
+  void PlaceCarriedItems();
+  void PlaceCarriedCharacter();
+  // The world matrix the model is drawn with: the location lowered by DrawOffsetY.
+  Matrix DrawnMatrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
   // ---- Operations scripts reach. Where the rule is small it is kept here; the animation,
   // movement, action, perception and inventory machinery behind the rest has files of its own
@@ -308,8 +347,11 @@ class CBaseCharacterObject : public CListedCharacter, public CPathClient {
   // Stops the elements of every attack the character is the source of; the reason goes into
   // the attack report.
   void AbortAttacks(const char* reason);
-  virtual void StartAnimationMovementController() {}
-  virtual void StopAnimationMovementController() {}
+  // The animation-movement controller: the character's placement follows the origin mount of its
+  // animation while it runs; stopping puts the character where the animation took it
+  // (CharacterDisplay.cpp).
+  virtual void StartAnimationMovementController();
+  virtual void StopAnimationMovementController();
   // Takes the item (count -1: all of it), merging it into a carried stack unless noMerge is set;
   // a part of an item someone else holds is split off. Whether the item (or stack) was taken.
   bool TakeItem(CItemObject* item, bool noMerge, float count, ItemTakenCallback callback) override;

@@ -151,6 +151,16 @@ class CBaseCharacterTemplate : public CMeshTemplate {
   std::unique_ptr<CMeshModel> dialogMesh;
   // Neutral (unit scale, no rotation, no translation) until a "dialog-bones" set fills them.
   sAnimPoseEntry dialogBoneKeys[kDialogBoneKeys];
+  // What the drawing of a character of the template hands on: the damage look (0 none, 1 frozen,
+  // 2 burning, 3 poisoned) and, for looks 1 to 3, its start and end and the time of the drawing,
+  // in seconds of game time.
+  struct sRenderParameters {
+    int32_t DamageLook = 0;
+    double LookStart = 0;
+    double LookEnd = 0;
+    double Now = 0;
+  };
+  sRenderParameters RenderParameters;
 
  protected:
   // The creation both character kinds share; `uninitialisedText` is the fatal stop's text.

@@ -22,8 +22,7 @@ TEST_F(DemoCharacters, ThePlayerTheFerrymanAndTheGuardStandInRiverside) {
   ASSERT_NE(gObjectManager, nullptr);
   CObjectManager& world = *gObjectManager;
   auto* player = dynamic_cast<CBaseCharacterObject*>(world.FindObjectByName("player"));
-  // The ferryman's character stands beside the mesh that shows him (the first object of the
-  // name) until characters draw themselves.
+  // The ferryman's character draws him: it is the one object of his name.
   CBaseCharacterObject* ferryman = nullptr;
   for (CBaseCharacterObject* c = AsCharacter(world.Characters.first); c;
        c = AsCharacter(c->CharactersNode.next))
@@ -32,6 +31,7 @@ TEST_F(DemoCharacters, ThePlayerTheFerrymanAndTheGuardStandInRiverside) {
   ASSERT_NE(player, nullptr);
   ASSERT_NE(ferryman, nullptr);
   ASSERT_NE(guard, nullptr);
+  EXPECT_EQ(world.FindObjectByName("ferryman"), ferryman) << "no mesh object left at his place";
   for (CBaseCharacterObject* c : {player, ferryman, guard}) {
     SCOPED_TRACE(c->Name);
     EXPECT_TRUE(world.IsOnCharactersList(c));

@@ -19,6 +19,7 @@
 #include "app/Startup.h"
 #include "core/Console.h"
 #include "core/GlobalTimer.h"
+#include "characters/BaseCharacterObject.h"
 #include "core/PakFile.h"
 #include "mesh/animation/AnimationDefinition.h"
 #include "mesh/MeshModel.h"
@@ -54,7 +55,9 @@ class DemoModels : public test_support::DemoGameFixture {
     return false;
   }
   static CMeshObject* Ferryman() {
-    return gObjectManager ? dynamic_cast<CMeshObject*>(gObjectManager->FindObjectByName("ferryman"))
+    // The ferryman's character: no mesh object of his name is left to show him.
+    return gObjectManager ? dynamic_cast<CBaseCharacterObject*>(
+                                gObjectManager->FindObjectByName("ferryman"))
                           : nullptr;
   }
   // The game's view through a camera object of the scene, taken at once, and a frame drawn
@@ -74,10 +77,22 @@ class DemoModels : public test_support::DemoGameFixture {
     gGame.Control->ApplyCamera(0);
     ASSERT_TRUE(RunMainLoopPass(&exitCode));
   }
-  static Vector BoxCentre(const CBaseObject& object) {
+  // The box of what is drawn: for a character its model's own box where it is drawn (its world
+  // box is its tile form, coarser than its model, and it is drawn lowered by its height above
+  // the ground).
+  static CBoundingBox DrawnBox(const CBaseObject& object) {
     CBoundingBox box;
     object.GetGlobalBB(box);
-    return Vector(box.GetCenter());
+    const auto* character = dynamic_cast<const CBaseCharacterObject*>(&object);
+    if (!character) return box;
+    CBoundingBox own;
+    object.GetMyBoundingBox(own);
+    box.Reset();
+    box.Expand(own, character->DrawnMatrix);
+    return box;
+  }
+  static Vector BoxCentre(const CBaseObject& object) {
+    return Vector(DrawnBox(object).GetCenter());
   }
 
   // A rectangle of the window in the frame buffer's pixels, its origin at the bottom left.
@@ -94,8 +109,7 @@ class DemoModels : public test_support::DemoGameFixture {
   }
   // The window's part that an object's box covers in the last frame, cut to the window.
   static sScreenBox ScreenBoxOf(const CBaseObject& object) {
-    CBoundingBox box;
-    object.GetGlobalBB(box);
+    const CBoundingBox box = DrawnBox(object);
     float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
     for (int corner = 0; corner < 8; ++corner) {
       const Vector p(corner & 1 ? box.max.x : box.min.x, corner & 2 ? box.max.y : box.min.y,
@@ -183,7 +197,7 @@ TEST_F(DemoModels, RiversideReadsEveryModelAndAnimationFromTheCaches) {
   ASSERT_NE(ferryman, nullptr);
   auto* humanoid = dynamic_cast<CMeshTemplate*>(ferryman->Template);
   ASSERT_NE(humanoid, nullptr);
-  EXPECT_STREQ(humanoid->Name, "Ferryman");
+  EXPECT_STREQ(humanoid->Name, "FerrymanCharacter") << "his character draws him";
   EXPECT_EQ(humanoid->mainModel.kind, uint32_t(MESH_XSI_MODEL));
   EXPECT_GE(humanoid->mainModel.FindNode("Body"), 0);
   for (const char* name : {"idle", "walk", "wave"}) EXPECT_GE(humanoid->FindAnimationSlot(name), 0) << name;

@@ -416,6 +416,9 @@ TEST_F(BaseCharacterObjectTest, AStandingWalkGetsTheIdleChoiceOnceTimeAdvanced) 
 
 TEST_F(BaseCharacterObjectTest, TheDialogEyeMotionEasesInHoldsAndEasesOut) {
   Globals.Eyes_rotation_interpolation_time = 0.5f;
+  // Eye angles of 1 degree: the turn is the motion's weighted factors themselves.
+  Globals.Eyes_horizontal_rotate_angle = 1;
+  Globals.Eyes_vertical_rotate_angle = 1;
   CCharacterProbe* talker = Make(*GuardT, "talker");
   talker->AtRest = true;
   talker->SetDialogHeadMotion(20, 10, 2);

@@ -164,14 +164,6 @@ TEST_F(DemoMeshTemplatesTest, EveryFileReadsIntoTheBlocksTheLevelsUse) {
        {"lift_rise.xsi rise", "lift_lower.xsi lower"},
        nullptr,
        1},
-      {"ferryman",
-       "Ferryman",
-       {{"humanoid.xsi", 0}},
-       {"idle.xsi idle", "walk.xsi walk", "wave.xsi wave"},
-       nullptr,
-       0,
-       "characters",
-       2},
   };
   for (const sExpected& e : expected) {
     SCOPED_TRACE(e.file);

@@ -23,6 +23,7 @@
 #include "render/NRAEffects.h"
 #include "render/RenderQueue.h"
 #include "render/RenderShader.h"
+#include "render/RenderState.h"
 #include "render/Camera.h"
 #include "render/TextureManager.h"
 #include "render/VertexData.h"
@@ -32,6 +33,7 @@
 #include "characters/BaseCharacterTemplate.h"
 #include "world/lightmaps/MeshLightmap.h"
 #include "world/MeshObjectFixture.h"
+#include "world/manager/ObjectManager.h"
 #include "world/manager/TimedEventManager.h"
 
 namespace {
@@ -342,6 +344,99 @@ TEST_F(MeshObjectDrawTest, AVehicleDrawsItsOwnModel) {
   gDraws.clear();
   raft->DrawTransformed(16);
   EXPECT_EQ(gDraws, (std::vector<std::string>{"triangles"}));
+}
+
+// ---- characters ----
+
+// A character that notes the ambient colour its drawing poses under.
+class CAmbientCharacter : public CBaseCharacterObject {
+ public:
+  bool ComputePose(bool withVertices) override {
+    seenAmbient = Vector(gRenderState.ambient.rgba[0], gRenderState.ambient.rgba[1],
+                         gRenderState.ambient.rgba[2], gRenderState.ambient.rgba[3]);
+    return CBaseCharacterObject::ComputePose(withVertices);
+  }
+  Vector seenAmbient{-1, -1, -1, -1};
+};
+
+TEST_F(MeshObjectDrawTest, ACharacterIsDrawnLoweredByItsOffsetAndNotAtAllUnderTheFilter) {
+  auto& t = Keep(new CQuadTemplate("Walker"));
+  t.character = true;
+  auto* c = dynamic_cast<CBaseCharacterObject*>(Make(t, 0.5f, "Walker"));
+  ASSERT_NE(c, nullptr);
+  c->UpdateTileBox();
+  const CBoundingBox tileForm = c->TileForm;
+  // The quad's triangles in plain green: it spans y -0.5 to 0.5 on the window, and lowered by
+  // 0.3 it spans -0.8 to 0.2.
+  glDisable(GL_TEXTURE_2D);
+  glDisable(GL_LIGHTING);
+  glColor4f(0, 1, 0, 1);
+  auto row = [](float y) { return int((y + 1) / 2 * kHeight); };
+  c->DrawTransformed(16);
+  EXPECT_TRUE(PixelNear(ReadPixel(kWidth / 2, row(0.35f)), {0, 255, 0}));
+  EXPECT_TRUE(PixelNear(ReadPixel(kWidth / 2, row(-0.65f)), {0, 0, 0}));
+
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  c->DrawOffsetY = -0.3f;
+  glColor4f(0, 1, 0, 1);
+  c->DrawTransformed(16);
+  EXPECT_TRUE(PixelNear(ReadPixel(kWidth / 2, row(0.35f)), {0, 0, 0}));
+  EXPECT_TRUE(PixelNear(ReadPixel(kWidth / 2, row(-0.65f)), {0, 255, 0}));
+  EXPECT_EQ(c->Position.y, 0) << "the position stays";
+  EXPECT_EQ(c->TileForm.min.y, tileForm.min.y) << "and the tile form";
+  EXPECT_EQ(c->TileForm.max.y, tileForm.max.y);
+  // The game view's set draws with the lowered matrix too.
+  c->Render(10, 0);
+  gRenderQueue.Flush(0);
+  ASSERT_NE(c->geometry.vertexData, nullptr);
+  ASSERT_EQ(c->geometry.vertexData->transform, &c->DrawnMatrix);
+  EXPECT_FLOAT_EQ(c->DrawnMatrix.m[13], -0.3f);
+
+  // Hidden characters are neither drawn nor found by box queries.
+  int32_t filter = 1;
+  const int32_t* saved = CObjectManager::FilterFlags;
+  CObjectManager::FilterFlags = &filter;
+  EXPECT_FALSE(c->IsVisible(10, 0));
+  EXPECT_FALSE(c->IsVisibleIn(Matrix(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1)));
+  filter = 0;
+  EXPECT_TRUE(c->IsVisible(10, 0));
+  CObjectManager::FilterFlags = saved;
+}
+
+TEST_F(MeshObjectDrawTest, TheFirstPlayerDrawsInABlackAmbientAndTheLookReachesTheTemplate) {
+  CBaseCharacterTemplate characterTemplate(-1, "Player", nullptr);
+  CAmbientCharacter player, other;
+  player.BindTemplate(&characterTemplate);
+  other.BindTemplate(&characterTemplate);
+  player.SetPlayerCharacter(true);
+  const sColor saved = gRenderState.ambient;
+  gRenderState.ambient.Set(0.25f, 0.25f, 0.25f, 1);
+  player.Render(10, 0);
+  EXPECT_EQ(player.seenAmbient.x, 0);
+  EXPECT_EQ(player.seenAmbient.w, 1);
+  EXPECT_EQ(gRenderState.ambient.rgba[0], 0.25f) << "restored";
+  other.Render(10, 0);
+  EXPECT_EQ(other.seenAmbient.x, 0.25f) << "only the first player";
+
+  // Looks 1 to 3 hand their times over in seconds; others only the number.
+  SetGameTime(12);
+  other.DamageLook = 2;
+  other.DamageLookStartTime = At(10);
+  other.DamageLookEndTime = At(15);
+  other.Render(10, 0);
+  const CBaseCharacterTemplate::sRenderParameters& p = characterTemplate.RenderParameters;
+  EXPECT_EQ(p.DamageLook, 2);
+  EXPECT_DOUBLE_EQ(p.LookStart, 10);
+  EXPECT_DOUBLE_EQ(p.LookEnd, 15);
+  EXPECT_DOUBLE_EQ(p.Now, 12);
+  other.DamageLook = 0;
+  other.DamageLookStartTime = At(20);
+  other.Render(10, 0);
+  EXPECT_EQ(p.DamageLook, 0);
+  EXPECT_DOUBLE_EQ(p.LookStart, 10);
+  gRenderState.ambient = saved;
+  gRenderQueue.Flush(0);
+  player.SetPlayerCharacter(false);
 }
 
 // ---- fade ----

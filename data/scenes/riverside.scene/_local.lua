@@ -319,6 +319,31 @@ function FerryAcross(speed)
   print("Riverside: the ferry casts off")
 end
 
+-- The ferryman boards: from the near edge of the raft, facing it, he strides up onto its deck with
+-- the animation-movement controller on, and once the stride ends he stands where it took him.
+local kRaftEdge = {x = 3984, z = 4015.5}
+
+function StepOntoTheRaft()
+  local ferryman = gObjectManager:FindObjectByName("ferryman")
+  local deck = gObjectManager:FindObjectByName("ferry_raft_deck")
+  if ferryman == nil or deck == nil then
+    print("Riverside: there is no ferryman to board the raft")
+    return
+  end
+  ferryman:TeleportV(Vector:instance(kRaftEdge.x, 0, kRaftEdge.z, 1), Vector:instance(0, 0, 0, 1))
+  ferryman:StartAnimationMovementController()
+  ferryman:ActivateAnimation("step", 2, "EndRaftStep")
+  print("Riverside: the ferryman steps onto the raft")
+end
+
+function CBaseObject:EndRaftStep()
+  self:StopAnimationMovementController()
+  self:ActivateAnimation("idle", 1)
+  local at = self:GetPosition()
+  print(string.format("Riverside: the ferryman stands on the raft's deck at %.1f %.1f %.1f",
+                      at.x, at.y, at.z))
+end
+
 -- The player's crossbow burns with its blue fire whenever he holds it.
 LightThePlayersCrossbow()
 

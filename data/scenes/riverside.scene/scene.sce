@@ -474,15 +474,6 @@ object 54
     Position 4022.5 0.3 3983.5 1
     Layer 1
   end-variables
-object 41
-  based-on-template Ferryman
-  parent 0
-  variables
-    Name ferryman
-    Position 3986 0 4004 1
-    Rotation 0 -90 0 1
-    Layer 1
-  end-variables
 object 70
   based-on-template Player
   parent 0

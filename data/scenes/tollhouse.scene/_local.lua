@@ -13,6 +13,12 @@ if crossbow then
                       crossbow.Name, bolts and bolts.CurrentBullets or 0))
 end
 
+-- Loaded, the crossbow goes on his back (carry place 3), where it hangs from his back mount.
+if crossbow then
+  crossbow.CarryPlace = 3
+  print("tollhouse: the toll collector slings his crossbow on his back")
+end
+
 -- The light at the window dies away as the player comes in: over three seconds it
 -- fades to black, which switches it off.
 local window = gObjectManager:FindObjectByName("window_light")
