@@ -88,15 +88,10 @@ class TollCollectorStaffDemo : public test_support::DemoGameFixture {
     savedFreelook = gGameDebugFeel->Force_freelook;
     gGameDebugFeel->Force_freelook = 1;
   }
-  // The player character goes along to the Toll House; the collector steps out from behind his
-  // counter, so that the hall between them is open.
-  void GoToTheTollHouse() {
-    auto* walker = dynamic_cast<CBaseCharacterObject*>(gObjectManager->FindObjectByName("player"));
-    ASSERT_NE(walker, nullptr);
-    walker->SetPlayerCharacter(true);
-    gSceneLoader.SwitchLevel("tollhouse", "arrival", false);
-    ASSERT_NO_FATAL_FAILURE(Serve());
-    ASSERT_NO_FATAL_FAILURE(RunFor(0.3));
+  // In the Toll House the collector steps out from behind his counter, so that the hall between
+  // him and the player is open.
+  void StepIntoTheHall() {
+    ASSERT_NO_FATAL_FAILURE(GoToTheTollHouse());
     player = dynamic_cast<CBaseCharacterObject*>(gObjectManager->FindObjectByName("player"));
     collector = dynamic_cast<CBaseCharacterObject*>(gObjectManager->FindObjectByName("toll_collector"));
     ASSERT_NE(player, nullptr);
@@ -131,7 +126,7 @@ class TollCollectorStaffDemo : public test_support::DemoGameFixture {
 };
 
 TEST_F(TollCollectorStaffDemo, HisStaffsArcsAndLightningReachThePlayerAndShakeTheCamera) {
-  ASSERT_NO_FATAL_FAILURE(GoToTheTollHouse());
+  ASSERT_NO_FATAL_FAILURE(StepIntoTheHall());
   const sFrame calm = ReadFrame();
   KeepShot(calm, "staff-before");
   gLua.DoString("gObjectManager:FindObjectByName('toll_collector'):StrikeWithStaff()");
@@ -191,7 +186,7 @@ TEST_F(TollCollectorStaffDemo, HisStaffsArcsAndLightningReachThePlayerAndShakeTh
 }
 
 TEST_F(TollCollectorStaffDemo, AttackedHeAnswersWithHisStaffOnceInAWhile) {
-  ASSERT_NO_FATAL_FAILURE(GoToTheTollHouse());
+  ASSERT_NO_FATAL_FAILURE(StepIntoTheHall());
   const char* strikes = "tollhouse: the toll_collector strikes at player with his staff";
   gLua.DoString("local c = gObjectManager:FindObjectByName('toll_collector')\n"
                 "local p = gObjectManager:FindObjectByName('player')\n"
@@ -259,7 +254,7 @@ class TollCollectorStaffHeard : public TollCollectorStaffDemo {
 };
 
 void TollCollectorStaffHeard::HearTheStaffsHits() {
-  ASSERT_NO_FATAL_FAILURE(GoToTheTollHouse());
+  ASSERT_NO_FATAL_FAILURE(StepIntoTheHall());
   gSoundEngine._Music_SetVolume(0);
   gGameDebugFeel->Report_all_played_sounds = 1;
   ASSERT_NO_FATAL_FAILURE(Play(1.5));
