@@ -295,6 +295,12 @@ std::vector<sObjectModel> ObjectModels() {
        {{Standing(0.04f, 0.04f, 0.5f, 0, -0.02f), kPlanks},
         {Standing(0.07f, 0.07f, 0.08f, 0, -0.035f, 0.27f), darkPlanks}}},
       {"banana", nullptr, Banana()},
+      // The toll collector's staff: a shaft held upright with a knob on top, where its arcs and
+      // its lightning leave it (the barrel mount) and its trail runs down from.
+      {"staff", nullptr,
+       {{Standing(0.06f, 1.7f, 0.06f, 0, -0.5f), darkPlanks},
+        {Standing(0.14f, 0.14f, 0.14f, 0, 1.2f), kThatch}},
+       {{"lufa", {0, 1.34f, 0}}, {"czubek", {0, 1.34f, 0}}, {"head", {0, 0.2f, 0}}}},
       {"potion", nullptr,
        {{Standing(0.2f, 0.25f, 0.2f), kThatch},
         {Standing(0.08f, 0.1f, 0.08f, 0, 0.25f), darkPlanks}}},

@@ -52,7 +52,9 @@ void DrawLensFlare(const int32_t (&textures)[kFlareElements], const Vector& sour
   if (!camera) return;
   const Vector eye = camera->lastModelview * Vector(source.x, source.y, source.z, 1.0f);
   const Vector clip = camera->lastProjection * eye;
-  if (clip.z < 0.0f) return;  // behind the camera
+  // Behind the camera or nearer than its near plane. GL's clip depth is -w there, not 0: a test
+  // of clip.z alone would also drop every source between the near plane and twice its distance.
+  if (!(clip.w > 0.0f) || clip.z < -clip.w) return;
   const float u = (clip.x / clip.w + 1.0f) / 2.0f;
   const float v = 1.0f - (clip.y / clip.w + 1.0f) / 2.0f;
   // Off the screen (a NaN too) shows no flare.

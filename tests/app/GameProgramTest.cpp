@@ -1144,12 +1144,12 @@ TEST_F(GameProgram, RunningGameAnswersTheSingleInstanceQueryAndEndsOnSigint) {
                                  "Unable to allocate 32MB of AGP memory, trying to allocate less",
                                  "No AGP memory available. Serious performance hit may occur.",
                                  "Renderer\nOpenGL ", "Context\nR8G8B8", "Starting game...\n"}));
-  // The demo's forty template files (the Toll House's hall four of them, its toll collector, its
-  // save point and the save point's stone one each, the toll collector's spells four, the chest's
-  // items four, Riverside's dialog controller, torch glow and torch basin one each, the bolt's
-  // flare one, the flying bolt's mesh, and the toll collector's banana and its throw; the
-  // ferryman is his character's alone) and the thirteen built-in templates.
-  EXPECT_NE(game.log.find("All registered templates: 53\n"), std::string::npos) << game.log;
+  // The demo's forty-one template files (the Toll House's hall four of them, its toll collector,
+  // its save point and the save point's stone one each, the toll collector's spells four, the
+  // chest's items four, Riverside's dialog controller, torch glow and torch basin one each, the
+  // bolt's flare one, the flying bolt's mesh, and the toll collector's banana, its throw and his
+  // staff; the ferryman is his character's alone) and the thirteen built-in templates.
+  EXPECT_NE(game.log.find("All registered templates: 54\n"), std::string::npos) << game.log;
   // There is no fast vertex memory here, and the start must not claim any.
   EXPECT_EQ(game.log.find("Successfully allocated"), std::string::npos);
 

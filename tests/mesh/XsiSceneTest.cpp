@@ -326,9 +326,9 @@ TEST_F(XsiSceneFileTest, EveryGeneratedFileReads) {
   // The village's ten models (three of them the cottage and its levels of detail), the chest's
   // four items, the humanoid and its dialog head, its six animations and the dialog bones' one,
   // its ten movement clips, five weapon actions and its stride onto a deck, the door's and the
-  // lift's four, the Toll House hall's four and its save point's stone, and the flying bolt and
-  // the banana.
-  EXPECT_EQ(files, 10 + 4 + 2 + 7 + 16 + 4 + 4 + 1 + 2);
+  // lift's four, the Toll House hall's four and its save point's stone, the flying bolt, the
+  // banana and the toll collector's staff.
+  EXPECT_EQ(files, 10 + 4 + 2 + 7 + 16 + 4 + 4 + 1 + 3);
 }
 
 TEST_F(XsiSceneFileTest, TheHumanoidHasTheGamesRigAndStandsInItsBindPose) {

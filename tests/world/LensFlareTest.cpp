@@ -65,7 +65,9 @@ TEST_F(LensFlares, FadeGrowsWithDepthAndNothingOffTheScreenOrBehindIsQueued) {
     float fade;
   } cases[] = {
       {Source(0.5f, 0.5f, 150), 2, 0},    {Source(0.5f, 0.5f, 400), 2, 0.5f},
-      {Source(0.5f, 0.5f, 700), 2, 1},    {Source(0.5f, 0.5f, -1), 0, 0},
+      {Source(0.5f, 0.5f, 700), 2, 1},    {Source(0.5f, 0.5f, -1.5f), 0, 0},
+      // Between the near plane (clip depth -w) and twice its distance (clip depth 0).
+      {Source(0.5f, 0.5f, -0.5f), 2, 0},
       {Source(1.1f, 0.5f, 100), 0, 0},    {Source(0.5f, -0.1f, 100), 0, 0},
   };
   for (const auto& c : cases) {

@@ -234,6 +234,7 @@ function TollCollector:OnAttacked(attacker)
   if attacker then
     print(string.format("tollhouse: the %s is attacked by %s", self.Name, attacker.Name))
   end
+  if self.AnswerWithStaff then self:AnswerWithStaff(attacker) end
 end
 
 function TollCollector:OnOutOfAmmo()
@@ -334,6 +335,46 @@ end
 
 function TollCollector:Reappear()
   self:Hide(false)
+end
+
+-- The toll collector's staff, his second weapon: he takes it up when he first needs it, faces the
+-- one he strikes (the player when none is named) and lets its arcs crackle from its head before
+-- the lightning leaves his hands; the lightning stops where it strikes. While he casts he glows
+-- and the staff's head flares. He answers an attack with it, once every few seconds.
+local kStaffRest = 3
+local tollStaff = {}
+
+local function StaffClock()
+  return gGlobalTimer:GetUniversalTime():TimeDifference(CGameTime.ZERO)
+end
+
+function TollCollector:StrikeWithStaff(target)
+  target = target or gObjectManager:FindObjectByName("player")
+  if target == nil then return false end
+  local staff = tollStaff.weapon
+  if not (staff and gObjectManager:IsObjectPointerValid(staff) and staff.id == tollStaff.id) then
+    staff = gObjectManager:CreateObject("toll_staff", nil, self:GetPosition())
+    if staff == nil or not self:TakeItem(staff, false) then
+      print(string.format("tollhouse: the %s cannot take up his staff", self.Name))
+      return false
+    end
+    tollStaff = {weapon = staff, id = staff.id}
+  end
+  self:SetCurrentWeapon(staff)
+  local from, to = self:GetPosition(), target:GetPosition()
+  local heading = math.deg(math.atan2(to.x - from.x, to.z - from.z))
+  self:TeleportV(Vector:instance(from.x, from.y, from.z, 1), Vector:instance(0, heading, 0, 1))
+  tollStaff.last = StaffClock()
+  print(string.format("tollhouse: the %s strikes at %s with his staff", self.Name, target.Name))
+  staff:StartAttackEffect(target)
+  return true
+end
+
+function TollCollector:AnswerWithStaff(attacker)
+  local now = StaffClock()
+  if attacker and (tollStaff.last == nil or now - tollStaff.last >= kStaffRest) then
+    self:StrikeWithStaff(attacker)
+  end
 end
 
 -- The Toll House's front door: it shuts behind whoever comes in from the river, stopping on

@@ -1,0 +1,318 @@
+// The Toll House fight with the toll collector's staff, in the running demo: its arcs crackle at
+// his staff one after another, the lightning leaves his hands and stops on the player, he glows
+// and his staff flares while he casts, and the strike shakes the camera. Riverside's sun flares
+// in the frame the game draws, looking towards it.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "DemoGameFixture.h"
+#include "app/Game.h"
+#include "characters/BaseCharacterObject.h"
+#include "effects/AstPradVisElement.h"
+#include "effects/ElectricityElement.h"
+#include "effects/LensFlareElement.h"
+#include "properties/GameDebugFeel.h"
+#include "render/Camera.h"
+#include "render/LensFlare.h"
+#include "render/control/GameControl.h"
+#include "script/LuaSystem.h"
+#include "sound/SoundEngine.h"
+#include "world/manager/CombatEffect.h"
+#include "world/manager/ObjectManager.h"
+#include "world/objects/LensFlareObject.h"
+
+namespace {
+
+// The frame as the game drew it last.
+struct sFrame {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgba;
+  const uint8_t* At(int x, int y) const { return &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4]; }
+};
+
+sFrame ReadFrame() {
+  sFrame frame;
+  frame.width = gGame.displayWidth;
+  frame.height = gGame.displayHeight;
+  frame.rgba.resize(size_t(frame.width) * size_t(frame.height) * 4);
+  glReadPixels(0, 0, frame.width, frame.height, GL_RGBA, GL_UNSIGNED_BYTE, frame.rgba.data());
+  return frame;
+}
+
+// With DUNVARROW_DEMO_SHOTS naming a folder, the frame is kept there as a picture to look at.
+void KeepShot(const sFrame& frame, const char* name) {
+  const char* folder = std::getenv("DUNVARROW_DEMO_SHOTS");
+  if (!folder || frame.rgba.empty()) return;
+  const std::string path = std::string(folder) + "/" + name + ".ppm";
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  if (!out) return;
+  std::fprintf(out, "P6\n%d %d\n255\n", frame.width, frame.height);
+  for (int y = frame.height - 1; y >= 0; --y)
+    for (int x = 0; x < frame.width; ++x) std::fwrite(frame.At(x, y), 1, 3, out);
+  std::fclose(out);
+}
+
+// Pixels brighter in the second frame than in the first by more than the step, in all three
+// colours together.
+int BrightenedPixels(const sFrame& before, const sFrame& after, int step) {
+  int n = 0;
+  for (size_t i = 0; i + 3 < before.rgba.size() && i + 3 < after.rgba.size(); i += 4) {
+    const int was = before.rgba[i] + before.rgba[i + 1] + before.rgba[i + 2];
+    const int now = after.rgba[i] + after.rgba[i + 1] + after.rgba[i + 2];
+    n += now - was > step;
+  }
+  return n;
+}
+
+class TollCollectorStaffDemo : public test_support::DemoGameFixture {
+ protected:
+  const char* FolderPrefix() const override { return "dunvarrow-staff"; }
+  void TearDown() override {
+    if (gGameDebugFeel) gGameDebugFeel->Force_freelook = savedFreelook;
+    DemoGameFixture::TearDown();
+  }
+  void KeepThePlayerStill() {
+    ASSERT_NE(gGameDebugFeel, nullptr);
+    savedFreelook = gGameDebugFeel->Force_freelook;
+    gGameDebugFeel->Force_freelook = 1;
+  }
+  // In the Toll House the collector steps out from behind his counter, so that the hall between
+  // him and the player is open.
+  void StepIntoTheHall() {
+    ASSERT_NO_FATAL_FAILURE(GoToTheTollHouse());
+    player = dynamic_cast<CBaseCharacterObject*>(gObjectManager->FindObjectByName("player"));
+    collector = dynamic_cast<CBaseCharacterObject*>(gObjectManager->FindObjectByName("toll_collector"));
+    ASSERT_NE(player, nullptr);
+    ASSERT_NE(collector, nullptr);
+    ASSERT_NO_FATAL_FAILURE(KeepThePlayerStill());
+    collector->TeleportV(Vector(5020, collector->Position.y, 5021, 1), collector->Rotation, 0);
+    // From the west side of the hall, both of them in view.
+    gGame.Control->UseFreeCamera(CVector3(5020, 1.5f, 5015.5f), CVector3(-15, 270, 0), 11);
+    gGame.Control->ApplyCamera(0, 1);
+    ASSERT_NO_FATAL_FAILURE(RunFor(0.3));
+  }
+  // The attack the collector's staff started; null when none.
+  CCombatEffect* StaffAttack() const {
+    for (CCombatEffect* attack = gObjectManager->Attacks.first; attack;
+         attack = attack->AttacksNode.next) {
+      if (attack->GetSource() != collector) continue;
+      for (CEffectElement* element : attack->Elements)
+        if (dynamic_cast<CAstPradVisElement*>(element)) return attack;
+    }
+    return nullptr;
+  }
+  template <class T>
+  static int Count(const CCombatEffect* attack) {
+    int n = 0;
+    for (CEffectElement* element : attack->Elements) n += dynamic_cast<T*>(element) != nullptr;
+    return n;
+  }
+
+  CBaseCharacterObject* player = nullptr;
+  CBaseCharacterObject* collector = nullptr;
+  int savedFreelook = 0;
+};
+
+TEST_F(TollCollectorStaffDemo, HisStaffsArcsAndLightningReachThePlayerAndShakeTheCamera) {
+  ASSERT_NO_FATAL_FAILURE(StepIntoTheHall());
+  const sFrame calm = ReadFrame();
+  KeepShot(calm, "staff-before");
+  gLua.DoString("gObjectManager:FindObjectByName('toll_collector'):StrikeWithStaff()");
+  EXPECT_EQ(CountConsoleLines("tollhouse: the toll_collector strikes at player with his staff"), 1);
+  ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  CCombatEffect* attack = StaffAttack();
+  ASSERT_NE(attack, nullptr) << "the staff's attack with its lightning";
+  // Twelve arcs, each 0.05 s long, the next one waiting for the one before it.
+  EXPECT_EQ(Count<CElectricityElement>(attack), 12);
+  CAstPradVisElement* bolts = nullptr;
+  for (CEffectElement* element : attack->Elements)
+    if (auto* found = dynamic_cast<CAstPradVisElement*>(element)) bolts = found;
+  ASSERT_NE(bolts, nullptr);
+  // He glows while he casts, and his staff's head flares.
+  EXPECT_EQ(collector->flareActive, 1);
+  EXPECT_GT(collector->flareEnd.Value, gGlobalTimer.GetTime().Value);
+  EXPECT_EQ(Count<CLensFlareElement>(attack), 1);
+  EXPECT_GT(gFlareQuads.count, 0) << "the staff's flare is queued";
+
+  const sFrame casting = ReadFrame();
+  KeepShot(casting, "staff-arcs");
+  EXPECT_GT(BrightenedPixels(calm, casting, 60), 50) << "the arcs and the bolts light the frame";
+
+  // The lightning grows at 600 a second: the player, 13 away, is reached within a few frames,
+  // and the bolts stop at him.
+  bool reached = false;
+  float quakeX = 0, quakeY = 0;
+  bool quakeMoved = false;
+  for (int pass = 0; pass < 60 && !(reached && quakeMoved); ++pass) {
+    ASSERT_TRUE(RunMainLoopPass(&exitCode));
+    CCombatEffect* still = StaffAttack();
+    if (!reached && still && still == attack && bolts->hit) {
+      reached = true;
+      const CVector3 at(bolts->hitPoint);
+      EXPECT_GE(at.z, player->Position.z) << "the bolts stop at the player";
+      EXPECT_LT(at.z, player->Position.z + 3);
+      EXPECT_NEAR(at.x, player->Position.x, 1.5);
+      KeepShot(ReadFrame(), "staff-bolt");
+    }
+    if (reached && gMainCamera->quakeActive) {
+      if (quakeX != gMainCamera->quakeOffsetX || quakeY != gMainCamera->quakeOffsetY) {
+        quakeMoved = quakeX != 0 || quakeY != 0;
+        quakeX = gMainCamera->quakeOffsetX;
+        quakeY = gMainCamera->quakeOffsetY;
+      }
+    }
+  }
+  EXPECT_TRUE(reached) << "the lightning reaches the player";
+  EXPECT_TRUE(quakeMoved) << "the camera's offsets follow the hit's quake";
+  EXPECT_GT(gGame.QuakeEnd.Value, gGame.QuakeStart.Value);
+  // Struck, the player answers nothing, but the hit's quake runs its course and lets go.
+  ASSERT_NO_FATAL_FAILURE(RunFor(1.0));
+  EXPECT_FALSE(gMainCamera->quakeActive);
+  ASSERT_NO_FATAL_FAILURE(RunFor(2.0));
+  EXPECT_EQ(StaffAttack(), nullptr) << "the staff's attack ends";
+}
+
+TEST_F(TollCollectorStaffDemo, AttackedHeAnswersWithHisStaffOnceInAWhile) {
+  ASSERT_NO_FATAL_FAILURE(StepIntoTheHall());
+  const char* strikes = "tollhouse: the toll_collector strikes at player with his staff";
+  gLua.DoString("local c = gObjectManager:FindObjectByName('toll_collector')\n"
+                "local p = gObjectManager:FindObjectByName('player')\n"
+                "c:OnAttacked(p)\nc:OnAttacked(p)");
+  EXPECT_EQ(CountConsoleLines(strikes), 1) << "a second blow right after asks no second strike";
+}
+
+// The staff's hit heard through the sound library's wave-file output: the body-hit wave when its
+// lightning strikes the player, far louder than the quiet hall before it. The output is opened
+// once a process, so the run is a child process of its own.
+class TollCollectorStaffHeard : public TollCollectorStaffDemo {
+ protected:
+  const char* FolderPrefix() const override { return "dunvarrow-staff-heard"; }
+  void SetUp() override {
+    Recording = std::filesystem::temp_directory_path() /
+                ("dunvarrow-staff-heard-" + std::to_string(getpid()) + ".wav");
+    Config = Recording;
+    Config.replace_extension(".conf");
+    std::ofstream(Config) << "[general]\ndrivers = wave\nchannels = stereo\nsample-type = int16\n"
+                             "frequency = 44100\nhrtf = false\n[wave]\nfile = "
+                          << Recording.string() << "\n";
+    setenv("ALSOFT_CONF", Config.c_str(), 1);
+    setenv("ALSOFT_DRIVERS", "wave", 1);
+    TollCollectorStaffDemo::SetUp();
+  }
+  void TearDown() override {
+    TollCollectorStaffDemo::TearDown();
+    unsetenv("ALSOFT_CONF");
+    unsetenv("ALSOFT_DRIVERS");
+    std::error_code error;
+    std::filesystem::remove(Config, error);
+    std::filesystem::remove(Recording, error);
+  }
+  // Where the recording stands, in seconds: the output writes at its own pace.
+  double Recorded() const {
+    std::error_code error;
+    const auto bytes = std::filesystem::file_size(Recording, error);
+    return error || bytes < 44 ? 0.0 : double(bytes - 44) / (4 * 44100.0);
+  }
+  // Frames for a while of real time, so that the output keeps pace.
+  void Play(double seconds) {
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::duration<double>(seconds)) {
+      ASSERT_TRUE(RunMainLoopPass(&exitCode));
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  // The peak level in decibels of a stretch of the recording.
+  double Peak(double from, double to) const {
+    const std::string command = "sox \"" + Recording.string() + "\" -n trim " +
+                                std::to_string(from) + " " + std::to_string(to - from) +
+                                " stats 2>&1";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return 0.0;
+    char line[256];
+    double peak = -200;
+    while (std::fgets(line, sizeof line, pipe))
+      if (std::strncmp(line, "Pk lev dB", 9) == 0) peak = std::atof(line + 9);
+    pclose(pipe);
+    return peak;
+  }
+  void HearTheStaffsHits();
+
+  std::filesystem::path Recording, Config;
+};
+
+void TollCollectorStaffHeard::HearTheStaffsHits() {
+  ASSERT_NO_FATAL_FAILURE(StepIntoTheHall());
+  gSoundEngine._Music_SetVolume(0);
+  gGameDebugFeel->Report_all_played_sounds = 1;
+  ASSERT_NO_FATAL_FAILURE(Play(1.5));
+  const double quietFrom = Recorded();
+  ASSERT_NO_FATAL_FAILURE(Play(1.0));
+  const double hitFrom = Recorded();
+  gLua.DoString("gObjectManager:FindObjectByName('toll_collector'):StrikeWithStaff()");
+  ASSERT_NO_FATAL_FAILURE(Play(2.0));
+  const double end = Recorded();
+  gGameDebugFeel->Report_all_played_sounds = 0;
+  ASSERT_GT(end - hitFrom, 1.0) << "too little recorded";
+  EXPECT_GE(CountConsoleLines("Play wave: data\\sounds\\bolt_hit_body.wav"), 1);
+  const double quiet = Peak(quietFrom, hitFrom), hit = Peak(hitFrom, end);
+  EXPECT_GT(hit - quiet, 20.0) << "hall " << quiet << " dB, the hit " << hit << " dB";
+  if (!testing::Test::HasFailure()) std::fprintf(stderr, "the body hit is heard\n");
+}
+
+TEST_F(TollCollectorStaffHeard, TheBodyHitWaveIsRecorded) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        HearTheStaffsHits();
+        std::fflush(stderr);
+        std::_Exit(testing::Test::HasFailure() ? 1 : 0);
+      },
+      testing::ExitedWithCode(0), "the body hit is heard");
+}
+
+// Riverside's sun over the river: the frame the game draws itself, looking towards the sun,
+// shows its flare's core where the sun stands; hidden, the sun queues nothing and the sky there
+// is darker.
+TEST_F(TollCollectorStaffDemo, RiversidesSunFlaresInTheFrameThePlayDraws) {
+  ASSERT_NO_FATAL_FAILURE(KeepThePlayerStill());
+  auto* sun = dynamic_cast<CLensFlareObject*>(gObjectManager->FindObjectByName("sun_flare"));
+  ASSERT_NE(sun, nullptr);
+  gGame.Control->UseFreeCamera(CVector3(4000, 18, 4000), CVector3(0, 180, 0), 120);
+  gGame.Control->ApplyCamera(0, 1);
+  ASSERT_NO_FATAL_FAILURE(RunFor(0.2));
+  ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  ASSERT_EQ(gFlareQuads.count, kFlareElements) << "the world pass queued the sun's flare";
+  const sFlareQuad core = gFlareQuads.quads[0];
+  const int x = int((core.left + core.right) / 2 * float(gGame.displayWidth));
+  const int y = gGame.displayHeight - 1 - int((core.top + core.bottom) / 2 * float(gGame.displayHeight));
+  ASSERT_GE(x, 0);
+  ASSERT_LT(x, gGame.displayWidth);
+  ASSERT_GE(y, 0);
+  ASSERT_LT(y, gGame.displayHeight);
+  const sFrame shining = ReadFrame();
+  KeepShot(shining, "riverside-sun");
+  sun->Hidden = true;
+  ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  EXPECT_EQ(gFlareQuads.count, 0);
+  const sFrame hidden = ReadFrame();
+  sun->Hidden = false;
+  const uint8_t* lit = shining.At(x, y);
+  const uint8_t* sky = hidden.At(x, y);
+  EXPECT_GT(lit[0], sky[0] + 60) << "the core glows at the sun";
+  EXPECT_GT(lit[1], sky[1] + 40);
+}
+
+}  // namespace
