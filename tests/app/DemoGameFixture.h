@@ -15,10 +15,12 @@
 #include "app/MainWindow.h"
 #include "app/SceneLoader.h"
 #include "app/Startup.h"
+#include "characters/BaseCharacterObject.h"
 #include "core/Console.h"
 #include "core/GlobalTimer.h"
 #include "properties/FeelManager.h"
 #include "sound/SoundEngine.h"
+#include "world/manager/ObjectManager.h"
 #include "support/SingleInstanceClient.h"
 #include "support/TestFolder.h"
 
@@ -77,6 +79,16 @@ class DemoGameFixture : public testing::Test {
   void Serve() {
     for (int i = 0; i < 60 && (gSceneLoader.RequestPending || gSceneLoader.Mode != 0); ++i)
       ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  }
+
+  // The player character goes along to the Toll House.
+  void GoToTheTollHouse() {
+    auto* walker = dynamic_cast<CBaseCharacterObject*>(gObjectManager->FindObjectByName("player"));
+    ASSERT_NE(walker, nullptr);
+    walker->SetPlayerCharacter(true);
+    gSceneLoader.SwitchLevel("tollhouse", "arrival", false);
+    ASSERT_NO_FATAL_FAILURE(Serve());
+    ASSERT_NO_FATAL_FAILURE(RunFor(0.5));
   }
 
   // The console lines posted so far that hold the text.

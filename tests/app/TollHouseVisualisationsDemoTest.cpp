@@ -18,15 +18,6 @@ namespace {
 class TollHouseVisualisationsDemo : public test_support::DemoGameFixture {
  protected:
   const char* FolderPrefix() const override { return "dunvarrow-tollhouse-vis"; }
-  // The player character goes along to the Toll House.
-  void GoToTheTollHouse() {
-    auto* walker = dynamic_cast<CBaseCharacterObject*>(gObjectManager->FindObjectByName("player"));
-    ASSERT_NE(walker, nullptr);
-    walker->SetPlayerCharacter(true);
-    gSceneLoader.SwitchLevel("tollhouse", "arrival", false);
-    ASSERT_NO_FATAL_FAILURE(Serve());
-    ASSERT_NO_FATAL_FAILURE(RunFor(0.5));
-  }
   // The plasma primitive an effect of the object plays; null when none.
   static CEfx3dPlasma* FindPlasma(const char* objectName) {
     for (CCombatEffect* effect = gObjectManager->Effects.first; effect;
