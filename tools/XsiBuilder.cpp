@@ -290,10 +290,12 @@ std::vector<sObjectModel> ObjectModels() {
         {Standing(0.7f, 0.05f, 0.06f, 0, 0, 0.3f), kPlanks}},
        {{"czubek", {0, 0.04f, 0.35f}}, {"head", {0, 0.04f, -0.35f}}}},
       {"bolts", nullptr, {{Standing(0.15f, 0.1f, 0.4f), kPlanks}}},
-      // One bolt as it flies: a shaft along z with a darker head at its front (+z).
+      // One bolt as it flies: a shaft along z with a pale head at its front (+z). It is drawn
+      // far larger than the bolts in their case: a bolt of true size is a speck from the
+      // player's camera, and the shot must be seen.
       {"bolt", nullptr,
-       {{Standing(0.04f, 0.04f, 0.5f, 0, -0.02f), kPlanks},
-        {Standing(0.07f, 0.07f, 0.08f, 0, -0.035f, 0.27f), darkPlanks}}},
+       {{Standing(0.14f, 0.14f, 1.6f, 0, -0.07f), kThatch},
+        {Standing(0.26f, 0.26f, 0.3f, 0, -0.13f, 0.95f), {"peel", {0.95f, 0.9f, 0.75f}, "thatch.pic"}}}},
       {"banana", nullptr, Banana()},
       // The toll collector's staff: a shaft held upright with a knob on top, where its arcs and
       // its lightning leave it (the barrel mount) and its trail runs down from.

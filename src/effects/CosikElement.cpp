@@ -65,6 +65,9 @@ bool CCosikElement::CopySource() {
   if (!source) return false;
   drawMatrix = SourceMatrix(source);
   auto* mesh = dynamic_cast<CMeshObject*>(source);
+  // What was fresh is taken now: a flag left from the source's last drawn frame would otherwise
+  // move the copy after a source that has since been moved away (a teleport) without drawing.
+  if (mesh) mesh->poseVerticesUpdated = 0;
   CVertexData* from = mesh ? mesh->GetPoseVertexData() : nullptr;
   CVertexData* to = geometry.vertexData;
   if (!from || !from->positions || !to || !to->positions) return true;
@@ -89,10 +92,15 @@ void CCosikElement::Init(CCombatEffect* effect, const char* parameters, CEffectC
     data->positions = &ownPositions[0].x;
   }
   CopySource();
+  sparkleTexture = HoldElementTexture(textureName, kSparkleCategory, false);
   for (CRenderShader* shader = geometry.mainChain; shader; shader = shader->next) {
     auto* stage = new CRenderShaderStages(data);
     stage->enabled = 1;
-    stage->texture0 = shader->stages ? shader->stages->texture0 : 0;
+    // The combiner reads no texel, but a unit without a whole texture passes its input on
+    // untouched: a shader that has no texture of its own (a mesh coloured by its material alone)
+    // lends the stage the sparkles' texture, or the copy would never brighten or turn white.
+    const unsigned own = shader->stages ? shader->stages->texture0 : 0;
+    stage->texture0 = own ? own : ElementTextureName(sparkleTexture);
     stage->mode = GL_COMBINE_EXT;
     stage->combiner = GL_ADD;
     stage->source[0] = GL_PREVIOUS_EXT;
@@ -106,7 +114,6 @@ void CCosikElement::Init(CCombatEffect* effect, const char* parameters, CEffectC
     shader->AddStages(stage);
     addedStages.push_back(stage);
   }
-  sparkleTexture = HoldElementTexture(textureName, kSparkleCategory, false);
 }
 
 void CCosikElement::Remove(CCombatEffect* effect) {
@@ -116,6 +123,19 @@ void CCosikElement::Remove(CCombatEffect* effect) {
   ownPositions.reset();
   addedStages.clear();
   CMeshElement::Remove(effect);
+}
+
+CBoundingBox& CCosikElement::GetWorldBounds(CBoundingBox& out) {
+  if (!meshTemplate || fixedBounds) return CMeshElement::GetWorldBounds(out);
+  CBoundingBox local;
+  GetLocalBounds(local);
+  const float reach = kSparkleRise + sparkleSize;
+  local.Expand(local.min.x - reach, local.min.y - reach, local.min.z - reach);
+  local.Expand(local.max.x + reach, local.max.y + reach, local.max.z + reach);
+  worldBounds.Reset();
+  worldBounds.Expand(local, drawMatrix);
+  out = worldBounds;
+  return out;
 }
 
 void CCosikElement::ConstantAt(float e, float toWhite, float toInvis, float out[4], bool& white) {
@@ -144,7 +164,6 @@ void CCosikElement::Draw() {
   if (mesh && mesh->poseVerticesUpdated) {
     // The source still moves: the copy follows it and waits.
     CopySource();
-    mesh->poseVerticesUpdated = 0;
     return;
   }
   const float e = float(lastUpdate.TimeDifference(startTime));

@@ -23,6 +23,9 @@ class CCosikElement : public CMeshElement {
   void Init(CCombatEffect* effect, const char* parameters, CEffectCarrier* carrier) override;
   void Draw() override;
   void Remove(CCombatEffect* effect) override;
+  // Where the copy is drawn (its source's matrix when it was taken) with the sparkles' rise
+  // above it, not at the anchor: a special effect's anchor goes on following the source.
+  CBoundingBox& GetWorldBounds(CBoundingBox& out) override;
 
   // The stages' constant colour at e seconds: brightening (k, k, k, k) before toWhite, then flat
   // white (1, 1, 1, 1 - u) fading out over toInvis; white tells which.

@@ -27,12 +27,7 @@ class TollCollectorFrostDemo : public test_support::DemoGameFixture {
  protected:
   const char* FolderPrefix() const override { return "dunvarrow-tollhouse-frost"; }
   void GoToTheTollHouse() {
-    Player = dynamic_cast<CBaseCharacterObject*>(gObjectManager->FindObjectByName("player"));
-    ASSERT_NE(Player, nullptr);
-    Player->SetPlayerCharacter(true);
-    gSceneLoader.SwitchLevel("tollhouse", "arrival", false);
-    ASSERT_NO_FATAL_FAILURE(Serve());
-    ASSERT_NO_FATAL_FAILURE(RunFor(0.5));
+    ASSERT_NO_FATAL_FAILURE(DemoGameFixture::GoToTheTollHouse());
     Player = dynamic_cast<CBaseCharacterObject*>(gObjectManager->FindObjectByName("player"));
     Collector = gObjectManager->FindObjectByName("toll_collector");
     ASSERT_NE(Player, nullptr);

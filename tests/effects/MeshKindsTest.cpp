@@ -23,6 +23,8 @@
 #include "navigation/FreeSpaceMap.h"
 #include "render/NRAEffects.h"
 #include "render/RenderQueue.h"
+#include "render/RenderShader.h"
+#include "render/TextureUpload.h"
 #include "render/VertexData.h"
 #include "support/GLReadBack.h"
 #include "support/GLWindowFixture.h"
@@ -288,6 +290,74 @@ TEST_F(MeshKindsTest, TheGhostFollowsAMovingSourceAndDrawsOnceItStops) {
   EXPECT_GT(gRenderQueue.Count(), 0);
   EXPECT_EQ(ghost->sparklesPending, 0);
   EXPECT_EQ(ghost->sparkleVertices.size(), 8u * 5);
+  gRenderQueue.Flush(0);
+}
+
+// The copy is seen: half bright while it brightens, flat white once white, gone once faded.
+TEST_F(MeshKindsTest, TheGhostDrawsFlatWhiteThenFades) {
+  auto* source = static_cast<CMeshObject*>(Spawn(BoxA, "source"));
+  source->PostInitHook();
+  Effect.SetSource(source);
+  source->renderMatrix[3] = Vector(0, 0, 0, 1);
+  CCosikElement* ghost = Make<CCosikElement>("useSourceMesh 1 textureName \"none.tga\"");
+  ASSERT_EQ(ghost->meshTemplate, &BoxA);
+  // The box's material and the ghost's stages take a white texture.
+  GLuint white = 0;
+  glGenTextures(1, &white);
+  glBindTexture(GL_TEXTURE_2D, white);
+  const unsigned char texel[4] = {255, 255, 255, 255};
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  for (CRenderShader* shader = ghost->geometry.mainChain; shader; shader = shader->next)
+    for (CRenderShaderStages* stage = shader->stages; stage; stage = stage->next)
+      stage->texture0 = white;
+  auto brightnessAt = [&](double seconds) {
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glViewport(0, 0, kWidth, kHeight);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    Step(ghost, seconds);
+    ghost->Draw();
+    gRenderQueue.Flush(0);
+    gNRAEffects.ResetFrame();
+    const auto rgb = test_support::ReadPixel(kWidth / 2, kHeight / 2);
+    return (int(rgb[0]) + rgb[1] + rgb[2]) / 3;
+  };
+  const int half = brightnessAt(0.2);
+  const int whiteNow = brightnessAt(0.45);
+  const int gone = brightnessAt(0.7);
+  EXPECT_GT(half, 100);
+  EXPECT_LT(half, 160) << "half bright";
+  EXPECT_GT(whiteNow, 200);
+  EXPECT_LT(gone, 40);
+  GLDeleteTexture(white);  // the GL state record forgets it with it
+}
+
+// The source's flag from its last drawn frame is taken by the copy made at the start: a source
+// moved away and no longer drawn (a teleport that hides it) leaves the copy where it stood.
+TEST_F(MeshKindsTest, AGhostStaysWhereAHiddenSourceStoodWhenItLeaves) {
+  auto* source = static_cast<CMeshObject*>(Spawn(BoxA, "source"));
+  source->PostInitHook();
+  Effect.SetSource(source);
+  source->renderMatrix[3] = Vector(-2, 0, 0, 1);
+  source->poseVerticesUpdated = 1;
+  CCosikElement* ghost = Make<CCosikElement>("useSourceMesh 1");
+  EXPECT_EQ(source->poseVerticesUpdated, 0);
+  source->renderMatrix[3] = Vector(40, 0, 0, 1);
+  Step(ghost, 0.1);
+  ghost->Draw();
+  EXPECT_FLOAT_EQ(ghost->drawMatrix[3].x, -2.0f);
+  EXPECT_GT(gRenderQueue.Count(), 0);
+  // It is culled where it is drawn, whatever its anchor does.
+  CBoundingBox box;
+  ghost->GetWorldBounds(box);
+  EXPECT_LT(box.min.x, -2.0f);
+  EXPECT_GT(box.max.x, -2.0f);
+  EXPECT_LT(box.max.x, 40.0f);
   gRenderQueue.Flush(0);
 }
 

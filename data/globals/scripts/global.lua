@@ -327,7 +327,8 @@ end
 -- Before he teleports he leaves a ghost of himself where he stood, in the pose he had, and
 -- stays unseen until he reappears; the ghost follows him while he is still seen moving.
 function TollCollector:TeleportLeavingGhost(position, rotation)
-  self:StartSpecialEffect("#(cosik) useSourceMesh=1 toWhiteTime=0.4 toInvisTime=0.3 life=1.2")
+  -- His template's "Ghost" effect: the copy of his own mesh in the pose he had.
+  self:StartSpecialEffect("Ghost")
   self:Hide(true)
   self:TeleportV(position, rotation)
   print(string.format("tollhouse: the %s teleports, leaving his ghost", self.Name))
