@@ -220,6 +220,8 @@ void CMeshElement::Draw() {
     const float t = AnimationFraction(elapsed, playTime, animLoop != 0);
     model->SetAnimation(t * set->length, set, pose.get(), nullptr, &definition->bounds);
     model->ApplyAnimation(kAnimateBothHalves, nullptr, 0, 0);
+    // The entries now hold the animation: the skinning reads a pose only once it is marked so.
+    pose->valid = 1;
     model->Animate(geometry.vertexData, pose.get(), nullptr);
   }
 
