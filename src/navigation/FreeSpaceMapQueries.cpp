@@ -306,6 +306,8 @@ void TargetablePass(sFsmQueryContext& context, const CVector3& from, const CVect
   CFsmSceneObjects::Installed->ForEachTargetable([&](CBaseObject* o, const CBoundingBox& box,
                                                      CMeshObject* mesh) {
     if (o == ignore1 || o == ignore2) return;
+    const CFsmSceneObjects& scene = *CFsmSceneObjects::Installed;
+    if (scene.IsHeldBy(o, ignore1) || scene.IsHeldBy(o, ignore2)) return;
     if ((flags & 0x80000) && mesh) {
       if (!box.CollidesWithLineSegment(from, to)) return;
       const sMeshView view{mesh, nullptr, mesh, o, 0, box, {}};

@@ -70,6 +70,11 @@ class CFsmSceneObjects {
   virtual const CBaseObject* AsObject(const CMeshObject* mesh) const = 0;
   // Starts or stops the "FSM" row of the statistics.
   virtual void TimeQueries(bool start) const = 0;
+  // Whether the object hangs below the holder in the object tree (an item a character carries):
+  // a query that ignores the holder ignores what it holds.
+  virtual bool IsHeldBy(const CBaseObject* object, const CBaseObject* holder) const {
+    return false;
+  }
 
   // ---- Meshes, targetables and the object sectors, live ----
   // Every dynamic-collision mesh of the current manager that counts for the character, ignore 1

@@ -97,7 +97,10 @@ class MeshKindsDemo : public test_support::DemoGameFixture {
   void AttackThePlayer() {
     gLua.DoString(
         "local c = gObjectManager:FindObjectByName('toll_collector')\n"
-        "c:GetCurrentWeapon():StartAttackEffect(gObjectManager:FindObjectByName('player'))");
+        "local w = c:GetCurrentWeapon()\n"
+        // The level slings it on his back; he shoots with it in hand.
+        "w.CarryPlace = 2\n"
+        "w:StartAttackEffect(gObjectManager:FindObjectByName('player'))");
   }
 
   CBaseCharacterObject* collector = nullptr;

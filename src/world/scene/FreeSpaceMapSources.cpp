@@ -132,6 +132,13 @@ class CFreeSpaceMapSources : public CFsmSceneObjects {
 
   const CBaseObject* AsObject(const CMeshObject* mesh) const override { return mesh; }
 
+  bool IsHeldBy(const CBaseObject* object, const CBaseObject* holder) const override {
+    if (!holder) return false;
+    for (const CBaseObject* up = object->belongsTo; up; up = up->belongsTo)
+      if (up == holder) return true;
+    return false;
+  }
+
   void TimeQueries(bool start) const override {
     if (start)
       CObjectManager::StartStatRow(STAT_ROW_FSM);
@@ -145,6 +152,9 @@ class CFreeSpaceMapSources : public CFsmSceneObjects {
     if (!gObjectManager) return;
     for (CMeshObject* m = gObjectManager->DCMeshes.first; m; m = m->DCMeshesNode.next) {
       if (m == ignore1 || m == ignore2 || !m->enabled) continue;
+      // What an ignored object carries goes with it: a bolt leaves the crossbow in its
+      // shooter's hand without striking it.
+      if (IsHeldBy(m, ignore1) || IsHeldBy(m, ignore2)) continue;
       if (skipTargetable && gObjectManager->IsOnTargetableList(m)) continue;
       if (!m->PassesCollisionFilter(character)) continue;
       const sMeshView view{m, nullptr, m, m, 0, m->worldBox, m->GetTileBox()};
