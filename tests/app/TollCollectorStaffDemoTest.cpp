@@ -51,10 +51,12 @@ sFrame ReadFrame() {
   return frame;
 }
 
-// With DUNVARROW_DEMO_SHOTS naming a folder, the frame is kept there as a picture to look at.
+// With DUNVARROW_TEST_SCREENSHOTS naming a folder, the frame is kept there as a picture to look
+// at, beside the other demo tests' screenshots.
 void KeepShot(const sFrame& frame, const char* name) {
-  const char* folder = std::getenv("DUNVARROW_DEMO_SHOTS");
-  if (!folder || frame.rgba.empty()) return;
+  const char* folder = std::getenv("DUNVARROW_TEST_SCREENSHOTS");
+  if (!folder || !*folder || frame.rgba.empty()) return;
+  std::filesystem::create_directories(folder);
   const std::string path = std::string(folder) + "/" + name + ".ppm";
   std::FILE* out = std::fopen(path.c_str(), "wb");
   if (!out) return;
