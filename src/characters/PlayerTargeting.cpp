@@ -11,7 +11,6 @@
 
 #include "characters/BaseCharacterObject.h"
 #include "characters/BaseCharacterTemplate.h"
-#include "characters/DamageModifier.h"
 #include "characters/WeaponObject.h"
 #include "characters/WeaponTemplate.h"
 #include "navigation/FreeSpaceMap.h"
@@ -400,20 +399,10 @@ bool IsMarkable(const CBaseObject& playerObject, CBaseObject& candidate) {
   return t && t->Object_targetable;
 }
 
-// What a character's conditions show on it (the ice of a freeze, the flames of a fire) rides
-// on its damage modifiers, which no effects list holds.
-void DrawDamageModifierElements(CBaseCharacterObject& c, int stage) {
-  for (CDamageModifier* modifier : c.DamageModifiers)
-    if (modifier && modifier->HasElements) modifier->DrawElements(stage);
-}
-
 void DrawCharacterExtras(CObjectManager& m, int stage) {
   for (CBaseCharacterObject* c = AsCharacter(m.Characters.first); c;) {
     CBaseCharacterObject* following = AsCharacter(c->CharactersNode.next);
-    if (m.IsOnVisibleList(c)) {
-      c->DrawExtras(stage);
-      DrawDamageModifierElements(*c, stage);
-    }
+    if (m.IsOnVisibleList(c)) c->DrawExtras(stage);
     c = following;
   }
 }
