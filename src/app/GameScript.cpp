@@ -155,9 +155,8 @@ int OpenApplicationBindings(lua_State* L) {
   tolua_endmodule(L);
   tolua_endmodule(L);
   // Runs that go straight to the world (the tests, the tools' headless plays) skip the title.
-  if (std::getenv("DUNVARROW_SKIP_TITLE")) {
-    lua_pushboolean(L, 1);
-    lua_setglobal(L, "skipTitleScreen");
-  }
+  // Set at every start: the script state outlives a game of the same process.
+  lua_pushboolean(L, std::getenv("DUNVARROW_SKIP_TITLE") != nullptr);
+  lua_setglobal(L, "skipTitleScreen");
   return 1;
 }

@@ -29,9 +29,18 @@ class DemoInterfaceScreenTest : public test_support::DemoGameFixture {
     const char* skip = std::getenv("DUNVARROW_SKIP_TITLE");
     savedSkip = skip ? skip : "";
     unsetenv("DUNVARROW_SKIP_TITLE");
+    // The scripts outlive a game of the same process, with a title an earlier game made on its
+    // own fonts: this game starts as a player's first does.
+    gLua.DoString("if titleScreen then titleScreen:delete() titleScreen = nil end\n"
+                  "titleScreenShown = nil skipTitleScreen = nil");
     DemoGameFixture::SetUp();
   }
   void TearDown() override {
+    // Nothing of this game's interface, drawn with its fonts, is left to the next game.
+    if (started) {
+      gGame.AddInterfaceScreen(nullptr, false);
+      gLua.DoString("if titleScreen then titleScreen:delete() titleScreen = nil end");
+    }
     DemoGameFixture::TearDown();
     if (!savedSkip.empty()) setenv("DUNVARROW_SKIP_TITLE", savedSkip.c_str(), 1);
   }

@@ -638,11 +638,14 @@ function HidePauseScreen()
 end
 
 -- Kept under names saved games leave alone: a screen is not part of a save.
+-- The title shows at the first start of the script state that does not skip it; level switches
+-- and loads start the game again without it.
 if gGame and titleScreen == nil then
   titleScreen = MakeTitleScreen()
-  if not skipTitleScreen then
-    gGame:AddInterfaceScreen(titleScreen)
-  end
+end
+if gGame and titleScreen and not skipTitleScreen and not titleScreenShown then
+  titleScreenShown = true
+  gGame:AddInterfaceScreen(titleScreen)
 end
 
 print("global.lua: The Ferryman's Toll scripts loaded")
