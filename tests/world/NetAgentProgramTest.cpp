@@ -247,7 +247,9 @@ TEST_F(NetAgentProgramTest, AFloodOfTasksNeitherStopsTheAgentNorItsEnd) {
   reader.join();
   ASSERT_TRUE(ended) << LogTail();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  EXPECT_LT(took, std::chrono::seconds(1))
+  // Prompt, not after the flood's backlog: the bound leaves room for a sanitizer build on a
+  // loaded machine, where a plain end took just over a second.
+  EXPECT_LT(took, std::chrono::seconds(5))
       << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
 }
 
