@@ -20,7 +20,10 @@
 #include "effects/HypnosisCirclesElement.h"
 #include "effects/IceCrystalElement.h"
 #include "effects/MeshElement.h"
+#include "effects/MeshVariantElements.h"
 #include "effects/SwordLineElement.h"
+#include "visuals/BillboardElement.h"
+#include "visuals/ParticleElement.h"
 #include "world/manager/CombatEffect.h"
 #include "world/manager/EffectElement.h"
 
@@ -87,5 +90,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ice->CornersAt(CGameTime(int64_t(size)));
   CGrenadeAirwaveElement::Precache(text.c_str());
   CIceCrystalElement::Precache(text.c_str());
+  // The particle, billboard and tracer kinds and the mesh variants read the bytes as their
+  // parameters (the tracer towards a target point the bytes give, even at its muzzle), run a
+  // step, draw, land and precache.
+  CCombatEffect kinds;
+  if (size >= sizeof(float) * 3) std::memcpy(&kinds.TargetPoint, data, sizeof(float) * 3);
+  for (const char* kind : {"particle", "billboard", "bullet-line", "meat", "smudge-mesh",
+                           "ghost-shadow"}) {
+    CEffectElement* element = StartEffectKind(&kinds, kind, 4, 0, 1, text.c_str());
+    if (!element) continue;
+    element->UpdateState(&kinds, CGameTime(0));
+    element->UpdateState(&kinds, CGameTime(int64_t(size) * 1000));
+    element->Draw();
+    element->DrawPass(0);
+    element->StopAt(CGameTime(int64_t(size)));
+  }
+  CParticleElement::Precache(text.c_str());
+  CBillboardElement::Precache(text.c_str());
+  CMeatElement::Precache(text.c_str());
   return 0;
 }

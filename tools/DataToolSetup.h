@@ -29,5 +29,8 @@ inline void SetUpDataTool(const char* dataFolder) {
   gFileSystem.SetGameMode(false);
   gFileSystem.SetDataRoot(dataFolder);
   gTextureManager = new CTextureManager;
+  // The ground materials of the textures go into what the tools bake (the free-space map's
+  // triangles): the table must be read before any texture is registered.
+  gTextureManager->LoadMaterialOnTextures();
   gTextureManager->Register("dummy.tga", 0);
 }

@@ -26,10 +26,14 @@ make_sound sword_hit synth 0.6 sine 1180 synth 0.6 sine mix 1870 fade p 0 0.6 0.
 # Bolt hits: a dull thump in flesh, a sharp crack with a short rattle on stone.
 make_sound bolt_hit_body synth 0.25 brownnoise synth 0.25 sine mix 90 lowpass 500 fade q 0.002 0.25 0.2 gain -3
 make_sound bolt_hit_stone synth 0.3 whitenoise synth 0.3 sine mix 2600 gain -7 highpass 1500 fade p 0 0.3 0.28
+make_sound bolt_hit_wood synth 0.22 pinknoise synth 0.22 sine mix 320 lowpass 2200 fade q 0.002 0.22 0.18 gain -4
 # The toll collector's banana leaving his hands: a falling whoosh of band-passed noise.
 make_sound banana_throw synth 0.45 pinknoise band 900 700 synth 0.45 sine mix 420-140 fade q 0.02 0.45 0.3 gain -6
 # A short tick for the user interface.
 make_sound ui_click synth 0.025 square 2200 fade q 0.001 0.025 0.015 gain -12
+# A chunk of flesh landing (the "meat" kind's default, under "weapons"): a short wet slap.
+mkdir -p "$out/weapons"
+make_sound weapons/mieso1 synth 0.18 brownnoise synth 0.18 sine mix 140-60 lowpass 800 fade q 0.001 0.18 0.14 gain -4
 # The river: four seconds of low rushing noise that loops without a seam (no fades at the ends).
 make_sound river_loop synth 4 brownnoise synth 4 pinknoise mix lowpass 1200 tremolo 0.5 20 gain -10
 # Torch crackle: pink noise chopped by a fast irregular tremolo.

@@ -19,6 +19,10 @@
 namespace {
 
 constexpr int kLoopSound = ACTANIM_LOOP | ACTANIM_SOUND;
+// The channel masks: the action channel (the upper body) and the movement channel (the legs),
+// which the action channel follows while no action runs.
+constexpr int kActionChannel = 1;
+constexpr int kMovementChannel = 2;
 constexpr int kWorldStopped = 0x200;
 constexpr int kNoAnimationChange = 0x100000;  // MOVE_TOWARDS: the path follower animates
 constexpr float kSettleSeconds = 10.0f;
@@ -183,8 +187,8 @@ int CBaseCharacterObject::MoveAndRotateCharacter(const CVector3& wishIn, float s
       else if (CurrentMovementMode == MM_SQUAT)
         animation = left ? CategA_Squat_Turn_L : CategA_Squat_Turn_R;
       if (animation >= 0)
-        ActivateAnimationByUniidIfDiff(1, animation, kLoopSound, eventtype{gEventNone, 0}, -1, -1,
-                                       -1);
+        ActivateAnimationByUniidIfDiff(kMovementChannel, animation, kLoopSound,
+                                       eventtype{gEventNone, 0}, -1, -1, -1);
       // A legs speed of nothing would never catch up: the turn ends at once.
       if (turnStarted && legsSpeed > 0)
         LegsTurnEndTime = After(now, std::fabs(LegsTwist) / legsSpeed);
@@ -345,7 +349,7 @@ int CBaseCharacterObject::IntegrateVelocity(const CVector3& wish, float speed, i
 void CBaseCharacterObject::ChooseGroundAnimation(int flags) {
   const int mode = CurrentMovementMode;
   if (mode != MM_RUN && mode != MM_SQUAT) return;
-  if (CurrentActionMode != AM_FREE && ChannelRecords[0].Animation != CategA_Hit_Idle &&
+  if (CurrentActionMode != AM_FREE && ChannelRecords[1].Animation != CategA_Hit_Idle &&
       !(CurrentActionMode == AM_IMPORTANT_MOVEMENT && DialogRunning()))
     return;
   // The offsets of F, B, L, R, FL, FR, BL, BR in every block of eight.
@@ -367,7 +371,8 @@ void CBaseCharacterObject::ChooseGroundAnimation(int flags) {
     animation = (flags & MOVE_ULTRASQUAT) ? CategA_UltraSquat_F + offset : CategA_Squat_F + offset;
   }
   CurrentMovementDirection = direction;
-  ActivateAnimationByUniidIfDiff(1, animation, kLoopSound, eventtype{gEventNone, 0}, -1, -1, -1);
+  ActivateAnimationByUniidIfDiff(kMovementChannel, animation, kLoopSound, eventtype{gEventNone, 0},
+                                 -1, -1, -1);
   PlayTargettingOrFollow();
 }
 
@@ -377,7 +382,8 @@ void CBaseCharacterObject::PlayTargettingOrFollow() {
       !IsAttackForbidden() && w && w->Uses_idle_targetting) {
     const int pose =
         CurrentMovementMode == MM_SQUAT ? CategA_Squat_Idle_Targetting : CategA_IdleTargetting;
-    ActivateAnimationByUniidIfDiff(2, pose, kLoopSound, eventtype{gEventNone, 0}, -1, -1, -1);
+    ActivateAnimationByUniidIfDiff(kActionChannel, pose, kLoopSound, eventtype{gEventNone, 0}, -1,
+                                   -1, -1);
     return;
   }
   SynchroniseActionChannel();
@@ -399,8 +405,8 @@ void CBaseCharacterObject::PlayStandingAnimation() {
       TargettingEndTime = After(gGlobalTimer.GetTime(), hold);
     }
   }
-  ActivateAnimationByUniidIfDiff(1, ChooseIdleAnimation(), kLoopSound, eventtype{gEventNone, 0},
-                                 -1, -1, -1);
+  ActivateAnimationByUniidIfDiff(kMovementChannel, ChooseIdleAnimation(), kLoopSound,
+                                 eventtype{gEventNone, 0}, -1, -1, -1);
   CurrentMovementDirection = 9;
   PlayTargettingOrFollow();
 }

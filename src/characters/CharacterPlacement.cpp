@@ -28,6 +28,8 @@ constexpr float kDrowningValue = 50;    // life per second
 constexpr float kDrowningSeconds = 10000;
 constexpr float kPlayerSnapReach = 5;   // how far below a player the ground still holds him
 constexpr float kOtherSnapReach = 20;
+// How far below the feet the ground under a character's middle still is what he stands on.
+constexpr float kFooting = 0.1f;
 constexpr float kPushSpeed = 100;       // units per second between overlapping characters
 constexpr int kStartRaises = 5;
 constexpr float kStartRaise = 5;
@@ -213,7 +215,9 @@ void CBaseCharacterObject::MoveToPosition(const Vector& position, int material,
   if (GroundSnap) {
     const float reach = player ? kPlayerSnapReach : kOtherSnapReach;
     if (ground >= p.y - reach) {
-      material = groundMaterial;
+      // Held up by a contact at the edge of his box (a plank's edge, with the water under his
+      // middle), he walks on what holds him: the contact's material, handed in, stays.
+      if (!OnGround || ground >= p.y - kFooting) material = groundMaterial;
       DrawOffsetY = ground - p.y;
     } else if (!OnGround) {
       FallPending = true;

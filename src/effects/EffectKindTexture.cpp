@@ -1,5 +1,6 @@
 #include "effects/EffectKindTexture.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "render/TextureManager.h"
@@ -45,5 +46,10 @@ float EffectSeconds(const CGameTime& later, const CGameTime& earlier) {
 }
 
 CGameTime EffectTicks(double seconds) {
+  // A span read from a parameter text may be anything: beyond 2^32 s it is "never", and one
+  // that is not a number is none.
+  constexpr double kLongest = 4294967296.0;
+  if (!(seconds == seconds)) return CGameTime(0);
+  seconds = std::max(-kLongest, std::min(kLongest, seconds));
   return CGameTime(int64_t(seconds * CGlobalTimer::GetFrequency()));
 }

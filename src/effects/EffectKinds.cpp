@@ -1,17 +1,5 @@
 #include "effects/EffectKinds.h"
 
-#define DUNVARROW_EFFECT_KIND(Class)                                                        \
-  void Class::Init(CCombatEffect* effect, const char*, CEffectCarrier* carrier) {          \
-    Attach(effect, carrier);                                                               \
-  }
-
-DUNVARROW_EFFECT_KIND(CGhostShadowElement)
-DUNVARROW_EFFECT_KIND(CMeatElement)
-DUNVARROW_EFFECT_KIND(CParticleElement)
-DUNVARROW_EFFECT_KIND(CBillboardElement)
-DUNVARROW_EFFECT_KIND(CBulletLineElement)
-DUNVARROW_EFFECT_KIND(CSmudgeMeshElement)
-
 sEfx3dVisKind gEfx3dVisKind;
 
 CEffectElement* MakeEfx3dVisElement() {

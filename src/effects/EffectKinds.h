@@ -23,16 +23,11 @@ class CCombatEffect;
 #include "effects/AirwaveTransformParalyzeElements.h"
 #include "effects/MeshElement.h"
 #include "effects/FlatTorusElement.h"
-DUNVARROW_EFFECT_KIND(CGhostShadowElement, CMeshElement)
-DUNVARROW_EFFECT_KIND(CMeatElement, CMeshElement)
+#include "effects/MeshVariantElements.h"
 #include "effects/EvilOneAttackElement.h"
 #include "effects/FlareElement.h"
 #include "effects/FlashAnimationShaderElements.h"
-DUNVARROW_EFFECT_KIND(CParticleElement, CEffectElement)
 #include "effects/FFLinesElement.h"
-DUNVARROW_EFFECT_KIND(CBillboardElement, CEffectElement)
-DUNVARROW_EFFECT_KIND(CBulletLineElement, CBillboardElement)
-DUNVARROW_EFFECT_KIND(CSmudgeMeshElement, CMeshElement)
 #include "effects/AppearCylinderElement.h"
 #include "effects/PhantomCharacterElement.h"
 #include "effects/IceCrystalElement.h"

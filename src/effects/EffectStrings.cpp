@@ -13,6 +13,7 @@
 #include "effects/AstPradVisElement.h"
 #include "effects/EffectKinds.h"
 #include "effects/ElectricityElement.h"
+#include "effects/InstalledKinds.h"
 #include "effects/ProjectileElement.h"
 #include "effects/SwordLineElement.h"
 #include "properties/EnvironmentMaterialManager.h"
@@ -180,6 +181,21 @@ void StartInstalledEfx3dVis(CEffectElement* element, CCombatEffect* effect, cons
                             CEffectCarrier* carrier, const sEffectSelector&) {
   StartEfx3dVisElement(element, effect, parameters, carrier);
 }
+// The kinds a floor above installs (particles, billboards).
+template <sInstalledKind* K>
+CEffectElement* MakeInstalled() {
+  return K->Make ? K->Make() : nullptr;
+}
+template <sInstalledKind* K>
+void StartInstalled(CEffectElement* element, CCombatEffect* effect, const char* parameters,
+                    CEffectCarrier* carrier, const sEffectSelector&) {
+  if (K->Init) K->Init(element, effect, parameters, carrier);
+}
+template <sInstalledKind* K>
+void PrecacheInstalled(const char* parameters) {
+  if (K->Precache) K->Precache(parameters);
+}
+
 template <class T>
 CEffectElement* MakeKind() {
   return new T;
@@ -197,6 +213,8 @@ struct sEffectKind {
 };
 
 #define KIND(keyword, Class, life) {keyword, life, false, &MakeKind<Class>, &StartKind<Class>, KIND_ELEMENT}
+#define INSTALLED_KIND(keyword, kind) \
+  {keyword, kEndlessSeconds, false, &MakeInstalled<&kind>, &StartInstalled<&kind>, KIND_ELEMENT}
 #define CHARACTER_KIND(keyword, Class, life) \
   {keyword, life, true, &MakeKind<Class>, &StartKind<Class>, KIND_ELEMENT}
 
@@ -218,12 +236,12 @@ const sEffectKind kKinds[] = {
     KIND("flare", CFlareElement, kEndlessSeconds),
     KIND("object-whitness", CObjectWhitnessElement, kEndlessSeconds),
     KIND("quake", CQuakeElement, kEndlessSeconds),
-    KIND("particle", CParticleElement, kEndlessSeconds),
+    INSTALLED_KIND("particle", gParticleKind),
     KIND("light", CLightElement, kEndlessSeconds),
     KIND("vertex-flares", CVertexFlaresElement, kEndlessSeconds),
     KIND("fflines", CFFLinesElement, kEndlessSeconds),
-    KIND("billboard", CBillboardElement, kEndlessSeconds),
-    KIND("bullet-line", CBulletLineElement, kEndlessSeconds),
+    INSTALLED_KIND("billboard", gBillboardKind),
+    INSTALLED_KIND("bullet-line", gBulletLineKind),
     KIND("flash-screen", CFlashScreenElement, kEndlessSeconds),
     KIND("smudge-mesh", CSmudgeMeshElement, kEndlessSeconds),
     KIND("appear-cylinder", CAppearCylinderElement, kEndlessSeconds),
@@ -249,6 +267,7 @@ const sEffectKind kKinds[] = {
 };
 
 #undef KIND
+#undef INSTALLED_KIND
 #undef CHARACTER_KIND
 
 const sEffectKind* FindKind(const sSpan& kind) {
@@ -437,15 +456,15 @@ struct sKindPrecache {
 };
 const sKindPrecache kPrecaches[] = {
     {"flat-torus", &CFlatTorusElement::Precache},
-    {"ghost-shadow", nullptr},
-    {"meat", nullptr},
+    {"ghost-shadow", &CMeshElement::Precache},
+    {"meat", &CMeatElement::Precache},
     {"mesh", &CMeshElement::Precache},
     {"flare", &CFlareElement::Precache},
-    {"particle", nullptr},
+    {"particle", &PrecacheInstalled<&gParticleKind>},
     {"vertex-flares", &CVertexFlaresElement::Precache},
-    {"billboard", nullptr},
-    {"bullet-line", nullptr},
-    {"smudge-mesh", nullptr},
+    {"billboard", &PrecacheInstalled<&gBillboardKind>},
+    {"bullet-line", &PrecacheInstalled<&gBulletLineKind>},
+    {"smudge-mesh", &CMeshElement::Precache},
     {"appear-cylinder", &CAppearCylinderElement::Precache},
     {"efx3dvis", &PrecacheEfx3dVisElement},
     {"fflines", &CFFLinesElement::Precache},

@@ -63,6 +63,8 @@ void CLightElement::Init(CCombatEffect* effect, const char* parameters,
   light.SetTransform(OffsetByPosvec(GetAnchorMatrix(anchor)));
   light.UpdateBlocks();
   light.lightModel = 1;
+  // No light map holds an effect's light: light-mapped surfaces and the ground add it to theirs.
+  light.isDynamic = 1;
   CBoundingBox bounds;
   GetWorldBounds(bounds);
 }

@@ -47,6 +47,14 @@ uint8_t SlotMaterial(int slot) {
 
 }  // namespace
 
+// How far above a cell's floor a mesh's triangle must reach to be in the cell. A floor or deck
+// lying on a cell boundary (a hall's floor at height 0) belongs to the cell below it only:
+// counted in the cell above too, it would fill the very cell a character standing on it takes,
+// and the character would be lifted a whole cell to fit. The ground's blocks keep their cells:
+// the walk over them steps with their levels as they are.
+constexpr float kFloorMargin = 0.01f;
+thread_local bool tFloorsBelongBelow = false;
+
 // The generator's state for one run: where triangles go, and what restricts them.
 struct sFsmGenerator {
   CFreeSpaceMap& Map;
@@ -72,8 +80,10 @@ struct sFsmGenerator {
 };
 
 void sFsmGenerator::AddMesh(const sFsmSourceObject& object) {
+  tFloorsBelongBelow = true;
   for (const sFsmSourceTriangle& t : object.Triangles)
     Add(t.Corners[0], t.Corners[1], t.Corners[2], t.Material, t.Kind);
+  tFloorsBelongBelow = false;
 }
 
 void sFsmGenerator::AddTerrainBlock(const CTerrainBlock& block) {
@@ -163,7 +173,8 @@ void CFreeSpaceMap::InsertTriangle(const CVector3 (&corners)[3], int n,
   int x0, x1, z0, z1, y0, y1;
   CellRange(low[0], high[0], 0, x0, x1);
   CellRange(low[2], high[2], 0, z0, z1);
-  CellRange(low[1], high[1], kHeightBias, y0, y1);
+  const float margin = tFloorsBelongBelow ? kFloorMargin : 0;
+  CellRange(low[1] - margin, high[1], kHeightBias, y0, y1);
   if (restriction) {
     x0 = std::max(x0, int(restriction->min.x)), x1 = std::min(x1, int(restriction->max.x));
     z0 = std::max(z0, int(restriction->min.z)), z1 = std::min(z1, int(restriction->max.z));
@@ -185,7 +196,7 @@ void CFreeSpaceMap::InsertTriangle(const CVector3 (&corners)[3], int n,
         }
         if (held) continue;
         const float by = float(y - kHeightBias) * kCellSize;
-        const CBoundingBox box(CVector3(bx, by, bz),
+        const CBoundingBox box(CVector3(bx, by + margin, bz),
                                CVector3(bx + kCellSize, by + kCellSize, bz + kCellSize));
         if (!box.OverlapsTriangle(a, b, c)) continue;
         fsm_arrays::AppendLeaf(*this, cell, uint16_t(y));
@@ -194,7 +205,7 @@ void CFreeSpaceMap::InsertTriangle(const CVector3 (&corners)[3], int n,
         const int number = cell.first + l;
         const sFsmLeaf& leaf = Leaves.data[number];
         const CBoundingBox box(
-            CVector3(bx, float(leaf.bottom - kHeightBias) * kCellSize, bz),
+            CVector3(bx, float(leaf.bottom - kHeightBias) * kCellSize + margin, bz),
             CVector3(bx + kCellSize, float(leaf.top + 1 - kHeightBias) * kCellSize, bz + kCellSize));
         if (box.OverlapsTriangle(a, b, c)) fsm_arrays::AppendEntry(*this, number, n);
       }

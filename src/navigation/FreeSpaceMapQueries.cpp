@@ -281,7 +281,11 @@ void CharacterPass(CQueryObjects& objects, sFsmQueryContext& context, const CVec
     const CVector3 lower(0, c.Offset, 0);
     const CFsmSceneObjects& scene = *CFsmSceneObjects::Installed;
     sRayShootTriangleInfo hit;
-    if (!scene.PosedRay(c.Live, Vector(from - lower), Vector(to - lower), hit, flags) ||
+    // Wherever the segment meets the body it meets the character: the obstacle values only sort
+    // the scenery's triangles, and a character's model carries none (all 0, which a ray skips
+    // unless told to keep them).
+    if (!scene.PosedRay(c.Live, Vector(from - lower), Vector(to - lower), hit,
+                        flags | INTERSECT_ALSO_TRANSPARENT) ||
         !(hit.fraction >= 0 && hit.fraction < pass.t))
       return;
     Vector plane = PlaneToWorld(scene.InverseMatrix(c.Live),

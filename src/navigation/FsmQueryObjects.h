@@ -90,6 +90,7 @@ class CQueryObjects {
     if (!Shot) return;
     for (const sFsmMeshShot& m : Shot->Meshes) {
       if (m.Base == ignore1 || m.Base == ignore2 || !m.Enabled) continue;
+      if (m.IsHeldBy(ignore1) || m.IsHeldBy(ignore2)) continue;
       if ((skipTargetable && m.Targetable) || !Shot->MeshCounts(m, character)) continue;
       sMeshView view{nullptr, &m, m.Object, m.Base, m.Stamp, m.WorldBox, m.TileBox};
       f(view);

@@ -49,6 +49,15 @@ struct sFsmMeshShot {
   // Per character of the snapshot, in its order: whether the mesh counts for it.
   std::vector<uint8_t> Counts;
   std::vector<sFsmShotTriangle> Triangles;
+  // The objects the mesh hangs below in the object tree, the nearest first: a query that ignores
+  // a character ignores what it carries too.
+  std::vector<const CBaseObject*> Holders;
+  bool IsHeldBy(const CBaseObject* holder) const {
+    if (!holder) return false;
+    for (const CBaseObject* h : Holders)
+      if (h == holder) return true;
+    return false;
+  }
   // What the triangles were copied from: a later frame whose mesh is the same object with the
   // same model and world matrix, not animated, has the same triangles and need not copy them.
   const void* Model = nullptr;

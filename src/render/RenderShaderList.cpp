@@ -22,6 +22,13 @@ void FadeShader(CRenderShader* shader, float alpha) {
       shader->renderClassOverride > RENDER_CLASS_FADED ? shader->renderClassOverride
                                                        : int32_t(RENDER_CLASS_FADED);
   if (CRenderShaderStages* stage = FadeStage(shader)) {
+    // A plain modulating stage never reads the combiner's sources: it becomes the combiner's
+    // modulation of the same two inputs, which draws the same colour, so that the constant alpha
+    // reaches the blend.
+    if (stage->mode == GL_MODULATE) {
+      stage->mode = GL_COMBINE_EXT;
+      stage->combiner = stage->alphacombiner = GL_MODULATE;
+    }
     stage->alphasource[FadeAlphaSource(shader)] = GL_CONSTANT_EXT;
     stage->constantColor[0] = stage->constantColor[1] = stage->constantColor[2] = 0;
     stage->constantColor[3] = alpha;

@@ -50,6 +50,7 @@ CLuaElement& CLuaElement::operator=(const CLuaElement& other) {
 
 CLuaElement::~CLuaElement() {
   LiveElements().erase(this);
+  ++DepartureCount;
   gLua.RemoveMate(this, Tag);
   delete[] Tag;
 }

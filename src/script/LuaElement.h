@@ -38,11 +38,15 @@ class CLuaElement {
   // for it. Main thread only.
   uint64_t GetLifeStamp() const { return LifeStamp; }
   static bool IsAlive(const CLuaElement* element, uint64_t stamp);
+  // How many elements have gone so far: while it stands still, every element known alive before
+  // still is, and a walk need not ask the registry again.
+  static uint64_t Departures() { return DepartureCount; }
 
  private:
   char* Tag = nullptr;
   uint64_t LifeStamp = 0;
   static CStopwatch* EventWatch;
+  static inline uint64_t DepartureCount = 0;
 };
 
 // Pushes the element under the script type its tag names; nil for a null element. A tag that names

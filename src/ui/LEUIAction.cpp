@@ -35,6 +35,8 @@ void CLEUIAction::SetParent(CLEUserInterfaceElement* element) {
 }
 
 CLEUserInterfaceElement* CLEUIAction::GetParent() const {
+  // A listed action's parent is alive: an element unlinks its actions as it goes.
+  if (Listed) return Parent;
   return Parent && IsAlive(Parent, ParentStamp) ? Parent : nullptr;
 }
 

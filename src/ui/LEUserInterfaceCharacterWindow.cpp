@@ -44,6 +44,7 @@ void CLEUserInterfaceCharacterWindow::SetCharacter(CBaseObject* object) {
 
 void CLEUserInterfaceCharacterWindow::SetAssociatedCamera(const char* name, float fieldOfView,
                                                           float distance) {
+  if (!name) return;  // no camera named: the view stays as it is
   CMeshObject* object = Object();
   const CMeshTemplate* meshTemplate = object ? object->GetMeshTemplate() : nullptr;
   AssociatedCamera = meshTemplate && name ? meshTemplate->FindAssociatedCamera(name) : nullptr;

@@ -15,6 +15,8 @@ CLEUserInterfaceDialogPlayer::~CLEUserInterfaceDialogPlayer() { Stop(); }
 
 void CLEUserInterfaceDialogPlayer::LoadDialog(const char* ownerName, const char* dialogName,
                                               bool speechOnly) {
+  // Without an owner name nothing is asked for: what plays keeps playing.
+  if (!ownerName) return;
   Stop();
   Actions.clear();
   const CDialogManager& manager = gDialogManager;

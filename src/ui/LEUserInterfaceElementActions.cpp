@@ -53,16 +53,22 @@ void CLEUserInterfaceElement::ProcessUIActions() {
     CLEUIAction* next = action->Next;
     const uint64_t nextStamp = next ? next->GetLifeStamp() : 0;
     const uint64_t actionStamp = action->GetLifeStamp();
+    // The element, the action and the next one are alive here; they stay so while no element
+    // goes, and the registry is asked only once one has gone.
+    const uint64_t departures = CLuaElement::Departures();
+    const auto stays = [departures](const CLuaElement* element, uint64_t elementStamp) {
+      return CLuaElement::Departures() == departures || CLuaElement::IsAlive(element, elementStamp);
+    };
     // Whether the element and the action are still there and the action still in this list.
     const auto holds = [&] {
-      return CLuaElement::IsAlive(this, stamp) && CLuaElement::IsAlive(action, actionStamp) &&
-             action->Listed && action->Parent == this;
+      return stays(this, stamp) && stays(action, actionStamp) && action->Listed &&
+             action->Parent == this;
     };
     if (!action->Running) action->Start();
-    if (!IsAlive(this, stamp)) return;
+    if (!stays(this, stamp)) return;
     if (holds()) {
       const bool finished = action->Update();
-      if (!IsAlive(this, stamp)) return;
+      if (!stays(this, stamp)) return;
       if (holds()) {
         if (finished) {
           RemoveUIAction(action);
@@ -75,7 +81,7 @@ void CLEUserInterfaceElement::ProcessUIActions() {
           } else {
             action->Parent = nullptr;
             action->CallScriptDelete();
-            if (!IsAlive(this, stamp)) return;
+            if (!stays(this, stamp)) return;
           }
         } else if (action->Blocking) {
           return;
@@ -84,7 +90,7 @@ void CLEUserInterfaceElement::ProcessUIActions() {
     }
     // A handler that deleted the next action or took it out of this list leaves the rest for the
     // next pass: where the list goes on is no longer known.
-    if (!next || !IsAlive(next, nextStamp) || !next->Listed || next->Parent != this) return;
+    if (!next || !stays(next, nextStamp) || !next->Listed || next->Parent != this) return;
     action = next;
   }
 }

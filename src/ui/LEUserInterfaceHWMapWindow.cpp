@@ -28,7 +28,7 @@ void CLEUserInterfaceHWMapWindow::RenderEnemyIndicators(const CVector2& centre, 
   for (CBaseCharacterObject* c = AsCharacter(manager->Characters.first); c;
        c = AsCharacter(c->CharactersNode.next)) {
     // A totally disabled character has left the Update list.
-    if (c == player || !manager->IsOnUpdateList(c)) continue;
+    if (c == player || !manager->IsOnUpdateList(c) || c->Hidden) continue;
     const float dx = c->GetPosition().x - px;
     const float dz = c->GetPosition().z - pz;
     const float x = s * (dx * cosA + dz * sinA) + centre.x;

@@ -42,6 +42,8 @@ void CLEUserInterfaceText::SetText(const char* text) {
 }
 
 void CLEUserInterfaceText::SetGameText(const char* identifier) {
+  // No identifier at all is a script's slip, not a missing string: the text stays.
+  if (!identifier) return;
   const char16_t* text = gUIStringTable.Find(identifier);
   if (text) {
     SetText(nullptr);
@@ -54,6 +56,7 @@ void CLEUserInterfaceText::SetGameText(const char* identifier) {
 }
 
 void CLEUserInterfaceText::SetFont(const char* name) {
+  if (!name) return;  // keeps the font rather than dropping it for no name
   Font = gFontManager ? gFontManager->FindFont(name) : nullptr;
   Layout();
 }

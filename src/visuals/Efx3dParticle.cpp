@@ -183,6 +183,8 @@ void CEfx3dMeshObject::Draw(const Matrix& parent, bool draw) {
     const float elapsed = CEfx3dParameter::Seconds(localTime - animationStart);
     model->SetAnimation(AnimationTime(elapsed, set->length), set, &pose, nullptr, &box);
     model->ApplyAnimation(3, nullptr, 0, 0);
+    // The entries now hold the animation: the skinning reads a pose only once it is marked so.
+    pose.valid = 1;
     model->Animate(Name.renderData->vertexData, &pose, nullptr);
   }
   Light(worldBox);

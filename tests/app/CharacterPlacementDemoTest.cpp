@@ -1,19 +1,29 @@
 // Placement in the running demo: Riverside's ferry deck carries the player and the ferryman who
 // stand on it across the river to the far jetty, and the player teleported under the river's
-// surface starts drowning.
+// surface starts drowning. Walking along Riverside's jetty, his footsteps are those of wood.
 #include <gtest/gtest.h>
 
 #include <cfloat>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <thread>
 
 #include "DemoGameFixture.h"
+#include "app/InputTestSupport.h"
 #include "characters/BaseCharacterObject.h"
+#include "properties/GameDebugFeel.h"
+#include "render/Camera.h"
 #include "script/LuaSystem.h"
 #include "terrain/Terrain.h"
 #include "world/manager/ObjectManager.h"
+#include "world/objects/MeshObject.h"
 
 namespace {
 
@@ -96,6 +106,59 @@ TEST_F(CharacterPlacementDemo, TheFerryCarriesItsRidersAcrossAndDeepWaterDrownsT
   EXPECT_EQ(player->DamageModifiers[1]->Value, 50);
   EXPECT_EQ(CountConsoleLines("Rescue from bad lock"), drowningRescues);
   EXPECT_EQ(CountConsoleLines("LUA: error in"), 0);
+}
+
+// Riverside's jetty is of planks, their texture's ground material wood. The player running
+// up and down it stands on wood, also where only the edge of his box rests on the planks, and his
+// run's wood steps are heard. Where the sound goes to a wave file
+// (DUNVARROW_FOOTSTEP_WAVE names it), the sound reaches it.
+TEST_F(CharacterPlacementDemo, OnTheJettyHisFootstepsAreHeard) {
+  CBaseCharacterObject* player = Character("player");
+  auto* jetty = dynamic_cast<CMeshObject*>(gObjectManager->FindObjectByName("jetty"));
+  ASSERT_TRUE(player && jetty && gGameDebugFeel && gMainCamera);
+  EXPECT_EQ(jetty->GetTriangleGroundMaterial(0), 1) << "the planks' texture is wood";
+  const int report = gGameDebugFeel->Report_played_sounds_in_sound_blocks_from_animations;
+  gGameDebugFeel->Report_played_sounds_in_sound_blocks_from_animations = 1;
+  // At the jetty's land end (it reaches 6 units either way of its middle along x), facing
+  // along it towards the river (-x), the camera behind him.
+  const Vector at = jetty->renderMatrix[3];
+  player->TeleportV(Vector(at.x + 5, 1, at.z, 1), Vector(0, 90, 0, 1), 1);
+  gMainCamera->camRotation[1] = 90;
+  for (int i = 0; i < 10; i++) ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  const int wood = CountConsoleLines("Playing sound \"step_wood");
+  // He runs up and down the planks, turning short of either end, until a wood step is heard.
+  bool onPlanks = false;
+  const auto heard = [&] { return CountConsoleLines("Playing sound \"step_wood") > wood; };
+  test_support::InputWindow::Key(SDL_SCANCODE_W, true);
+  for (int pass = 0; pass < 400 && !heard() && player->Position.y > 0.2f; ++pass) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(RunMainLoopPass(&exitCode));
+    if (player->OnGround) onPlanks |= player->GroundMaterial == 1;
+    if (player->Position.x < at.x - 3) gMainCamera->camRotation[1] = 270;
+    if (player->Position.x > at.x + 3) gMainCamera->camRotation[1] = 90;
+  }
+  test_support::InputWindow::Key(SDL_SCANCODE_W, false);
+  // The sound thread reports the keys it played a little later.
+  for (int i = 0; i < 10; i++) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  }
+  gGameDebugFeel->Report_played_sounds_in_sound_blocks_from_animations = report;
+  EXPECT_GT(player->Position.y, 0.2f) << "he stayed on the jetty";
+  EXPECT_TRUE(onPlanks) << "standing on the planks, he stands on wood";
+  EXPECT_GE(CountConsoleLines("Playing sound \"step_wood") - wood, 1) << "his steps on the planks";
+  const char* wave = std::getenv("DUNVARROW_FOOTSTEP_WAVE");
+  if (!wave) return;
+  // The wave output writes as it mixes: past its 44-byte header, some sample is not silent.
+  std::ifstream file(wave, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  ASSERT_GT(bytes.size(), 44u) << wave;
+  size_t loud = 0;
+  for (size_t i = 44; i + 1 < bytes.size(); i += 2) {
+    const int16_t sample = int16_t(uint8_t(bytes[i]) | uint8_t(bytes[i + 1]) << 8);
+    loud += sample > 64 || sample < -64;
+  }
+  EXPECT_GT(loud, 0u) << "the footsteps are heard";
 }
 
 }  // namespace

@@ -1,13 +1,15 @@
 // A user-interface screen made current in the running demo is drawn over the world; the demo's
-// title screen shows its picture and starts the new game from its "start".
+// title screen fades in, shows its picture and starts the new game from its "start".
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/DemoGameFixture.h"
@@ -39,7 +41,10 @@ class DemoInterfaceScreenTest : public test_support::DemoGameFixture {
     // Nothing of this game's interface, drawn with its fonts, is left to the next game.
     if (started) {
       gGame.AddInterfaceScreen(nullptr, false);
-      gLua.DoString("if titleScreen then titleScreen:delete() titleScreen = nil end");
+      gLua.DoString(
+          "for _, name in ipairs({'titleScreen', 'loadingScreen', 'hudScreen', 'inventoryScreen'})"
+          " do if _G[name] then _G[name]:delete()  _G[name] = nil end end"
+          " hudTrackedFirst = nil");
     }
     DemoGameFixture::TearDown();
     if (!savedSkip.empty()) setenv("DUNVARROW_SKIP_TITLE", savedSkip.c_str(), 1);
@@ -208,15 +213,27 @@ TEST_F(DemoInterfaceScreenTest, TheTitleScreenAnswersUnderItsOwnScriptClass) {
   RunFrames(2);
 }
 
-// The title screen covers the view with its picture, its "start" plate (and a child a script
-// gives it) at the window pixels of their interface positions; a click on the plate reaches its
-// script and the first level loads anew, the world drawn again.
+// The title screen fades in from the dark, then covers the view with its picture, its "start"
+// plate (and a child a script gives it) at the window pixels of their interface positions; a
+// click on the plate reaches its script and the first level loads anew, the world drawn again.
 TEST_F(DemoInterfaceScreenTest, TheTitlesStartBeginsTheNewGame) {
   RunFrames(3);
   CLEUserInterfaceScreen* title = gGame.GetCurrentScreen();
   ASSERT_NE(title, nullptr);
   EXPECT_STREQ(title->GetTag(), "TitleScreen");
   EXPECT_TRUE(title->IsFullScreen());
+  // Its fade runs on the real clock: dark at first, done within a few seconds.
+  const std::vector<int> dusk = UIPixel(100, 40);
+  EXPECT_LT(dusk[0], 60) << dusk[0] << " " << dusk[1] << " " << dusk[2];
+  const auto fading = [] {
+    return Eval("titleScreen:GetElementByIndex(0):IsUIActionActive() or"
+                " titleScreen:GetElementByIndex(1):IsUIActionActive()") != "nil";
+  };
+  for (int i = 0; i < 400 && fading(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    RunFrames(1);
+  }
+  ASSERT_FALSE(fading());
   gLua.DoString("marker = CLEUserInterfaceElement:new(100, 8, 16, 16)  marker:SetColor(1, 0, 0, 1)"
                 " titleScreen:GetElementByIndex(1):AddChild(marker)");
   RunFrames(2);
@@ -231,21 +248,42 @@ TEST_F(DemoInterfaceScreenTest, TheTitlesStartBeginsTheNewGame) {
   EXPECT_EQ(marker, (std::vector<int>{255, 0, 0}));
   gLua.DoString("marker:delete()  marker = nil");
 
+  // Every drawing of the loading screen notes its bar.
+  gLua.DoString("loadingSeen = {n = 0}"
+                " local draw = LoadingScreen.OnBeforeRender"
+                " LoadingScreen.OnBeforeRender = function(self)"
+                "   draw(self)"
+                "   local v = loadingBar:CurrentValue()"
+                "   loadingSeen.n = loadingSeen.n + 1"
+                "   loadingSeen.first = loadingSeen.first or v"
+                "   loadingSeen.last = v"
+                " end");
   const int clicked = CountConsoleLines("global.lua: start clicked");
   const int started = CountConsoleLines("global.lua: a new game starts");
   Click(470, 576);
   RunFrames(2);
   EXPECT_EQ(CountConsoleLines("global.lua: start clicked"), clicked + 1);
   EXPECT_EQ(CountConsoleLines("global.lua: a new game starts"), started + 1);
-  EXPECT_EQ(gGame.GetCurrentScreen(), nullptr);
+  // The loading screen shows the load's progress; the HUD follows it once the level is there.
+  EXPECT_EQ(Eval("loadingScreen.supportsProgress"), "1");
   Serve();
   EXPECT_NE(std::string(gSceneLoader.CurrentScene).find("riverside"), std::string::npos)
       << gSceneLoader.CurrentScene;
   RunFrames(3);
-  EXPECT_NE(UIPixel(100, 40), sky) << "the world is drawn again";
+  EXPECT_NE(UIPixel(600, 300), UIPixel(100, 720)) << "the world is drawn again";
   // The title stays made but not current through the new game's start.
   EXPECT_EQ(Eval("titleScreen ~= nil"), "true");
-  EXPECT_EQ(gGame.GetCurrentScreen(), nullptr);
+  ASSERT_NE(gGame.GetCurrentScreen(), nullptr);
+  EXPECT_STREQ(gGame.GetCurrentScreen()->GetTag(), "HudScreen");
+  // The HUD: the life bar's red over its trough, a radar that tracks the level's characters.
+  const std::vector<int> life = UIPixel(60, 40);
+  EXPECT_GT(life[0], 120) << life[0] << " " << life[1] << " " << life[2];
+  EXPECT_GT(life[0], life[1] + 60);
+  EXPECT_NE(Eval("hudTrackedCount"), "0");
+  EXPECT_NE(Eval("hudTrackedCount"), "nil");
+  // The bar was drawn through the load with the load's share, 0 to 1.
+  EXPECT_EQ(Eval("loadingSeen.n > 0 and loadingSeen.last >= 0 and loadingSeen.last <= 1"), "true")
+      << Eval("loadingSeen.n");
 }
 
 // The screen's key queries read the game's input state: a press is new in its own frame only.

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -601,7 +602,7 @@ TEST_F(GameProgram, BindsTheSystemTexturesFromTheTexturesArchive) {
     EXPECT_TRUE(glIsTexture(texture.GLName));
   }
   EXPECT_EQ(gTextureManager->Slots[9].Width, 1024) << "the debug font's picture";
-  EXPECT_EQ(gTextureManager->Materials.size(), 2u) << "the demo's texture-material table";
+  EXPECT_EQ(gTextureManager->Materials.size(), 3u) << "the demo's texture-material table";
   for (const char* name : {"dummy.tga", "fonts.tga", "shadow.tga", "glow2.tga", "ls.tga"})
     EXPECT_EQ(log.find(std::string("Cannot load texture ") + name), std::string::npos) << log;
   EXPECT_EQ(copies(GameFolder), programCopies);
@@ -889,6 +890,11 @@ class GameProgramHeard : public GameProgram {
       break;
     }
     player->TeleportV(Vector(x, y + 1, z, 1), Vector(player->CopyRotation()), 0);
+    return Stay(seconds);
+  }
+
+  // Frames for a while, nobody moved.
+  bool Stay(double seconds) {
     const auto start = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() - start < std::chrono::duration<double>(seconds)) {
       if (!RunMainLoopPass(&ExitCode)) return false;
@@ -913,6 +919,7 @@ class GameProgramHeard : public GameProgram {
   }
 
   void HearTheDemo();
+  static constexpr double kSettle = 1.5;
   void HearTheMusicAndTheFerryman();
   void HearTheGuardsHitFlash();
 
@@ -929,18 +936,27 @@ class GameProgramHeard : public GameProgram {
 };
 
 // The camera stands on the jetty, where the river plays, and then by the houses, where it has
-// faded. The music is turned off so that only the river is measured.
+// faded. The music is turned off and the guard, whose round passes the houses, is stood down:
+// his footsteps are heard there, and only the river is measured.
 void GameProgramHeard::HearTheDemo() {
   ASSERT_TRUE(StartRecorded("Music_volume 63.000000", "Music_volume 0.000000"));
+  // Put down at each place, the player lands and finds his feet: his steps (a cycle of his walk)
+  // are heard beside the camera and would drown the distant river. He settles before the
+  // measurement.
+  ASSERT_TRUE(StandAt(3990, 4010, kSettle));
   const double arrived = Recorded();
-  ASSERT_TRUE(StandAt(3990, 4010, 2.0));
+  ASSERT_TRUE(Stay(2.0));
   const double leftJetty = Recorded();
-  ASSERT_TRUE(StandAt(4030, 3980, 2.0));
+  ASSERT_TRUE(StandAt(4030, 3980, kSettle));
+  const double atHouses = Recorded();
+  ASSERT_TRUE(Stay(2.0));
   const double leftHouses = Recorded();
   StopRecorded();
-  ASSERT_GT(leftHouses - leftJetty, 0.8) << "too little recorded";
+  ASSERT_GT(leftHouses - atHouses, 0.8) << "too little recorded";
   ASSERT_GT(leftJetty - arrived, 0.8) << "too little recorded";
-  const double jetty = Level(arrived, leftJetty), houses = Level(leftJetty, leftHouses);
+  const double jetty = Level(arrived, leftJetty), houses = Level(atHouses, leftHouses);
+  // The child's failure lines are not shown by the death test: its error output is.
+  std::fprintf(stderr, "River: jetty %.1f dB, houses %.1f dB\n", jetty, houses);
   EXPECT_LT(jetty, 0.0) << "nothing heard on the jetty";
   EXPECT_GT(jetty - houses, 6.0) << "jetty " << jetty << " dB, houses " << houses << " dB";
 }
@@ -1149,7 +1165,7 @@ TEST_F(GameProgram, RunningGameAnswersTheSingleInstanceQueryAndEndsOnSigint) {
   // chest's items four, Riverside's dialog controller, torch glow and torch basin one each, the
   // bolt's flare one, the flying bolt's mesh, and the toll collector's banana, its throw and his
   // staff; the ferryman is his character's alone) and the thirteen built-in templates.
-  EXPECT_NE(game.log.find("All registered templates: 54\n"), std::string::npos) << game.log;
+  EXPECT_NE(game.log.find("All registered templates: 56\n"), std::string::npos) << game.log;
   // There is no fast vertex memory here, and the start must not claim any.
   EXPECT_EQ(game.log.find("Successfully allocated"), std::string::npos);
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -354,9 +356,23 @@ TEST_F(SavedGameTest, MeshObjectsComeBackAndSeedTheSaveFuzzTarget) {
     fs::copy_file(SavePath(), seeds / "mesh_objects.savegame", fs::copy_options::overwrite_existing);
   }
 
-  // An event is saved as its code, and codes are handed out in the order names are first met in
-  // the process: only a save of this process names the same event by the same code.
-  const auto loaded = [this](const char* name, bool sameProcess) {
+  // Codes are handed out in the order names are first met, so another run may give the door's
+  // event another code than the one in its state block: the saved name decides. Here the block's
+  // code is made that of another event, as a run that met the names in another order would read
+  // it. The committed seed is of an older version that saved the code alone: its event is
+  // dropped, with a line, rather than taken as whatever event has that code now.
+  {
+    std::vector<uint8_t> bytes = ReadBytes(SavePath());
+    const uint8_t tag[] = {'m', 'o', '_', '1'};
+    const auto at = std::search(bytes.begin(), bytes.end(), tag, tag + 4);
+    ASSERT_NE(at, bytes.end());
+    const size_t event = size_t(at - bytes.begin()) + 8 + 204;  // the item's header, the block
+    ASSERT_LE(event + 4, bytes.size());
+    ASSERT_EQ(int32_t(LoadU32(bytes.data() + event)), GetEventCode("DOOR_SHUT"));
+    StoreU32(bytes.data() + event, uint32_t(gEventDeath));
+    WriteBytes(SavePath(), bytes);
+  }
+  const auto loaded = [this](const char* name, bool named) {
     SCOPED_TRACE(name);
     CMeshObject* door = nullptr;
     CMeshObject* lift = nullptr;
@@ -368,9 +384,10 @@ TEST_F(SavedGameTest, MeshObjectsComeBackAndSeedTheSaveFuzzTarget) {
       EXPECT_EQ(door->channels[0].slot, 0);
       EXPECT_EQ(door->channels[0].start, CGameTime(1000));
       EXPECT_EQ(door->pendingScriptCall, "Opened");
-      if (sameProcess) {
-        EXPECT_STREQ(gEventNames.GetName(door->eventCode), "DOOR_SHUT");
-      }
+      EXPECT_STREQ(gEventNames.GetName(door->eventCode), named ? "DOOR_SHUT" : "NONE");
+      EXPECT_EQ(Log.find("its end-of-animation event has a code but no name") != std::string::npos,
+                !named)
+          << Log;
       EXPECT_EQ(lift->riders, std::vector<CBaseObject*>{door});
     }();
   };

@@ -19,9 +19,9 @@
 
 namespace {
 
-// Anywhere in the level: the ring the phantom is placed on depends on how the Toll House's floor
-// takes a character set down on it.
-constexpr float kBeside = 1e6f;
+// The first ring of the phantom's places lies 20 units from the collector; a fallback to an outer
+// ring would put the guard 40 to 200 units away.
+constexpr float kBeside = 20.5f;
 
 class TollCollectorFrostDemo : public test_support::DemoGameFixture {
  protected:
@@ -75,6 +75,13 @@ TEST_F(TollCollectorFrostDemo, APhantomGuardStandsForTenSeconds) {
   ASSERT_NO_FATAL_FAILURE(RunFor(0.5));
   EXPECT_EQ(CountConsoleLines("tollhouse: the toll_collector summons a phantom guard"), 1);
   EXPECT_EQ(GuardsBesideTheCollector(kBeside), 1);
+  // He stands on the hall's floor as the collector does, not a cell above it.
+  for (CListedCharacter* c = gObjectManager->Characters.first; c; c = c->CharactersNode.next) {
+    auto* guard = dynamic_cast<CBaseCharacterObject*>(c);
+    if (guard && guard != Collector && guard != Player) {
+      EXPECT_NEAR(guard->Position.y, Collector->GetPosition().y, 0.05) << guard->Name;
+    }
+  }
   // One at a time: a second call while he stands calls up none.
   gLua.DoString("gObjectManager:FindObjectByName('toll_collector'):SummonPhantomGuard()");
   ASSERT_NO_FATAL_FAILURE(RunFor(0.5));
@@ -93,9 +100,11 @@ TEST_F(TollCollectorFrostDemo, HisWatchLiesBeforeTheCounterAndACrossingCallsUpTh
   ASSERT_NE(watch, nullptr);
   CVector3 from, to;
   watch->LineEnds(from, to);
-  // Across the hall, between the counter and the door, at about a body's height.
-  EXPECT_NEAR(from.z, 5020, 0.01);
-  EXPECT_NEAR(to.z, 5020, 0.01);
+  // Across the hall, between the counter and the door, at the height of a body's middle: the
+  // demo's humans are under 1.5 units tall, and a line above their heads would see nobody.
+  EXPECT_NEAR(from.y, 1, 0.05);
+  EXPECT_NEAR(from.z, 5012, 0.01);
+  EXPECT_NEAR(to.z, 5012, 0.01);
   EXPECT_LT(std::min(from.x, to.x), 5005);
   EXPECT_GT(std::max(from.x, to.x), 5030);
   // What the line meets comes to him as a crossing.
@@ -105,6 +114,35 @@ TEST_F(TollCollectorFrostDemo, HisWatchLiesBeforeTheCounterAndACrossingCallsUpTh
   EXPECT_EQ(CountConsoleLines("tollhouse: the toll_collector sees someone cross before his counter"),
             1);
   EXPECT_EQ(GuardsBesideTheCollector(kBeside), 1);
+}
+
+// The hall's floor lies on a boundary of the free-space map's cells: whoever stands on it takes
+// the cell above and is not lifted a cell to fit.
+TEST_F(TollCollectorFrostDemo, TheHallsCharactersStandOnItsFloor) {
+  ASSERT_NO_FATAL_FAILURE(GoToTheTollHouse());
+  ASSERT_NO_FATAL_FAILURE(RunFor(0.3));
+  for (CBaseObject* c : {static_cast<CBaseObject*>(Player), Collector}) {
+    auto* character = dynamic_cast<CBaseCharacterObject*>(c);
+    ASSERT_NE(character, nullptr);
+    EXPECT_NEAR(character->Position.y, 0, 0.05) << character->Name;
+    EXPECT_NEAR(character->Position.y + character->DrawOffsetY, 0, 0.05) << character->Name;
+  }
+}
+
+TEST_F(TollCollectorFrostDemo, ThePlayerWalkingThroughHisWatchIsSeen) {
+  ASSERT_NO_FATAL_FAILURE(GoToTheTollHouse());
+  ASSERT_NO_FATAL_FAILURE(RunFor(0.3));
+  EXPECT_EQ(CountConsoleLines("tollhouse: the toll_collector sees someone cross before his counter"),
+            0);
+  // Onto the line before the counter, then back towards the door.
+  Player->TeleportV(Vector(5022, Player->Position.y, 5012, 1), Player->Rotation, 0);
+  ASSERT_NO_FATAL_FAILURE(RunFor(0.3));
+  EXPECT_EQ(CountConsoleLines("tollhouse: the toll_collector sees someone cross before his counter"),
+            1);
+  Player->TeleportV(Vector(5022, Player->Position.y, 5006, 1), Player->Rotation, 0);
+  ASSERT_NO_FATAL_FAILURE(RunFor(0.3));
+  EXPECT_EQ(CountConsoleLines("tollhouse: the toll_collector sees someone cross before his counter"),
+            1) << "standing off the line raises no second crossing";
 }
 
 }  // namespace

@@ -23,8 +23,11 @@
 #include "effects/AstPradVisElement.h"
 #include "effects/ElectricityElement.h"
 #include "effects/LensFlareElement.h"
+#include "effects/LightElement.h"
 #include "properties/GameDebugFeel.h"
 #include "render/Camera.h"
+#include "render/DynamicLight.h"
+#include "render/RenderShader.h"
 #include "render/LensFlare.h"
 #include "render/control/GameControl.h"
 #include "script/LuaSystem.h"
@@ -32,6 +35,7 @@
 #include "world/manager/CombatEffect.h"
 #include "world/manager/ObjectManager.h"
 #include "world/objects/LensFlareObject.h"
+#include "world/objects/MeshObject.h"
 
 namespace {
 
@@ -187,6 +191,52 @@ TEST_F(TollCollectorStaffDemo, HisStaffsArcsAndLightningReachThePlayerAndShakeTh
   EXPECT_EQ(StaffAttack(), nullptr) << "the staff's attack ends";
 }
 
+// His crossbow's bolt carries a light across the hall: the light-mapped west wall it flies at
+// takes that light in its draw while the bolt is on its way. The brightest frame of the flight
+// is kept with the screenshots.
+TEST_F(TollCollectorStaffDemo, HisCrossbowBoltLightsTheWallAlongItsPath) {
+  ASSERT_NO_FATAL_FAILURE(StepIntoTheHall());
+  auto* wall = dynamic_cast<CMeshObject*>(gObjectManager->FindObjectByName("hall_west_wall"));
+  ASSERT_NE(wall, nullptr);
+  ASSERT_NE(wall->geometry.lightmap, nullptr) << "the wall is light-mapped";
+  ASSERT_NE(wall->geometry.mainChain, nullptr);
+  collector->TeleportV(Vector(5012, collector->Position.y, 5012, 1), collector->Rotation, 0);
+  gGame.Control->UseFreeCamera(CVector3(5012, 4, 5014), CVector3(-5, 90, 0), 11);
+  gGame.Control->ApplyCamera(0, 1);
+  ASSERT_NO_FATAL_FAILURE(RunFor(0.3));
+  const sFrame before = ReadFrame();
+  KeepShot(before, "bolt-light-before");
+  gLua.DoString(
+      "local c = gObjectManager:FindObjectByName('toll_collector')\n"
+      "local w = c:GetBestCarriedWeapon(nil)\n"
+      "c:SetCurrentWeapon(w)\n"
+      "w:StartAttackEffect(gObjectManager:FindObjectByName('hall_west_wall'))");
+  bool litByTheBolt = false;
+  int brightest = 0;
+  sFrame shot;
+  for (int pass = 0; pass < 90; ++pass) {
+    ASSERT_TRUE(RunMainLoopPass(&exitCode));
+    const sDrawLights& lights = wall->geometry.mainChain->lights;
+    for (int i = 0; i < lights.count; ++i) {
+      for (CCombatEffect* attack = gObjectManager->Attacks.first; attack;
+           attack = attack->AttacksNode.next) {
+        for (CEffectElement* element : attack->Elements) {
+          auto* light = dynamic_cast<CLightElement*>(element);
+          if (light && &light->light == lights.requested[i]) litByTheBolt = true;
+        }
+      }
+    }
+    const sFrame frame = ReadFrame();
+    const int brighter = BrightenedPixels(before, frame, 30);
+    if (brighter > brightest) {
+      brightest = brighter;
+      shot = frame;
+    }
+  }
+  KeepShot(shot, "bolt-light-on-the-wall");
+  EXPECT_TRUE(litByTheBolt) << "the wall's draw takes the bolt's light";
+}
+
 TEST_F(TollCollectorStaffDemo, AttackedHeAnswersWithHisStaffOnceInAWhile) {
   ASSERT_NO_FATAL_FAILURE(StepIntoTheHall());
   const char* strikes = "tollhouse: the toll_collector strikes at player with his staff";
@@ -250,12 +300,12 @@ class TollCollectorStaffHeard : public TollCollectorStaffDemo {
     pclose(pipe);
     return peak;
   }
-  void HearTheStaffsHits();
+  void HearTheStaffsHits(const char* target, const char* wave);
 
   std::filesystem::path Recording, Config;
 };
 
-void TollCollectorStaffHeard::HearTheStaffsHits() {
+void TollCollectorStaffHeard::HearTheStaffsHits(const char* target, const char* wave) {
   ASSERT_NO_FATAL_FAILURE(StepIntoTheHall());
   gSoundEngine._Music_SetVolume(0);
   gGameDebugFeel->Report_all_played_sounds = 1;
@@ -263,26 +313,41 @@ void TollCollectorStaffHeard::HearTheStaffsHits() {
   const double quietFrom = Recorded();
   ASSERT_NO_FATAL_FAILURE(Play(1.0));
   const double hitFrom = Recorded();
-  gLua.DoString("gObjectManager:FindObjectByName('toll_collector'):StrikeWithStaff()");
+  gLua.DoString((std::string("local target = gObjectManager:FindObjectByName('") + target +
+                 "')\ngObjectManager:FindObjectByName('toll_collector'):StrikeWithStaff(target)")
+                    .c_str());
   ASSERT_NO_FATAL_FAILURE(Play(2.0));
   const double end = Recorded();
   gGameDebugFeel->Report_all_played_sounds = 0;
   ASSERT_GT(end - hitFrom, 1.0) << "too little recorded";
-  EXPECT_GE(CountConsoleLines("Play wave: data\\sounds\\bolt_hit_body.wav"), 1);
+  EXPECT_GE(CountConsoleLines((std::string("Play wave: data\\sounds\\") + wave).c_str()), 1);
   const double quiet = Peak(quietFrom, hitFrom), hit = Peak(hitFrom, end);
   EXPECT_GT(hit - quiet, 20.0) << "hall " << quiet << " dB, the hit " << hit << " dB";
-  if (!testing::Test::HasFailure()) std::fprintf(stderr, "the body hit is heard\n");
+  if (!testing::Test::HasFailure()) std::fprintf(stderr, "the %s is heard\n", wave);
 }
 
 TEST_F(TollCollectorStaffHeard, TheBodyHitWaveIsRecorded) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        HearTheStaffsHits();
+        HearTheStaffsHits("player", "bolt_hit_body.wav");
         std::fflush(stderr);
         std::_Exit(testing::Test::HasFailure() ? 1 : 0);
       },
-      testing::ExitedWithCode(0), "the body hit is heard");
+      testing::ExitedWithCode(0), "the bolt_hit_body.wav is heard");
+}
+
+// His lightning at the hall's west wall stops on its planks and is heard there with the wood's
+// wave.
+TEST_F(TollCollectorStaffHeard, TheWoodHitWaveIsRecordedWhenHeStrikesTheWall) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        HearTheStaffsHits("hall_west_wall", "bolt_hit_wood.wav");
+        std::fflush(stderr);
+        std::_Exit(testing::Test::HasFailure() ? 1 : 0);
+      },
+      testing::ExitedWithCode(0), "the bolt_hit_wood.wav is heard");
 }
 
 // Riverside's sun over the river: the frame the game draws itself, looking towards the sun,
@@ -318,3 +383,4 @@ TEST_F(TollCollectorStaffDemo, RiversidesSunFlaresInTheFrameThePlayDraws) {
 }
 
 }  // namespace
+

@@ -10,11 +10,16 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "DemoGameFixture.h"
 #include "app/Game.h"
+#include "core/GlobalTimer.h"
 #include "app/SceneLoader.h"
+#include "render/RenderQueue.h"
 #include "render/RenderShader.h"
+#include "render/VertexData.h"
+#include "mesh/animation/AnimationSet.h"
 #include "script/LuaSystem.h"
 #include "ui/DialogManager.h"
 #include "visuals/Efx3dParticle.h"
@@ -49,6 +54,13 @@ class VisualisationDemo : public test_support::DemoGameFixture {
     const Vector clip = gMainCamera->projectionMatrix * (gMainCamera->viewMatrix * world);
     return {(clip.x / clip.w * 0.5f + 0.5f) * float(gMainCamera->width),
             (clip.y / clip.w * 0.5f + 0.5f) * float(gMainCamera->height)};
+  }
+  // The pixels of a window-space rectangle of the frame just rendered, RGB.
+  static std::vector<unsigned char> Pixels(int x, int y, int w, int h) {
+    std::vector<unsigned char> rgb(size_t(w) * size_t(h) * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, y, w, h, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    return rgb;
   }
   // The summed red, green and blue of a small square of pixels around the point.
   static int Brightness(const std::array<float, 2>& at) {
@@ -131,6 +143,75 @@ TEST_F(VisualisationDemo, TheFerrymansSpiritRisesAndWavesAtTheEndOfHisMeeting) {
   EXPECT_GT(spirit->worldBox.max.y, spirit->worldBox.min.y + 1) << "a standing figure";
   ASSERT_NE(spirit->Name.renderData->mainChain, nullptr);
   EXPECT_FLOAT_EQ(spirit->Name.renderData->mainChain->opacity, 0.5f) << "half faded";
+
+  // Seen face on at the middle of the wave, where the raised arm crosses no other part of the
+  // figure (a translucent part over another shows both), from beyond the near clip plane: the
+  // same frame is drawn again with the spirit at rest, without it, and opaque. Each is a whole
+  // frame, begun as the frame step begins one: drawn over the last one's depths, nothing new
+  // would show.
+  CBaseObject* him = gObjectManager->FindObjectByName("ferryman");
+  ASSERT_NE(him, nullptr);
+  RunFor(0.45 - double(CEfx3dParameter::Seconds(spirit->localTime - spirit->animationStart)));
+  gGame.Control->UseLockedCamera(spirit->worldBox.GetCenter(),
+                                 CVector3(-12, him->GetRotation().y, 0), 13);
+  gGame.Control->ApplyCamera(0);
+  const int w = gMainCamera->width, h = gMainCamera->height;
+  const auto frame = [&] {
+    gMainCamera->BeginFrame();
+    gGame.Render();
+    return Pixels(0, 0, w, h);
+  };
+  const std::vector<unsigned char> waving = frame();
+  const std::vector<unsigned char> again = frame();
+  const CGameTime start = spirit->animationStart;
+  spirit->animationStart =
+      spirit->localTime - CGameTime(int64_t(10 * CGlobalTimer::GetFrequencyTicks()));
+  const std::vector<unsigned char> resting = frame();
+  spirit->animationStart = start;
+  spirit->enabled = 0;
+  const std::vector<unsigned char> behind = frame();
+  spirit->enabled = 1;
+  spirit->BlendMesh.value = spirit->BlendMesh.constant = 1;
+  const std::vector<unsigned char> opaque = frame();
+  // Where the figure stands out from what lies behind it, the faded figure shows half of each.
+  int figure = 0, halfway = 0;
+  for (size_t i = 0; i < opaque.size(); i += 3) {
+    int apart = 0, off = 0;
+    for (size_t c = i; c < i + 3; ++c) {
+      apart += std::abs(opaque[c] - behind[c]);
+      off = std::max(off, std::abs(2 * waving[c] - opaque[c] - behind[c]));
+    }
+    if (apart < 60) continue;
+    ++figure;
+    halfway += off <= 2 * 12;
+  }
+  EXPECT_GT(figure, 100) << "the figure is in view";
+  // Around the figure (the water beyond it moves between two draws of one frame), the wave lifts
+  // an arm away from the figure at rest.
+  int left = w, right = 0, bottom = h, top = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const size_t i = (size_t(y) * size_t(w) + size_t(x)) * 3;
+      if (std::abs(opaque[i] - behind[i]) + std::abs(opaque[i + 1] - behind[i + 1]) +
+              std::abs(opaque[i + 2] - behind[i + 2]) < 60)
+        continue;
+      left = std::min(left, x), right = std::max(right, x);
+      bottom = std::min(bottom, y), top = std::max(top, y);
+    }
+  const auto around = [&](const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
+    int n = 0;
+    for (int y = std::max(0, bottom - 10); y <= std::min(h - 1, top + 10); ++y)
+      for (int x = std::max(0, left - 20); x <= std::min(w - 1, right + 20); ++x) {
+        const size_t i = (size_t(y) * size_t(w) + size_t(x)) * 3;
+        n += std::abs(a[i] - b[i]) + std::abs(a[i + 1] - b[i + 1]) + std::abs(a[i + 2] - b[i + 2]) > 30;
+      }
+    return n;
+  };
+  const int unchanged = around(waving, again), moved = around(waving, resting);
+  EXPECT_GT(moved, unchanged + 40) << "the wave moves the figure";
+  EXPECT_GT(halfway, figure * 9 / 10) << "half of the figure over half of what lies behind it";
+  std::printf("%d pixels of the figure, %d of them halfway; around it %d moved by the wave, %d "
+              "between two draws\n", figure, halfway, moved, unchanged);
   // An animation name the model does not have starts nothing.
   spirit->Reset();
   spirit->AnimationName.SetText("no-such-animation");
@@ -139,6 +220,91 @@ TEST_F(VisualisationDemo, TheFerrymansSpiritRisesAndWavesAtTheEndOfHisMeeting) {
   EXPECT_EQ(spirit->animationSlot, -1);
   EXPECT_EQ(spirit->StartAnimation.flag, 0);
   EXPECT_EQ(CountConsoleLines("LUA: error in"), 0);
+}
+
+// The mesh primitive on the demo's own humanoid: "Start animation" keyed at 2 s starts the wave at
+// the first frame past 2 s, the skinned figure moves with it and holds the last frame after the
+// wave's length; "Blend mesh" 1.0 leaves the model unfaded and 0.5 fades it with weight 0.5.
+TEST_F(VisualisationDemo, AMeshPrimitiveStartsOnItsKeyHoldsItsLastFrameAndFadesByItsBlend) {
+  CEfx3dMeshObject mesh;
+  mesh.Name.SetText("ferryman_character");
+  mesh.Name.PrepareResources();
+  ASSERT_TRUE(mesh.Name.ready);
+  CMeshTemplate* humanoid = mesh.Name.renderData->meshTemplate;
+  const int wave = humanoid->FindAnimationSlot("wave");
+  ASSERT_GE(wave, 0);
+  const float length = humanoid->GetAnimationSet(wave)->length;
+  ASSERT_GT(length, 0.5f);
+  mesh.AnimationName.SetText("wave");
+  mesh.StartAnimation.mode = EFX3D_ENVELOPED;
+  sEfx3dKey key;
+  key.time = 2;
+  mesh.StartAnimation.envelopes[0].push_back(key);
+  const Matrix identity(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+  // One frame at the local time; the posed vertices and the pose it leaves.
+  std::vector<float> positions;
+  const auto frame = [&](double seconds) {
+    const CGameTime t(int64_t(seconds * double(CGlobalTimer::GetFrequencyTicks())));
+    mesh.EvaluateParameters(t, t);
+    mesh.Update(identity);
+    mesh.Draw(identity, true);
+    const CVertexData* data = mesh.Name.renderData->vertexData;
+    positions.assign(data->positions, data->positions + size_t(data->vertexCount) * 4);
+    // The queued chain is the render data's: emptied, not drawn, before the primitive goes.
+    const int32_t filter = gRenderDrawFilter;
+    gRenderDrawFilter |= DRAW_FILTER_QUEUE;
+    gRenderQueue.Flush(0);
+    gRenderDrawFilter = filter;
+  };
+  for (double t : {0.0, 1.0, 1.99}) {
+    frame(t);
+    EXPECT_EQ(mesh.animationSlot, -1) << t;
+  }
+  const std::vector<float> rest = positions;
+  frame(2.01);
+  EXPECT_EQ(mesh.animationSlot, wave);
+  EXPECT_NEAR(CEfx3dParameter::Seconds(mesh.animationStart), 2.0, 0.02);
+  frame(2.01 + length * 0.5);
+  const std::vector<float> middle = positions;
+  const std::vector<sAnimPoseEntry> middlePose = mesh.pose.entries;
+  frame(2.01 + length);
+  const std::vector<float> end = positions;
+  const std::vector<sAnimPoseEntry> endPose = mesh.pose.entries;
+  frame(2.01 + length + 3);
+  EXPECT_NE(middle, rest) << "the wave moves the figure";
+  EXPECT_NE(middle, end);
+  EXPECT_EQ(positions, end) << "the last frame is held";
+  ASSERT_EQ(mesh.pose.entries.size(), endPose.size());
+  for (size_t i = 0; i < endPose.size(); ++i)
+    for (int k = 0; k < 4; ++k)
+      EXPECT_FLOAT_EQ(mesh.pose.entries[i].rotation[k], endPose[i].rotation[k]) << i;
+  bool poseMoved = false;
+  for (size_t i = 0; i < endPose.size(); ++i)
+    for (int k = 0; k < 4; ++k) poseMoved |= middlePose[i].rotation[k] != endPose[i].rotation[k];
+  EXPECT_TRUE(poseMoved);
+
+  const auto faded = [&](float blend) {
+    mesh.BlendMesh.value = mesh.BlendMesh.constant = blend;
+    frame(10);
+    int shaders = 0;
+    for (CRenderShader* shader = mesh.Name.renderData->mainChain; shader; shader = shader->next) {
+      ++shaders;
+      const bool isFaded = shader->renderClass == RENDER_CLASS_FADED;
+      const CRenderShaderStages* stage = shader->stages && shader->stages->next
+                                             ? shader->stages->next : shader->stages;
+      EXPECT_EQ(isFaded, blend != 1) << blend;
+      EXPECT_FLOAT_EQ(shader->opacity, blend);
+      if (stage) {
+        EXPECT_FLOAT_EQ(stage->constantColor[3], blend) << "the combiner's alpha";
+      }
+    }
+    EXPECT_GT(shaders, 0);
+  };
+  faded(1);
+  faded(0.5f);
+  // The blend is the opacity: just under 1 draws almost opaque, next to 1 drawing opaque.
+  faded(0.8f);
+  faded(1);
 }
 
 }  // namespace

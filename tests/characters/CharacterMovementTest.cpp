@@ -116,7 +116,7 @@ TEST_F(CharacterMovementTest, TurningOnTheSpotTurnsTheLegsAndMovingClearsTheTwis
   c->AtRest = true;
   c->MoveAndRotateCharacter(CVector3(0, 0, 0), 0, 0, 50);
   EXPECT_TRUE(c->LegsTurning);
-  EXPECT_EQ(c->ChannelRecords[0].Animation, CategA_Turn_L);
+  EXPECT_EQ(c->ChannelRecords[1].Animation, CategA_Turn_L);
   EXPECT_NEAR(c->LegsTwist, 45 - 9, 1e-3f) << "limited to the threshold, then a step of 9";
   EXPECT_NEAR(c->Rotation.y, 50, 1e-3f);
 

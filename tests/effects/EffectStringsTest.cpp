@@ -14,6 +14,8 @@
 #include "properties/GameDebugFeel.h"
 #include "render/RenderShader.h"
 #include "support/FakeEffectElements.h"
+#include "visuals/BillboardElement.h"
+#include "visuals/ParticleElement.h"
 #include "world/ItemFixture.h"
 #include "world/manager/CombatEffect.h"
 

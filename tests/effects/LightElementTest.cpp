@@ -45,6 +45,7 @@ TEST_F(LightElementTest, TheColourReaderScalesAlphaToo) {
   EXPECT_FLOAT_EQ(light->light.diffuseColor[3], 0.00390625f);
   EXPECT_FLOAT_EQ(light->light.baseColor[1], 1.0f) << "ranked as white";
   EXPECT_EQ(light->light.lightModel, 1);
+  EXPECT_EQ(light->light.isDynamic, 1) << "light maps never hold it";
 }
 
 TEST_F(LightElementTest, AFadeDimsToItsColourOverItsLastSeconds) {

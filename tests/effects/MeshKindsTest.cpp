@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "core/Random.h"
 #include "effects/CosikElement.h"
@@ -21,6 +22,7 @@
 #include "effects/SwordLineElement.h"
 #include "mesh/MeshMaterial.h"
 #include "navigation/FreeSpaceMap.h"
+#include "render/FrameArena.h"
 #include "render/NRAEffects.h"
 #include "render/RenderQueue.h"
 #include "render/RenderShader.h"
@@ -29,6 +31,8 @@
 #include "support/GLReadBack.h"
 #include "support/GLWindowFixture.h"
 #include "support/MeshShapes.h"
+#include "support/ModelNodes.h"
+#include "support/RandomSeeds.h"
 #include "world/ItemFixture.h"
 #include "world/MeshObjectFixture.h"
 #include "world/manager/CombatEffect.h"
@@ -59,6 +63,24 @@ class CBoxTemplate : public CTestMeshTemplate {
   }
 };
 
+// A template whose model is skinned, one bone carrying every vertex (BuildOneBoneSkin). Its
+// "shift" animation moves the bone 10 along x at every time, so a posed vertex stands 10 further
+// than at rest.
+class CSkinnedTemplate : public CTestMeshTemplate {
+ public:
+  static constexpr int kVertices = 3;
+  explicit CSkinnedTemplate(const char* name, const char* file) : CTestMeshTemplate(name) {
+    FilePath = file;
+    test_support::BuildOneBoneSkin(skinned, kVertices, &attached);
+    CAnimationSet& set = *AddAnimation(0, "shift", 2.0f).set;
+    for (const auto& [track, x] : {std::pair<const char*, float>{"root", 0}, {"bone", 10}})
+      set.AddTrack(std::make_unique<CAnimationTrack>(track, 0))->SetChannelKeys(3, {{x, 0}});
+  }
+  CMeshModel* GetMainModel() override { return &skinned; }
+  CMeshModel skinned;
+  Matrix attached;
+};
+
 // The ground answers every line with what the test set: nothing, a wall or a character.
 class CLineMap : public CFreeSpaceMap {
  public:
@@ -74,14 +96,7 @@ class CLineMap : public CFreeSpaceMap {
   mutable std::vector<int> queries;
 };
 
-// The seed after which the stream's next value is r.
-uint32_t SeedGiving(int r) {
-  const uint32_t a = 214013u;
-  uint32_t inverse = a;
-  for (int i = 0; i < 5; ++i) inverse *= 2u - a * inverse;
-  const uint32_t next = uint32_t(r) << 16;
-  return (next - 2531011u) * inverse;
-}
+using test_support::SeedGiving;
 
 class MeshKindsTest : public test_support::GLWindowOn<test_support::ItemFixture> {
  protected:
@@ -186,6 +201,36 @@ TEST_F(MeshKindsTest, TheAnimationLoopsOrHoldsItsLastPose) {
   EXPECT_FLOAT_EQ(CMeshElement::AnimationFraction(5, 2, true), 0.5f);
   EXPECT_FLOAT_EQ(CMeshElement::AnimationFraction(5, 2, false), 1.0f);
   EXPECT_FLOAT_EQ(CMeshElement::AnimationFraction(1, 2, false), 0.5f);
+}
+
+// The element evaluates its animation into its pose before it skins: the drawn vertices take the
+// animated bone's place, not the rest pose.
+TEST_F(MeshKindsTest, AnAnimatedMeshDrawsItsVerticesWhereTheAnimationPutsThem) {
+  auto& skin = static_cast<CSkinnedTemplate&>(
+      Keep(new CSkinnedTemplate("Skin", "templates\\objects\\skin_a.tmpdata")));
+  CMeshElement* e = Make("name \"skin_a\" anim \"shift\" anim-loop 1");
+  ASSERT_EQ(e->meshTemplate, &skin);
+  ASSERT_NE(e->geometry.vertexData, nullptr);
+  // The skinned positions come from the frame's scratch arena, which start-up makes.
+  struct sArena {
+    const bool own = GetFrameArena() == nullptr;
+    sArena() {
+      if (own) CreateFrameArena();
+    }
+    ~sArena() {
+      // What the draw queued names the element's frame arrays: drawn before they go.
+      gRenderQueue.Flush(0);
+      if (own) DestroyFrameArena();
+    }
+  } arena;
+  Step(e, 1.0);
+  e->Draw();
+  ASSERT_NE(e->pose, nullptr);
+  EXPECT_EQ(e->pose->valid, 1);
+  const float* positions = e->geometry.vertexData->positions;
+  ASSERT_NE(positions, nullptr);
+  for (int i = 0; i < CSkinnedTemplate::kVertices; ++i)
+    EXPECT_FLOAT_EQ(positions[4 * i], float(i) + 10) << "vertex " << i;
 }
 
 TEST_F(MeshKindsTest, ABoxPastTheGridTakesItsEdgeCells) {

@@ -265,21 +265,7 @@ TEST(MeshModelAnimateTest, VertexDataOfAnotherSizeLeavesItAlone) {
 // sitting at (i, 0, 0) in the bone's space; the track moves the bone by 10 along x.
 struct SkinnedModel {
   explicit SkinnedModel(int vertexCount) {
-    model.kind = MESH_XSI_MODEL;
-    AddNode(model, "root", sHierarchyNode::KIND_NULL, 1);
-    AddNode(model, "bone", sHierarchyNode::KIND_TRACKED_BONE);
-    model.nodes[1].attachedMatrix = &attached;
-    model.nodes[1].boneData = std::make_unique<sBoneData>();
-    model.vertices.resize(size_t(vertexCount));
-    for (int i = 0; i < vertexCount; ++i) {
-      sBoneWeight w;
-      w.vertex = i;
-      w.position[0] = float(i);
-      w.position[3] = 1;
-      w.normal[1] = 1;
-      model.nodes[1].boneData->weights.push_back(w);
-    }
-    model.BuildSkinTables();
+    test_support::BuildOneBoneSkin(model, vertexCount, &attached);
     AddTrack(set, "root", 0);
     AddTrack(set, "bone", 10);
     pose.Init(2, -1, -1);

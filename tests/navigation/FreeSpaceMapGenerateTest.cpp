@@ -315,6 +315,52 @@ TEST_F(FreeSpaceMapGenerateTest, ATallTriangleBecomesOneLeafAndAnUnlistedTriangl
   EXPECT_EQ(World.Map.TriangleList.Triangles.count, 1);
 }
 
+// A mesh's floor on a boundary of the cells belongs to the cell below it: one who stands on it
+// takes the cell above. A floor between boundaries still fills its own cell, and the ground's
+// blocks keep both cells of a boundary.
+TEST_F(FreeSpaceMapGenerateTest, AMeshFloorOnACellBoundaryFillsOnlyTheCellBelow) {
+  const struct {
+    const char* name;
+    float y;
+    int level;  // the only level of the column's leaf
+  } cases[] = {{"Floor0", 0, CFreeSpaceMap::kHeightBias - 1},
+               {"Floor5", 5, CFreeSpaceMap::kHeightBias},
+               {"Floor2", 2.5f, CFreeSpaceMap::kHeightBias}};
+  int x = 20;
+  for (const auto& c : cases) {
+    test_support::CTestMeshTemplate& t = Keep(new test_support::CTestMeshTemplate(c.name));
+    t.AddFloor(1, 4, 1, 4, c.y, 1);
+    t.model.bounds = CBoundingBox(CVector3(1, c.y, 1), CVector3(4, c.y, 4));
+    Obstacle(t, c.name, Vector(float(x) * CFreeSpaceMap::kCellSize, 0, 100, 1));
+    x += 2;
+  }
+  Generate();
+  x = 20;
+  for (const auto& c : cases) {
+    const sFsmCell* column = World.Map.GetColumn(x, 20);
+    ASSERT_NE(column, nullptr) << c.y;
+    ASSERT_EQ(column->count, 1) << c.y;
+    EXPECT_EQ(World.Map.Leaves.data[column->first].bottom, c.level) << c.y;
+    EXPECT_EQ(World.Map.Leaves.data[column->first].top, c.level) << c.y;
+    // Its height is found from the cell above, wherever it lies.
+    const float px = float(x) * CFreeSpaceMap::kCellSize + 2;
+    EXPECT_FLOAT_EQ(World.Map.GetHeightAt(Vector(px, c.y + 2.5f, 102, 1), nullptr, 0, nullptr),
+                    c.y);
+    const COctBox standing(COctElement(x, c.level + 1, 20), COctElement(x, c.level + 1, 20));
+    const COctBox inside(COctElement(x, c.level, 20), COctElement(x, c.level, 20));
+    EXPECT_TRUE(World.Map.Fits_TileOnly(standing, 0, nullptr, nullptr, nullptr)) << c.y;
+    EXPECT_FALSE(World.Map.Fits_TileOnly(inside, 0, nullptr, nullptr, nullptr)) << c.y;
+    x += 2;
+  }
+  // The ground at height 0 (a block of the manager's terrain) keeps the cell above too.
+  Block(0, 0);
+  Generate();
+  const sFsmCell* ground = World.Map.GetColumn(1, 1);
+  ASSERT_NE(ground, nullptr);
+  EXPECT_EQ(World.Map.Leaves.data[ground->first + ground->count - 1].top,
+            CFreeSpaceMap::kHeightBias);
+}
+
 TEST_F(FreeSpaceMapGenerateTest, DuplicateTrianglesBecomeOne) {
   test_support::CTestMeshTemplate& plain = Keep(new test_support::CTestMeshTemplate("Twice"));
   plain.AddFloor(0, 4, 0, 4, 1, 1);

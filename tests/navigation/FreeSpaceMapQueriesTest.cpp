@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cfloat>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <thread>
 #include <utility>
@@ -550,6 +551,35 @@ TEST_F(FreeSpaceMapPathThreadTest, CopiesMeshTrianglesWhenASearchWaitsOrTheMeshM
   }
   EXPECT_LE(copies, 3);
   EXPECT_EQ(publish(false).first, 0);
+}
+
+// An item a character carries hangs below it in the object tree: a query that ignores the
+// carrier ignores the item too (a bolt leaves its shooter's crossbow unhit), on the main thread
+// and in the path finder's snapshot alike; for anyone else the item stands in the way.
+TEST_F(FreeSpaceMapPathThreadTest, AQueryIgnoringACarrierIgnoresWhatItCarries) {
+  Mesh->ChangeParent(Near);
+  ASSERT_EQ(Mesh->belongsTo, Near);
+  const struct {
+    const char* name;
+    const CBaseObject* ignore;
+    int kind;
+  } cases[] = {{"the carrier ignored", Near, CI_WALL},
+               {"the item itself ignored", Mesh, CI_WALL},
+               {"someone else ignored", Far, CI_DCMESH},
+               {"nothing ignored", nullptr, CI_DCMESH}};
+  for (const auto& c : cases)
+    EXPECT_EQ(Line(INTERSECT_TURNOFF_CHARACTERS, c.ignore), c.kind) << "live: " << c.name;
+
+  World.Map.PublishSnapshot(*Manager);
+  std::vector<int> kinds;
+  std::thread pathThread([&] {
+    CFsmQueryContextScope queries(FSM_CONTEXT_PATHFINDER);
+    for (const auto& c : cases) kinds.push_back(Line(INTERSECT_TURNOFF_CHARACTERS, c.ignore));
+  });
+  pathThread.join();
+  ASSERT_EQ(kinds.size(), std::size(cases));
+  for (size_t i = 0; i < kinds.size(); ++i)
+    EXPECT_EQ(kinds[i], cases[i].kind) << "snapshot: " << cases[i].name;
 }
 
 }  // namespace

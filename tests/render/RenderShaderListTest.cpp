@@ -55,6 +55,32 @@ TEST(RenderShaderListTest, AlphaTestedShaderFadesThroughTheSecondSourceOfItsOnly
   EXPECT_FLOAT_EQ(list.firstChain->stages->constantColor[3], 0.25f);
 }
 
+// A plain modulating stage ignores the combiner's sources: the fade turns it into the combiner's
+// modulation, or its constant alpha would never reach the blend and the object stay opaque.
+TEST(RenderShaderListTest, AModulatingFadeStageBecomesTheCombinersModulation) {
+  CRenderShaderList list;
+  list.firstChain = new CRenderShader();
+  list.firstChain->stages = new CRenderShaderStages();
+  ASSERT_EQ(list.firstChain->stages->mode, GLenum(GL_MODULATE));
+  list.SetFade(0.5f);
+  const CRenderShaderStages& stage = *list.firstChain->stages;
+  EXPECT_EQ(stage.mode, GLenum(GL_COMBINE_EXT));
+  EXPECT_EQ(stage.combiner, GLenum(GL_MODULATE));
+  EXPECT_EQ(stage.alphacombiner, GLenum(GL_MODULATE));
+  EXPECT_EQ(stage.source[0], GLenum(GL_TEXTURE));
+  EXPECT_EQ(stage.source[1], GLenum(GL_PREVIOUS_EXT));
+  EXPECT_EQ(stage.alphasource[0], GLenum(GL_CONSTANT_EXT));
+
+  // A stage that already combines keeps its own function.
+  CRenderShaderList combined;
+  combined.firstChain = new CRenderShader();
+  combined.firstChain->stages = new CRenderShaderStages();
+  combined.firstChain->stages->mode = GL_COMBINE_EXT;
+  combined.firstChain->stages->combiner = GL_REPLACE;
+  combined.SetFade(0.5f);
+  EXPECT_EQ(combined.firstChain->stages->combiner, GLenum(GL_REPLACE));
+}
+
 TEST(RenderShaderListTest, HigherOverrideKeepsItsClassAndAShaderWithoutStagesStillFades) {
   CRenderShaderList list;
   list.firstChain = new CRenderShader();

@@ -6,6 +6,7 @@
 
 #include "ScriptFixture.h"
 #include "core/GlobalTimer.h"
+#include "core/ProgressScheme.h"
 #include "render/TextureManager.h"
 #include "script/game/GamePackage.h"
 
@@ -113,6 +114,14 @@ TEST_F(GamePackageTest, TheHostsClassAndGlobals) {
   EXPECT_EQ(mode, 1);
   ExpectRaises("gEngineMode = 'x'", "invalid type in variable assignment.");
   EXPECT_EQ(Eval("getLoadSaveProgress()"), "0");
+  // The running scheme's share; 0 again once it has ended, whatever it reached.
+  gProgress.Start(PS_SAVE_GAME);
+  gProgress.Progress = 0.25f;
+  EXPECT_EQ(Eval("getLoadSaveProgress()"), "0.25");
+  gProgress.End();
+  gProgress.Progress = 0.5f;
+  EXPECT_EQ(Eval("getLoadSaveProgress()"), "0");
+  gProgress.Progress = 0;
   ExpectRaises("getLoadSaveProgress(1)", "error in function 'getLoadSaveProgress'.");
   EXPECT_EQ(Eval("type(program_dir)"), "string");
   ExpectRaises("program_dir = '/tmp'", "read-only variable 'program_dir'");

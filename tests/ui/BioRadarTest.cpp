@@ -13,6 +13,7 @@
 #include "support/GLWindowFixture.h"
 #include "support/WhiteTextureSlot.h"
 #include "ui/LEUserInterfaceBioRadar.h"
+#include "ui/ProbeMaker.h"
 #include "ui/LEUserInterfaceHWMapWindow.h"
 #include "ui/LEUserInterfacePicture.h"
 #include "ui/LEUserInterfaceScreen.h"
@@ -20,19 +21,9 @@
 
 namespace {
 
+using test_support::CMaker;
 using test_support::CProbeCharacter;
 using test_support::CProbeObject;
-
-template <class T>
-class CMaker : public CBaseTemplate {
- public:
-  explicit CMaker(const char* name) : CBaseTemplate(-1, name, nullptr) { Loaded = 1; }
-  CBaseObject* CreateObject() override {
-    auto* object = new T;
-    object->BindTemplate(this);
-    return object;
-  }
-};
 
 // An indicator that notes every drawing instead of making it.
 class CNotedIndicator : public CLEUserInterfacePicture {
@@ -253,6 +244,7 @@ TEST_F(MapIndicatorTest, IndicatorsFollowTheMapTurnAndPulseAfterANotification) {
   CProbeCharacter* aside = Character("aside", 13, 10);
   CProbeCharacter* resting = Character("resting", 11, 11);
   Character("far", 500, 10);
+  Character("hidden", 12, 12)->Hidden = 1;
   Manager->RemoveObjectFromUpdateList(resting);
   ahead->SetRotation(Vector(0, 30, 0, 1));
   ahead->MapColor = Vector(1, 0, 0, 1);
@@ -262,7 +254,7 @@ TEST_F(MapIndicatorTest, IndicatorsFollowTheMapTurnAndPulseAfterANotification) {
   indicator.SetScale(1.5f);
   // A quarter turn: cos 0, sin 1; two map units per world unit about (50, 50).
   map.RenderEnemyIndicators(CVector2(50, 50), 0, 1, 2, &indicator, CVector2(100, 100), 90);
-  ASSERT_EQ(indicator.notes.size(), 2u) << "not the player, the resting one or the far one";
+  ASSERT_EQ(indicator.notes.size(), 2u) << "not the player, the resting, far or hidden one";
   const auto& a = indicator.notes[0];
   EXPECT_FLOAT_EQ(a.position.x, 50 + 2 * 10);  // dz sin a
   EXPECT_FLOAT_EQ(a.position.y, 50);

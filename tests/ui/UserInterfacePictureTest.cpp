@@ -254,6 +254,23 @@ TEST_F(UserInterfacePictureTest, APictureDrawsItsTextureAndNothingWithoutOne) {
   screen.Remove(&empty);
 }
 
+TEST_F(UserInterfacePictureTest, AnAnimatedPictureDrawsTheCurrentFramesCell) {
+  WriteBands("frames.tga", 64, 32, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF});
+  CLEUserInterfaceScreen screen;
+  CLEUserInterfacePicture picture("frames.tga", 100, 100, TEXTURE_UI);
+  picture.DefineAnimation(16, 32, 4);
+  screen.Add(&picture);
+  for (const auto& [frame, colour] : {std::pair{2, kBlue}, std::pair{1, kGreen},
+                                      std::pair{7, kWhite}}) {
+    Clear();
+    picture.SetAnimationFrame(frame);
+    screen.Render();
+    EXPECT_TRUE(PixelNear(At(108, 116), colour)) << frame;
+    EXPECT_TRUE(PixelNear(At(118, 116), kBlack)) << frame << ": one frame wide";
+  }
+  screen.Remove(&picture);
+}
+
 TEST_F(UserInterfacePictureTest, AProgressBarCutsItsBarFromTheLeft) {
   WriteBands("bar.tga", 200, 20, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF});
   test_support::WriteSolidTga(Manager.GetCategoryFolder(TEXTURE_UI) + "back.tga", 200, 20,

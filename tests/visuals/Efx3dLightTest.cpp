@@ -7,6 +7,11 @@
 #include <memory>
 
 #include "core/GlobalTimer.h"
+#include "render/Camera.h"
+#include "render/DynamicLight.h"
+#include "render/GLProjection.h"
+#include "support/GLReadBack.h"
+#include "support/GLWindowFixture.h"
 #include "support/ListLightGrid.h"
 #include "visuals/Efx3dLight.h"
 #include "visuals/Efx3dVisElement.h"
@@ -152,6 +157,71 @@ TEST_F(Efx3dLightTest, PlayedCopiesEnterTheGridUntilTheyGoPatternsNever) {
   EXPECT_TRUE(Grid.Filed.empty());
   EXPECT_FLOAT_EQ(visualization.bounds.min.x, -50);
   DeleteEfx3dPrimitives(visualization.primitives);
+}
+
+// The pixels of a spot light shining down on the floor, seen from above through an identity
+// projection: the window shows -1..1 of the world's x and z. A small quad under the spot takes
+// its light; one beside it, outside the cone, stays dark.
+class Efx3dSpotPixelsTest : public test_support::GLWindowFixture {
+ protected:
+  void TearDown() override {
+    gCurrentViewMatrix = nullptr;
+    glDisable(GL_LIGHTING);
+    sDrawLights::ForgetSlots();
+    GLWindowFixture::TearDown();
+  }
+};
+
+TEST_F(Efx3dSpotPixelsTest, TheSpotLightsASmallQuadBelowIt) {
+  CEfx3dSpotLight spot;
+  spot.Position.SetConstant(0, 0.5f, 0);
+  spot.Rotation.SetConstant(90, 0, 0);  // shining down
+  spot.Color.SetConstant(1, 1, 1, 1);
+  spot.StartFalloff.constant = 1;
+  spot.EndFalloff.constant = 4;
+  spot.SpreadAngle.constant = 40;
+  spot.SpotExponent.constant = 0;
+  spot.DrawLight.constant = 0;
+  spot.EvaluateParameters(Ticks(0), Ticks(0));
+  spot.Update(Identity());
+  ASSERT_NEAR(spot.light.direction.y, -1, 1e-5);
+
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  GLLoadIdentity();
+  GLRotateXYZ(90, 0, 0);  // looking down: world y towards the viewer
+  Matrix view;
+  GLGetModelview(view);
+  gCurrentViewMatrix = &view;
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  CLightList lights;
+  const float black[4] = {0, 0, 0, 1};
+  lights.SetAmbient(black);
+  lights.Insert(&spot.light, Vector(0, 0, 0, 1));
+  lights.Apply();
+  glEnable(GL_LIGHTING);
+  glDisable(GL_TEXTURE_2D);
+  glDisable(GL_CULL_FACE);  // seen from above, the quads wind the other way
+  glDisable(GL_DEPTH_TEST);
+  glColor4f(1, 1, 1, 1);
+  // Floor quads facing up: one under the spot, one well outside its cone.
+  for (float x : {0.0f, 0.75f}) {
+    glBegin(GL_QUADS);
+    glNormal3f(0, 1, 0);
+    glVertex3f(x - 0.2f, 0, -0.2f);
+    glVertex3f(x - 0.2f, 0, 0.2f);
+    glVertex3f(x + 0.2f, 0, 0.2f);
+    glVertex3f(x + 0.2f, 0, -0.2f);
+    glEnd();
+  }
+  glDisable(GL_LIGHTING);
+  const test_support::Pixel under = test_support::ReadPixel(32, 32);
+  const test_support::Pixel beside = test_support::ReadPixel(56, 32);
+  EXPECT_GT(under[0], 100) << "lit";
+  EXPECT_EQ(under[0], under[2]) << "in the spot's white";
+  EXPECT_LT(beside[0], 10) << "outside the cone";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // from emitting without end.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <memory>
 
@@ -10,6 +11,7 @@
 #include "render/NRAEffects.h"
 #include "render/RenderQueue.h"
 #include "render/RenderShader.h"
+#include "support/GLReadBack.h"
 #include "support/GLWindowFixture.h"
 #include "visuals/Efx3dLissajou.h"
 
@@ -146,6 +148,36 @@ TEST_F(Efx3dLissajouDrawTest, FourSpikesAre27DegreesWideAroundTheQuarters) {
   CEfx3dFantasyStar hidden;
   hidden.Draw(Identity(), true);
   EXPECT_EQ(gNRAEffects.Cursor(), 0);
+}
+
+// The pixels: one square at the figure's centre, seen through an identity projection under turns
+// that would show a square of the local xy plane edge on, still covers its whole size.
+TEST_F(Efx3dLissajouDrawTest, TheSquaresPixelsFaceTheCameraWhateverItsTurn) {
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glDisable(GL_DEPTH_TEST);
+  for (float turn : {0.0f, 90.0f, 60.0f}) {
+    gNRAEffects.ResetFrame();
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    GLLoadIdentity();
+    GLRotateXYZ(turn, 90 - turn, 0);
+    CEfx3dLissajou figure;
+    figure.NumberOfPrimitives.value = 1;
+    for (CEfx3dFloatParameter& r : figure.Radius) r.value = 0;
+    figure.PrimitiveSize.value = 0.6f;  // -0.3 to 0.3 about the centre
+    figure.BeginColor.SetConstant(1, 0, 0, 1);
+    figure.AlphaTest.flag = 0;
+    figure.AlphaIntensity.value = 1;
+    figure.Draw(Identity(), true);
+    gRenderQueue.Flush(0);
+    for (const auto& at : {std::array<int, 2>{32, 32}, {32 + 7, 32 + 7}, {32 - 7, 32 - 7}})
+      EXPECT_TRUE(test_support::PixelNear(test_support::ReadPixel(at[0], at[1]), {255, 0, 0}))
+          << turn << " at " << at[0] << ", " << at[1];
+    EXPECT_TRUE(test_support::PixelNear(test_support::ReadPixel(32 + 14, 32), {0, 0, 0})) << turn;
+    EXPECT_TRUE(test_support::PixelNear(test_support::ReadPixel(32, 32 - 14), {0, 0, 0})) << turn;
+  }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "properties/GameDebugFeel.h"
 #include "properties/GlobalFeel.h"
 #include "properties/RenderingFeel.h"
+#include "render/DynamicLight.h"
 #include "render/Image.h"
 #include "render/IndexList.h"
 #include "render/NRAEffects.h"
@@ -29,6 +30,7 @@
 #include "render/VertexData.h"
 #include "support/GLReadBack.h"
 #include "support/GLWindowFixture.h"
+#include "support/ListLightGrid.h"
 #include "support/MeshShapes.h"
 #include "characters/BaseCharacterTemplate.h"
 #include "world/lightmaps/MeshLightmap.h"
@@ -437,6 +439,62 @@ TEST_F(MeshObjectDrawTest, TheFirstPlayerDrawsInABlackAmbientAndTheLookReachesTh
   gRenderState.ambient = saved;
   gRenderQueue.Flush(0);
   player.SetPlayerCharacter(false);
+}
+
+// ---- light maps and the moving lights ----
+
+// A light-mapped quad in the game view shows its light map times its texture; a dynamic light
+// in front of it adds its light to the baked one, while a light that is not dynamic (already in
+// the light map) adds nothing.
+TEST_F(MeshObjectDrawTest, ALightMappedQuadTakesTheDynamicLightsOverItsLightMap) {
+  auto& t = Keep(new CQuadTemplate("Baked"));
+  for (sMeshVertex& v : t.model.vertices) {
+    v.lightmapUV[0] = v.uv[0];
+    v.lightmapUV[1] = v.uv[1];
+  }
+  t.model.materials->fullbright = false;
+  const GLubyte white[4] = {255, 255, 255, 255};
+  const GLubyte baked[4] = {64, 64, 64, 255};
+  t.model.materials->boundTexture = int32_t(MakeTexture(white));
+  CMeshObject* o = static_cast<CMeshObject*>(Spawn(t, "Baked"));
+  o->SetPosition(Vector(0, 0, 0, 1));
+  o->SetScale(Vector(0.5f, 0.5f, 0.5f, 1));
+  CMeshLightmap* lightmap = static_cast<CMeshLightmap*>(o->GetLightmapImage(0));
+  ASSERT_NE(lightmap, nullptr);
+  lightmap->GLTexture = MakeTexture(baked);
+  lightmap->Uploaded = true;
+  o->PostInitHook();
+  ASSERT_NE(o->geometry.lightmap, nullptr);
+  for (int32_t& b : o->BlockRange) b = 0;
+
+  test_support::CListLightGrid grid;
+  grid.InEveryBlock = true;
+  const bool inGame = gInGameLighting;
+  gInGameLighting = true;
+  auto centre = [&] {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    o->Render(10, 0);
+    gRenderQueue.Flush(0);
+    return ReadPixel(kWidth / 2, kHeight / 2);
+  };
+  const auto dark = centre();
+  EXPECT_TRUE(PixelNear(dark, {64, 64, 64})) << "the light map alone";
+
+  CDynamicLight light;
+  light.SetRange(0, 10);
+  light.SetTransform(Matrix(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0.25f, 1));
+  light.UpdateBlocks();
+  const auto baking = centre();
+  EXPECT_TRUE(PixelNear(baking, {64, 64, 64})) << "a baked light is not added again";
+
+  light.isDynamic = 1;
+  const auto lit = centre();
+  EXPECT_GT(lit[0], dark[0] + 60) << "the dynamic light adds to the light map";
+  EXPECT_GT(lit[2], dark[2] + 60);
+
+  light.RemoveFromBlocks();
+  gInGameLighting = inGame;
+  gCurrentDrawLights.Clear();
 }
 
 // ---- fade ----

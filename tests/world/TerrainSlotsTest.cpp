@@ -2,6 +2,7 @@
 // slot lists and boxes, and what the game passes visit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -10,7 +11,10 @@
 
 #include "characters/BaseCharacterObject.h"
 #include "render/DynamicLight.h"
+#include "render/LightBlocks.h"
 #include "terrain/Terrain.h"
+#include "visuals/Efx3dLight.h"
+#include "visuals/Efx3dVisElement.h"
 #include "world/objects/LightObject.h"
 #include "world/WorldFixture.h"
 
@@ -373,6 +377,46 @@ TEST(TerrainSlotCharacters, TheListKeepsItsOrderBothWays) {
   slot.MoveCharacterToFront(&a);  // the only one stays
   EXPECT_EQ(Order(slot), (std::vector<uint32_t>{1}));
   slot.ClearCharacters();
+}
+
+// The lights of two playing visualisations are filed in the terrain's slots of their ranges, and
+// none is left once their elements go.
+TEST_F(TerrainSlots, PlayedVisualisationLightsFileInTheSlotsOfTheirRangesUntilTheyGo) {
+  static CTerrain* grid = nullptr;
+  grid = Terrain.get();
+  CLightBlocks* (*saved)() = GetLightBlocksSource();
+  SetLightBlocksSource([]() -> CLightBlocks* { return grid; });
+  const CDynamicLight* lights[2] = {};
+  {
+    CEfx3dVisElement first, second;
+    auto* point = static_cast<CEfx3dLight*>(first.AddPrimitive(EFX3D_LIGHT));
+    auto* spot = static_cast<CEfx3dSpotLight*>(second.AddPrimitive(EFX3D_SPOT_LIGHT));
+    const float xs[2] = {150, 480};  // near a block edge, and two blocks on
+    CEfx3dLightBase* both[2] = {point, spot};
+    for (int i = 0; i < 2; ++i) {
+      both[i]->StartFalloff.value = both[i]->StartFalloff.constant = 10;
+      both[i]->EndFalloff.value = both[i]->EndFalloff.constant = 0;  // swapped: the same range
+      const Matrix parent(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, xs[i], 0, 80, 1);
+      both[i]->EvaluateParameters(CGameTime(0), CGameTime(0));
+      both[i]->Update(parent);
+      lights[i] = &both[i]->light;
+    }
+    // The slots the light's reach covers round its place, 160 to a block.
+    for (const CDynamicLight* light : lights) {
+      const float reach = light->GetReach();
+      ASSERT_TRUE(reach > 0 && reach < 1000) << reach;
+      const auto block = [](float v) { return std::clamp(int(std::floor(v / 160)), 0, 63); };
+      Slots covered;
+      for (int x = block(light->position.x - reach); x <= block(light->position.x + reach); ++x)
+        for (int z = block(light->position.z - reach); z <= block(light->position.z + reach); ++z)
+          covered.push_back({x, z});
+      EXPECT_EQ(SlotsListing(*Terrain, light), covered) << "reach " << reach;
+    }
+    EXPECT_NE(SlotsListing(*Terrain, lights[0]), SlotsListing(*Terrain, lights[1]));
+  }
+  for (const CDynamicLight* light : lights) EXPECT_TRUE(SlotsListing(*Terrain, light).empty());
+  SetLightBlocksSource(saved);
+  grid = nullptr;
 }
 
 }  // namespace

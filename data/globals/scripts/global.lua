@@ -338,6 +338,17 @@ function TollCollector:Reappear()
   self:Hide(false)
 end
 
+-- The toll collector's death: he falls where he stands, and his template's "Death" throws chunks
+-- of him that land with a wet thud.
+function TollCollector:Die()
+  if self.Dead then
+    return
+  end
+  self:StartSpecialEffect("Death")
+  self:StartMovement(MM_DEAD, CVector3:instance(0, 0, 0))
+  print(string.format("tollhouse: the %s dies and falls to pieces", self.Name))
+end
+
 -- The toll collector's staff, his second weapon: he takes it up when he first needs it, faces the
 -- one he strikes (the player when none is named) and lets its arcs crackle from its head before
 -- the lightning leaves his hands; the lightning stops where it strikes. While he casts he glows
@@ -479,7 +490,7 @@ function CLEUserInterfaceScreen:FlashScreen(colour, a, b, c) end
 local kPhantomGuardSeconds = 10
 
 function TollCollector:WatchTheCounter()
-  self:StartSpecialEffect('#WATCH(line-of-sight) useObjPos 1 posvec -22 2 6 length 37' ..
+  self:StartSpecialEffect('#WATCH(line-of-sight) useObjPos 1 posvec -22 1 10 length 37' ..
                           ' enterEvent "COUNTER-CROSSED" leaveEvent "COUNTER-LEFT"')
 end
 
@@ -521,7 +532,7 @@ function CLEUserInterfaceElement:OnAfterRender() end
 -- A new game on the first level, from the title screen's "start".
 function StartNewGame()
   print("global.lua: a new game starts")
-  gGame:AddInterfaceScreen(nil)
+  ShowLoadingScreen()
   gSceneLoader:SwitchLevel(gDebug:GetStringFeelAttribute("Game", "First_level_scene"), "", 1)
 end
 
@@ -569,7 +580,30 @@ function MakeTitleScreen()
   screen:Add(start)
   start:AddChild(MakeLabel("Start", 128, 32))
   screen:EnableMouse(1)
+  FadeInTitleScreen(screen)
   return screen
+end
+
+-- The title comes up out of the dark as it is first drawn: the picture brightens from black,
+-- then the "start" plate and its label fade in. On the real clock, so the fade runs whether the
+-- game behind it does or not.
+function FadeInTitleScreen(screen)
+  screen:PauseAware(0)
+  local background = screen:GetElementByIndex(0)
+  background:SetColor(0, 0, 0, 1)
+  background:AddUIAction(CLEUIActionColor:new(2.5, 1, 1, 1, 1, 1, UIACTION_SINE))
+  local start = screen:GetElementByIndex(1)
+  FadeInAfter(start, 1.5, 1)
+  FadeInAfter(start:GetElementByIndex(0), 1.5, 1)
+end
+
+-- The element waits, transparent, for the delay, then fades in to its own colour.
+function FadeInAfter(element, delay, duration)
+  local c = element:GetColor()
+  local r, g, b, a = c.x, c.y, c.z, c.w
+  element:SetColor(r, g, b, 0)
+  element:AddUIAction(CLEUIAction:new(delay))
+  element:AddUIAction(CLEUIActionColor:new(duration, r, g, b, a, 1, UIACTION_HALFSINE))
 end
 
 -- The pause screen: the game stops under it; "save" and "load" keep and bring back the game
@@ -633,8 +667,237 @@ function ShowPauseScreen()
 end
 
 function HidePauseScreen()
-  gGame:AddInterfaceScreen(nil)
+  gGame:AddInterfaceScreen(hudScreen)
   gGame:PauseGame(0)
+end
+
+-- A line of the UI string table at a point, in the dialog font.
+function MakeGameTextLabel(identifier, x, y)
+  local label = CLEUserInterfaceText:new()
+  label:SetFont("dialog")
+  label:SetGameText(identifier)
+  label:SetPosition(x, y)
+  return label
+end
+
+-- The HUD over the running game: the player's life bar, the weapon in hand with its bolts, a bio
+-- radar that tracks the level's characters, and the panel that shows a dialog's spoken line.
+-- Made once for the script state, like the title; it follows the player the scene loader gives.
+-- A level switch or a save draws it alone, with a loading bar that follows the work.
+HudScreen = HudScreen or {}
+gLua:RegisterClass("HudScreen", "CLEUserInterfaceScreen")
+
+-- The radar covers this many metres round the point where it starts tracking.
+local kRadarReach = 40
+
+function MakeHudScreen()
+  local screen = CLEUserInterfaceScreen:new()
+  screen:SetTag("HudScreen")
+  screen.supportsProgress = 1
+  local frame = CLEUserInterfacePicture:new("hud_frame.tga", 12, 12)
+  frame:SetFocusable(0)
+  screen:Add(frame)
+  hudLife = CLEUserInterfaceProgressBar:new("lifebar.tga", "lifebar_background.tga", 28, 26, 0, 100)
+  hudLife:SetScale(0.875)
+  hudLife:SetCurrentValue(100)
+  screen:Add(hudLife)
+  hudWeapon = CLEUserInterfacePicture:new(nil, 28, 66)
+  screen:Add(hudWeapon)
+  hudAmmunition = CLEUserInterfaceText:new()
+  hudAmmunition:SetFont("dialog")
+  hudAmmunition:SetPosition(96, 92)
+  screen:Add(hudAmmunition)
+  local backdrop = CLEUserInterfaceElement:new(852, 12, 160, 160)
+  backdrop:SetColor(0.05, 0.05, 0.08, 0.6)
+  backdrop:SetFocusable(0)
+  screen:Add(backdrop)
+  hudRadar = CLEUserInterfaceBioRadar:new()
+  hudRadar:SetPosition(852, 12)
+  hudRadar:SetMapSize(160, 160)
+  hudRadar:SetObjectTexture("radar_dot.tga")
+  hudRadar.pixelSize = 10
+  screen:Add(hudRadar)
+  hudDialog = CLEUserInterfaceTextWindow:new()
+  hudDialog:SetFont("dialog")
+  hudDialog:SetPosition(112, 640)
+  hudDialog:SetSize(800, 96)
+  hudDialog:SetColor(1, 0.92, 0.75, 1)
+  hudDialog:Hide()
+  screen:Add(hudDialog)
+  hudLoading = MakeLoadingBar(screen)
+  hudLoading:Hide()
+  return screen
+end
+
+-- The radar starts over whenever the level's characters are others than those it tracks.
+function HudTrackCharacters(player)
+  local first, count = gObjectManager.Characters_first, 0
+  local c = first
+  while c ~= nil do
+    count = count + 1
+    c = c.Characters_next
+  end
+  if first == hudTrackedFirst and count == hudTrackedCount then
+    return
+  end
+  hudTrackedFirst, hudTrackedCount = first, count
+  hudRadar:Clear()
+  local p = player:GetPosition()
+  hudRadar:SetMapExtents(CVector2:instance(p.x - kRadarReach, p.z - kRadarReach),
+                         CVector2:instance(p.x + kRadarReach, p.z + kRadarReach))
+  c = first
+  while c ~= nil do
+    hudRadar:AddObject(c)
+    c = c.Characters_next
+  end
+end
+
+function HudScreen:OnBeforeRender()
+  local progress = getLoadSaveProgress()
+  if progress > 0 then
+    hudLoading:SetCurrentValue(progress)
+    hudLoading:Show()
+  else
+    hudLoading:Hide()
+  end
+  local player = gObjectManager.PlayerCharacters_first
+  if player == nil then
+    return
+  end
+  hudLife:SetMaxValue(player.MaxLife or 100)
+  hudLife:SetCurrentValue(player.Life or player.MaxLife or 100)
+  local weapon = player:GetCurrentWeapon()
+  hudWeapon:SetItemIcon(weapon)
+  hudWeapon:SetScale(0.75)
+  local clip = weapon and weapon.CurrentAmmo
+  if clip then
+    hudAmmunition:SetGameText("hud_ammunition")
+    hudAmmunition:AppendText(" " .. clip.CurrentBullets)
+  elseif weapon then
+    hudAmmunition:SetGameText("hud_no_ammunition")
+  else
+    hudAmmunition:SetText()
+  end
+  HudTrackCharacters(player)
+end
+
+-- A spoken line shows as "speaker: text" until the line ends (a call without a speaker).
+function HudScreen:OnSetDialogText(object)
+  hudDialog:SetText()
+  self:AppendSpeakerName(hudDialog)
+  if hudDialog:SizeX() == 0 then
+    hudDialog:Hide()
+    return
+  end
+  hudDialog:AppendText(": ")
+  self:AppendDialogText(hudDialog)
+  hudDialog:Show()
+end
+
+-- "I" opens the inventory over the HUD.
+function HudScreen:OnProcessInput()
+  if self:KeyPressedForTheFirstTime(STDKEY_I) then
+    ShowInventoryScreen()
+  end
+end
+
+function ShowHudScreen()
+  if hudScreen == nil then
+    hudScreen = MakeHudScreen()
+  end
+  gGame:AddInterfaceScreen(hudScreen)
+end
+
+-- The inventory: the game stops under a panel that shows the player turning in a character
+-- window lit from the front.
+InventoryScreen = InventoryScreen or {}
+gLua:RegisterClass("InventoryScreen", "CLEUserInterfaceScreen")
+
+function MakeInventoryScreen()
+  local screen = CLEUserInterfaceScreen:new()
+  screen:SetTag("InventoryScreen")
+  screen:PauseAware(0)
+  local panel = CLEUserInterfaceElement:new(262, 134, 500, 500)
+  panel:SetColor(0.1, 0.08, 0.06, 0.85)
+  panel:SetFocusable(0)
+  screen:Add(panel)
+  screen:Add(MakeGameTextLabel("inventory_title", 282, 150))
+  screen:Add(MakeGameTextLabel("inventory_close", 282, 600))
+  inventoryWindow = CLEUserInterfaceCharacterWindow:new()
+  inventoryWindow:SetPosition(362, 190)
+  inventoryWindow:SetSize(300, 400)
+  inventoryWindow:SetAmbient(0.45, 0.45, 0.5)
+  inventoryWindow:SetLightColor(1, 0.95, 0.85)
+  inventoryWindow:SetLightDir(30, 200, 0)
+  screen:Add(inventoryWindow)
+  return screen
+end
+
+function InventoryScreen:OnProcessInput()
+  if self:KeyPressedForTheFirstTime(STDKEY_I) or self:KeyPressedForTheFirstTime(STDKEY_ESCAPE) then
+    HideInventoryScreen()
+  end
+end
+
+function ShowInventoryScreen()
+  if inventoryScreen == nil then
+    inventoryScreen = MakeInventoryScreen()
+  end
+  inventoryWindow:SetCharacter(gObjectManager.PlayerCharacters_first)
+  inventoryWindow:SetAssociatedCamera("portrait")
+  gGame:PauseGame(1)
+  gGame:AddInterfaceScreen(inventoryScreen)
+end
+
+function HideInventoryScreen()
+  inventoryWindow:SetCharacter(nil)
+  gGame:AddInterfaceScreen(hudScreen)
+  gGame:PauseGame(0)
+end
+
+-- The loading screen: the dusk picture with a bar that follows the running load, drawn alone
+-- while the scene loader works; the HUD takes over when the load is done.
+LoadingScreen = LoadingScreen or {}
+gLua:RegisterClass("LoadingScreen", "CLEUserInterfaceScreen")
+
+-- The bar of a load's share done, 0 to 1, under its label.
+function MakeLoadingBar(screen)
+  local bar = CLEUserInterfaceProgressBar:new("lifebar.tga", "lifebar_background.tga", 384, 660, 0, 1)
+  bar:SetCurrentValue(0)
+  screen:Add(bar)
+  bar:ClipChildren(0)
+  bar:AddChild(MakeGameTextLabel("loading_level", 0, -30))
+  return bar
+end
+
+function MakeLoadingScreen()
+  local screen = CLEUserInterfaceScreen:new()
+  screen:SetTag("LoadingScreen")
+  screen:SetFullScreen(1)
+  screen.supportsProgress = 1
+  local background = CLEUserInterfacePicture:new("title_background.tga")
+  background:SetSize(1024, 768)
+  background:SetFocusable(0)
+  screen:Add(background)
+  loadingBar = MakeLoadingBar(screen)
+  return screen
+end
+
+function LoadingScreen:OnBeforeRender()
+  loadingBar:SetCurrentValue(getLoadSaveProgress())
+end
+
+function LoadingScreen:OnEndScheme()
+  print("global.lua: the level is loaded")
+  ShowHudScreen()
+end
+
+function ShowLoadingScreen()
+  if loadingScreen == nil then
+    loadingScreen = MakeLoadingScreen()
+  end
+  loadingBar:SetCurrentValue(0)
+  gGame:AddInterfaceScreen(loadingScreen)
 end
 
 -- Kept under names saved games leave alone: a screen is not part of a save.

@@ -488,7 +488,7 @@ object 71
   parent 0
   variables
     Name ferryman
-    Position 3986 0 4004 1
+    Position 3986 0 4002 1
     Rotation 0 -90 0 1
     Layer 1
   end-variables

@@ -67,7 +67,11 @@ function CBaseCharacterObject:ApplyDamageWrp(kind, amount, b, attacker, text, n)
     return 0
   end
   self.Life = (self.Life or 30) - amount
-  if self.Life <= 0 and KillCharacter then
-    KillCharacter(self)
+  if self.Life <= 0 then
+    if self.Die then
+      self:Die()
+    elseif KillCharacter then
+      KillCharacter(self)
+    end
   end
 end

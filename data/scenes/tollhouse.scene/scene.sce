@@ -193,7 +193,7 @@ object 85
   parent 0
   variables
     Name toll_counter
-    Position 5013 0 5023 1
+    Position 5006 0 5014 1
   end-variables
 object 86
   based-on-template PointLight
@@ -213,7 +213,7 @@ object 87
   parent 0
   variables
     Name toll_collector
-    Position 5013 0 5026 1
+    Position 5013 0 5022 1
     Rotation 0 180 0 1
     Layer 1
   end-variables

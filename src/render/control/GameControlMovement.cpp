@@ -29,8 +29,12 @@ Vector Rotated(float x, float y, float z, float degrees) {
 void CGameControl::ControlPlayer() {
   CBaseCharacterObject* player = Player();
   GameCamera* camera = Camera();
-  if (Mode != 0 || !player || !camera || (gGameDebugFeel && gGameDebugFeel->Force_freelook))
+  if (Mode == 0 && player && gGameDebugFeel && gGameDebugFeel->Force_freelook) {
+    // The keys fly the camera: he stands, and his legs leave the walk they were in.
+    player->ControlPlayerMovement(Vector(0, 0, 0, 0), 0.0f, 0.0f, 0);
     return;
+  }
+  if (Mode != 0 || !player || !camera) return;
   const int system = gGlobalFeel ? gGlobalFeel->Control_system : CONTROL_TPP;
   const float x = Input.WalkX, y = Input.WalkY, z = Input.WalkZ;
   const float playerYaw = player->CopyRotation().y;

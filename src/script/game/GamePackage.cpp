@@ -3,6 +3,7 @@
 #include <lua.hpp>
 #include <tolua++.h>
 
+#include "core/ProgressScheme.h"
 #include "script/BindingRuntime.h"
 #include "script/LuaSystem.h"
 #include "script/game/GameTimeBindings.h"
@@ -34,9 +35,8 @@ int& ScriptEngineModeValue() {
   return gGamePackageHooks.EngineMode ? *gGamePackageHooks.EngineMode : unset;
 }
 
-float ScriptLoadSaveProgress() {
-  return gGamePackageHooks.LoadSaveProgress ? gGamePackageHooks.LoadSaveProgress() : 0.0f;
-}
+// The running load's or save's share done, 0 to 1; 0 while none runs.
+float ScriptLoadSaveProgress() { return gProgress.IsActive() ? gProgress.GetProgress() : 0.0f; }
 
 float ScriptGetGamma() {
   return gGamePackageHooks.GetGamma ? gGamePackageHooks.GetGamma() : 1.0f;

@@ -14,7 +14,6 @@ struct sGamePackageHooks {
   CSceneLoader* SceneLoader = nullptr;  // gSceneLoader
   int* EngineMode = nullptr;  // gEngineMode: the value scripts read and may set
   const char* ProgramFolder = nullptr;
-  float (*LoadSaveProgress)() = nullptr;
   float (*GetGamma)() = nullptr;
   void (*SetGamma)(float gamma) = nullptr;
   // The application's own members of its classes, opened inside the game package.

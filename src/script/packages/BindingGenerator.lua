@@ -140,6 +140,9 @@ local function WriteSupcode(self, local_constructor)
       end
       -- The class table at argument 1 is not checked: a derived class's table reaches it too.
       local changed = string.gsub(line, 'tolua_isusertable%(tolua_S,1,[^)]*%)', '1')
+      -- An integer argument (an easing, a category) is truncated within the int range.
+      changed = string.gsub(changed, '%(%(int%)%s*tolua_tonumber%(([^)]*)%)%)',
+                            'ScriptTruncatedInt(tolua_tonumber(%1))')
       if not inInstance then
         changed = string.gsub(changed, 'tolua_pushusertype%(tolua_S,%(void%*%)tolua_ret,"[%w_]+"%)',
                               'PushScriptElement(tolua_S,tolua_ret)')

@@ -89,3 +89,10 @@ inline Vector& ScriptElementColor(CLEUserInterfaceElement* self) {
 inline void ScriptElementGlobalPosition(const CLEUserInterfaceElement* self, CVector2& out) {
   out = self->GetGlobalPosition();
 }
+
+// The radar's size on screen from two numbers, and its scale as the field holds it.
+inline void ScriptRadarMapSize(CLEUserInterfaceBioRadar* self, float width, float height) {
+  self->SetMapSize(CVector2(width, height));
+}
+inline float ScriptRadarScale(const CLEUserInterfaceBioRadar* self) { return self->Scale; }
+

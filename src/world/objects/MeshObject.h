@@ -271,9 +271,10 @@ class CMeshObject : public CBaseObject {
   virtual void DrawGeometry(int kind);
   void DrawShadow() override;
   // Light lists: the scene ambient around the object's box, black ambient around it, and the
-  // scene ambient with no lights.
+  // scene ambient with no lights. With dynamicOnly the black-ambient list takes only the lights
+  // that no light map holds (the queued light-mapped set adds them to its baked light).
   void GatherCharacterLights();
-  void GatherObjectLights();
+  void GatherObjectLights(bool dynamicOnly = false);
   void ApplyLights();
   void BuildLightmaps();
   // The level of detail for the camera distance: the present level with the largest switch
@@ -366,6 +367,8 @@ class CMeshObject : public CBaseObject {
   void QueueShadowVolume();
   void DrawTileBox();
   void ApplyChannel(int c, int mask, bool withVertices, CMeshModel& model, bool& applied);
+  // Hands the channels to the sound thread, which plays their sound keys where the object stands.
+  void TellSoundStubChannels();
   // The object's own set stays where it was built when static; any other set follows its matrix.
   static void BuildGeometrySet(sMeshGeometry& set, const char* name, bool objectsOwnSet);
 };

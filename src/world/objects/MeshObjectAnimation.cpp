@@ -185,12 +185,31 @@ float CMeshObject::PlayAnimation(int slot, const CGameTime& startTime, int flags
     if (stamp && !manager->Registry.IsAlive(this, stamp)) return answer;
   }
   if (IsPlatform()) ReplacePlatform();
-  if (soundStub)
-    for (int c = 0; c < kChannels; ++c)
-      soundStub->UpdateAnimationChannels(c, channels[c].slot, Ticks(channels[c].playTime).Value,
-                                         channels[c].start.Value, channels[c].looped);
+  TellSoundStubChannels();
   UpdateTileBox();
   return answer;
+}
+
+void CMeshObject::TellSoundStubChannels() {
+  if (!soundStub) {
+    // The stub is made on first need: an object that never played a wave of its own still
+    // needs one as soon as an animation with sound keys plays, or its footsteps are never heard.
+    const CMeshTemplate* mesh = GetMeshTemplate();
+    bool keys = false;
+    for (int c = 0; c < kChannels && mesh && !keys; ++c) {
+      const int slot = channels[c].slot;
+      const CSoundKeyBlockList* list =
+          slot >= 0 && slot < CMeshTemplate::kAnimationSlots ? mesh->soundBlocks[slot].get()
+                                                             : nullptr;
+      for (int b = 0; list && b < list->BlockCount() && !keys; ++b)
+        keys = !list->blocks[size_t(b)]->keys.empty();
+    }
+    if (!keys) return;
+    GetSoundStub();
+  }
+  for (int c = 0; c < kChannels; ++c)
+    soundStub->UpdateAnimationChannels(c, channels[c].slot, Ticks(channels[c].playTime).Value,
+                                       channels[c].start.Value, channels[c].looped);
 }
 
 float CMeshObject::CopyChannel(int from, int to, const CGameTime& startTime) {
@@ -292,10 +311,7 @@ void CMeshObject::Animate(int64_t nowTicks, float step, int flags) {
     }
   }
   if (timeChanged && IsPlatform()) ReplacePlatform();
-  if (soundStub)
-    for (int c = 0; c < kChannels; ++c)
-      soundStub->UpdateAnimationChannels(c, channels[c].slot, Ticks(channels[c].playTime).Value,
-                                         channels[c].start.Value, channels[c].looped);
+  TellSoundStubChannels();
 }
 
 void CMeshObject::UpdatePlantSway(float step) {

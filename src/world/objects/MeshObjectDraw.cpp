@@ -195,7 +195,9 @@ void CMeshObject::RenderGameView() {
   } else if ((kind & (OBJ_CHARACTER | OBJ_ITEM)) || (t && t->Disable_lightmaps)) {
     if (!scaleOnlyDrawing) GatherCharacterLights();
   } else if (gRenderQueue.MatrixIndex() < 0) {
-    GatherObjectLights();
+    // The set's light map holds the light of every light that is not dynamic: those would light
+    // its surfaces twice.
+    GatherObjectLights(geometry.lightmap && geometry.lightmap->GLTexture);
   } else {
     ApplyLights();
   }
@@ -363,11 +365,15 @@ void CMeshObject::GatherCharacterLights() {
   lights.CollectForTemplate(LitObject(this));
 }
 
-void CMeshObject::GatherObjectLights() {
+void CMeshObject::GatherObjectLights(bool dynamicOnly) {
   CLightList lights;
   const float black[4] = {0, 0, 0, 1};
   lights.SetAmbient(black);
-  lights.CollectForTemplate(LitObject(this));
+  if (dynamicOnly) {
+    lights.CollectForEffect(LitObject(this));
+  } else {
+    lights.CollectForTemplate(LitObject(this));
+  }
 }
 
 void CMeshObject::ApplyLights() {

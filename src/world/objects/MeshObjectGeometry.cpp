@@ -134,9 +134,17 @@ CRenderShader* DefaultShader(CIndexList* group, const CMeshMaterial& m, int32_t 
     shader->rgbgenType = RGBGEN_DIFFUSE;
     shader->AddStages(TextureStage(data, texture, TEXGEN_COORDS_SET0));
     shader->AddStages(TextureStage(data, environmentTexture, TEXGEN_ENVMAP));
-  } else if (kindBits == OBJ_MESH && (m.fullbright || lightmapTexture)) {
+  } else if (kindBits == OBJ_MESH && m.fullbright) {
     shader->rgbgenType = RGBGEN_ONE;
-    if (!m.fullbright) shader->AddStages(TextureStage(data, lightmapTexture, TEXGEN_COORDS_SET1));
+    shader->AddStages(TextureStage(data, texture, TEXGEN_COORDS_SET0));
+  } else if (kindBits == OBJ_MESH && lightmapTexture) {
+    // The baked light plus what the moving lights add (the object gathers only the lights the
+    // light map does not hold, under a black ambient), as the terrain's ground does.
+    shader->rgbgenType = RGBGEN_DIFFUSE;
+    CRenderShaderStages* baked = TextureStage(data, lightmapTexture, TEXGEN_COORDS_SET1);
+    baked->mode = GL_COMBINE_EXT;
+    baked->combiner = GL_ADD;
+    shader->AddStages(baked);
     shader->AddStages(TextureStage(data, texture, TEXGEN_COORDS_SET0));
   } else {
     // Plain meshes without their light map yet are lit like the other kinds.

@@ -1,4 +1,5 @@
-// A mesh object's saved-game items: "mo_1" with its state block, "eASc" with the script call
+// A mesh object's saved-game items: "mo_1" with its state block, "moEv" with the name of the event
+// raised at the end of the animation, "eASc" with the script call
 // pending at the end of the animation, the shadow model's items and, for platforms, the riders.
 //
 // Values read from a file index the template's tables, so they are brought into range before
@@ -120,6 +121,19 @@ void CMeshObject::Serialize(CChunkFile& file) {
   if (!reading) WriteMeshObjectBlock(*this, block);
   file.Item("mo_1", block, int(kBlockSize));
   if (reading && file.ItemFound()) ReadMeshObjectBlock(*this, block);
+  // The block's event code is only good within the run that wrote it: codes are handed out in the
+  // order names are first met. The event's name goes beside it and decides on load.
+  int32_t event = eventCode;
+  file.ItemDictString("moEv", &event);
+  if (reading) {
+    if (file.ItemFound()) {
+      eventCode = event;
+    } else if (eventCode != gEventNone) {
+      CConsole::print(1, "Saved mesh object \"%s\": its end-of-animation event has a code but no "
+                      "name (a save of an older version); the event is dropped", Name);
+      eventCode = gEventNone;
+    }
+  }
 
   char* call = nullptr;
   if (!reading && !pendingScriptCall.empty()) {

@@ -286,6 +286,8 @@ class CFreeSpaceMapSources : public CFsmSceneObjects {
       s.Targetable = manager.IsOnTargetableList(m);
       s.WorldBox = m->worldBox;
       s.TileBox = m->GetTileBox();
+      s.Holders.clear();
+      for (const CBaseObject* up = m->belongsTo; up; up = up->belongsTo) s.Holders.push_back(up);
       s.Counts.clear();
       for (const sFsmCharacterShot& c : shot.Characters)
         s.Counts.push_back(m->PassesCollisionFilter(c.Object) ? 1 : 0);
