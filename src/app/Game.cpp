@@ -240,7 +240,7 @@ bool CGame::StartGame() {
   CurrentFrameElapsedTime = 0;
   CurrentFrame = 0;
 
-  gSceneLoader.RequestPending = false;
+  gSceneLoader.DropRequest();
   const bool started = gObjectManager && gObjectManager->BeginGame(t, 0);
   if (!started) {
     if (gTemplateManager) gTemplateManager->ReportLoadingDone();

@@ -1061,6 +1061,13 @@ void CSceneLoader::LoadGame(const char* name) {
   gLoadingScreenEnabled = true;
 }
 
+void CSceneLoader::DropRequest() {
+  if (Mode != 0) gProgress.End();
+  RequestPending = false;
+  Mode = 0;
+  TransferList.Clear();
+}
+
 void CSceneLoader::SwitchLevel(const char* scene, const char* entry, bool newGame) {
   // Scripts name the scene: it stays a scene of the scenes folder, whatever the text holds.
   if (!IsNameKeptInsideFolder(scene)) {

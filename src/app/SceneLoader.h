@@ -44,6 +44,9 @@ class CSceneLoader {
   void SaveGame(const char* name, bool quick);
   void LoadGame(const char* name);
   void SwitchLevel(const char* scene, const char* entry, bool newGame);
+  // Forgets a request not yet served: a game that starts anew must not inherit the last game's
+  // switch, which would refuse every later request while it stayed unserved.
+  void DropRequest();
   void FinishSave(const char* name);
   // Serves the pending request; the frame step calls it between two frames.
   void Step();

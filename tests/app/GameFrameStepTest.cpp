@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/Game.h"
+#include "app/SceneLoader.h"
 #include "app/UserInterfaceLayer.h"
 #include "characters/BaseCharacterObject.h"
 #include "properties/GameDebugFeel.h"
@@ -366,6 +367,22 @@ TEST_F(GameDrawingTest, AScreenThatCoversTheViewLeavesTheWorldUndrawnAndDrawsIts
   gGameDebugFeel->Display_LOS_boxes = 0;
   delete gMainCamera;
   gMainCamera = nullptr;
+}
+
+// A game that ended with a level switch still unserved (a test, a quit during the switch) must
+// not leave it to the next game: the loader refuses every request while one is pending.
+TEST_F(GameDrawingTest, AStartDropsTheSwitchTheLastGameLeftPending) {
+  gSceneLoader.SwitchLevel("tollhouse", "", false);
+  ASSERT_EQ(gSceneLoader.Mode, 3);
+  StartDrawnGame();
+  EXPECT_EQ(gSceneLoader.Mode, 0);
+  EXPECT_FALSE(gSceneLoader.RequestPending);
+
+  gSceneLoader.SwitchLevel("riverside", "bridge", false);
+  EXPECT_EQ(gSceneLoader.Mode, 3) << "the new game's own switch is taken";
+  EXPECT_TRUE(gSceneLoader.RequestPending);
+  EXPECT_NE(std::string(gSceneLoader.Target).find("riverside"), std::string::npos);
+  gSceneLoader.DropRequest();
 }
 
 TEST_F(GameDrawingTest, ANewGameRequestWaitsForTheMusicFadeThenRestartsOrLoads) {
