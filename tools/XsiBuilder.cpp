@@ -5,9 +5,10 @@
 //   two levels of detail "cottage.0.xsi" and "cottage.1.xsi", and the Toll House's hall: its
 //   floor, back wall with a window, side wall and counter; a single crossbow bolt, which flies
 //   when the bolts are shot, and the toll collector's curved banana), one mesh of textured
-//   boxes each,
-//   a triangle list per material; the jetty also as a hierarchical mesh in the model text form
-//   ("jetty.mesh"), which its template uses;
+//   boxes each, a triangle list per material; the house wall and the hall's floor and walls
+//   have their boxes' faces cut into a grid of quads, so that moving lights show on them; the
+//   jetty also as a hierarchical mesh in the model text form ("jetty.mesh"), which its template
+//   uses;
 // - templates/characters/humanoid.xsi: a humanoid of boxes on the game's rig ("MDL-being", the
 //   upper body below "MDL-body_up", the legs below "MDL-body_down", the eyes, eyelids and jaws
 //   on the head, the hand and weapon mount nodes), one skinned mesh whose boxes are enveloped
@@ -23,6 +24,8 @@
 //   carry the lift up to the upper floor and down; and "dialog_bones", the two keys of the
 //   face's bones that the dialogs blend between.
 // The engine converts them to its binary caches itself.
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -134,6 +137,99 @@ struct sMeshList {
   std::vector<int> boxes;  // indices into the mesh's boxes
 };
 
+// The corner of a box by its number (see kFaces).
+void BoxCorner(const sBox& box, int corner, float (&at)[3]) {
+  for (int a = 0; a < 3; ++a) at[a] = corner & (1 << a) ? box.max[a] : box.min[a];
+}
+
+// The quads a face of a box is cut into along its first (corner 0 to 1) and second (corner 0
+// to 3) edge: as many as keep each quad's sides within the step.
+void FaceGrid(const sBox& box, int face, float step, int& across, int& up) {
+  float c0[3], c1[3], c3[3];
+  BoxCorner(box, kFaces[face][0], c0);
+  BoxCorner(box, kFaces[face][1], c1);
+  BoxCorner(box, kFaces[face][3], c3);
+  float first = 0, second = 0;
+  for (int a = 0; a < 3; ++a) {
+    first += std::fabs(c1[a] - c0[a]);  // the edges lie along the axes
+    second += std::fabs(c3[a] - c0[a]);
+  }
+  across = std::max(1, int(std::ceil(first / step - 1e-3f)));
+  up = std::max(1, int(std::ceil(second / step - 1e-3f)));
+}
+
+// One mesh of boxes whose faces are cut into quads no longer than the step a side: a light the
+// engine adds per vertex (a torch, a bolt flying by) then shows where it falls on a large face,
+// not only at its far corners. Each face keeps its texture stretched over it whole, as an uncut
+// box's face does.
+void GridMesh(CXsiText& out, const std::string& name, const std::vector<sBox>& boxes,
+              const std::vector<sMeshList>& lists, float step) {
+  out.Open("SI_Mesh MSH-" + name);
+  // The grid points of every face of every box, in order; the first point's number per face.
+  std::vector<std::vector<float>> points, coordinates;
+  std::vector<std::array<int, 6>> firstPoint(boxes.size());
+  for (size_t b = 0; b < boxes.size(); ++b) {
+    for (int f = 0; f < 6; ++f) {
+      firstPoint[b][size_t(f)] = int(points.size());
+      int across, up;
+      FaceGrid(boxes[b], f, step, across, up);
+      float c0[3], c1[3], c3[3];
+      BoxCorner(boxes[b], kFaces[f][0], c0);
+      BoxCorner(boxes[b], kFaces[f][1], c1);
+      BoxCorner(boxes[b], kFaces[f][3], c3);
+      for (int j = 0; j <= up; ++j) {
+        for (int i = 0; i <= across; ++i) {
+          const float u = float(i) / float(across), v = float(j) / float(up);
+          std::vector<float> p(3);
+          for (int a = 0; a < 3; ++a)
+            p[size_t(a)] = c0[a] + u * (c1[a] - c0[a]) + v * (c3[a] - c0[a]);
+          points.push_back(p);
+          coordinates.push_back({u, v});
+        }
+      }
+    }
+  }
+  out.Open("SI_Shape SHP-" + name).Line("3,").Line("\"ORDERED\",");
+  out.Line(std::to_string(points.size()) + ",").Line("\"POSITION\",");
+  for (const auto& p : points) out.Numbers(p);
+  out.Line("6,").Line("\"NORMAL\",");
+  for (const auto& n : kFaceNormals) out.Numbers({n[0], n[1], n[2]});
+  out.Line(std::to_string(coordinates.size()) + ",").Line("\"TEX_COORD_UV\",");
+  for (const auto& c : coordinates) out.Numbers(c);
+  out.Close();
+  for (const sMeshList& list : lists) {
+    std::string positions, normals;
+    size_t count = 0;
+    for (int box : list.boxes) {
+      for (int f = 0; f < 6; ++f) {
+        int across, up;
+        FaceGrid(boxes[size_t(box)], f, step, across, up);
+        const int first = firstPoint[size_t(box)][size_t(f)];
+        for (int j = 0; j < up; ++j) {
+          for (int i = 0; i < across; ++i) {
+            // The quad's corners in the face's own order, split along the same diagonal.
+            const int quad[4] = {first + j * (across + 1) + i, first + j * (across + 1) + i + 1,
+                                 first + (j + 1) * (across + 1) + i + 1,
+                                 first + (j + 1) * (across + 1) + i};
+            for (int corner : {0, 1, 2, 0, 2, 3}) {
+              positions += std::to_string(quad[corner]) + ",";
+              normals += std::to_string(f) + ",";
+            }
+            count += 2;
+          }
+        }
+      }
+    }
+    out.Open("SI_TriangleList")
+        .Line(std::to_string(count) + ",")
+        .Line("\"POSITION|NORMAL|TEX_COORD_UV\",")
+        .Line("\"" + list.material + "\",");
+    // Each grid point has its texture coordinate under its own number.
+    out.Line(positions).Line(normals).Line(positions).Close();
+  }
+  out.Close();
+}
+
 // One mesh of boxes: eight positions per box, the six face normals, the four corners of a
 // texture, and one triangle list per material.
 void Mesh(CXsiText& out, const std::string& name, const std::vector<sBox>& boxes,
@@ -209,6 +305,9 @@ struct sPiece {
   sLibraryMaterial material;
 };
 
+// The side of the quads that walls and floors lit by moving lights are cut into.
+constexpr float kLitGrid = 2;
+
 const sLibraryMaterial kPlanks = {"planks", {0.55f, 0.4f, 0.25f}, "wood.pic"};
 const sLibraryMaterial kThatch = {"thatch", {0.7f, 0.6f, 0.3f}, "thatch.pic"};
 
@@ -225,6 +324,8 @@ struct sObjectModel {
   const char* file;  // without the extension; null for the model's name
   std::vector<sPiece> pieces;
   std::vector<sMountNode> mounts = {};
+  // The longest side of the quads its faces are cut into; 0 leaves each face one quad.
+  float grid = 0;
 };
 
 // The cottage stands 8 by 8 with walls 10.5 high, its door gap in the front (-z) wall; its
@@ -267,7 +368,7 @@ std::vector<sObjectModel> ObjectModels() {
   const sLibraryMaterial doorPlanks = {"planks", {0.45f, 0.3f, 0.2f}, "wood.pic"};
   const sLibraryMaterial liftPlanks = {"planks", {0.4f, 0.35f, 0.3f}, "wood.pic"};
   return {
-      {"house_wall", nullptr, {{Standing(8, 4, 0.4f), kPlanks}}},
+      {"house_wall", nullptr, {{Standing(8, 4, 0.4f), kPlanks}}, {}, kLitGrid},
       {"house_roof", nullptr, {{Standing(9, 0.3f, 9), kThatch}}},
       {"jetty", nullptr,
        {{Standing(3, 0.3f, 12), kPlanks},
@@ -311,14 +412,18 @@ std::vector<sObjectModel> ObjectModels() {
       {"lift", nullptr, {{Standing(3, 0.3f, 3), liftPlanks}}},
       // The Toll House's hall, 40 wide and 30 deep: its floor, its back wall with the window the
       // evening light comes through (13 to 17 along it, 4 to 8 up), its west wall and the toll
-      // collector's counter. Its east side stays open to the stairs and the lift.
-      {"hall_floor", nullptr, {{Standing(40, 0.3f, 30, 0, -0.3f), darkPlanks}}},
+      // collector's counter. Its east side stays open to the stairs and the lift. The floor and
+      // the walls are cut into a grid, so that the lamps and a bolt flying by light them where
+      // they pass.
+      {"hall_floor", nullptr, {{Standing(40, 0.3f, 30, 0, -0.3f), darkPlanks}}, {}, kLitGrid},
       {"hall_back_wall", nullptr,
        {{Standing(33, 20, 0.4f, -3.5f), kPlanks},
         {Standing(3, 20, 0.4f, 18.5f), kPlanks},
         {Standing(4, 4, 0.4f, 15), kPlanks},
-        {Standing(4, 12, 0.4f, 15, 8), kPlanks}}},
-      {"hall_side_wall", nullptr, {{Standing(0.4f, 20, 30), kPlanks}}},
+        {Standing(4, 12, 0.4f, 15, 8), kPlanks}},
+       {},
+       kLitGrid},
+      {"hall_side_wall", nullptr, {{Standing(0.4f, 20, 30), kPlanks}}, {}, kLitGrid},
       // The save point's stone, set flush into the hall's floor under it: it takes no lightmap,
       // so the point's own lights show on it.
       {"save_stone", nullptr, {{Standing(2.4f, 0.04f, 2.4f), {"stone", {0.7f, 0.7f, 0.68f}, "thatch.pic"}}}},
@@ -352,7 +457,11 @@ std::string ObjectModel(const sObjectModel& object) {
   const float origin[3] = {0, 0, 0};
   out.Open(std::string("SI_Model MDL-") + object.name);
   Transforms(out, object.name, origin, true);
-  Mesh(out, object.name, boxes, lists);
+  if (object.grid > 0) {
+    GridMesh(out, object.name, boxes, lists, object.grid);
+  } else {
+    Mesh(out, object.name, boxes, lists);
+  }
   for (const sMountNode& mount : object.mounts) {
     out.Open(std::string("SI_Model MDL-") + mount.name);
     Transforms(out, mount.name, mount.position, true);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -87,7 +88,14 @@ class TollCollectorStaffDemo : public test_support::DemoGameFixture {
   const char* FolderPrefix() const override { return "dunvarrow-staff"; }
   void TearDown() override {
     if (gGameDebugFeel) gGameDebugFeel->Force_freelook = savedFreelook;
+    if (slowed) gGlobalTimer.ResetTimeMultiplier(gGlobalTimer.GetTime());
     DemoGameFixture::TearDown();
+  }
+  // The game's clock at a fraction of its speed, so that a fast flight is drawn in many frames
+  // however slowly the machine draws them.
+  void SlowDown(float fraction) {
+    gGlobalTimer.SetTimeMultiplier(gGlobalTimer.GetTime(), fraction);
+    slowed = true;
   }
   void KeepThePlayerStill() {
     ASSERT_NE(gGameDebugFeel, nullptr);
@@ -129,6 +137,7 @@ class TollCollectorStaffDemo : public test_support::DemoGameFixture {
   CBaseCharacterObject* player = nullptr;
   CBaseCharacterObject* collector = nullptr;
   int savedFreelook = 0;
+  bool slowed = false;
 };
 
 TEST_F(TollCollectorStaffDemo, HisStaffsArcsAndLightningReachThePlayerAndShakeTheCamera) {
@@ -191,50 +200,95 @@ TEST_F(TollCollectorStaffDemo, HisStaffsArcsAndLightningReachThePlayerAndShakeTh
   EXPECT_EQ(StaffAttack(), nullptr) << "the staff's attack ends";
 }
 
-// His crossbow's bolt carries a light across the hall: the light-mapped west wall it flies at
-// takes that light in its draw while the bolt is on its way. The brightest frame of the flight
-// is kept with the screenshots.
+// The mean brightness (red, green and blue together) of the frame over a patch of the hall's
+// west wall, between two heights and two points along it, as the last drawn camera sees it; -1
+// when the patch is not all in view.
+double WestWallBrightness(const sFrame& frame, float y0, float y1, float z0, float z1) {
+  constexpr float kFace = 4995.2f;  // just before the wall's face towards the hall
+  double sum = 0;
+  int n = 0;
+  for (int i = 0; i <= 8; ++i) {
+    for (int j = 0; j <= 8; ++j) {
+      const Vector point(kFace, y0 + (y1 - y0) * float(i) / 8, z0 + (z1 - z0) * float(j) / 8, 1);
+      const Vector clip = gMainCamera->projectionMatrix * (gMainCamera->viewMatrix * point);
+      if (!(clip.w > 0)) return -1;
+      const int x = int((clip.x / clip.w + 1) / 2 * float(frame.width));
+      const int y = int((clip.y / clip.w + 1) / 2 * float(frame.height));
+      if (x < 0 || y < 0 || x >= frame.width || y >= frame.height) return -1;
+      const uint8_t* p = frame.At(x, y);
+      sum += p[0] + p[1] + p[2];
+      ++n;
+    }
+  }
+  return sum / n;
+}
+
+// His crossbow's bolt carries a light across the hall. Shot from near the west wall towards the
+// hall's north-west corner, it flies along the wall, closing in on it. While it passes the
+// wall's middle, far from the wall's corners, the patch of wall beside it (above its flight)
+// is much brighter than before the shot, and the wall's south end, which it has left behind,
+// hardly changes. A frame of the flight past the middle is kept with the screenshots.
 TEST_F(TollCollectorStaffDemo, HisCrossbowBoltLightsTheWallAlongItsPath) {
   ASSERT_NO_FATAL_FAILURE(StepIntoTheHall());
   auto* wall = dynamic_cast<CMeshObject*>(gObjectManager->FindObjectByName("hall_west_wall"));
   ASSERT_NE(wall, nullptr);
   ASSERT_NE(wall->geometry.lightmap, nullptr) << "the wall is light-mapped";
   ASSERT_NE(wall->geometry.mainChain, nullptr);
-  collector->TeleportV(Vector(5012, collector->Position.y, 5012, 1), collector->Rotation, 0);
-  gGame.Control->UseFreeCamera(CVector3(5012, 4, 5014), CVector3(-5, 90, 0), 11);
+  collector->TeleportV(Vector(5002.5f, collector->Position.y, 5003, 1), Vector(0, -14, 0, 1), 0);
+  // Facing the wall from the hall's east side, the whole wall in view.
+  gGame.Control->UseFreeCamera(CVector3(4996, 4, 5016), CVector3(-5, 90, 0), 24);
   gGame.Control->ApplyCamera(0, 1);
   ASSERT_NO_FATAL_FAILURE(RunFor(0.3));
   const sFrame before = ReadFrame();
   KeepShot(before, "bolt-light-before");
+  // At a tenth of its speed the bolt, 120 units a second, is seen all along its flight.
+  SlowDown(0.1f);
   gLua.DoString(
       "local c = gObjectManager:FindObjectByName('toll_collector')\n"
       "local w = c:GetBestCarriedWeapon(nil)\n"
       "c:SetCurrentWeapon(w)\n"
-      "w:StartAttackEffect(gObjectManager:FindObjectByName('hall_west_wall'))");
-  bool litByTheBolt = false;
-  int brightest = 0;
+      "w:StartAttackEffect(nil)");
+  // The wall runs from 5000 to 5030 along z; its middle stretch lies 7 and more from its ends
+  // and 12 and more from the patch at its south end.
+  constexpr float kSouthPatch = 5005, kMiddleFrom = 5017, kMiddleTo = 5023;
+  bool flying = false, litByTheBolt = false;
+  int middleFrames = 0;
+  float shotDistance = 1e9f;
   sFrame shot;
-  for (int pass = 0; pass < 90; ++pass) {
+  for (int pass = 0; pass < 600; ++pass) {
     ASSERT_TRUE(RunMainLoopPass(&exitCode));
-    const sDrawLights& lights = wall->geometry.mainChain->lights;
-    for (int i = 0; i < lights.count; ++i) {
-      for (CCombatEffect* attack = gObjectManager->Attacks.first; attack;
-           attack = attack->AttacksNode.next) {
-        for (CEffectElement* element : attack->Elements) {
-          auto* light = dynamic_cast<CLightElement*>(element);
-          if (light && &light->light == lights.requested[i]) litByTheBolt = true;
-        }
-      }
+    const CLightElement* bolt = nullptr;
+    for (CCombatEffect* attack = gObjectManager->Attacks.first; attack;
+         attack = attack->AttacksNode.next) {
+      for (CEffectElement* element : attack->Elements)
+        if (auto* light = dynamic_cast<CLightElement*>(element)) bolt = light;
     }
+    if (!bolt && flying) break;  // it struck
+    if (!bolt) continue;
+    flying = true;
+    const sDrawLights& lights = wall->geometry.mainChain->lights;
+    for (int i = 0; i < lights.count; ++i) litByTheBolt |= lights.requested[i] == &bolt->light;
+    const Vector at = bolt->light.position;
+    if (at.z < kMiddleFrom || at.z > kMiddleTo) continue;
+    ++middleFrames;
     const sFrame frame = ReadFrame();
-    const int brighter = BrightenedPixels(before, frame, 30);
-    if (brighter > brightest) {
-      brightest = brighter;
+    // Above the bolt's flight, where neither the bolt nor its flare and trail are drawn.
+    const double near = WestWallBrightness(frame, 3, 5, at.z - 2, at.z + 2) -
+                        WestWallBrightness(before, 3, 5, at.z - 2, at.z + 2);
+    const double far = WestWallBrightness(frame, 3, 5, kSouthPatch - 4, kSouthPatch) -
+                       WestWallBrightness(before, 3, 5, kSouthPatch - 4, kSouthPatch);
+    if (!(near > 50 && far < near / 3))
+      ADD_FAILURE() << "the bolt at z " << at.z << ": the wall beside it " << near
+                    << " brighter, its south end " << far;
+    const float fromMiddle = std::fabs(at.z - (kMiddleFrom + kMiddleTo) / 2);
+    if (fromMiddle < shotDistance) {
+      shotDistance = fromMiddle;
       shot = frame;
     }
   }
   KeepShot(shot, "bolt-light-on-the-wall");
   EXPECT_TRUE(litByTheBolt) << "the wall's draw takes the bolt's light";
+  EXPECT_GT(middleFrames, 0) << "the bolt flew past the wall's middle in view";
 }
 
 TEST_F(TollCollectorStaffDemo, AttackedHeAnswersWithHisStaffOnceInAWhile) {
@@ -308,7 +362,6 @@ class TollCollectorStaffHeard : public TollCollectorStaffDemo {
 void TollCollectorStaffHeard::HearTheStaffsHits(const char* target, const char* wave) {
   ASSERT_NO_FATAL_FAILURE(StepIntoTheHall());
   gSoundEngine._Music_SetVolume(0);
-  gGameDebugFeel->Report_all_played_sounds = 1;
   ASSERT_NO_FATAL_FAILURE(Play(1.5));
   const double quietFrom = Recorded();
   ASSERT_NO_FATAL_FAILURE(Play(1.0));

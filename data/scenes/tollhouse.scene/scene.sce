@@ -112,8 +112,9 @@ object 8
     Name banner_lamp
     Position 0 0 10 1
     Dynamic_light 1
-    Start_falloff 20
-    End_falloff 60
+    Color 0.55 0.5 0.4 1
+    Start_falloff 4
+    End_falloff 30
   end-variables
 
 ; The evening light of window_light falling through the back wall's window to the hall's floor:
