@@ -66,12 +66,20 @@ class Hand {
   bool held[SDL_NUM_SCANCODES] = {};
 };
 
-// The game starts in the record mode: game time moves by a fixed step a frame. The test does not
-// wait for each frame's real-time share, which only paces a human player.
+// The replay's game starts in the record mode: game time moves by a fixed step a frame. The test
+// does not wait for each frame's real-time share, which only paces a human player.
 class PlayerReplayDemo : public test_support::DemoGameFixture {
  protected:
   const char* FolderPrefix() const override { return "dunvarrow-player-replay"; }
-  void BeforeStart() override { ASSERT_NO_FATAL_FAILURE(UsePlayMode(kRecordInput)); }
+  void BeforeStart() override {
+    if (RecordsInput()) {
+      ASSERT_NO_FATAL_FAILURE(UsePlayMode(kRecordInput));
+    }
+  }
+  // Whether the test's run is recorded: the walk through the gate runs in the standard mode.
+  static bool RecordsInput() {
+    return std::strstr(testing::UnitTest::GetInstance()->current_test_info()->name(), "Replay");
+  }
 
   void UsePlayMode(int mode) {
     const std::filesystem::path feel = userFolder / "standard_game.feel";
@@ -91,7 +99,7 @@ class PlayerReplayDemo : public test_support::DemoGameFixture {
   // later conversation.
   void Begin() {
     ASSERT_NE(gGameFeel, nullptr);
-    gGameFeel->realTimePacing = false;
+    if (RecordsInput()) gGameFeel->realTimePacing = false;
     gDialogManager.SetFlagState("MetFerryman", true);
     player = AsCharacter(gObjectManager->PlayerCharacters.first);
     ASSERT_NE(player, nullptr);
