@@ -464,7 +464,13 @@ void CBaseCharacterObject::PlayPickupOrPress(bool press) {
         if (CItemObject* taken = LastTakenItem) {
           const auto* weapon = dynamic_cast<const CWeaponObject*>(CurrentWeapon);
           if (taken->kind & OBJ_WEAPON) {
-            if (gGlobalFeel && gGlobalFeel->Immediately_use_taken_weapon) UseItem(taken);
+            if (gGlobalFeel && gGlobalFeel->Immediately_use_taken_weapon) {
+              UseItem(taken);
+              // The pick-up still holds the action mode, which refuses the draw the use asks
+              // for: the taken weapon is drawn in place of the stashed one as the pick-up hands
+              // the action back, or it would stay in the backpack.
+              if (!keepWeapon && GetLive(CurrentWeapon) != taken) StashedWeapon = taken;
+            }
             LastTakenItem = nullptr;
             return;
           }

@@ -44,21 +44,11 @@ class DemoGameFixture : public testing::Test {
     fs::current_path(folder);
     fs::copy_file(folder / "standard_game.feel", userFolder / "standard_game.feel",
                   fs::copy_options::overwrite_existing);
-    ASSERT_TRUE(StartProgram(nullptr, "window", SW_SHOW));
-    started = true;
-    ASSERT_TRUE(RunMainLoopPass(&exitCode));
+    ASSERT_NO_FATAL_FAILURE(BeforeStart());
+    ASSERT_NO_FATAL_FAILURE(StartTheProgram());
   }
   void TearDown() override {
-    if (started) {
-      // The close waits for the music's fade, which takes more passes in a slow build.
-      std::raise(SIGINT);
-      bool ended = false;
-      for (int i = 0; i < 100000 && !ended; ++i) ended = !RunMainLoopPass(&exitCode);
-      EXPECT_TRUE(ended);
-      EXPECT_EQ(exitCode, 0);
-      // A closed window ends the program without the orderly release: the settings go here.
-      DeleteFeelSections();
-    }
+    EndTheProgram();
     // A level switch the test asked for and left unserved must not reach the next test of the
     // process, whose frame step would serve it on that test's own world.
     gSceneLoader.RequestPending = false;
@@ -68,6 +58,27 @@ class DemoGameFixture : public testing::Test {
     std::filesystem::remove_all(userFolder);
   }
   virtual const char* FolderPrefix() const { return "dunvarrow-demo"; }
+  // What a test changes in its user folder before the program starts.
+  virtual void BeforeStart() {}
+
+  void StartTheProgram() {
+    ASSERT_TRUE(StartProgram(nullptr, "window", SW_SHOW));
+    started = true;
+    ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  }
+  void EndTheProgram() {
+    if (!started) return;
+    started = false;
+    // The close waits for the music's fade, which takes more passes in a slow build. A game
+    // that has ended by itself (a replay at the end of its file) is only run to its close.
+    if (gGame.Running) std::raise(SIGINT);
+    bool ended = false;
+    for (int i = 0; i < 100000 && !ended; ++i) ended = !RunMainLoopPass(&exitCode);
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(exitCode, 0);
+    // A closed window ends the program without the orderly release: the settings go here.
+    DeleteFeelSections();
+  }
 
   // Frame passes until the game time has moved on by the seconds.
   void RunFor(double seconds) {

@@ -358,6 +358,19 @@ TEST_F(PickupStagesTest, ATakenWeaponIsUsedAtOnceWhenTheSettingsAskForIt) {
     EXPECT_EQ(gCharacterCalls, want);
     EXPECT_EQ(Character->CurrentMovementMode, MM_RUN);
   }
+  // Where the pick-up puts the weapon in hand away, the use cannot draw the taken one while the
+  // pick-up holds the action: it is drawn as the pick-up ends, in place of the one put away.
+  for (int immediately : {1, 0}) {
+    Now(10);
+    gCharacterCalls.clear();
+    Globals.Pickup_system = 0;
+    Globals.Immediately_use_taken_weapon = immediately;
+    Character->CurrentWeapon = Sword;
+    RunMode(MM_PICKUP_GROUND, crossbow);
+    EXPECT_EQ(Character->CurrentWeapon, immediately ? crossbow : Sword) << immediately;
+    EXPECT_EQ(Character->StashedWeapon, nullptr);
+    EXPECT_EQ(Character->CurrentMovementMode, MM_RUN);
+  }
   // Without Allow_pickup the modes do not start.
   Guard.Allow_pickup = 0;
   Character->StartMovement(MM_PICKUP_GROUND, kZero);
