@@ -501,7 +501,9 @@ TEST_F(MeshObjectDrawTest, TheCharacterLightingHooksLightItInTheSceneAmbient) {
     }
     const std::string label = std::to_string(c.hook) + (c.character ? " character" : " object");
     EXPECT_EQ(gCurrentDrawLights.count, c.lights) << label;
-    if (c.lights > 0) EXPECT_EQ(gCurrentDrawLights.requested[0], &light) << label;
+    if (c.lights > 0) {
+      EXPECT_EQ(gCurrentDrawLights.requested[0], &light) << label;
+    }
     EXPECT_EQ(gCurrentDrawLights.ambient[1], c.sceneAmbient ? 0.5f : 0.0f) << label;
     EXPECT_EQ(gCurrentDrawLights.ambient[3], 1) << label;
   }
