@@ -223,6 +223,13 @@ class CBaseCharacterObject : public CListedCharacter, public CPathClient {
   void Render(int drawKind, int pass) override;
   // Drawn at DrawOffsetY.
   void DrawGeometry(int drawKind) override;
+  // The lighting hooks: every list a character draws with stands in the scene's ambient. Both
+  // gathering hooks take all the lights around it, the object one too: a character has no light
+  // map holding the lights that are not dynamic, and a black ambient would leave its side away
+  // from them black. The third applies the ambient alone.
+  void GatherCharacterLights() override;
+  void GatherObjectLights(bool dynamicOnly = false) override;
+  void ApplyLights() override;
   // The game view draws with DrawnMatrix.
   void PostInitHook() override;
   // The mesh object's step, then the carried items and the carried character follow their

@@ -223,6 +223,12 @@ void CBaseCharacterObject::DrawGeometry(int drawKind) {
   GLPopMatrix();
 }
 
+void CBaseCharacterObject::GatherCharacterLights() { CMeshObject::GatherCharacterLights(); }
+
+void CBaseCharacterObject::GatherObjectLights(bool) { CMeshObject::GatherCharacterLights(); }
+
+void CBaseCharacterObject::ApplyLights() { CMeshObject::ApplyLights(); }
+
 void CBaseCharacterObject::DrawExtras(int stage) {
   for (CDamageModifier* modifier : DamageModifiers)
     if (modifier) modifier->DrawElements(stage);

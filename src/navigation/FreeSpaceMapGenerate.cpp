@@ -47,11 +47,12 @@ uint8_t SlotMaterial(int slot) {
 
 }  // namespace
 
-// How far above a cell's floor a mesh's triangle must reach to be in the cell. A floor or deck
-// lying on a cell boundary (a hall's floor at height 0) belongs to the cell below it only:
-// counted in the cell above too, it would fill the very cell a character standing on it takes,
-// and the character would be lifted a whole cell to fit. The ground's blocks keep their cells:
-// the walk over them steps with their levels as they are.
+// How far the cells of floors are raised: a cell holds what lies above its floor plus the margin
+// up to the next cell's floor plus the margin. A floor, a deck or the ground lying on a cell
+// boundary (a hall's floor or a level meadow at height 0), or a hair above it, belongs to the cell
+// below it only: counted in the cell above too, it would fill the very cell a character standing
+// on it takes, and the character would be lifted a whole cell to fit and drawn lowered back to
+// it. Wall paths keep their cells: they are walls, not floors.
 constexpr float kFloorMargin = 0.01f;
 thread_local bool tFloorsBelongBelow = false;
 
@@ -174,7 +175,7 @@ void CFreeSpaceMap::InsertTriangle(const CVector3 (&corners)[3], int n,
   CellRange(low[0], high[0], 0, x0, x1);
   CellRange(low[2], high[2], 0, z0, z1);
   const float margin = tFloorsBelongBelow ? kFloorMargin : 0;
-  CellRange(low[1] - margin, high[1], kHeightBias, y0, y1);
+  CellRange(low[1] - margin, high[1] - margin, kHeightBias, y0, y1);
   if (restriction) {
     x0 = std::max(x0, int(restriction->min.x)), x1 = std::min(x1, int(restriction->max.x));
     z0 = std::max(z0, int(restriction->min.z)), z1 = std::min(z1, int(restriction->max.z));
@@ -197,7 +198,7 @@ void CFreeSpaceMap::InsertTriangle(const CVector3 (&corners)[3], int n,
         if (held) continue;
         const float by = float(y - kHeightBias) * kCellSize;
         const CBoundingBox box(CVector3(bx, by + margin, bz),
-                               CVector3(bx + kCellSize, by + kCellSize, bz + kCellSize));
+                               CVector3(bx + kCellSize, by + kCellSize + margin, bz + kCellSize));
         if (!box.OverlapsTriangle(a, b, c)) continue;
         fsm_arrays::AppendLeaf(*this, cell, uint16_t(y));
       }
@@ -206,7 +207,8 @@ void CFreeSpaceMap::InsertTriangle(const CVector3 (&corners)[3], int n,
         const sFsmLeaf& leaf = Leaves.data[number];
         const CBoundingBox box(
             CVector3(bx, float(leaf.bottom - kHeightBias) * kCellSize + margin, bz),
-            CVector3(bx + kCellSize, float(leaf.top + 1 - kHeightBias) * kCellSize, bz + kCellSize));
+            CVector3(bx + kCellSize, float(leaf.top + 1 - kHeightBias) * kCellSize + margin,
+                     bz + kCellSize));
         if (box.OverlapsTriangle(a, b, c)) fsm_arrays::AppendEntry(*this, number, n);
       }
     }
@@ -274,7 +276,9 @@ void CFreeSpaceMap::Generate(int sx, int sz, const sFsmSources& sources) {
         const CTerrainBlock* block = terrain->GetBlock(x, z);
         if (!block) continue;
         if (whole) advance();
+        tFloorsBelongBelow = true;
         generator.AddTerrainBlock(*block);
+        tFloorsBelongBelow = false;
       }
     }
   }

@@ -161,4 +161,31 @@ TEST_F(CharacterPlacementDemo, OnTheJettyHisFootstepsAreHeard) {
   EXPECT_GT(loud, 0u) << "the footsteps are heard";
 }
 
+// Riverside's ferryman, guard and player are set down on its level ground by the start of the
+// game: each stands on it and is drawn where he stands, not a cell up and lowered back. Set down
+// over the jetty, the ferryman is drawn on its planks.
+TEST_F(CharacterPlacementDemo, TheCharactersSetDownOnTheGroundStandOnIt) {
+  ASSERT_NE(gObjectManager, nullptr);
+  CTerrain* terrain = gObjectManager->Terrain;
+  ASSERT_NE(terrain, nullptr);
+  for (const char* name : {"ferryman", "guard", "player"}) {
+    SCOPED_TRACE(name);
+    CBaseCharacterObject* c = Character(name);
+    ASSERT_NE(c, nullptr);
+    const float ground = terrain->GetHeightAt(c->Position.x, c->Position.z);
+    EXPECT_TRUE(c->OnGround);
+    EXPECT_NEAR(c->Position.y, ground, 0.25f);
+    EXPECT_NEAR(c->Position.y + c->DrawOffsetY, ground, 0.25f) << "drawn on the ground";
+    EXPECT_GT(c->DrawOffsetY, -0.25f);
+  }
+  CBaseCharacterObject* ferryman = Character("ferryman");
+  auto* jetty = dynamic_cast<CMeshObject*>(gObjectManager->FindObjectByName("jetty"));
+  ASSERT_NE(jetty, nullptr);
+  const Vector at = jetty->renderMatrix[3];
+  ferryman->TeleportV(Vector(at.x + 2, jetty->worldBox.max.y + 1, at.z, 1), Vector(0, 0, 0, 1),
+                      0);
+  for (int i = 0; i < 10; i++) ASSERT_TRUE(RunMainLoopPass(&exitCode));
+  EXPECT_NEAR(ferryman->Position.y + ferryman->DrawOffsetY, jetty->worldBox.max.y, 0.1f);
+}
+
 }  // namespace

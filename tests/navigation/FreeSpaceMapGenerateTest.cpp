@@ -315,17 +315,18 @@ TEST_F(FreeSpaceMapGenerateTest, ATallTriangleBecomesOneLeafAndAnUnlistedTriangl
   EXPECT_EQ(World.Map.TriangleList.Triangles.count, 1);
 }
 
-// A mesh's floor on a boundary of the cells belongs to the cell below it: one who stands on it
-// takes the cell above. A floor between boundaries still fills its own cell, and the ground's
-// blocks keep both cells of a boundary.
-TEST_F(FreeSpaceMapGenerateTest, AMeshFloorOnACellBoundaryFillsOnlyTheCellBelow) {
+// A mesh's floor or the ground on a boundary of the cells belongs to the cell below it: one who
+// stands on it takes the cell above. A floor between boundaries still fills its own cell.
+TEST_F(FreeSpaceMapGenerateTest, AFloorOnACellBoundaryFillsOnlyTheCellBelow) {
   const struct {
     const char* name;
     float y;
     int level;  // the only level of the column's leaf
   } cases[] = {{"Floor0", 0, CFreeSpaceMap::kHeightBias - 1},
                {"Floor5", 5, CFreeSpaceMap::kHeightBias},
-               {"Floor2", 2.5f, CFreeSpaceMap::kHeightBias}};
+               {"Floor2", 2.5f, CFreeSpaceMap::kHeightBias},
+               // A hair above a boundary: still below, and not lost between the two cells.
+               {"FloorHair", 0.005f, CFreeSpaceMap::kHeightBias - 1}};
   int x = 20;
   for (const auto& c : cases) {
     test_support::CTestMeshTemplate& t = Keep(new test_support::CTestMeshTemplate(c.name));
@@ -352,13 +353,18 @@ TEST_F(FreeSpaceMapGenerateTest, AMeshFloorOnACellBoundaryFillsOnlyTheCellBelow)
     EXPECT_FALSE(World.Map.Fits_TileOnly(inside, 0, nullptr, nullptr, nullptr)) << c.y;
     x += 2;
   }
-  // The ground at height 0 (a block of the manager's terrain) keeps the cell above too.
+  // The ground at height 0 (a block of the manager's terrain) as well: who stands on it fits in
+  // the cell above the boundary.
   Block(0, 0);
   Generate();
   const sFsmCell* ground = World.Map.GetColumn(1, 1);
   ASSERT_NE(ground, nullptr);
-  EXPECT_EQ(World.Map.Leaves.data[ground->first + ground->count - 1].top,
-            CFreeSpaceMap::kHeightBias);
+  ASSERT_EQ(ground->count, 1);
+  EXPECT_EQ(World.Map.Leaves.data[ground->first].top, CFreeSpaceMap::kHeightBias - 1);
+  const int level = CFreeSpaceMap::kHeightBias;
+  EXPECT_TRUE(World.Map.Fits_TileOnly(COctBox(COctElement(1, level, 1), COctElement(2, level, 2)),
+                                      0, nullptr, nullptr, nullptr));
+  EXPECT_FLOAT_EQ(World.Map.GetHeightAt(Vector(7, 2.5f, 7, 1), nullptr, 0, nullptr), 0);
 }
 
 TEST_F(FreeSpaceMapGenerateTest, DuplicateTrianglesBecomeOne) {

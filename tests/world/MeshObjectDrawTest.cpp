@@ -18,6 +18,7 @@
 #include "properties/GameDebugFeel.h"
 #include "properties/GlobalFeel.h"
 #include "properties/RenderingFeel.h"
+#include "properties/SceneMainFeel.h"
 #include "render/DynamicLight.h"
 #include "render/Image.h"
 #include "render/IndexList.h"
@@ -67,7 +68,16 @@ class CDrawMesh : public CMeshObject {
   }
 };
 
-class CDrawCharacter : public CBaseCharacterObject {};
+// The lighting hooks a character's drawing reached.
+std::vector<std::string> gLightHooks;
+
+class CDrawCharacter : public CBaseCharacterObject {
+ public:
+  void GatherCharacterLights() override {
+    gLightHooks.push_back("character");
+    CBaseCharacterObject::GatherCharacterLights();
+  }
+};
 
 class CDrawVehicle : public CVehicleObject {
  public:
@@ -439,6 +449,78 @@ TEST_F(MeshObjectDrawTest, TheFirstPlayerDrawsInABlackAmbientAndTheLookReachesTh
   gRenderState.ambient = saved;
   gRenderQueue.Flush(0);
   player.SetPlayerCharacter(false);
+}
+
+// Every list a character draws with stands in the scene's ambient and gathers every light around
+// it, also where a plain object gathers in black and, under its light map, only the dynamic
+// lights; the list with no lights keeps the scene's ambient for both.
+TEST_F(MeshObjectDrawTest, TheCharacterLightingHooksLightItInTheSceneAmbient) {
+  auto& plainTemplate = Keep(new CQuadTemplate("Post"));
+  auto& walkerTemplate = Keep(new CQuadTemplate("Walker"));
+  walkerTemplate.character = true;
+  CMeshObject* plain = Make(plainTemplate, 0.5f, "Post");
+  CMeshObject* walker = Make(walkerTemplate, 0.5f, "Walker");
+  for (CMeshObject* o : {plain, walker})
+    for (int32_t& b : o->BlockRange) b = 0;
+  CSceneMainFeel scene;
+  scene.Scene_ambient_color = Vector(0.25f, 0.5f, 0.75f, 1);
+  CSceneMainFeel* savedScene = gSceneMainFeel;
+  gSceneMainFeel = &scene;
+  test_support::CListLightGrid grid;
+  grid.InEveryBlock = true;
+  const bool inGame = gInGameLighting;
+  gInGameLighting = true;
+  CDynamicLight light;  // not dynamic: a light map would hold it
+  light.SetRange(0, 10);
+  light.SetTransform(Matrix(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0.25f, 1));
+  light.UpdateBlocks();
+
+  enum eHook { CHARACTER, OBJECT, OBJECT_DYNAMIC_ONLY, APPLY };
+  struct sCase {
+    eHook hook;
+    bool character;
+    int lights;
+    bool sceneAmbient;
+  };
+  const sCase cases[] = {
+      {CHARACTER, false, 1, true},  {CHARACTER, true, 1, true},
+      {OBJECT, false, 1, false},    {OBJECT, true, 1, true},
+      {OBJECT_DYNAMIC_ONLY, false, 0, false}, {OBJECT_DYNAMIC_ONLY, true, 1, true},
+      {APPLY, false, 0, true},      {APPLY, true, 0, true},
+  };
+  for (const sCase& c : cases) {
+    CMeshObject& o = c.character ? *walker : *plain;
+    gCurrentDrawLights.Clear();
+    const float stale[4] = {9, 9, 9, 9};
+    gCurrentDrawLights.SetAmbient(stale);
+    switch (c.hook) {
+      case CHARACTER: o.GatherCharacterLights(); break;
+      case OBJECT: o.GatherObjectLights(); break;
+      case OBJECT_DYNAMIC_ONLY: o.GatherObjectLights(true); break;
+      case APPLY: o.ApplyLights(); break;
+    }
+    const std::string label = std::to_string(c.hook) + (c.character ? " character" : " object");
+    EXPECT_EQ(gCurrentDrawLights.count, c.lights) << label;
+    if (c.lights > 0) {
+      EXPECT_EQ(gCurrentDrawLights.requested[0], &light) << label;
+    }
+    EXPECT_EQ(gCurrentDrawLights.ambient[1], c.sceneAmbient ? 0.5f : 0.0f) << label;
+    EXPECT_EQ(gCurrentDrawLights.ambient[3], 1) << label;
+  }
+
+  // The game view reaches the character's own hook: its list is the one it draws with.
+  gLightHooks.clear();
+  gCurrentDrawLights.Clear();
+  walker->Render(10, 0);
+  EXPECT_EQ(gLightHooks, std::vector<std::string>{"character"});
+  EXPECT_EQ(gCurrentDrawLights.count, 1);
+  EXPECT_EQ(gCurrentDrawLights.ambient[2], 0.75f);
+  gRenderQueue.Flush(0);
+
+  light.RemoveFromBlocks();
+  gInGameLighting = inGame;
+  gCurrentDrawLights.Clear();
+  gSceneMainFeel = savedScene;
 }
 
 // ---- light maps and the moving lights ----

@@ -270,12 +270,14 @@ class CMeshObject : public CBaseObject {
   // The direct drawing of one view mode.
   virtual void DrawGeometry(int kind);
   void DrawShadow() override;
-  // Light lists: the scene ambient around the object's box, black ambient around it, and the
-  // scene ambient with no lights. With dynamicOnly the black-ambient list takes only the lights
-  // that no light map holds (the queued light-mapped set adds them to its baked light).
-  void GatherCharacterLights();
-  void GatherObjectLights(bool dynamicOnly = false);
-  void ApplyLights();
+  // The three lighting hooks the drawing calls, each a light list made for one draw: the scene
+  // ambient around the object's box, black ambient around it, and the scene ambient with no
+  // lights. With dynamicOnly the black-ambient list takes only the lights that no light map
+  // holds (the queued light-mapped set adds them to its baked light). Kinds that light
+  // themselves otherwise (characters) put their own in place.
+  virtual void GatherCharacterLights();
+  virtual void GatherObjectLights(bool dynamicOnly = false);
+  virtual void ApplyLights();
   void BuildLightmaps();
   // The level of detail for the camera distance: the present level with the largest switch
   // distance not above it (the first of equal ones); levels at distance 0 or less never.
