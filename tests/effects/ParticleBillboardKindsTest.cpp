@@ -345,6 +345,9 @@ TEST_F(ParticleBillboardKindsTest, MeatPlaysOneOfItsFirstThreeWaves) {
     ASSERT_NE(sound, nullptr);
     EXPECT_STREQ(sound->wave, c.wave) << c.draw;
     EXPECT_EQ(meat->endTime, At(1));
+    // The thud's clock runs from the landing, not from the throw.
+    EXPECT_EQ(sound->startTime, At(1));
+    EXPECT_GT(sound->endTime, At(1));
   }
   // Without waves the chunk lands with the default thud.
   CMeatElement* quiet = Make<CMeatElement>("name \"chunk\"");
