@@ -40,6 +40,9 @@ class CGame {
   bool StartGame();
   void StopGame();
   void FrameStep();
+  // What every drawing does first: the camera's viewport, the frame's queues and counts reset,
+  // and the camera's frame begun (clear colour, fog, cleared buffers).
+  void BeginDrawing();
   void Render();
   void DrawWorld();  // the world pass of Render, skipped under a screen that covers the view
   // The current screen alone in a fresh frame, swapped at once: the loading screen while the

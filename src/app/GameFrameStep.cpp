@@ -256,16 +256,7 @@ void CGame::FrameStep() {
       }
     }
     if (AmbientFading) GLSetAmbient(AmbientFadeColor(*this, t.TimeDifference(CGameTime::ZERO)));
-    if (gMainCamera) gMainCamera->SetViewportSize(displayWidth, displayHeight);
-
-    gFlareQuads.count = 0;  // refilled by the lens flares during the world pass
-    ResetSkinningStats();
-    if (gMainCamera) gMainCamera->frameFlag = false;
-    gRenderStatistics.Measure = gUserInterfaceLayer.IsGraphShown(STAT_ROW_TEXTURES) ||
-                                gUserInterfaceLayer.IsGraphShown(STAT_ROW_TEXTURE_COUNT);
-
-    GameCamera::FullScreenInterface = CurrentScreen && CurrentScreen->IsFullScreen();
-    if (gMainCamera) gMainCamera->BeginFrame();
+    BeginDrawing();
     Render();
     StartRow(*this, STAT_ROW_OVERLAY);
     if (gGameFeel && gGameFeel->drawInterface) gUserInterfaceLayer.DrawOverlay();
@@ -326,6 +317,17 @@ void CGame::FrameStep() {
     }
   }
   StopRow(*this, STAT_ROW_INPUT);
+}
+
+void CGame::BeginDrawing() {
+  if (gMainCamera) gMainCamera->SetViewportSize(displayWidth, displayHeight);
+  gFlareQuads.count = 0;  // refilled by the lens flares during the world pass
+  ResetSkinningStats();
+  if (gMainCamera) gMainCamera->frameFlag = false;
+  gRenderStatistics.Measure = gUserInterfaceLayer.IsGraphShown(STAT_ROW_TEXTURES) ||
+                              gUserInterfaceLayer.IsGraphShown(STAT_ROW_TEXTURE_COUNT);
+  GameCamera::FullScreenInterface = CurrentScreen && CurrentScreen->IsFullScreen();
+  if (gMainCamera) gMainCamera->BeginFrame();
 }
 
 void CGame::Render() {

@@ -128,7 +128,8 @@ void CGame::RenderToBackBufferAndMakeScreenshot(const char* name, int width, int
   }
   CurrentFrame++;
   GLMakeCurrent(GLContextSlot);
-  if (gMainCamera) gMainCamera->SetViewportSize(displayWidth, displayHeight);
+  // Drawn as the frame step draws, from a begun frame: what the back buffer held must not show.
+  BeginDrawing();
   Render();
   if (!name) {
     SaveScreenshotCall(ScreenshotsFolder().c_str(), nullptr, width, height);

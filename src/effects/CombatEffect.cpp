@@ -161,6 +161,7 @@ bool CSpecialEffect::Start(CBaseObject* object, const char* name, double duratio
     auto* anchor = new CProjectileElement;
     anchor->SetTiming(kPhaseSpecial, Seconds(now), kEndless);
     anchor->Init(this, 1, 0, 0, TargetPoint, CVector3(0, 0, 0));
+    anchor->followsSource = 1;
     const char* text = name ? name : "";
     if (const char* hash = std::strchr(text, '#')) {
       // The tag between the "#" and the next "(" names the items of the string to start.
@@ -216,10 +217,13 @@ void CSpecialEffect::Update(const CGameTime& now) {
     SourcePoint = WorldBoxCentre(*source);
     TargetPoint = SourcePoint;
     // The anchor that Start set at the object's point then (an item may be placed only after
-    // its floater started) follows the object, and the elements riding on it with it. A special
-    // effect's only projectile is that anchor.
+    // its floater started) follows the object, and the elements riding on it with it; the
+    // projectiles its items throw fly on their own.
     for (CEffectElement* element : Elements)
-      if (element->IsProjectile()) static_cast<CProjectileElement*>(element)->MoveTo(TargetPoint);
+      if (element->IsProjectile()) {
+        auto* projectile = static_cast<CProjectileElement*>(element);
+        if (projectile->followsSource) projectile->MoveTo(TargetPoint);
+      }
   }
   UpdateElements(now);
   if (Elements.empty()) {

@@ -8,6 +8,7 @@
 
 #include "characters/BaseCharacterObject.h"
 #include "effects/EffectKindTexture.h"
+#include "effects/MeshElement.h"
 #include "mesh/MeshModel.h"
 #include "render/IndexList.h"
 #include "render/NRAEffects.h"
@@ -190,5 +191,11 @@ void CIceCrystalElement::Draw() {
     gNRAEffects.AddSequentialIndices(corners);
     gNRAEffects.EndElement();
   }
+  // The hull is drawn lit: without the lights and ambient of where it stands the queue would
+  // light it with whatever was set last, black when nothing was.
+  CBoundingBox box;
+  box.Reset();
+  box.Expand(hullBounds, where);
+  const CEffectLighting lit(box);
   gNRAEffects.EndBatch();
 }

@@ -235,14 +235,22 @@ void CMeshElement::Draw() {
 
   CBoundingBox box;
   GetWorldBounds(box);
+  const CEffectLighting lit(box);
+  if (geometry.mainChain) gRenderQueue.AddList(geometry.mainChain, false);
+}
+
+CEffectLighting::CEffectLighting(const CBoundingBox& worldBox) {
   int cells[4];
-  LightCells(box, cells);
-  const Vector centre((box.min.x + box.max.x) * 0.5f, (box.min.y + box.max.y) * 0.5f,
-                      (box.min.z + box.max.z) * 0.5f, 1);
+  CMeshElement::LightCells(worldBox, cells);
+  const Vector centre((worldBox.min.x + worldBox.max.x) * 0.5f,
+                      (worldBox.min.y + worldBox.max.y) * 0.5f,
+                      (worldBox.min.z + worldBox.max.z) * 0.5f, 1);
   CLightList lights;
   lights.SetAmbient(SceneAmbient());
   lights.CollectForCells(centre, cells[0], cells[1], cells[2], cells[3]);
-  if (geometry.mainChain) gRenderQueue.AddList(geometry.mainChain, false);
+}
+
+CEffectLighting::~CEffectLighting() {
   CLightList ambientOnly;
   ambientOnly.SetAmbient(SceneAmbient());
   ambientOnly.Apply();

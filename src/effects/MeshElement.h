@@ -15,6 +15,16 @@
 class CMeshTemplate;
 struct sAnimPose;
 
+// What the effects queue while it lives is lit as their meshes are: by the dynamic lights around
+// the world box and the scene's ambient; after it, by the ambient alone.
+class CEffectLighting {
+ public:
+  explicit CEffectLighting(const CBoundingBox& worldBox);
+  ~CEffectLighting();
+  CEffectLighting(const CEffectLighting&) = delete;
+  CEffectLighting& operator=(const CEffectLighting&) = delete;
+};
+
 class CMeshElement : public CEffectElement {
  public:
   static constexpr int kMaxNames = 16;

@@ -108,8 +108,10 @@ void CMeatElement::StopAt(const CGameTime& time) {
     std::snprintf(waves[0], kWaveLimit + 1, "%s", kDefaultMeatWave);
     waveCount = 1;
   }
+  // The thud's own clock starts where the chunk lands: timed from the throw, it would be over
+  // before it began.
   auto* element = new CSoundElement;
-  element->SetTiming(phase, Seconds(startTime), kEndless);
+  element->SetTiming(phase, Seconds(time), kEndless);
   const int index = ChooseWave(RandomNext(RANDOM_VISUAL), waveCount);
   const std::string text = std::string("wave \"") + waves[index] + "\"";
   element->Init(owner, text.c_str(), owner ? owner->GetSource() : nullptr, carrier, 0);

@@ -46,6 +46,9 @@ class CProjectileElement : public CEffectCarrier {
   static Matrix LaunchRotationMatrix(const CVector3& degrees, const CVector3& position);
 
   uint8_t collisionOn = 0;
+  // The anchor a special effect sets its items on: it is kept at the effect's object. Whatever
+  // else flies in the effect (a meat chunk's debris) keeps to its own flight.
+  uint8_t followsSource = 0;
   CVector3 previousPosition{0, 0, 0};
   // The current position is the carrier's Position, which the elements follow.
   CVector3 launchRotation{0, 0, 0};

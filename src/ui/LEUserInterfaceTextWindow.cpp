@@ -27,6 +27,7 @@ void CLEUserInterfaceTextWindow::SetYScalability(bool on) {
 void CLEUserInterfaceTextWindow::Layout() {
   Center.Set(0, 0);
   Lines.clear();
+  if (Text != LaidOut) GivenEndsInBlank = !Text.empty() && IsBlank(Text.back());
   if (Text.empty() || !Font) return;
 
   const float lineStep = float(Font->LineHeight) * LineSpacing;
@@ -61,6 +62,7 @@ void CLEUserInterfaceTextWindow::Layout() {
   }
   if (wordsInLine > 0) closeLine(words.size());
   Text.swap(words);
+  LaidOut = Text;
 
   if (HeightFollowsText) {
     CVector2 height(0, sum);
@@ -79,6 +81,12 @@ void CLEUserInterfaceTextWindow::Layout() {
     const float free = box.x - Font->Measure(Text.c_str() + line.First, size_t(line.Count));
     line.X += HorizontalAlignment == UITEXTALIGN_RIGHT ? free : free * 0.5f;
   }
+}
+
+void CLEUserInterfaceTextWindow::AppendWideText(const char16_t* text) {
+  if (!text || !*text) return;
+  if (!GivenEndsInBlank && !Text.empty() && Text == LaidOut) Text.pop_back();
+  CLEUserInterfaceText::AppendWideText(text);
 }
 
 void CLEUserInterfaceTextWindow::Draw() {

@@ -3,6 +3,7 @@
 // may follow the lines; otherwise lines below the box are not drawn.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "ui/LEUserInterfaceText.h"
@@ -20,12 +21,18 @@ class CLEUserInterfaceTextWindow : public CLEUserInterfaceText {
 
   // Rebuilds the text from its words, one blank after each, and breaks it into lines.
   void Layout() override;
+  // Continues the text as it was given: the blank the layout put after the last word is the
+  // window's own, so a speaker's name followed by ": " reads "name: ", not "name : ".
+  void AppendWideText(const char16_t* text) override;
   virtual void SetLineSpacing(float factor);
   // Whether the element's height follows the text.
   virtual void SetYScalability(bool on);
   void Draw() override;
 
   float LineSpacing = 1.0f;
+  // The text as the last layout left it, and whether the text it was given ended in a blank.
+  std::u16string LaidOut;
+  uint8_t GivenEndsInBlank = 0;
   uint8_t HeightFollowsText = 0;
   std::vector<sLine> Lines;
 };

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "DemoGameFixture.h"
+#include "WaveRecording.h"
 #include "app/Game.h"
 #include "characters/BaseCharacterObject.h"
 #include "effects/MeshVariantElements.h"
@@ -162,11 +163,62 @@ TEST_F(BloodTracerDemo, TheCollectorsDeathThrowsChunksOfHimThatTrailBlood) {
       ++moved;  // landed already
       continue;
     }
+    // Thrown at 80 a second, a chunk is well away by now: not held at the collector.
     const CVector3 d = chunks[i]->projectile->Position - thrownFrom[i];
-    moved += d.length() > 0.5f;
+    moved += d.length() > 4.0f;
   }
   EXPECT_EQ(moved, 3) << "the chunks fly off";
   EXPECT_EQ(CountConsoleLines("LUA: error in"), 0);
+}
+
+// The chunks' landing heard through the sound library's wave-file output: the meat's wave when
+// they come down on the hall's floor, far louder than the quiet hall before.
+class BloodTracerHeard : public BloodTracerDemo {
+ protected:
+  const char* FolderPrefix() const override { return "dunvarrow-meat-heard"; }
+  void SetUp() override {
+    Sound.Open("dunvarrow-meat-heard");
+    BloodTracerDemo::SetUp();
+  }
+  void TearDown() override {
+    BloodTracerDemo::TearDown();
+    Sound.Close();
+  }
+  void HearTheChunksLand();
+
+  test_support::CWaveRecording Sound;
+};
+
+void BloodTracerHeard::HearTheChunksLand() {
+  ASSERT_NO_FATAL_FAILURE(ComeToTheCollector());
+  ASSERT_NO_FATAL_FAILURE(StepIntoTheHall());
+  ASSERT_NO_FATAL_FAILURE(Sound.RecordQuiet(&exitCode));
+  gLua.DoString("gObjectManager:FindObjectByName('toll_collector'):Die()");
+  std::vector<CMeatElement*> chunks;
+  for (int pass = 0; pass < 10 && chunks.empty(); ++pass) {
+    ASSERT_TRUE(RunMainLoopPass(&exitCode));
+    chunks = FindAll<CMeatElement>();
+  }
+  ASSERT_FALSE(chunks.empty());
+  // The hall has no roof and nothing around it to land on: the chunks are sent down onto its
+  // floor, so that they land in it whichever way they were thrown.
+  for (CMeatElement* chunk : chunks)
+    if (chunk->projectile) chunk->projectile->flightVector = CVector3(0, -20, 0);
+  ASSERT_NO_FATAL_FAILURE(Sound.ExpectHeard(2.0, &exitCode));
+  EXPECT_TRUE(FindAll<CMeatElement>().empty()) << "the chunks have landed";
+  EXPECT_GE(CountConsoleLines("Play wave: data\\sounds\\weapons\\mieso1.wav"), 1);
+  if (!testing::Test::HasFailure()) std::fprintf(stderr, "the chunks' landing is heard\n");
+}
+
+TEST_F(BloodTracerHeard, TheChunksLandingIsRecorded) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        HearTheChunksLand();
+        std::fflush(stderr);
+        std::_Exit(testing::Test::HasFailure() ? 1 : 0);
+      },
+      testing::ExitedWithCode(0), "the chunks' landing is heard");
 }
 
 }  // namespace

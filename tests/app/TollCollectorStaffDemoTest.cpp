@@ -4,7 +4,6 @@
 // in the frame the game draws, looking towards it.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -13,12 +12,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "DemoGameFixture.h"
+#include "WaveRecording.h"
 #include "app/Game.h"
 #include "characters/BaseCharacterObject.h"
 #include "effects/AstPradVisElement.h"
@@ -32,7 +30,6 @@
 #include "render/LensFlare.h"
 #include "render/control/GameControl.h"
 #include "script/LuaSystem.h"
-#include "sound/SoundEngine.h"
 #include "world/manager/CombatEffect.h"
 #include "world/manager/ObjectManager.h"
 #include "world/objects/LensFlareObject.h"
@@ -307,75 +304,26 @@ class TollCollectorStaffHeard : public TollCollectorStaffDemo {
  protected:
   const char* FolderPrefix() const override { return "dunvarrow-staff-heard"; }
   void SetUp() override {
-    Recording = std::filesystem::temp_directory_path() /
-                ("dunvarrow-staff-heard-" + std::to_string(getpid()) + ".wav");
-    Config = Recording;
-    Config.replace_extension(".conf");
-    std::ofstream(Config) << "[general]\ndrivers = wave\nchannels = stereo\nsample-type = int16\n"
-                             "frequency = 44100\nhrtf = false\n[wave]\nfile = "
-                          << Recording.string() << "\n";
-    setenv("ALSOFT_CONF", Config.c_str(), 1);
-    setenv("ALSOFT_DRIVERS", "wave", 1);
+    Sound.Open("dunvarrow-staff-heard");
     TollCollectorStaffDemo::SetUp();
   }
   void TearDown() override {
     TollCollectorStaffDemo::TearDown();
-    unsetenv("ALSOFT_CONF");
-    unsetenv("ALSOFT_DRIVERS");
-    std::error_code error;
-    std::filesystem::remove(Config, error);
-    std::filesystem::remove(Recording, error);
-  }
-  // Where the recording stands, in seconds: the output writes at its own pace.
-  double Recorded() const {
-    std::error_code error;
-    const auto bytes = std::filesystem::file_size(Recording, error);
-    return error || bytes < 44 ? 0.0 : double(bytes - 44) / (4 * 44100.0);
-  }
-  // Frames for a while of real time, so that the output keeps pace.
-  void Play(double seconds) {
-    const auto start = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - start < std::chrono::duration<double>(seconds)) {
-      ASSERT_TRUE(RunMainLoopPass(&exitCode));
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-  }
-  // The peak level in decibels of a stretch of the recording.
-  double Peak(double from, double to) const {
-    const std::string command = "sox \"" + Recording.string() + "\" -n trim " +
-                                std::to_string(from) + " " + std::to_string(to - from) +
-                                " stats 2>&1";
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return 0.0;
-    char line[256];
-    double peak = -200;
-    while (std::fgets(line, sizeof line, pipe))
-      if (std::strncmp(line, "Pk lev dB", 9) == 0) peak = std::atof(line + 9);
-    pclose(pipe);
-    return peak;
+    Sound.Close();
   }
   void HearTheStaffsHits(const char* target, const char* wave);
 
-  std::filesystem::path Recording, Config;
+  test_support::CWaveRecording Sound;
 };
 
 void TollCollectorStaffHeard::HearTheStaffsHits(const char* target, const char* wave) {
   ASSERT_NO_FATAL_FAILURE(StepIntoTheHall());
-  gSoundEngine._Music_SetVolume(0);
-  ASSERT_NO_FATAL_FAILURE(Play(1.5));
-  const double quietFrom = Recorded();
-  ASSERT_NO_FATAL_FAILURE(Play(1.0));
-  const double hitFrom = Recorded();
+  ASSERT_NO_FATAL_FAILURE(Sound.RecordQuiet(&exitCode));
   gLua.DoString((std::string("local target = gObjectManager:FindObjectByName('") + target +
                  "')\ngObjectManager:FindObjectByName('toll_collector'):StrikeWithStaff(target)")
                     .c_str());
-  ASSERT_NO_FATAL_FAILURE(Play(2.0));
-  const double end = Recorded();
-  gGameDebugFeel->Report_all_played_sounds = 0;
-  ASSERT_GT(end - hitFrom, 1.0) << "too little recorded";
+  ASSERT_NO_FATAL_FAILURE(Sound.ExpectHeard(2.0, &exitCode));
   EXPECT_GE(CountConsoleLines((std::string("Play wave: data\\sounds\\") + wave).c_str()), 1);
-  const double quiet = Peak(quietFrom, hitFrom), hit = Peak(hitFrom, end);
-  EXPECT_GT(hit - quiet, 20.0) << "hall " << quiet << " dB, the hit " << hit << " dB";
   if (!testing::Test::HasFailure()) std::fprintf(stderr, "the %s is heard\n", wave);
 }
 

@@ -1,5 +1,6 @@
 // The pixels of the airwave's dome and of the ice crystal's hull in an offscreen window: each
-// covers the middle of a blue background with its translucent shape and leaves the corners.
+// covers the middle of a blue background with its translucent shape and leaves the corners. The
+// hull is lit by the scene's ambient where no dynamic light reaches it.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -8,8 +9,10 @@
 #include "core/DegreeTables.h"
 #include "effects/AirwaveTransformParalyzeElements.h"
 #include "effects/IceCrystalElement.h"
+#include "properties/SceneMainFeel.h"
 #include "render/NRAEffects.h"
 #include "render/RenderQueue.h"
+#include "render/RenderState.h"
 #include "support/FakeCounter.h"
 #include "support/GLReadBack.h"
 #include "support/GLWindowFixture.h"
@@ -79,7 +82,8 @@ TEST_F(ObjectActingKindsPixels, TheAirwaveDrawsItsDomeThroughThePassWalkAndNothi
   wave->texture = 0;  // the slot is the table's, not the element's to release
 }
 
-TEST_F(ObjectActingKindsPixels, TheCrystalDrawsItsHullThroughThePoolsOnceGrown) {
+// A body from y 0 to 10 in the crystal, scaled into the window's middle, textured white.
+CIceCrystalElement* MakeCrystal(CCombatEffect& effect) {
   testing::internal::CaptureStderr();
   gNRAEffects.Allocate(4096, 16);
   testing::internal::GetCapturedStderr();
@@ -87,7 +91,6 @@ TEST_F(ObjectActingKindsPixels, TheCrystalDrawsItsHullThroughThePoolsOnceGrown) 
   auto* ice = new CIceCrystalElement;
   ice->SetTiming(10, kStart, 10);
   ice->Attach(&effect, nullptr);
-  // A body from y 0 to 10, scaled into the window's middle.
   std::vector<float> body;
   for (float y = 0; y <= 10.0f; y += 0.25f)
     for (float s : {-1.0f, 1.0f}) body.insert(body.end(), {s, y, s, 1});
@@ -95,19 +98,43 @@ TEST_F(ObjectActingKindsPixels, TheCrystalDrawsItsHullThroughThePoolsOnceGrown) 
   ice->where = Matrix{0.08f, 0, 0, 0, 0, 0.08f, 0, 0, 0, 0, 0.08f, 0, 0, -0.4f, 0, 1};
   ice->texture = test_support::CWhiteTextureSlot::kSlot;
   ice->state = CEffectElement::STATE_RUNNING;
+  return ice;
+}
 
-  ice->lastUpdate = Seconds(kStart);  // nothing grown yet
+void DrawCrystalAt(CIceCrystalElement* ice, double seconds) {
+  ice->lastUpdate = Seconds(seconds);
   ice->Draw();
   gRenderQueue.Flush(0);
   gNRAEffects.ResetFrame();
+}
+
+TEST_F(ObjectActingKindsPixels, TheCrystalDrawsItsHullThroughThePoolsOnceGrown) {
+  CIceCrystalElement* ice = MakeCrystal(effect);
+  DrawCrystalAt(ice, kStart);  // nothing grown yet
   EXPECT_TRUE(PixelNear(ReadPixel(32, 32), kBackground, 2)) << "no ice at its start";
-
-  ice->lastUpdate = Seconds(kStart + 1);
-  ice->Draw();
-  gRenderQueue.Flush(0);
-  gNRAEffects.ResetFrame();
+  DrawCrystalAt(ice, kStart + 1);
   ExpectCoveredMiddle("the hull");
   ice->texture = 0;
+}
+
+// With no dynamic light near, the scene's white ambient shows the white ice over the blue: its
+// red and green rise from the background's nothing. Lit by nothing, it would only darken it.
+TEST_F(ObjectActingKindsPixels, TheCrystalIsLitByTheAmbientWhereNoLightReachesIt) {
+  CSceneMainFeel scene;
+  scene.Scene_ambient_color = Vector(1, 1, 1, 1);
+  CSceneMainFeel* savedScene = gSceneMainFeel;
+  gSceneMainFeel = &scene;
+  const bool inGame = gInGameLighting;
+  gInGameLighting = true;
+  CIceCrystalElement* ice = MakeCrystal(effect);
+  DrawCrystalAt(ice, kStart + 1);
+  const test_support::Pixel middle = ReadPixel(32, 32);
+  EXPECT_GT(middle[0], 30) << "the ice is lit, not black";
+  EXPECT_GT(middle[1], 30);
+  EXPECT_TRUE(PixelNear(ReadPixel(2, 2), kBackground, 2)) << "the corner keeps the background";
+  ice->texture = 0;
+  gInGameLighting = inGame;
+  gSceneMainFeel = savedScene;
 }
 
 }  // namespace

@@ -51,6 +51,7 @@ class CBoxTemplate : public CTestMeshTemplate {
     material->fullbright = true;
     material->triangleEnd = model.TriangleCount();
     model.AppendMaterial(material);
+    model.UpdateShaderKindMask();  // as a loaded model has it: the passes its materials draw in
     model.bounds.Set(CVector3(-half, -half, -half), CVector3(half, half, half));
   }
 };
@@ -345,6 +346,9 @@ TEST_F(ParticleBillboardKindsTest, MeatPlaysOneOfItsFirstThreeWaves) {
     ASSERT_NE(sound, nullptr);
     EXPECT_STREQ(sound->wave, c.wave) << c.draw;
     EXPECT_EQ(meat->endTime, At(1));
+    // The thud's clock runs from the landing, not from the throw.
+    EXPECT_EQ(sound->startTime, At(1));
+    EXPECT_GT(sound->endTime, At(1));
   }
   // Without waves the chunk lands with the default thud.
   CMeatElement* quiet = Make<CMeatElement>("name \"chunk\"");
@@ -379,6 +383,37 @@ TEST_F(ParticleBillboardKindsTest, ASmudgeStretchesAlongItsCarriersWayUpToItsLen
   e->DrawPass(0);
   e->meshDepth = 0;
   e->DrawPass(0);
+  e->Remove(&Effect);
+}
+
+// Seen from above, the chunk (0.4 deep) is stretched along z over the carrier's way: flown 1.2
+// from the origin, it covers z 0.6 to 1.8 around the carrier, three times its own depth; before
+// the carrier moves it is flat and nothing shows.
+TEST_F(ParticleBillboardKindsTest, ASmudgeIsDrawnStretchedAlongTheCarriersWay) {
+  CEffectCarrier carrier;
+  CSmudgeMeshElement* e = Make<CSmudgeMeshElement>("name \"chunk\" smudgeLength 30", &carrier);
+  Step(e, 0);
+  // The window row of a world z (screen up is world -z).
+  const auto row = [](float z) { return int((2 - z) / 4 * kHeight); };
+  const int column = kWidth / 2;
+  BeginPicture();
+  e->DrawPass(0);
+  gRenderQueue.Flush(0);
+  EXPECT_LT(test_support::ReadPixel(column, row(0))[0], 40) << "flat before the carrier moves";
+
+  carrier.Position = CVector3(0, 0, 1.2f);
+  carrier.matrix[3] = Vector(0, 0, 1.2f, 1);
+  Step(e, 0.1);
+  BeginPicture();
+  e->DrawPass(0);
+  gRenderQueue.Flush(0);
+  for (float z : {0.75f, 1.2f, 1.65f})
+    EXPECT_GT(test_support::ReadPixel(column, row(z))[0], 200) << "the smudge at z " << z;
+  for (float z : {0.45f, 1.95f})
+    EXPECT_LT(test_support::ReadPixel(column, row(z))[0], 40) << "beyond the smudge at z " << z;
+  EXPECT_LT(test_support::ReadPixel(kWidth / 2 + kWidth / 8, row(1.2f))[0], 40)
+      << "only as wide as the chunk";
+  carrier.attachedElements = 0;
   e->Remove(&Effect);
 }
 

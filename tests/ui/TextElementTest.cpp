@@ -272,6 +272,23 @@ TEST_F(TextElementTest, TextWindowsBreakLinesWithinTheirWidth) {
   EXPECT_EQ(window.Lines[0].Y, 100 - 72);
 }
 
+// What is appended continues the text as it was given, not after the blank the layout put
+// after its last word: a speaker's name and ": " read "name: ".
+TEST_F(TextElementTest, TextWindowsAppendRightAfterTheLastWord) {
+  CLEUserInterfaceTextWindow window;
+  window.Size.Set(2000, 100);
+  gUIStringTable.Add("SPEAKER", u"Old Tam, the Ferryman");
+  window.SetText("");
+  window.AppendGameText("speaker");
+  window.AppendText(": ");
+  window.AppendWideText(u"Two coins.");
+  EXPECT_EQ(window.Text, u"Old Tam, the Ferryman: Two coins. ");
+  window.AppendText(" More.");
+  EXPECT_EQ(window.Text, u"Old Tam, the Ferryman: Two coins. More. ");
+  ASSERT_EQ(window.Lines.size(), 1u);
+  EXPECT_EQ(window.Lines[0].Count, int32_t(window.Text.size()));
+}
+
 TEST_F(TextElementTest, TheHelperSplitsATableTextAndPushesWholeTokens) {
   gUIStringTable.Add("PIECES", u"A\tB\n\nC");
   CLEUIUnicodeHelper helper;

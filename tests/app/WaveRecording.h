@@ -1,0 +1,100 @@
+// The game's sound as the sound library's wave-file output records it, for the demo tests that
+// check a wave is heard. The output is opened once a process, so a test that records runs its
+// game in a child process of its own (a death test).
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "app/MainWindow.h"
+#include "properties/GameDebugFeel.h"
+#include "sound/SoundEngine.h"
+
+namespace test_support {
+
+class CWaveRecording {
+ public:
+  // Points the sound library at a wave file of its own; before the game starts.
+  void Open(const std::string& prefix) {
+    Recording = std::filesystem::temp_directory_path() /
+                (prefix + "-" + std::to_string(getpid()) + ".wav");
+    Config = Recording;
+    Config.replace_extension(".conf");
+    std::ofstream(Config) << "[general]\ndrivers = wave\nchannels = stereo\nsample-type = int16\n"
+                             "frequency = 44100\nhrtf = false\n[wave]\nfile = "
+                          << Recording.string() << "\n";
+    setenv("ALSOFT_CONF", Config.c_str(), 1);
+    setenv("ALSOFT_DRIVERS", "wave", 1);
+  }
+  // After the game has ended.
+  void Close() {
+    unsetenv("ALSOFT_CONF");
+    unsetenv("ALSOFT_DRIVERS");
+    std::error_code error;
+    std::filesystem::remove(Config, error);
+    std::filesystem::remove(Recording, error);
+  }
+  // Where the recording stands, in seconds: the output writes at its own pace.
+  double Recorded() const {
+    std::error_code error;
+    const auto bytes = std::filesystem::file_size(Recording, error);
+    return error || bytes < 44 ? 0.0 : double(bytes - 44) / (4 * 44100.0);
+  }
+  // Frames for a while of real time, so that the output keeps pace.
+  static void Play(double seconds, int* exitCode) {
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::duration<double>(seconds)) {
+      ASSERT_TRUE(RunMainLoopPass(exitCode));
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  // The peak level in decibels of a stretch of the recording.
+  double Peak(double from, double to) const {
+    const std::string command = "sox \"" + Recording.string() + "\" -n trim " +
+                                std::to_string(from) + " " + std::to_string(to - from) +
+                                " stats 2>&1";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return 0.0;
+    char line[256];
+    double peak = -200;
+    while (std::fgets(line, sizeof line, pipe))
+      if (std::strncmp(line, "Pk lev dB", 9) == 0) peak = std::atof(line + 9);
+    pclose(pipe);
+    return peak;
+  }
+
+  // With the music silenced and the played waves reported, a second of the quiet scene after
+  // the output has settled; then the tested sound may begin.
+  void RecordQuiet(int* exitCode) {
+    gSoundEngine._Music_SetVolume(0);
+    gGameDebugFeel->Report_all_played_sounds = 1;
+    ASSERT_NO_FATAL_FAILURE(Play(1.5, exitCode));
+    QuietFrom = Recorded();
+    ASSERT_NO_FATAL_FAILURE(Play(1.0, exitCode));
+    SoundFrom = Recorded();
+  }
+  // Plays on for the seconds and expects them far louder than the quiet second.
+  void ExpectHeard(double seconds, int* exitCode) {
+    ASSERT_NO_FATAL_FAILURE(Play(seconds, exitCode));
+    const double end = Recorded();
+    gGameDebugFeel->Report_all_played_sounds = 0;
+    ASSERT_GT(end - SoundFrom, seconds / 2) << "too little recorded";
+    const double quiet = Peak(QuietFrom, SoundFrom), sound = Peak(SoundFrom, end);
+    EXPECT_GT(sound - quiet, 20.0) << "quiet " << quiet << " dB, the sound " << sound << " dB";
+  }
+
+  std::filesystem::path Recording, Config;
+  double QuietFrom = 0, SoundFrom = 0;
+};
+
+}  // namespace test_support
