@@ -27,6 +27,10 @@ const char* const kTagsOf = "dunvarrow_tags_of";
 // A value's views (a box's corners) by the value's pointer, weak keys: they go with the value.
 const char* const kViewsOf = "dunvarrow_views_of";
 const char* const kViews = "dunvarrow_views";  // every view, weak keys
+// A game object's own metatable's table of members to its script value (weak values).
+const char* const kSelfOf = "dunvarrow_self_of";
+// Marks a game object's own metatable.
+const char* const kOwnMetatableField = ".own";
 const char* const kTagField = ".tag";
 const char* const kConstField = ".const";  // the metatable of a "const" type
 const char* const kGameObjectField = ".gameobject";
@@ -194,6 +198,7 @@ void MakeBindingState(lua_State* L) {
 
 void ClassesChanged(lua_State* L);
 void UseClassMetatable(lua_State* L, int index, const sScriptValue& value);
+void ReleaseOwnMetatable(lua_State* L, int index);
 
 // Types or classes changed: every answer kept for the state, and every member cache, goes.
 void ForgetAnswers(lua_State* L) {
@@ -206,7 +211,7 @@ void ForgetAnswers(lua_State* L) {
 }
 
 // The tag of the type a wrapper's site names, looked up by name the first time.
-int SiteTag(lua_State* L, sBindingState& state, int site, const char* type) {
+int FindSiteTag(lua_State* L, sBindingState& state, int site, const char* type) {
   if (site >= static_cast<int>(state.SiteTags.size())) state.SiteTags.resize(site + 1, 0);
   int& tag = state.SiteTags[site];
   if (tag == 0) {
@@ -214,6 +219,13 @@ int SiteTag(lua_State* L, sBindingState& state, int site, const char* type) {
     if (tag == 0) tag = -1;
   }
   return tag;
+}
+
+// Asked by every wrapper that pushes a result: the answer known, the common case, stays inline.
+inline int SiteTag(lua_State* L, sBindingState& state, int site, const char* type) {
+  if (site >= 0 && site < static_cast<int>(state.SiteTags.size()) && state.SiteTags[site] != 0)
+    return state.SiteTags[site];
+  return FindSiteTag(L, state, site, type);
 }
 
 // Whether the user value at lo, of the value tag, passes the binding library's test for the
@@ -256,12 +268,19 @@ bool IsGameObjectTag(lua_State* L, int tag) {
   return result;
 }
 
-bool IsGameObjectTag(lua_State* L, sBindingState& state, int tag) {
+bool AskGameObjectTag(lua_State* L, sBindingState& state, int tag) {
   if (tag >= static_cast<int>(state.GameObjectTags.size()))
     state.GameObjectTags.resize(tag + 1, ANSWER_UNKNOWN);
   if (state.GameObjectTags[tag] == ANSWER_UNKNOWN)
     state.GameObjectTags[tag] = IsGameObjectTag(L, tag) ? ANSWER_YES : ANSWER_NO;
   return state.GameObjectTags[tag] == ANSWER_YES;
+}
+
+inline bool IsGameObjectTag(lua_State* L, sBindingState& state, int tag) {
+  if (tag < static_cast<int>(state.GameObjectTags.size()) &&
+      state.GameObjectTags[tag] != ANSWER_UNKNOWN)
+    return state.GameObjectTags[tag] == ANSWER_YES;
+  return AskGameObjectTag(L, state, tag);
 }
 
 // Marks a class table as carrying game objects when the binding library counts CBaseObject among
@@ -448,6 +467,12 @@ void CacheMember(lua_State* L) {
   lua_rawset(L, lua_upvalueindex(2));
 }
 
+// Answers the member on top of the stack, noting that it is one.
+inline int FoundMember(bool* member) {
+  if (member) *member = true;
+  return 1;
+}
+
 // __index of user values: the object's own fields (its mate table), then the members of its
 // class and bases, then their bound variables. What this does not answer itself (numeric keys,
 // fixed arrays) goes to the binding library's own event, the first upvalue. Reading a member is
@@ -457,8 +482,9 @@ void CacheMember(lua_State* L) {
 // The class's own members (the fourth upvalue is its table) are read there directly.
 //
 // plainValue: the value at 1 is known to be a script value without fields of its own (it is on
-// its class's fast metatable, below), whose walk starts at the class table itself.
-int IndexMember(lua_State* L, bool plainValue) {
+// its class's fast metatable, below), whose walk starts at the class table itself. member, when
+// given, learns whether the answer is a member of a class table (not a variable's value).
+int IndexMember(lua_State* L, bool plainValue, bool* member = nullptr) {
   // The event belongs to the value's metatable, its class table: a member is read there without
   // asking for the metatable.
   const bool stringKey = lua_type(L, 2) == LUA_TSTRING;
@@ -467,7 +493,7 @@ int IndexMember(lua_State* L, bool plainValue) {
   if (classFirst) {
     lua_pushvalue(L, 2);
     lua_rawget(L, lua_upvalueindex(4));
-    if (!lua_isnil(L, -1)) return 1;
+    if (!lua_isnil(L, -1)) return FoundMember(member);
     lua_pop(L, 1);
   }
   if (classFirst && lua_tointeger(L, lua_upvalueindex(3)) == gClassEpoch) {
@@ -476,7 +502,7 @@ int IndexMember(lua_State* L, bool plainValue) {
     if (lua_istable(L, -1)) {
       lua_pushvalue(L, 2);
       lua_rawget(L, -2);
-      if (!lua_isnil(L, -1)) return 1;
+      if (!lua_isnil(L, -1)) return FoundMember(member);
       lua_pop(L, 1);
     }
     lua_pop(L, 1);
@@ -519,7 +545,7 @@ int IndexMember(lua_State* L, bool plainValue) {
     lua_rawget(L, -2);
     if (!lua_isnil(L, -1)) {
       if (!lua_rawequal(L, -2, lua_upvalueindex(4))) CacheMember(L);
-      return 1;
+      return FoundMember(member);
     }
     lua_pop(L, 1);
     GetRawField(L, ".get");
@@ -551,8 +577,38 @@ int IndexMember(lua_State* L, bool plainValue) {
 
 int IndexScriptValue(lua_State* L) { return IndexMember(L, false); }
 
-// The event of a fast metatable whose class binds variables read through the value.
-int IndexPlainValue(lua_State* L) { return IndexMember(L, true); }
+// The event of a fast metatable whose class binds variables read through the value. A game
+// object's value on it has a metatable of its own (below), whose "__index" is a table: the
+// members found for it are kept there, so its next read of them calls no event. Its misses reach
+// this event with that table at 1, which stands for the value.
+int IndexPlainValue(lua_State* L) {
+  if (lua_type(L, 1) != LUA_TTABLE) return IndexMember(L, true);
+  lua_getfield(L, LUA_REGISTRYINDEX, kSelfOf);
+  if (lua_istable(L, -1)) {
+    lua_pushvalue(L, 1);
+    lua_rawget(L, -2);
+  } else {
+    lua_pushnil(L);
+  }
+  if (!lua_isuserdata(L, -1)) {
+    lua_pop(L, 2);
+    return IndexMember(L, true);
+  }
+  lua_replace(L, 1);
+  lua_settop(L, 2);
+  bool member = false;
+  IndexMember(L, true, &member);
+  if (member && lua_getmetatable(L, 1)) {
+    GetRawField(L, "__index");
+    if (lua_istable(L, -1)) {
+      lua_pushvalue(L, 2);
+      lua_pushvalue(L, -4);
+      lua_rawset(L, -3);
+    }
+    lua_pop(L, 2);
+  }
+  return 1;
+}
 
 // Only class tables carry a tag: writes into plain tables leave the member caches alone.
 void ForgetMembersIfClassTable(lua_State* L, int index) {
@@ -718,7 +774,15 @@ int TakeOwnership(lua_State* L) {
 }  // namespace
 
 int CollectClone(lua_State* L) {
-  const sScriptValue* value = ToScriptValue(L, 1);
+  sScriptValue* value = ToScriptValue(L, 1);
+  if (value) {
+    // The value's own metatable and last views go with it.
+    if (value->Stamp) ReleaseOwnMetatable(L, 1);
+    for (sScriptValue::sViewSlot& slot : value->Views) {
+      if (slot.Ref > 0) luaL_unref(L, LUA_REGISTRYINDEX, slot.Ref);
+      slot = {0, nullptr};
+    }
+  }
   if (!gCloneState || !value || !value->Pointer) return 0;
   void* object = value->Pointer;
   if (FindClone(object) != value->Tag) return 0;
@@ -760,6 +824,12 @@ void OpenBindingRuntime(lua_State* L) {
   EnsureRegistryTable(L, kViewsOf);
   PushWeakRegistryTable(L, kViews);
   lua_pop(L, 1);
+  lua_newtable(L);
+  lua_newtable(L);
+  lua_pushliteral(L, "v");
+  lua_setfield(L, -2, "__mode");
+  lua_setmetatable(L, -2);
+  lua_setfield(L, LUA_REGISTRYINDEX, kSelfOf);
   // A state without the base library gains neither.
   lua_getglobal(L, "rawset");
   if (lua_isfunction(L, -1)) {
@@ -1012,6 +1082,31 @@ bool PushFastIndex(lua_State* L, int c) {
   return true;
 }
 
+// The binding library knows the metatable at to by the name and bases it knows the one at from
+// by; a null name and bases (from nil) make it forget them.
+void KnowAsClassOf(lua_State* L, int to, int from) {
+  lua_pushvalue(L, to);
+  if (lua_isnil(L, from)) {
+    lua_pushnil(L);
+  } else {
+    lua_pushvalue(L, from);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+  }
+  lua_rawset(L, LUA_REGISTRYINDEX);
+  lua_getfield(L, LUA_REGISTRYINDEX, "tolua_super");
+  if (lua_istable(L, -1)) {
+    lua_pushvalue(L, to);
+    if (lua_isnil(L, from)) {
+      lua_pushnil(L);
+    } else {
+      lua_pushvalue(L, from);
+      lua_rawget(L, -3);
+    }
+    lua_rawset(L, -3);
+  }
+  lua_pop(L, 1);
+}
+
 // The registry's reference of a new fast metatable for the tag, -1 when its class has none.
 int MakeFastMetatable(lua_State* L, int tag) {
   const int top = lua_gettop(L);
@@ -1035,19 +1130,7 @@ int MakeFastMetatable(lua_State* L, int tag) {
   lua_pushvalue(L, c);
   SetRawField(L, "__metatable");
   if (lua_getmetatable(L, c)) lua_setmetatable(L, fast);
-  // The library's name and bases of the class, by metatable.
-  lua_pushvalue(L, fast);
-  lua_pushvalue(L, c);
-  lua_rawget(L, LUA_REGISTRYINDEX);
-  lua_rawset(L, LUA_REGISTRYINDEX);
-  lua_getfield(L, LUA_REGISTRYINDEX, "tolua_super");
-  if (lua_istable(L, -1)) {
-    lua_pushvalue(L, fast);
-    lua_pushvalue(L, c);
-    lua_rawget(L, -3);
-    lua_rawset(L, -3);
-  }
-  lua_pop(L, 1);
+  KnowAsClassOf(L, fast, c);
   lua_pushvalue(L, fast);
   const int ref = luaL_ref(L, LUA_REGISTRYINDEX);
   lua_settop(L, top);
@@ -1069,6 +1152,71 @@ bool PushFastMetatable(lua_State* L, sBindingState* state, int tag) {
   return true;
 }
 
+// A game object's value whose class binds variables read through the value (the fast
+// metatable's "__index" is the layer's event) gets a metatable of its own: the fast metatable's
+// events and marks, and as "__index" a table of the members read through it so far, which the
+// VM reads without calling an event. A member is kept there the first time it is read (through
+// the fast metatable's event, which that table's misses reach); variables are read through the
+// event each time. The binding library knows the metatable under the class's name and bases for
+// as long as the value has it.
+bool NeedsOwnMetatable(lua_State* L) {
+  GetRawField(L, "__index");
+  const bool event = lua_iscfunction(L, -1) != 0;
+  lua_pop(L, 1);
+  return event;
+}
+
+// Gives the value at index (on the fast metatable at fast) a metatable of its own.
+void UseOwnMetatable(lua_State* L, int index, int fast) {
+  const int top = lua_gettop(L);
+  lua_createtable(L, 0, 12);
+  const int own = lua_gettop(L);
+  lua_pushnil(L);
+  while (lua_next(L, fast)) {
+    size_t length = 0;
+    const char* key = lua_type(L, -2) == LUA_TSTRING ? lua_tolstring(L, -2, &length) : nullptr;
+    // Events and the layer's and library's marks; members are kept as they are read.
+    if (key && length > 1 && (key[0] == '.' || (key[0] == '_' && key[1] == '_'))) {
+      lua_pushvalue(L, -2);
+      lua_insert(L, -2);
+      lua_rawset(L, own);
+    } else {
+      lua_pop(L, 1);
+    }
+  }
+  lua_pushboolean(L, 1);
+  SetRawField(L, kOwnMetatableField);
+  lua_newtable(L);
+  lua_pushvalue(L, fast);
+  lua_setmetatable(L, -2);
+  lua_getfield(L, LUA_REGISTRYINDEX, kSelfOf);
+  lua_pushvalue(L, -2);
+  lua_pushvalue(L, index);
+  lua_rawset(L, -3);
+  lua_pop(L, 1);
+  SetRawField(L, "__index");
+  lua_pushvalue(L, fast);
+  lua_setmetatable(L, own);
+  KnowAsClassOf(L, own, fast);
+  lua_setmetatable(L, index);
+  lua_settop(L, top);
+}
+
+// The value at index leaves a metatable of its own (collected, or moving to its class table):
+// the binding library forgets it.
+void ReleaseOwnMetatable(lua_State* L, int index) {
+  if (!lua_getmetatable(L, index)) return;
+  GetRawField(L, kOwnMetatableField);
+  const bool own = lua_toboolean(L, -1) != 0;
+  lua_pop(L, 1);
+  if (own) {
+    lua_pushnil(L);
+    KnowAsClassOf(L, lua_gettop(L) - 1, lua_gettop(L));
+    lua_pop(L, 1);
+  }
+  lua_pop(L, 1);
+}
+
 void PushNewValue(lua_State* L, void* object, int tag, uint64_t stamp, const CBaseObject* owner) {
   RecordTag(L, object, tag);
   auto* value = static_cast<sScriptValue*>(lua_newuserdata(L, sizeof(sScriptValue)));
@@ -1078,6 +1226,7 @@ void PushNewValue(lua_State* L, void* object, int tag, uint64_t stamp, const CBa
   value->Stamp = stamp;
   value->Owner = owner;
   value->Binding = StateOf(L);
+  for (sScriptValue::sViewSlot& slot : value->Views) slot = {0, nullptr};
   PushTagEntry(L, kClassTables, tag);
   lua_setmetatable(L, -2);
   // The object's fields, when a script stored some before, are this value's own table.
@@ -1094,7 +1243,14 @@ void PushNewValue(lua_State* L, void* object, int tag, uint64_t stamp, const CBa
     lua_pushvalue(L, LUA_REGISTRYINDEX);
   }
   lua_setfenv(L, -2);
-  if (!value->OwnFields && PushFastMetatable(L, value->Binding, tag)) lua_setmetatable(L, -2);
+  if (!value->OwnFields && PushFastMetatable(L, value->Binding, tag)) {
+    if (stamp && !owner && NeedsOwnMetatable(L)) {
+      UseOwnMetatable(L, lua_gettop(L) - 1, lua_gettop(L));
+      lua_pop(L, 1);
+    } else {
+      lua_setmetatable(L, -2);
+    }
+  }
   lua_pushlightuserdata(L, object);
   lua_pushvalue(L, -2);
   lua_rawset(L, -4);
@@ -1116,6 +1272,7 @@ void PushValuesOfTag(lua_State* L, sBindingState* state, int tag) {
 
 void UseClassMetatable(lua_State* L, int index, const sScriptValue& value) {
   if (index < 0) index = lua_gettop(L) + index + 1;
+  ReleaseOwnMetatable(L, index);
   PushTagEntry(L, kClassTables, value.Tag);
   if (lua_istable(L, -1)) {
     lua_setmetatable(L, index);
@@ -1142,11 +1299,18 @@ void ClassesChanged(lua_State* L) {
       lua_pushnil(L);
       while (lua_next(L, -2)) {
         if (lua_getmetatable(L, -1)) {
-          if (lua_rawequal(L, -1, -6)) {
-            lua_pushvalue(L, -5);
-            lua_setmetatable(L, -3);
+          // On the fast metatable, or on an own metatable made from it.
+          bool onFast = lua_rawequal(L, -1, -6);
+          if (!onFast && lua_getmetatable(L, -1)) {
+            onFast = lua_rawequal(L, -1, -7);
+            lua_pop(L, 1);
           }
           lua_pop(L, 1);
+          if (onFast) {
+            ReleaseOwnMetatable(L, lua_gettop(L));
+            lua_pushvalue(L, -4);
+            lua_setmetatable(L, -2);
+          }
         }
         lua_pop(L, 1);
       }
@@ -1521,6 +1685,40 @@ inline bool IsConstTypeName(const char* type) {
          type[5] == ' ';
 }
 
+namespace {
+
+// Whether the view is still the one of the field under the tag that the game object's value
+// hands out.
+inline bool IsViewOf(const sScriptValue* view, const sScriptValue* self, const void* field,
+                     int tag) {
+  return view->Pointer == field && view->Tag == tag && view->Owner == self->Pointer &&
+         view->Stamp == self->Stamp;
+}
+
+// Pushes the view of the field under the tag into the game object whose value is self: one of
+// its last views when that is still the one, else the tag's value (made when needed), which then
+// takes the place of the older of its last views.
+void PushViewOfSelf(lua_State* L, sBindingState* state, sScriptValue* self, void* field,
+                    int tag) {
+  for (const sScriptValue::sViewSlot& slot : self->Views) {
+    if (slot.Ref > 0 && IsViewOf(slot.View, self, field, tag)) {
+      lua_rawgeti(L, LUA_REGISTRYINDEX, slot.Ref);
+      return;
+    }
+  }
+  PushValueWithStamp(L, state, field, tag, self->Stamp,
+                     static_cast<const CBaseObject*>(self->Pointer));
+  const auto* view = static_cast<const sScriptValue*>(lua_touserdata(L, -1));
+  if (!view || !IsViewOf(view, self, field, tag)) return;
+  sScriptValue::sViewSlot& oldest = self->Views[1];
+  if (oldest.Ref > 0) luaL_unref(L, LUA_REGISTRYINDEX, oldest.Ref);
+  oldest = self->Views[0];
+  lua_pushvalue(L, -1);
+  self->Views[0] = {luaL_ref(L, LUA_REGISTRYINDEX), view};
+}
+
+}  // namespace
+
 // A wrapper's result pointer: a live game object goes out under its own script class; a
 // constant value pushed by a member of a live game object is a view into that object, tied to it.
 void ScriptPushUserTypeAt(lua_State* L, void* value, const char* type, int site) {
@@ -1547,8 +1745,7 @@ void ScriptPushUserTypeOfSelf(lua_State* L, const sScriptValue* self, void* valu
     }
   } else if (IsConstTypeName(type)) {
     if (self && self->Stamp && !self->Owner && self->Pointer && self->Pointer != value) {
-      PushValueWithStamp(L, state, value, tag, self->Stamp,
-                         static_cast<const CBaseObject*>(self->Pointer));
+      PushViewOfSelf(L, state, const_cast<sScriptValue*>(self), value, tag);
       return;
     }
   }

@@ -47,6 +47,14 @@ struct sScriptValue {
   uint64_t Stamp;
   const CBaseObject* Owner;
   sBindingState* Binding;  // the layer's record of the state that made the value
+  // A game object's last views handed out by its members (its position, its rotation): the
+  // registry keeps them while this value lives, so a member returning one pushes it again
+  // without a look-up. Ref 0: none.
+  struct sViewSlot {
+    int Ref;
+    const sScriptValue* View;
+  };
+  sViewSlot Views[2];
 };
 
 // The binding library's tables and the layer's own; a repeated call changes nothing.

@@ -17,10 +17,9 @@ class CNoScriptWorld : public IScriptWorld {
 };
 
 CNoScriptWorld gNoScriptWorld;
-IScriptWorld* gScriptWorld = &gNoScriptWorld;
 
 }  // namespace
 
-void IScriptWorld::Install(IScriptWorld* world) { gScriptWorld = world ? world : &gNoScriptWorld; }
+IScriptWorld* IScriptWorld::Installed = &gNoScriptWorld;
 
-IScriptWorld* IScriptWorld::Get() { return gScriptWorld; }
+void IScriptWorld::Install(IScriptWorld* world) { Installed = world ? world : &gNoScriptWorld; }

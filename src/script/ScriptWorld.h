@@ -34,7 +34,7 @@ class IScriptWorld {
 
   // Until one is installed the host sees no objects.
   static void Install(IScriptWorld* world);
-  static IScriptWorld* Get();
+  static IScriptWorld* Get() { return Installed; }
   // The script class of an object that may be null (null then).
   static const char* ClassOf(const CBaseObject* object) {
     return object ? Get()->GetScriptClassName(object) : nullptr;
@@ -42,4 +42,7 @@ class IScriptWorld {
 
  protected:
   ~IScriptWorld() = default;
+
+ private:
+  static IScriptWorld* Installed;
 };

@@ -2,6 +2,8 @@
 // its error texts, and the views into an object that must not outlive it.
 #include <gtest/gtest.h>
 
+#include <lua.hpp>
+
 #include <cmath>
 #include <string>
 
@@ -94,6 +96,72 @@ TEST_F(BaseObjectBindingsTest, AViewOfADeadObjectRaisesInsteadOfReading) {
   // A new object at the same address does not bring the old view back.
   Child = Manager->SpawnObjectByTemplate(Null, Parent);
   ExpectRaises("return p.x", "invalid 'self'");
+}
+
+// A game object's value keeps the members it read on its own metatable: a change of the class
+// tables, and the value's own fields, must still show at once, its variables are read anew each
+// time, and the binding library still knows its type.
+TEST_F(BaseObjectBindingsTest, MembersReadBeforeFollowTheClassAndTheObjectsFields) {
+  const struct {
+    const char* code;
+    const char* read;
+    const char* expected;
+  } steps[] = {
+      {"", "o:GetTemplateName()", "Box"},
+      {"", "o.objCount", "2"},
+      {"", "tolua.type(o)", "CBaseObject"},
+      {"", "rawequal(getmetatable(o), CBaseObject)", "true"},
+      {"", "o.Missing", "nil"},
+      {"rawset(CBaseObject, 'GetTemplateName', function() return 'raw' end)",
+       "o:GetTemplateName()", "raw"},
+      {"", "c:GetTemplateName()", "raw"},
+      {"o.GetTemplateName = function() return 'own' end", "o:GetTemplateName()", "own"},
+      {"", "c:GetTemplateName()", "raw"},
+  };
+  for (const auto& step : steps) {
+    ASSERT_EQ(Run(step.code), "") << step.code;
+    EXPECT_EQ(Eval(step.read), step.expected) << step.code;
+  }
+  EXPECT_EQ(Eval("c.objCount"), "1");
+  Child->DeleteChildrenAndDetach();
+  delete Child;
+  Child = nullptr;
+  ExpectRaises("c:GetPosition()", "invalid 'self' in function 'GetPositionByReference'");
+}
+
+// Values of game objects that scripts drop, with the views they handed out, are collected and
+// leave nothing behind in the binding library's tables.
+TEST_F(BaseObjectBindingsTest, DroppedObjectValuesLeaveNoMetatablesBehind) {
+  lua_State* L = gLua.State;
+  const auto ownMetatables = [L] {
+    int count = 0;
+    lua_pushnil(L);
+    while (lua_next(L, LUA_REGISTRYINDEX)) {
+      lua_pop(L, 1);
+      if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, ".own");
+        count += lua_toboolean(L, -1);
+        lua_pop(L, 1);
+      }
+    }
+    return count;
+  };
+  ASSERT_EQ(Run("o:GetTemplateName() c:GetTemplateName()"), "");
+  const int before = ownMetatables();
+  ASSERT_EQ(Run("views = setmetatable({}, { __mode = 'v' }) "
+                "for i = 1, 20 do "
+                "  local g = c.objfirst "
+                "  g:GetTemplateName() "
+                "  views[i] = g:GetPosition() "
+                "  assert(rawequal(views[i], g:GetPosition())) "
+                "  g:GetRotation() "
+                "  assert(rawequal(views[i], g:GetPosition())) "
+                "end "
+                "for i = 1, 4 do collectgarbage() end"),
+            "");
+  EXPECT_EQ(ownMetatables(), before);
+  EXPECT_EQ(Eval("next(views)"), "nil");
+  Run("views = nil");
 }
 
 TEST_F(BaseObjectBindingsTest, CoordinateConversions) {

@@ -133,17 +133,10 @@ void CObjectRegistry::UpdateID(const CBaseObject* object, uint32_t id) {
 
 bool CObjectRegistry::IsAlive(const CBaseObject* object) const { return GetStamp(object) != 0; }
 
-bool CObjectRegistry::IsAlive(const CBaseObject* object, uint64_t stamp) const {
+bool CObjectRegistry::IsAliveLocked(const CBaseObject* object, uint64_t stamp) const {
   if (stamp == 0) return false;
-  const uint64_t slot = stamp & kSlotMask;
-  if (slot == kNoSlot) {
-    std::lock_guard<std::mutex> hold(Lock);
-    return GetStampLocked(object) == stamp;
-  }
-  // A stamp is never handed out twice, so a slot showing it holds that registration still.
-  const sSlot* entry = FindSlot(slot);
-  return entry && entry->Stamp.load(std::memory_order_acquire) == stamp &&
-         entry->Object.load(std::memory_order_relaxed) == object;
+  std::lock_guard<std::mutex> hold(Lock);
+  return GetStampLocked(object) == stamp;
 }
 
 uint64_t CObjectRegistry::GetStampLocked(const CBaseObject* object) const {

@@ -36,7 +36,7 @@ class CObjectRegistry {
   void UpdateID(const CBaseObject* object, uint32_t id);
 
   bool IsAlive(const CBaseObject* object) const;
-  // Lock-free: safe on any thread.
+  // Lock-free: safe on any thread. Inline, as the script wrappers ask it on every call.
   bool IsAlive(const CBaseObject* object, uint64_t stamp) const;
   // 0 when the object is not alive.
   uint64_t GetStamp(const CBaseObject* object) const;
@@ -76,6 +76,7 @@ class CObjectRegistry {
   uint64_t TakeSlot();
   sSlot* FindSlot(uint64_t slot) const;
   uint64_t GetStampLocked(const CBaseObject* object) const;
+  bool IsAliveLocked(const CBaseObject* object, uint64_t stamp) const;
 
   mutable std::mutex Lock;
   std::unordered_map<const CBaseObject*, sEntry> Objects;
@@ -85,3 +86,14 @@ class CObjectRegistry {
   uint64_t SlotsMade = 0;
   std::vector<uint64_t> FreeSlots;
 };
+
+inline bool CObjectRegistry::IsAlive(const CBaseObject* object, uint64_t stamp) const {
+  const uint64_t slot = stamp & kSlotMask;
+  if (stamp == 0 || slot == kNoSlot) return IsAliveLocked(object, stamp);
+  // A stamp is never handed out twice, so a slot showing it holds that registration still.
+  const sSlot* chunk = Chunks[slot >> kChunkBits].load(std::memory_order_acquire);
+  if (!chunk) return false;
+  const sSlot& entry = chunk[slot & (kChunkSize - 1)];
+  return entry.Stamp.load(std::memory_order_acquire) == stamp &&
+         entry.Object.load(std::memory_order_relaxed) == object;
+}
