@@ -23,6 +23,7 @@
 #include "properties/GameDebugFeel.h"
 #include "properties/MainFeel.h"
 #include "properties/PropertySchema.h"
+#include "render/Frame.h"
 #include "render/FrameArena.h"
 #include "render/GLContext.h"
 #include "render/TextureManager.h"
@@ -120,6 +121,7 @@ void Stage0(int startMode, HINSTANCE instance) {
   // its script state open, and a game start keeps an open state: this start's scripts would run
   // in one that lacks the bindings opened here.
   if (gLua.State) gLua.Close();
+  RestartScreenshotNumbering();
   CObjectManager::StartGameRecorder = StartGameRecorder;
   gStandardSettingsPath =
       gProgramFolder + (startMode == 2 ? "standard_game.feel" : "standard.feel");
