@@ -23,9 +23,11 @@
 #include "properties/GameDebugFeel.h"
 #include "properties/MainFeel.h"
 #include "properties/PropertySchema.h"
+#include "render/Frame.h"
 #include "render/FrameArena.h"
 #include "render/GLContext.h"
 #include "render/TextureManager.h"
+#include "script/LuaSystem.h"
 #include "script/game/GamePackage.h"
 #include "script/packages/EditorBindings.h"
 #include "script/packages/ScriptHostHooks.h"
@@ -115,6 +117,11 @@ void Stage0(int startMode, HINSTANCE instance) {
     return gSceneLoader.LoadScene(path, kind);
   };
   InstallScriptHostHooks();
+  // A game that never stopped (a start in this process that ended without the close-down) leaves
+  // its script state open, and a game start keeps an open state: this start's scripts would run
+  // in one that lacks the bindings opened here.
+  if (gLua.State) gLua.Close();
+  RestartScreenshotNumbering();
   CObjectManager::StartGameRecorder = StartGameRecorder;
   gStandardSettingsPath =
       gProgramFolder + (startMode == 2 ? "standard_game.feel" : "standard.feel");

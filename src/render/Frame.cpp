@@ -38,6 +38,8 @@ void GLLineWidth(int width) { gGL.LineWidth(float(width)); }
 
 int GetScreenshotCounter() { return gScreenshotCounter; }
 
+void RestartScreenshotNumbering() { gScreenshotCounter = 0; }
+
 bool SaveScreenshot(const char* folder, const char* fileName, int width, int height) {
   GLint viewport[4] = {};
   gGL.ReadBuffer(GL_BACK);

@@ -19,3 +19,5 @@ bool SaveScreenshot(const char* folder, const char* fileName, int width, int hei
 
 // The number the next unnamed screenshot of this run takes.
 int GetScreenshotCounter();
+// A start numbers its screenshots from 0 again, also after an earlier start in this process.
+void RestartScreenshotNumbering();

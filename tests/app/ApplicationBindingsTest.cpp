@@ -14,14 +14,20 @@
 #include "script/ScriptFixture.h"
 #include "script/game/GamePackage.h"
 #include "ui/LEUserInterfaceScreen.h"
+#include "world/manager/ObjectManager.h"
 
 namespace {
 
 class ApplicationBindingsTest : public test_support::ScriptFixture {
  protected:
   sGamePackageHooks SavedHooks;
+  CObjectManager* SavedWorld = nullptr;
   void SetUp() override {
     SavedHooks = gGamePackageHooks;  // the program's own, which later tests start games with
+    // A world an earlier start in this process left is not the test's: a level switch would
+    // call its objects' scripts, which fail in this state.
+    SavedWorld = gObjectManager;
+    gObjectManager = nullptr;
     ScriptFixture::SetUp();
     gLua.Close();
     gGamePackageHooks.Game = &gGame;
@@ -35,6 +41,7 @@ class ApplicationBindingsTest : public test_support::ScriptFixture {
     gGame.CurrentScreen = nullptr;
     ScriptFixture::TearDown();
     gGamePackageHooks = SavedHooks;
+    gObjectManager = SavedWorld;
   }
   // The error lines printed since the last look.
   int ErrorLines() {

@@ -15,16 +15,34 @@
 #include "app/MainWindow.h"
 #include "app/SceneLoader.h"
 #include "app/Startup.h"
+#include "app/UserInterfaceLayer.h"
 #include "characters/BaseCharacterObject.h"
 #include "core/Console.h"
 #include "core/GlobalTimer.h"
 #include "properties/FeelManager.h"
+#include "script/LuaSystem.h"
 #include "sound/SoundEngine.h"
+#include "ui/DialogManager.h"
 #include "world/manager/ObjectManager.h"
+#include "world/manager/TimedEventManager.h"
 #include "support/SingleInstanceClient.h"
 #include "support/TestFolder.h"
 
 namespace test_support {
+
+// A program that ended by its window's close skipped the orderly release, as the real program
+// exits there. What its game leaves goes here, so no later test of the process finds it: the
+// script state, the dialogs and their flags, the timed events, a game the file system counts as
+// playing, and the settings.
+inline void ForgetTheEndedProgram() {
+  gGame.GameStarted = false;
+  if (gLua.State) gLua.Close();  // its GameClose still finds the game's world
+  gDialogManager.Unload();
+  gTimedEventManager.Clear();
+  gGame.SetRunning(false);
+  gUserInterfaceLayer.GameRunning = false;
+  DeleteFeelSections();
+}
 
 class DemoGameFixture : public testing::Test {
  protected:
@@ -50,8 +68,9 @@ class DemoGameFixture : public testing::Test {
   void TearDown() override {
     EndTheProgram();
     // A level switch the test asked for and left unserved must not reach the next test of the
-    // process, whose frame step would serve it on that test's own world.
-    gSceneLoader.RequestPending = false;
+    // process, whose frame step would serve it on that test's own world; nor may one caught in
+    // its loading, while which the loader refuses every other.
+    gSceneLoader.DropRequest();
     unsetenv("DUNVARROW_INSTANCE_TAG");
     setenv("DUNVARROW_HOME", savedHome.c_str(), 1);
     std::filesystem::current_path(savedWorkingFolder);
@@ -76,8 +95,9 @@ class DemoGameFixture : public testing::Test {
     for (int i = 0; i < 100000 && !ended; ++i) ended = !RunMainLoopPass(&exitCode);
     EXPECT_TRUE(ended);
     EXPECT_EQ(exitCode, 0);
-    // A closed window ends the program without the orderly release: the settings go here.
-    DeleteFeelSections();
+    // A closed window ends the program without the orderly release: what its game leaves goes
+    // here.
+    ForgetTheEndedProgram();
   }
 
   // Frame passes until the game time has moved on by the seconds.

@@ -17,6 +17,7 @@
 #include "render/FrameArena.h"
 #include "render/VertexMemory.h"
 #include "render/control/GameControl.h"
+#include "script/LuaSystem.h"
 #include "sound/SoundEngine.h"
 #include "support/FakeCounter.h"
 #include "support/FeelSandbox.h"
@@ -234,6 +235,8 @@ class GameDrawingTest : public GameFrameStepTest {
 
   void TearDown() override {
     gGame.ReleaseVideoMemory();
+    // The started game is never stopped: its script state goes here, not to the next test.
+    if (gLua.State) gLua.Close();
     if (Window) Sys_DestroyWindow(Window);
     test_support::GLTestWindowSlots().erase(Window);
     GameFrameStepTest::TearDown();

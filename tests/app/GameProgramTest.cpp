@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "app/Debug.h"
+#include "app/DemoGameFixture.h"
 #include "app/Game.h"
 #include "app/InputTestSupport.h"
 #include "app/MainWindow.h"
@@ -105,6 +106,7 @@ class GameProgram : public testing::Test {
 
   void TearDown() override {
     if (gGameDebugFeel) gGameDebugFeel->Force_freelook = 0;
+    test_support::ForgetTheEndedProgram();
     unsetenv("DUNVARROW_INSTANCE_TAG");
     setenv("DUNVARROW_HOME", SavedHome.c_str(), 1);
     std::filesystem::current_path(SavedWorkingFolder);

@@ -8,7 +8,15 @@
 
 namespace {
 
-using SectionKeysTest = test_support::FeelSandbox;
+class SectionKeysTest : public test_support::FeelSandbox {
+ protected:
+  // A game's start sets it running, and a running game that a later test unpauses counts as
+  // playing for the file system: no later test of the process may find it so.
+  void TearDown() override {
+    gGame.SetRunning(false);
+    FeelSandbox::TearDown();
+  }
+};
 
 TEST_F(SectionKeysTest, GameInitShowsTheStatisticsRowsTheKeyNames) {
   Load("Name Game debug\n Visible_statistics " + std::string(60, '1') + "0000\nend-variables\n");

@@ -120,14 +120,23 @@ TEST_F(MeshKindsDemo, TheCollectorsTeleportLeavesAGhostThatTurnsWhiteAndFades) {
       "local c = gObjectManager:FindObjectByName('toll_collector')\n"
       "local p = c:GetPosition()\n"
       "c:TeleportLeavingGhost(Vector:instance(p.x + 40, p.y, p.z, 1), Vector:instance(0, 180, 0, 1))");
+  const CGameTime teleported = gGlobalTimer.GetTime();
   EXPECT_EQ(CountConsoleLines("tollhouse: the toll_collector teleports, leaving his ghost"), 1);
   ASSERT_NO_FATAL_FAILURE(RunFor(0.2));
   Keep("ghost-1-brightening");
   const int brightening = WhitePixels(feet, head);
-  ASSERT_NO_FATAL_FAILURE(RunFor(0.22));
-  Keep("ghost-2-white");
-  const int white = WhitePixels(feet, head);
-  ASSERT_NO_FATAL_FAILURE(RunFor(1.2));
+  // White from 0.4 s and faded out by 0.7 s: the brightest frame up to then counts, so a slow
+  // frame on a loaded machine that steps past the white moment does not hide it.
+  const CGameTime faded =
+      teleported + CGameTime(int64_t(0.7 * double(CGlobalTimer::GetFrequencyTicks())));
+  int white = 0;
+  while (gGlobalTimer.GetTime() < faded) {
+    ASSERT_TRUE(RunMainLoopPass(&exitCode));
+    const int shown = WhitePixels(feet, head);
+    if (shown > white) Keep("ghost-2-white");
+    white = std::max(white, shown);
+  }
+  ASSERT_NO_FATAL_FAILURE(RunFor(0.92));
   Keep("ghost-3-gone");
   const int gone = WhitePixels(feet, head);
   std::printf("white pixels: collector %d, brightening %d, white ghost %d, gone %d\n", standing,

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/DemoGameFixture.h"
 #include "app/Game.h"
 #include "app/InputTestSupport.h"
 #include "app/KeyBindings.h"
@@ -71,6 +72,7 @@ class SavedGameDemo : public testing::Test {
                   fs::copy_options::overwrite_existing);
   }
   void TearDown() override {
+    test_support::ForgetTheEndedProgram();
     unsetenv("DUNVARROW_INSTANCE_TAG");
     setenv("DUNVARROW_HOME", SavedHome.c_str(), 1);
     fs::current_path(SavedWorkingFolder);

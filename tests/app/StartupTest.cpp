@@ -20,11 +20,14 @@
 #include "properties/GameDebugFeel.h"
 #include "render/FrameArena.h"
 #include "render/TextureManager.h"
+#include "script/LuaSystem.h"
 #include "sound/SoundEngine.h"
 #include "support/TestFolder.h"
 #include "world/lightmaps/NetComputing.h"
 #include "world/manager/ObjectManager.h"
 #include "world/templates/TemplateManager.h"
+
+#include <lua.hpp>
 
 namespace {
 
@@ -145,6 +148,27 @@ TEST_F(StartupTest, StageFourMakesTheNetworkObjectOfItsMode) {
   EXPECT_FALSE(gNetComputing->IsServer);
   ReleaseEngine();
   EXPECT_EQ(gNetComputing, nullptr);
+}
+
+// A game started in this process that never stopped leaves its script state open, opened under
+// the hooks of its own start (here none): the next start closes it, so the next game's scripts
+// find the bindings.
+TEST_F(StartupTest, AStartClosesTheScriptStateALastGameLeftOpen) {
+  const sScriptHostHooks installed = gLua.GetHooks();
+  gLua.SetHooks(sScriptHostHooks());
+  gLua.Start(0);
+  gLua.SetHooks(installed);
+  ASSERT_NE(gLua.State, nullptr);
+
+  InitEngineStage(0, nullptr, 0, nullptr);
+  EXPECT_EQ(gLua.State, nullptr);
+  gLua.Start(0);
+  ASSERT_NE(gLua.State, nullptr);
+  lua_getglobal(gLua.State, "CObjectManager");
+  EXPECT_FALSE(lua_isnil(gLua.State, -1)) << "the object bindings are open";
+  lua_pop(gLua.State, 1);
+  gLua.Close();
+  ReleaseEngine();
 }
 
 // A clock of the test's own: each sleep moves it, and the engine turns ready at a set time.

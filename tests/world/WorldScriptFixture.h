@@ -122,6 +122,8 @@ class WorldScriptFixture : public ScriptFixture {
     if (gLua.State) gLua.Close();
     gTimedEventManager.Clear();
     gTimedEventManager.DeleteDueTicks();
+    // Tests move the events' clock, which the objects' traces and timers read.
+    gTimedEventManager.SetFrameTime(CGameTime(0));
     delete Manager;
     gTemplateManager = SavedTemplates;
     gSceneMainFeel = SavedSettings;
