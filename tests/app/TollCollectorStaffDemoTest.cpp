@@ -355,6 +355,17 @@ class TollCollectorStaffHeard : public TollCollectorStaffDemo {
     return peak;
   }
   void HearTheStaffsHits(const char* target, const char* wave);
+  // The strike at the target heard with that wave, in a child process of its own.
+  void ExpectHeard(const char* target, const char* wave) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+          HearTheStaffsHits(target, wave);
+          std::fflush(stderr);
+          std::_Exit(testing::Test::HasFailure() ? 1 : 0);
+        },
+        testing::ExitedWithCode(0), std::string("the ") + wave + " is heard");
+  }
 
   std::filesystem::path Recording, Config;
 };
@@ -362,6 +373,7 @@ class TollCollectorStaffHeard : public TollCollectorStaffDemo {
 void TollCollectorStaffHeard::HearTheStaffsHits(const char* target, const char* wave) {
   ASSERT_NO_FATAL_FAILURE(StepIntoTheHall());
   gSoundEngine._Music_SetVolume(0);
+  gGameDebugFeel->Report_all_played_sounds = 1;
   ASSERT_NO_FATAL_FAILURE(Play(1.5));
   const double quietFrom = Recorded();
   ASSERT_NO_FATAL_FAILURE(Play(1.0));
@@ -373,34 +385,34 @@ void TollCollectorStaffHeard::HearTheStaffsHits(const char* target, const char* 
   const double end = Recorded();
   gGameDebugFeel->Report_all_played_sounds = 0;
   ASSERT_GT(end - hitFrom, 1.0) << "too little recorded";
-  EXPECT_GE(CountConsoleLines((std::string("Play wave: data\\sounds\\") + wave).c_str()), 1);
+  // The hit's material picks one of the staff's hit waves, and only that one.
+  for (const char* each : {"bolt_hit_body.wav", "bolt_hit_wood.wav", "bolt_hit_stone.wav"}) {
+    const std::string line = std::string("Play wave: data\\sounds\\") + each;
+    const int played = CountConsoleLines(line.c_str());
+    if (std::strcmp(each, wave) == 0)
+      EXPECT_GE(played, 1) << each;
+    else
+      EXPECT_EQ(played, 0) << each;
+  }
   const double quiet = Peak(quietFrom, hitFrom), hit = Peak(hitFrom, end);
   EXPECT_GT(hit - quiet, 20.0) << "hall " << quiet << " dB, the hit " << hit << " dB";
   if (!testing::Test::HasFailure()) std::fprintf(stderr, "the %s is heard\n", wave);
 }
 
 TEST_F(TollCollectorStaffHeard, TheBodyHitWaveIsRecorded) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        HearTheStaffsHits("player", "bolt_hit_body.wav");
-        std::fflush(stderr);
-        std::_Exit(testing::Test::HasFailure() ? 1 : 0);
-      },
-      testing::ExitedWithCode(0), "the bolt_hit_body.wav is heard");
+  ExpectHeard("player", "bolt_hit_body.wav");
 }
 
 // His lightning at the hall's west wall stops on its planks and is heard there with the wood's
 // wave.
 TEST_F(TollCollectorStaffHeard, TheWoodHitWaveIsRecordedWhenHeStrikesTheWall) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        HearTheStaffsHits("hall_west_wall", "bolt_hit_wood.wav");
-        std::fflush(stderr);
-        std::_Exit(testing::Test::HasFailure() ? 1 : 0);
-      },
-      testing::ExitedWithCode(0), "the bolt_hit_wood.wav is heard");
+  ExpectHeard("hall_west_wall", "bolt_hit_wood.wav");
+}
+
+// Struck at the back wall's middle, his lightning meets the chimney's stone and is heard with the
+// stone's wave.
+TEST_F(TollCollectorStaffHeard, TheStoneHitWaveIsRecordedWhenHeStrikesTheChimney) {
+  ExpectHeard("hall_back_wall", "bolt_hit_stone.wav");
 }
 
 // Riverside's sun over the river: the frame the game draws itself, looking towards the sun,
