@@ -338,6 +338,14 @@ bool WriteDemoTextures(const std::string& textures, const char* fontFile) {
     const double grain = 0.08 * std::sin(y * 0.9 + std::sin(x * 0.2) * 3) - (x % 16 == 0 ? 0.15 : 0);
     return Argb(1, 0.55 + grain, 0.4 + grain, 0.25 + grain);
   });
+  // Grey ashlar: courses of blocks 16 high, each course's joints half a block on from the last.
+  ok &= WritePicture(models + "\\stone.tga", 64, 64, [](int x, int y) {
+    const int shift = (y / 16) % 2 * 16;
+    const bool joint = y % 16 == 0 || (x + shift) % 32 == 0;
+    const double grain = 0.04 * std::sin(x * 1.9 + y * 0.7) * std::sin(y * 1.3);
+    const double shade = joint ? 0.38 : 0.6 + grain;
+    return Argb(1, shade, shade, shade * 0.97);
+  });
   ok &= WritePicture(models + "\\thatch.tga", 64, 64, [](int x, int y) {
     const double straw = 0.1 * std::sin(x * 1.3 + y * 0.2);
     return Argb(1, 0.7 + straw, 0.6 + straw, 0.3 + straw);

@@ -310,6 +310,7 @@ constexpr float kLitGrid = 2;
 
 const sLibraryMaterial kPlanks = {"planks", {0.55f, 0.4f, 0.25f}, "wood.pic"};
 const sLibraryMaterial kThatch = {"thatch", {0.7f, 0.6f, 0.3f}, "thatch.pic"};
+const sLibraryMaterial kStone = {"stone", {0.6f, 0.6f, 0.58f}, "stone.pic"};
 
 // The village's pieces: boxes in the model's own space, the floor at y 0. The file name differs
 // from the model's where a level of detail is named after its main model ("cottage.0.xsi").
@@ -411,13 +412,16 @@ std::vector<sObjectModel> ObjectModels() {
       {"door", nullptr, {{{{0, 0, -0.075f}, {1.2f, 2.2f, 0.075f}}, doorPlanks}}},
       {"lift", nullptr, {{Standing(3, 0.3f, 3), liftPlanks}}},
       // The Toll House's hall, 40 wide and 30 deep: its floor, its back wall with the window the
-      // evening light comes through (13 to 17 along it, 4 to 8 up), its west wall and the toll
-      // collector's counter. Its east side stays open to the stairs and the lift. The floor and
-      // the walls are cut into a grid, so that the lamps and a bolt flying by light them where
-      // they pass.
+      // evening light comes through (13 to 17 along it, 4 to 8 up) and the stone of the chimney
+      // rising through its middle (-3 to 3, flush with the planks: the hall's free space stays
+      // as it was), its west wall and the toll collector's counter. Its east side stays open to
+      // the stairs and the lift. The floor and the walls are cut into a grid, so that
+      // the lamps and a bolt flying by light them where they pass.
       {"hall_floor", nullptr, {{Standing(40, 0.3f, 30, 0, -0.3f), darkPlanks}}, {}, kLitGrid},
       {"hall_back_wall", nullptr,
-       {{Standing(33, 20, 0.4f, -3.5f), kPlanks},
+       {{Standing(17, 20, 0.4f, -11.5f), kPlanks},
+        {Standing(6, 20, 0.4f, 0), kStone},
+        {Standing(10, 20, 0.4f, 8), kPlanks},
         {Standing(3, 20, 0.4f, 18.5f), kPlanks},
         {Standing(4, 4, 0.4f, 15), kPlanks},
         {Standing(4, 12, 0.4f, 15, 8), kPlanks}},

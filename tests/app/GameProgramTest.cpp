@@ -604,7 +604,7 @@ TEST_F(GameProgram, BindsTheSystemTexturesFromTheTexturesArchive) {
     EXPECT_TRUE(glIsTexture(texture.GLName));
   }
   EXPECT_EQ(gTextureManager->Slots[9].Width, 1024) << "the debug font's picture";
-  EXPECT_EQ(gTextureManager->Materials.size(), 3u) << "the demo's texture-material table";
+  EXPECT_EQ(gTextureManager->Materials.size(), 4u) << "the demo's texture-material table";
   for (const char* name : {"dummy.tga", "fonts.tga", "shadow.tga", "glow2.tga", "ls.tga"})
     EXPECT_EQ(log.find(std::string("Cannot load texture ") + name), std::string::npos) << log;
   EXPECT_EQ(copies(GameFolder), programCopies);

@@ -312,6 +312,17 @@ class TollCollectorStaffHeard : public TollCollectorStaffDemo {
     Sound.Close();
   }
   void HearTheStaffsHits(const char* target, const char* wave);
+  // The strike at the target heard with that wave, in a child process of its own.
+  void ExpectHeard(const char* target, const char* wave) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+          HearTheStaffsHits(target, wave);
+          std::fflush(stderr);
+          std::_Exit(testing::Test::HasFailure() ? 1 : 0);
+        },
+        testing::ExitedWithCode(0), std::string("the ") + wave + " is heard");
+  }
 
   test_support::CWaveRecording Sound;
 };
@@ -323,32 +334,32 @@ void TollCollectorStaffHeard::HearTheStaffsHits(const char* target, const char* 
                  "')\ngObjectManager:FindObjectByName('toll_collector'):StrikeWithStaff(target)")
                     .c_str());
   ASSERT_NO_FATAL_FAILURE(Sound.ExpectHeard(2.0, &exitCode));
-  EXPECT_GE(CountConsoleLines((std::string("Play wave: data\\sounds\\") + wave).c_str()), 1);
+  // The hit's material picks one of the staff's hit waves, and only that one.
+  for (const char* each : {"bolt_hit_body.wav", "bolt_hit_wood.wav", "bolt_hit_stone.wav"}) {
+    const std::string line = std::string("Play wave: data\\sounds\\") + each;
+    const int played = CountConsoleLines(line.c_str());
+    if (std::strcmp(each, wave) == 0)
+      EXPECT_GE(played, 1) << each;
+    else
+      EXPECT_EQ(played, 0) << each;
+  }
   if (!testing::Test::HasFailure()) std::fprintf(stderr, "the %s is heard\n", wave);
 }
 
 TEST_F(TollCollectorStaffHeard, TheBodyHitWaveIsRecorded) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        HearTheStaffsHits("player", "bolt_hit_body.wav");
-        std::fflush(stderr);
-        std::_Exit(testing::Test::HasFailure() ? 1 : 0);
-      },
-      testing::ExitedWithCode(0), "the bolt_hit_body.wav is heard");
+  ExpectHeard("player", "bolt_hit_body.wav");
 }
 
 // His lightning at the hall's west wall stops on its planks and is heard there with the wood's
 // wave.
 TEST_F(TollCollectorStaffHeard, TheWoodHitWaveIsRecordedWhenHeStrikesTheWall) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        HearTheStaffsHits("hall_west_wall", "bolt_hit_wood.wav");
-        std::fflush(stderr);
-        std::_Exit(testing::Test::HasFailure() ? 1 : 0);
-      },
-      testing::ExitedWithCode(0), "the bolt_hit_wood.wav is heard");
+  ExpectHeard("hall_west_wall", "bolt_hit_wood.wav");
+}
+
+// Struck at the back wall's middle, his lightning meets the chimney's stone and is heard with the
+// stone's wave.
+TEST_F(TollCollectorStaffHeard, TheStoneHitWaveIsRecordedWhenHeStrikesTheChimney) {
+  ExpectHeard("hall_back_wall", "bolt_hit_stone.wav");
 }
 
 // Riverside's sun over the river: the frame the game draws itself, looking towards the sun,
