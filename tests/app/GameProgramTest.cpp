@@ -498,7 +498,7 @@ TEST_F(GameProgram, APlayerCharacterTravelsToTheTollHouseAndBack) {
   EXPECT_TRUE(ConsoleShows(0, "Playing INIT scripts"));
   EXPECT_TRUE(ConsoleShows(0, "global.lua: the ferry crosses"));
   // The level's script walks the scene, asks the gate's trigger box and fades the torch.
-  // The level's own 31 objects (its static sun leaves with the editor's objects), the three
+  // The level's own 30 objects (its static sun leaves with the editor's objects), the three
   // perception spheres of its guard and ferryman, and the mesh objects of its village and its
   // characters (their count is the mesh templates' test's; the second house's pieces leave for
   // the one object the build merged them into).
@@ -506,7 +506,7 @@ TEST_F(GameProgram, APlayerCharacterTravelsToTheTollHouseAndBack) {
   gObjectManager->GetScene()->ListMeAndChildren(all, false);
   int meshes = 0;
   for (CBaseObject* object : all) meshes += (object->kind & OBJ_MESH) != 0;
-  const std::string count = "Riverside: " + std::to_string(34 + meshes) + " objects in the level";
+  const std::string count = "Riverside: " + std::to_string(33 + meshes) + " objects in the level";
   EXPECT_TRUE(ConsoleShows(0, count.c_str())) << count;
   EXPECT_TRUE(ConsoleShows(0, "Riverside: the gate holds its centre: yes, the jetty post: no"));
   EXPECT_TRUE(ConsoleShows(0, "Riverside: the torch turns down to a warm glow"));
