@@ -284,6 +284,15 @@ TEST_F(DemoInterfaceScreenTest, TheTitlesStartBeginsTheNewGame) {
   // The bar was drawn through the load with the load's share, 0 to 1.
   EXPECT_EQ(Eval("loadingSeen.n > 0 and loadingSeen.last >= 0 and loadingSeen.last <= 1"), "true")
       << Eval("loadingSeen.n");
+
+  // The HUD stays current through a level switch, drawn while no world stands.
+  const int errors = CountConsoleLines("LUA: error in 'OnBeforeRender'");
+  gLua.DoString("gSceneLoader:SwitchLevel('tollhouse', 'arrival')");
+  Serve();
+  RunFrames(2);
+  EXPECT_NE(std::string(gSceneLoader.CurrentScene).find("tollhouse"), std::string::npos)
+      << gSceneLoader.CurrentScene;
+  EXPECT_EQ(CountConsoleLines("LUA: error in 'OnBeforeRender'"), errors);
 }
 
 // The screen's key queries read the game's input state: a press is new in its own frame only.

@@ -760,6 +760,10 @@ function HudScreen:OnBeforeRender()
   else
     hudLoading:Hide()
   end
+  -- While a level switch replaces the world there is none to read.
+  if gObjectManager == nil then
+    return
+  end
   local player = gObjectManager.PlayerCharacters_first
   if player == nil then
     return
