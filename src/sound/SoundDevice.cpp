@@ -17,7 +17,6 @@
 
 namespace {
 
-bool ReportPlayedSounds() { return gGameDebugFeel && gGameDebugFeel->Report_all_played_sounds; }
 
 // Whether a request for `playId` concerns a source: its own id, or every source for a negative id.
 bool Matches(const CSoundSource* source, int playId) {
@@ -25,6 +24,13 @@ bool Matches(const CSoundSource* source, int playId) {
 }
 
 }  // namespace
+
+// The sound thread reads the debug switch that the main thread (the console, a test) may set at
+// any time: the read is atomic, and a writer while the thread runs stores it atomically.
+bool ReportPlayedSounds() {
+  return gGameDebugFeel &&
+         __atomic_load_n(&gGameDebugFeel->Report_all_played_sounds, __ATOMIC_RELAXED) != 0;
+}
 
 CSoundDevice::~CSoundDevice() {
   DeleteSpeech();

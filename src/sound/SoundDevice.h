@@ -17,6 +17,10 @@ class CSoundSource;
 class CSoundStream;
 class CSoundStub;
 
+// Whether played waves and music are reported (the debug settings' switch), read safely from the
+// sound thread.
+bool ReportPlayedSounds();
+
 class CSoundDevice {
  public:
   CSoundDevice() = default;

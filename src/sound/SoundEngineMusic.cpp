@@ -9,6 +9,7 @@
 #include "platform/Ascii.h"
 #include "properties/GameDebugFeel.h"
 #include "properties/GlobalFeel.h"
+#include "sound/SoundDevice.h"
 #include "sound/SoundEngine.h"
 #include "sound/SoundStream.h"
 #include "sound/SoundStub.h"
@@ -68,7 +69,7 @@ void CSoundEngine::PlayMusic(const char* path, bool leaveStopped) {
   if (currentMusic && !InSomeSlot(currentMusic)) StopMusic();
   CSoundStream* stream = Device->CreateStream(path);
   if (!stream) return;
-  if (gGameDebugFeel && gGameDebugFeel->Report_all_played_sounds)
+  if (ReportPlayedSounds())
     CConsole::print(3, "Play music: %s", path);
   Device->music = stream;
   stream->Start();

@@ -10,6 +10,7 @@
 #include "properties/GameDebugFeel.h"
 #include "properties/GameFeel.h"
 #include "properties/GlobalFeel.h"
+#include "sound/SoundDevice.h"
 #include "sound/LipSyncTable.h"
 
 bool CSoundStream::Open(const char* path) {
@@ -60,7 +61,7 @@ void CSoundStream::SetLevel(int value) {
 bool CSoundStream::ContinueAfterEnd() {
   // Music goes on with its loop file without a gap; speech ends with its data.
   if (isSpeech || !loopFile[0]) return false;
-  if (gGameDebugFeel && gGameDebugFeel->Report_all_played_sounds)
+  if (ReportPlayedSounds())
     CConsole::print(3, "Music goes on with its loop file: %s", loopFile);
   return OpenCurrent(loopFile);
 }

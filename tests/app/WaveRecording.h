@@ -77,7 +77,7 @@ class CWaveRecording {
   // the output has settled; then the tested sound may begin.
   void RecordQuiet(int* exitCode) {
     gSoundEngine._Music_SetVolume(0);
-    gGameDebugFeel->Report_all_played_sounds = 1;
+    __atomic_store_n(&gGameDebugFeel->Report_all_played_sounds, 1, __ATOMIC_RELAXED);
     ASSERT_NO_FATAL_FAILURE(Play(1.5, exitCode));
     QuietFrom = Recorded();
     ASSERT_NO_FATAL_FAILURE(Play(1.0, exitCode));
@@ -87,7 +87,7 @@ class CWaveRecording {
   void ExpectHeard(double seconds, int* exitCode) {
     ASSERT_NO_FATAL_FAILURE(Play(seconds, exitCode));
     const double end = Recorded();
-    gGameDebugFeel->Report_all_played_sounds = 0;
+    __atomic_store_n(&gGameDebugFeel->Report_all_played_sounds, 0, __ATOMIC_RELAXED);
     ASSERT_GT(end - SoundFrom, seconds / 2) << "too little recorded";
     const double quiet = Peak(QuietFrom, SoundFrom), sound = Peak(SoundFrom, end);
     EXPECT_GT(sound - quiet, 20.0) << "quiet " << quiet << " dB, the sound " << sound << " dB";

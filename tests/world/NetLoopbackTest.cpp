@@ -178,7 +178,9 @@ class NetLoopbackTest : public test_support::FeelSandbox {
     return Captured([&] {
       Server->Start(CNetComputingServer::TASKS_ALL);
       EXPECT_EQ(Server->peers.count, 3);
-      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(25);
+      // The Toll House's finely cut walls make many light maps: under the thread sanitizer their
+      // computation takes minutes, and the loop ends as soon as the last task is done.
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(300);
       while (Server->IsActive() && std::chrono::steady_clock::now() < end) {
         gLocalAgent.Pump();
         if (watch && Server->IsActive()) watch(*Server);
