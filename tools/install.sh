@@ -4,8 +4,8 @@
 set -euo pipefail
 
 packages=(
-  # build and test tools (locales: the tests' comma-decimal locale)
-  cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+  # build and test tools (mold: the linker; locales: the tests' comma-decimal locale)
+  cmake ninja-build g++ mold pkg-config libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev locales
   # display, GL and input
   xvfb xauth libgl1-mesa-dri libegl-mesa0 libglu1-mesa-dev libsdl2-dev

@@ -11,5 +11,6 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${SDL_VIDEODR
 fi
 bash tools/install.sh
 cmake -S . -B build -G Ninja
-cmake --build build -j"$(nproc)"
+# The game with its data and the tools that make it, and the lightmap agent; not the tests.
+cmake --build build -j"$(nproc)" --target dunvarrow dunvarrow_lightmap_agent
 exec build/dunvarrow window "$@"

@@ -1,22 +1,50 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and runs every test twice: a normal build (build/), which
-# a compiler warning fails, and an AddressSanitizer + UndefinedBehaviorSanitizer build
-# (build-asan/), which a warning fails as well. In between, the fuzz targets are built with clang, AddressSanitizer and
-# UndefinedBehaviorSanitizer (a warning fails that build too) and run briefly, side by side, so
-# they keep compiling and keep working.
-# Last, the tests where the engine's threads run are built alone with ThreadSanitizer
-# (build-tsan/) and run in a few whole processes (the target tsan_check).
+# Installs what is missing, then builds and checks everything, each stage timed:
+# - the game with its tools, data and benchmarks, as tools/play.sh builds it (build/), which a
+#   compiler warning fails; there the cases that count heap allocations run, which the address
+#   sanitizer keeps for itself;
+# - every test, in an AddressSanitizer + UndefinedBehaviorSanitizer build (build-asan/), which a
+#   warning fails as well;
+# - the fuzz targets, built with clang, AddressSanitizer and UndefinedBehaviorSanitizer (a warning
+#   fails that build too) and run briefly, side by side, so they keep compiling and keep working;
+# - the tests where the engine's threads run, with ThreadSanitizer (build-tsan/), in a few whole
+#   processes (the target tsan_check).
+# No test is tried again: one that fails once fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install.sh
 jobs=$(nproc)
 
-run_suite() {
+# stage <name> <command...>: runs a stage and says how long it took.
+stage() {
+  local name=$1 start=$SECONDS
+  shift
+  echo "== $name"
+  "$@"
+  echo "== $name: $((SECONDS - start)) s"
+}
+
+configure() {
   local folder=$1
   shift
-  cmake -S . -B "$folder" -G Ninja "$@"
-  cmake --build "$folder" -j"$jobs"
-  (cd "$folder" && ctest --output-on-failure -j"$jobs" --timeout 300 --repeat until-pass:2)
+  cmake -S . -B "$folder" -G Ninja "$@" >"$folder.configure.log" 2>&1 ||
+    { cat "$folder.configure.log"; return 1; }
+  rm -f "$folder.configure.log"
+}
+
+# The game, its tools and data as tools/play.sh builds them, the benchmarks, and the two test
+# programs whose allocation-counting cases run here.
+plain_build() {
+  configure build -DDUNVARROW_WERROR=ON
+  cmake --build build -j"$jobs" --target dunvarrow dunvarrow_lightmap_agent dunvarrow_bench \
+    tests_mesh tests_app
+  (cd build && ctest --output-on-failure -j"$jobs" -L allocations)
+}
+
+sanitized_tests() {
+  configure build-asan -DDUNVARROW_SANITIZE=ON -DDUNVARROW_BENCH=OFF -DDUNVARROW_WERROR=ON
+  cmake --build build-asan -j"$jobs"
+  (cd build-asan && ctest --output-on-failure -j"$jobs")
 }
 
 # One fuzz target for 5 s from its committed seeds (fuzz/corpus/<source name>), in a folder of its
@@ -40,12 +68,15 @@ fuzz_one() {
   fi
 }
 
+fuzz_build() {
+  CC=clang-14 CXX=clang++-14 configure build-fuzz -DDUNVARROW_FUZZ=ON -DDUNVARROW_TESTS=OFF \
+    -DDUNVARROW_BENCH=OFF -DDUNVARROW_WERROR=ON
+  cmake --build build-fuzz -j"$jobs" --target fuzz_targets
+}
+
 # The targets run side by side, as many at a time as there are processors; the first failure
 # ends the step, once the runs under way have ended. Everything they wrote is removed.
 smoke_fuzz() {
-  CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DDUNVARROW_FUZZ=ON \
-    -DDUNVARROW_TESTS=OFF -DDUNVARROW_BENCH=OFF -DDUNVARROW_WERROR=ON
-  cmake --build build-fuzz -j"$jobs"
   local scratch target failed=0 running=0
   scratch=$(mktemp -d)
   for target in build-fuzz/fuzz/fuzz_*; do
@@ -67,23 +98,39 @@ smoke_fuzz() {
   [ "$failed" = 0 ]
 }
 
-thread_check() {
-  cmake -S . -B build-tsan -G Ninja -DDUNVARROW_TSAN=ON -DDUNVARROW_BENCH=OFF
-  cmake --build build-tsan -j"$jobs" --target tsan_check
+thread_build() {
+  configure build-tsan -DDUNVARROW_TSAN=ON -DDUNVARROW_BENCH=OFF &&
+    cmake --build build-tsan -j"$jobs" --target tsan_programs
+}
+
+# The fuzz runs go beside the thread-checking build, which only compiles: the fuzz targets run
+# for fixed seconds whatever else the machine does, and nothing they do waits on the clock.
+fuzz_beside_thread_build() {
+  local fuzz_log status=0
+  fuzz_log=$(mktemp)
+  smoke_fuzz >"$fuzz_log" 2>&1 &
+  local fuzzing=$!
+  thread_build || status=$?
+  wait "$fuzzing" || { cat "$fuzz_log"; status=1; }
+  grep -c '^fuzzing' "$fuzz_log" | awk '{ print $1 " fuzz targets ran" }'
+  rm -f "$fuzz_log"
+  return "$status"
 }
 
 # Under CI the disk is shared with whatever else the machine holds, so each build folder goes as
-# soon as its stage has passed: the run then needs room for one build at a time, not four.
+# soon as its stage has passed: the run then needs room for two builds at a time, not four.
 tidy() {
   if [ -n "${CI:-}" ]; then rm -rf "$@"; fi
 }
 
 df -h . | tail -n 1 | awk '{ print "disk: " $4 " free" }'
-run_suite build -DDUNVARROW_WERROR=ON
+echo "processors: $jobs"
+stage "plain build" plain_build
 tidy build
-smoke_fuzz
-tidy build-fuzz
-run_suite build-asan -DDUNVARROW_SANITIZE=ON -DDUNVARROW_BENCH=OFF -DDUNVARROW_WERROR=ON
+stage "sanitized build and tests" sanitized_tests
 tidy build-asan
-thread_check
+stage "fuzz build" fuzz_build
+stage "thread-checking build and fuzz runs" fuzz_beside_thread_build
+tidy build-fuzz
+stage "thread checks" cmake --build build-tsan --target tsan_check
 tidy build-tsan
