@@ -7,15 +7,22 @@
 # Set by the including file: SUITE_PROGRAM, SUITE_LAUNCHER (a list: the launcher and its
 # arguments), SUITE_FOLDER (the prefix of the tests' names), SUITE_CHUNK (0: whole suites),
 # SUITE_WEIGHT (a case's cost relative to the others', so that ctest starts the long runs first),
-# SUITE_WORKING_DIRECTORY and SUITE_LIST_FILE (where the listing's tests are kept until the
-# program is built again).
+# SUITE_WORKING_DIRECTORY, SUITE_SETTINGS_FILE (the including file) and SUITE_LIST_FILE (where
+# the listing's tests are kept until the program is built again).
 
 if(NOT EXISTS "${SUITE_PROGRAM}")
   add_test("${SUITE_FOLDER}.NOT_BUILT" "${SUITE_PROGRAM}")
   return()
 endif()
 
-if(NOT EXISTS "${SUITE_LIST_FILE}" OR "${SUITE_PROGRAM}" IS_NEWER_THAN "${SUITE_LIST_FILE}")
+# Listed again once the program, its settings or this script have changed.
+set(listed_again FALSE)
+foreach(input "${SUITE_PROGRAM}" "${SUITE_SETTINGS_FILE}" "${CMAKE_CURRENT_LIST_FILE}")
+  if(NOT EXISTS "${SUITE_LIST_FILE}" OR "${input}" IS_NEWER_THAN "${SUITE_LIST_FILE}")
+    set(listed_again TRUE)
+  endif()
+endforeach()
+if(listed_again)
   execute_process(COMMAND ${SUITE_LAUNCHER} "${SUITE_PROGRAM}" --gtest_list_tests
                   WORKING_DIRECTORY "${SUITE_WORKING_DIRECTORY}"
                   OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE result

@@ -24,10 +24,14 @@ stage() {
   echo "== $name: $((SECONDS - start)) s"
 }
 
+# The checks' builds keep line tables only as debug information, enough for a sanitizer's report
+# to name files and lines: full debug information of the tests' templates took nearly half of
+# their compile time.
 configure() {
-  local folder=$1
+  local folder=$1 flags="-O2 -g1 -DNDEBUG"
   shift
-  cmake -S . -B "$folder" -G Ninja "$@" >"$folder.configure.log" 2>&1 ||
+  cmake -S . -B "$folder" -G Ninja -DCMAKE_C_FLAGS_RELWITHDEBINFO="$flags" \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" "$@" >"$folder.configure.log" 2>&1 ||
     { cat "$folder.configure.log"; return 1; }
   rm -f "$folder.configure.log"
 }
@@ -36,7 +40,7 @@ configure() {
 # programs whose allocation-counting cases run here.
 plain_build() {
   configure build -DDUNVARROW_WERROR=ON
-  cmake --build build -j"$jobs" --target dunvarrow dunvarrow_lightmap_agent dunvarrow_bench \
+  cmake --build build -j"$jobs" --target dunvarrow dunvarrow_lightmap_agent dunvarrow_bench test_inputs \
     tests_mesh tests_app
   (cd build && ctest --output-on-failure -j"$jobs" -L allocations)
 }
@@ -98,8 +102,10 @@ smoke_fuzz() {
   [ "$failed" = 0 ]
 }
 
+# It takes the plain build's demo data: its own tools would take many times as long to make it.
 thread_build() {
-  configure build-tsan -DDUNVARROW_TSAN=ON -DDUNVARROW_BENCH=OFF &&
+  configure build-tsan -DDUNVARROW_TSAN=ON -DDUNVARROW_BENCH=OFF \
+    -DDUNVARROW_DEMO_DATA_FROM="$PWD/build" &&
     cmake --build build-tsan -j"$jobs" --target tsan_programs
 }
 
@@ -118,7 +124,7 @@ fuzz_beside_thread_build() {
 }
 
 # Under CI the disk is shared with whatever else the machine holds, so each build folder goes as
-# soon as its stage has passed: the run then needs room for two builds at a time, not four.
+# soon as nothing later needs it: the run then needs room for three builds at a time, not four.
 tidy() {
   if [ -n "${CI:-}" ]; then rm -rf "$@"; fi
 }
@@ -126,11 +132,10 @@ tidy() {
 df -h . | tail -n 1 | awk '{ print "disk: " $4 " free" }'
 echo "processors: $jobs"
 stage "plain build" plain_build
-tidy build
 stage "sanitized build and tests" sanitized_tests
 tidy build-asan
 stage "fuzz build" fuzz_build
 stage "thread-checking build and fuzz runs" fuzz_beside_thread_build
-tidy build-fuzz
+tidy build build-fuzz
 stage "thread checks" cmake --build build-tsan --target tsan_check
 tidy build-tsan
