@@ -252,7 +252,11 @@ TEST_F(TollCollectorStaffDemo, HisCrossbowBoltLightsTheWallAlongItsPath) {
   int middleFrames = 0;
   float shotDistance = 1e9f;
   sFrame shot;
-  for (int pass = 0; pass < 600; ++pass) {
+  // Frames until it strikes, bounded on the game's clock: a count of frames covered his aim and
+  // the flight only while the frames were slow.
+  const CGameTime giveUp =
+      gGlobalTimer.GetTime() + CGameTime(int64_t(10.0 * double(CGlobalTimer::GetFrequencyTicks())));
+  while (gGlobalTimer.GetTime() < giveUp) {
     ASSERT_TRUE(RunMainLoopPass(&exitCode));
     const CLightElement* bolt = nullptr;
     for (CCombatEffect* attack = gObjectManager->Attacks.first; attack;
