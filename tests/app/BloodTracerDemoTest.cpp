@@ -204,7 +204,8 @@ void BloodTracerHeard::HearTheChunksLand() {
   // floor, so that they land in it whichever way they were thrown.
   for (CMeatElement* chunk : chunks)
     if (chunk->projectile) chunk->projectile->flightVector = CVector3(0, -20, 0);
-  ASSERT_NO_FATAL_FAILURE(Sound.ExpectHeard(2.0, &exitCode));
+  ASSERT_NO_FATAL_FAILURE(
+      Sound.ExpectHeard("Play wave: data\\sounds\\weapons\\mieso1.wav", 2.0, &exitCode));
   EXPECT_TRUE(FindAll<CMeatElement>().empty()) << "the chunks have landed";
   EXPECT_GE(CountConsoleLines("Play wave: data\\sounds\\weapons\\mieso1.wav"), 1);
   if (!testing::Test::HasFailure()) std::fprintf(stderr, "the chunks' landing is heard\n");
