@@ -1,6 +1,7 @@
 #include "core/GlobalTimer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -12,9 +13,10 @@
 namespace {
 
 // Constant-initialised, so objects built before the timer (the application object's stopwatches)
-// already read the right counter.
-int64_t (*CounterRead)() = nullptr;
-int64_t CounterFrequency = 0;
+// already read the right counter. Atomic: a test may hand in its clock while the engine's threads
+// (the path finder's slices) read the counter.
+std::atomic<int64_t (*)()> CounterRead{nullptr};
+std::atomic<int64_t> CounterFrequency{0};
 
 // Float-to-tick conversions truncate toward zero; a rate or time from a script can make the
 // product huge or not a number, which must not become undefined behaviour.
@@ -33,19 +35,21 @@ const CGameTime CGameTime::ZERO(0);
 CGameTime CGameTime::MAX_TIME(0);
 
 void SetPerformanceCounter(int64_t (*read)(), int64_t frequency) {
-  CounterRead = read;
-  CounterFrequency = frequency > 0 ? frequency : 0;
+  CounterFrequency.store(frequency > 0 ? frequency : 0, std::memory_order_relaxed);
+  CounterRead.store(read, std::memory_order_relaxed);
 }
 
 int64_t ReadPerformanceCounter() {
-  return CounterRead ? CounterRead() : Sys_QueryPerformanceCounter();
+  const auto read = CounterRead.load(std::memory_order_relaxed);
+  return read ? read() : Sys_QueryPerformanceCounter();
 }
 
 int64_t ReadIntervalCounter() {
-  return CounterRead ? CounterRead() : Sys_QueryIntervalCounter();
+  const auto read = CounterRead.load(std::memory_order_relaxed);
+  return read ? read() : Sys_QueryIntervalCounter();
 }
 
-bool IsPlatformCounter() { return CounterRead == nullptr; }
+bool IsPlatformCounter() { return CounterRead.load(std::memory_order_relaxed) == nullptr; }
 
 // ---------------------------------------------------------------------------------------------
 // CGameTime
@@ -94,7 +98,8 @@ void CGameTime::_SetValue(const char* text) {
 double CGlobalTimer::GetFrequency() { return double(GetFrequencyTicks()); }
 
 int64_t CGlobalTimer::GetFrequencyTicks() {
-  return CounterFrequency ? CounterFrequency : Sys_QueryPerformanceFrequency();
+  const int64_t frequency = CounterFrequency.load(std::memory_order_relaxed);
+  return frequency ? frequency : Sys_QueryPerformanceFrequency();
 }
 
 CGlobalTimer::CGlobalTimer()

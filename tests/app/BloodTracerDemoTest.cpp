@@ -19,6 +19,7 @@
 #include "characters/BaseCharacterObject.h"
 #include "effects/MeshVariantElements.h"
 #include "properties/GameDebugFeel.h"
+#include "properties/GameFeel.h"
 #include "effects/ProjectileElement.h"
 #include "render/Frame.h"
 #include "render/control/GameControl.h"
@@ -36,7 +37,30 @@ class BloodTracerDemo : public test_support::DemoGameFixture {
   const char* FolderPrefix() const override { return "dunvarrow-blood-tracer"; }
   void TearDown() override {
     if (gGameDebugFeel) gGameDebugFeel->Force_freelook = savedFreelook;
+    if (stepped && gGameFeel) {
+      gGameFeel->fixedFrameStep = false;
+      gGameFeel->realTimePacing = savedPacing;
+      gGameFeel->Replay_framerate = savedFramerate;
+      // The clock runs on from where the steps left it.
+      const CGameTime t = gGlobalTimer.GetTime();
+      gGlobalTimer.SetMode(TIMER_RUNNING);
+      gGlobalTimer.SetTime(t);
+    }
     DemoGameFixture::TearDown();
+  }
+  // The game's clock moves a thirtieth of a second a frame, however long the frame takes. What
+  // lives a short while of game time (the hit's blood, a quarter of a second) is then seen in as
+  // many frames as on a machine that draws 30 a second, not passed in two or three slow frames of
+  // a tenth of a second each.
+  void StepTheClock() {
+    ASSERT_NE(gGameFeel, nullptr);
+    savedPacing = gGameFeel->realTimePacing;
+    savedFramerate = gGameFeel->Replay_framerate;
+    gGameFeel->fixedFrameStep = true;
+    gGameFeel->realTimePacing = false;
+    gGameFeel->Replay_framerate = 30;
+    gGlobalTimer.SetMode(TIMER_PAUSED);
+    stepped = true;
   }
   // The collector out from behind his counter, the hall between him and the player open, both
   // seen from the hall's west side; the player kept still.
@@ -93,11 +117,14 @@ class BloodTracerDemo : public test_support::DemoGameFixture {
   CBaseCharacterObject* collector = nullptr;
   CBaseObject* player = nullptr;
   int savedFreelook = 0;
+  bool stepped = false, savedPacing = false;
+  float savedFramerate = 30;
 };
 
 TEST_F(BloodTracerDemo, TheCrossbowsTracerFliesAndTheHitOnTheBodyBleeds) {
   ASSERT_NO_FATAL_FAILURE(ComeToTheCollector());
   ASSERT_NO_FATAL_FAILURE(StepIntoTheHall());
+  ASSERT_NO_FATAL_FAILURE(StepTheClock());
   const Vector& to = player->Position;
   gGameDebugFeel->Report_attack_results = 1;
   gGameDebugFeel->Report_started_effects = 1;
@@ -113,16 +140,25 @@ TEST_F(BloodTracerDemo, TheCrossbowsTracerFliesAndTheHitOnTheBodyBleeds) {
   // It flies until the bolt strikes, which stops what the bolt carries.
   EXPECT_TRUE(tracer->billboards.HasMesh()) << "the tracer is drawn from the hand to the target";
   Keep("tracer-0");
+  // The blood's element is freed when its life ends: it is looked up anew after every frame,
+  // never kept from one frame to the next.
+  const auto findBlood = [this] {
+    CParticleElement* blood = nullptr;
+    for (CParticleElement* p : FindAll<CParticleElement>())
+      if (p->particleTemplate && p->particleTemplate->GetTemplateName() == "dmgsfx-blood-keron")
+        blood = p;
+    return blood;
+  };
   CParticleElement* blood = nullptr;
   for (int frame = 0; frame < 240 && !(blood && blood->particles.LiveCount() > 8); ++frame) {
     ASSERT_TRUE(RunMainLoopPass(&exitCode));
     if (!FindAll<CBulletLineElement>().empty()) Keep("tracer-" + std::to_string(frame + 1));
-    for (CParticleElement* p : FindAll<CParticleElement>())
-      if (p->particleTemplate && p->particleTemplate->GetTemplateName() == "dmgsfx-blood-keron")
-        blood = p;
+    blood = findBlood();
   }
   ASSERT_NE(blood, nullptr) << "the bolt's hit on the body starts blood";
   ASSERT_NO_FATAL_FAILURE(RunFor(0.1));
+  blood = findBlood();
+  ASSERT_NE(blood, nullptr) << "the blood still flies a tenth of a second on";
   Keep("blood-0");
   // The burst is on the player, where the bolt struck him.
   ASSERT_TRUE(blood->particles.Bounds.IsValid());
@@ -204,7 +240,8 @@ void BloodTracerHeard::HearTheChunksLand() {
   // floor, so that they land in it whichever way they were thrown.
   for (CMeatElement* chunk : chunks)
     if (chunk->projectile) chunk->projectile->flightVector = CVector3(0, -20, 0);
-  ASSERT_NO_FATAL_FAILURE(Sound.ExpectHeard(2.0, &exitCode));
+  ASSERT_NO_FATAL_FAILURE(
+      Sound.ExpectHeard("Play wave: data\\sounds\\weapons\\mieso1.wav", 2.0, &exitCode));
   EXPECT_TRUE(FindAll<CMeatElement>().empty()) << "the chunks have landed";
   EXPECT_GE(CountConsoleLines("Play wave: data\\sounds\\weapons\\mieso1.wav"), 1);
   if (!testing::Test::HasFailure()) std::fprintf(stderr, "the chunks' landing is heard\n");

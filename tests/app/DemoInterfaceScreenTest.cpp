@@ -4,12 +4,10 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/DemoGameFixture.h"
@@ -17,6 +15,7 @@
 #include "app/Game.h"
 #include "script/BindingRuntime.h"
 #include "script/LuaSystem.h"
+#include "support/FakeCounter.h"
 #include "ui/LEUserInterfaceElement.h"
 #include "ui/LEUserInterfaceProgressBar.h"
 #include "ui/LEUserInterfaceScreen.h"
@@ -217,26 +216,34 @@ TEST_F(DemoInterfaceScreenTest, TheTitleScreenAnswersUnderItsOwnScriptClass) {
 // plate (and a child a script gives it) at the window pixels of their interface positions; a
 // click on the plate reaches its script and the first level loads anew, the world drawn again.
 TEST_F(DemoInterfaceScreenTest, TheTitlesStartBeginsTheNewGame) {
-  RunFrames(3);
+  // The title's fade runs on the counter, not the game's clock: the test owns the counter from the
+  // frame that first drew the title and moves it a thirtieth of a second a frame, so the fade
+  // stands where it would on a machine that draws 30 frames a second, however slowly this one
+  // draws them.
+  test_support::FakeCounter clock(CGlobalTimer::GetFrequencyTicks(), gGame.CurrentSystemTime.Value);
+  const auto frames = [&](int count) {
+    for (int i = 0; i < count; ++i) {
+      clock.Advance(1.0 / 30);
+      ASSERT_NO_FATAL_FAILURE(RunFrames(1));
+    }
+  };
+  frames(3);
   CLEUserInterfaceScreen* title = gGame.GetCurrentScreen();
   ASSERT_NE(title, nullptr);
   EXPECT_STREQ(title->GetTag(), "TitleScreen");
   EXPECT_TRUE(title->IsFullScreen());
-  // Its fade runs on the real clock: dark at first, done within a few seconds.
+  // Dark at first, done within a few seconds.
   const std::vector<int> dusk = UIPixel(100, 40);
   EXPECT_LT(dusk[0], 60) << dusk[0] << " " << dusk[1] << " " << dusk[2];
   const auto fading = [] {
     return Eval("titleScreen:GetElementByIndex(0):IsUIActionActive() or"
                 " titleScreen:GetElementByIndex(1):IsUIActionActive()") != "nil";
   };
-  for (int i = 0; i < 400 && fading(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    RunFrames(1);
-  }
+  for (int i = 0; i < 400 && fading(); ++i) ASSERT_NO_FATAL_FAILURE(frames(1));
   ASSERT_FALSE(fading());
   gLua.DoString("marker = CLEUserInterfaceElement:new(100, 8, 16, 16)  marker:SetColor(1, 0, 0, 1)"
                 " titleScreen:GetElementByIndex(1):AddChild(marker)");
-  RunFrames(2);
+  frames(2);
   // The dusk sky above, the dark water below, the plate's dark middle and the marker on it.
   const std::vector<int> sky = UIPixel(100, 40), water = UIPixel(100, 720),
                          plate = UIPixel(458, 566), marker = UIPixel(556, 576);
@@ -261,7 +268,7 @@ TEST_F(DemoInterfaceScreenTest, TheTitlesStartBeginsTheNewGame) {
   const int clicked = CountConsoleLines("global.lua: start clicked");
   const int started = CountConsoleLines("global.lua: a new game starts");
   Click(470, 576);
-  RunFrames(2);
+  frames(2);
   EXPECT_EQ(CountConsoleLines("global.lua: start clicked"), clicked + 1);
   EXPECT_EQ(CountConsoleLines("global.lua: a new game starts"), started + 1);
   // The loading screen shows the load's progress; the HUD follows it once the level is there.
@@ -269,7 +276,7 @@ TEST_F(DemoInterfaceScreenTest, TheTitlesStartBeginsTheNewGame) {
   Serve();
   EXPECT_NE(std::string(gSceneLoader.CurrentScene).find("riverside"), std::string::npos)
       << gSceneLoader.CurrentScene;
-  RunFrames(3);
+  frames(3);
   EXPECT_NE(UIPixel(600, 300), UIPixel(100, 720)) << "the world is drawn again";
   // The title stays made but not current through the new game's start.
   EXPECT_EQ(Eval("titleScreen ~= nil"), "true");
@@ -289,7 +296,7 @@ TEST_F(DemoInterfaceScreenTest, TheTitlesStartBeginsTheNewGame) {
   const int errors = CountConsoleLines("LUA: error in 'OnBeforeRender'");
   gLua.DoString("gSceneLoader:SwitchLevel('tollhouse', 'arrival')");
   Serve();
-  RunFrames(2);
+  frames(2);
   EXPECT_NE(std::string(gSceneLoader.CurrentScene).find("tollhouse"), std::string::npos)
       << gSceneLoader.CurrentScene;
   EXPECT_EQ(CountConsoleLines("LUA: error in 'OnBeforeRender'"), errors);

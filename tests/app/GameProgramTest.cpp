@@ -38,6 +38,7 @@
 #include "app/SceneLoader.h"
 #include "app/Startup.h"
 #include "app/UserInterfaceLayer.h"
+#include "app/WaveRecording.h"
 #include "characters/BaseCharacterObject.h"
 #include "characters/BaseCharacterTemplate.h"
 #include "core/Console.h"
@@ -851,11 +852,11 @@ class GameProgramHeard : public GameProgram {
       text.replace(at, from.size(), to);
       std::ofstream(feel, std::ios::binary) << text;
     }
-    Recording = Home / "heard.wav";
+    Sound.Recording = Home / "heard.wav";
     const std::filesystem::path config = Home / "alsoft.conf";
     std::ofstream(config) << "[general]\ndrivers = wave\nchannels = stereo\nsample-type = int16\n"
                              "frequency = 44100\nhrtf = false\n[wave]\nfile = "
-                          << Recording.string() << "\n";
+                          << Sound.Recording.string() << "\n";
     // Read when the program's sound thread first opens the output.
     setenv("ALSOFT_CONF", config.c_str(), 1);
     setenv("ALSOFT_DRIVERS", "wave", 1);
@@ -871,15 +872,11 @@ class GameProgramHeard : public GameProgram {
   }
 
   // Where the recording stands now, in seconds: the output writes as it plays, at its own pace.
-  double Recorded() const {
-    std::error_code error;
-    const auto bytes = std::filesystem::file_size(Recording, error);
-    return error || bytes < 44 ? 0.0 : double(bytes - 44) / (4 * 44100.0);
-  }
+  double Recorded() const { return Sound.Recorded(); }
 
   // Frames for a while with the player standing at one place, put down on the ground or on the
-  // jetty there, and the camera behind him.
-  bool StandAt(float x, float z, double seconds) {
+  // jetty there, and the camera behind him; and on while the condition holds.
+  bool StandAt(float x, float z, double seconds, const std::function<bool()>& more = nullptr) {
     CBaseCharacterObject* player =
         gObjectManager ? AsCharacter(gObjectManager->PlayerCharacters.first) : nullptr;
     if (!player || !gObjectManager->Terrain) return false;
@@ -892,22 +889,19 @@ class GameProgramHeard : public GameProgram {
       break;
     }
     player->TeleportV(Vector(x, y + 1, z, 1), Vector(player->CopyRotation()), 0);
-    return Stay(seconds);
+    return Stay(seconds, more);
   }
 
-  // Frames for a while, nobody moved.
-  bool Stay(double seconds) {
-    const auto start = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - start < std::chrono::duration<double>(seconds)) {
-      if (!RunMainLoopPass(&ExitCode)) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
+  // Frames, nobody moved, until the game has played the seconds and the output has recorded as
+  // many, and while the condition holds.
+  bool Stay(double seconds, const std::function<bool()>& more = nullptr) {
+    Sound.Play(seconds, &ExitCode, [&more] { return more && more(); });
+    return !testing::Test::HasFatalFailure();
   }
 
   // The RMS level in decibels of a stretch of the recording, a little after it began.
   double Level(double from, double to) const {
-    const std::string command = "sox \"" + Recording.string() + "\" -n trim " +
+    const std::string command = "sox \"" + Sound.Recording.string() + "\" -n trim " +
                                 std::to_string(from + 0.3) + " " +
                                 std::to_string(to - from - 0.4) + " stats 2>&1";
     std::FILE* pipe = popen(command.c_str(), "r");
@@ -933,7 +927,7 @@ class GameProgramHeard : public GameProgram {
     std::exit(testing::Test::HasFailure() ? 1 : 0);
   }
 
-  std::filesystem::path Recording;
+  test_support::CWaveRecording Sound;  // its file in the user folder, which the run removes
   int ExitCode = -1;
 };
 
@@ -998,11 +992,24 @@ void GameProgramHeard::HearTheGuardsHitFlash() {
   ASSERT_TRUE(StartRecorded("Music_volume 63.000000", "Music_volume 0.000000"));
   ASSERT_TRUE(StandAt(4014, 3992, 2.0));
   const double before = Recorded();
+  __atomic_store_n(&gGameDebugFeel->Report_all_played_sounds, 1, __ATOMIC_RELAXED);
+  gConsole->SendCode(27);
+  const uint64_t started = gConsole->CountAddedLines();
   gLua.DoString("gObjectManager:FindObjectByName(\"guard\"):StartSpecialEffect(\"hit-flash\")");
-  ASSERT_TRUE(StandAt(4014, 3992, 1.5));
+  // The ring goes into the recording where the output stood when the sound thread played it: 0.05
+  // s of game time after the start, but a slow frame or a lagging output puts it later there. The
+  // stretch measured runs from the start to past that point.
+  double played = -1;
+  ASSERT_TRUE(StandAt(4014, 3992, 1.5, [&] {
+    if (played < 0 &&
+        test_support::CWaveRecording::Reported("Play wave: data\\sounds\\sword_hit.wav", started))
+      played = Recorded();
+    return played < 0 || Recorded() < played + 1.0;
+  }));
   StopRecorded();
   // Level() measures from 0.3 s after its start for its length less 0.4 s.
-  const double quiet = Level(before - 1.3, before - 0.3), hit = Level(before - 0.3, before + 0.7);
+  const double quiet = Level(before - 1.3, before - 0.3),
+               hit = Level(before - 0.3, std::max(before, played) + 0.7);
   EXPECT_GT(hit - quiet, 6.0) << "hit " << hit << " dB, before it " << quiet << " dB";
 }
 

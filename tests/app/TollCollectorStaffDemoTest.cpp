@@ -337,7 +337,7 @@ void TollCollectorStaffHeard::HearTheStaffsHits(const char* target, const char* 
   gLua.DoString((std::string("local target = gObjectManager:FindObjectByName('") + target +
                  "')\ngObjectManager:FindObjectByName('toll_collector'):StrikeWithStaff(target)")
                     .c_str());
-  ASSERT_NO_FATAL_FAILURE(Sound.ExpectHeard(2.0, &exitCode));
+  ASSERT_NO_FATAL_FAILURE(Sound.ExpectHeard("Play wave: data\\sounds\\bolt_hit_", 2.0, &exitCode));
   // The hit's material picks one of the staff's hit waves, and only that one.
   for (const char* each : {"bolt_hit_body.wav", "bolt_hit_wood.wav", "bolt_hit_stone.wav"}) {
     const std::string line = std::string("Play wave: data\\sounds\\") + each;

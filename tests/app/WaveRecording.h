@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,8 @@
 #include <thread>
 
 #include "app/MainWindow.h"
+#include "core/Console.h"
+#include "core/GlobalTimer.h"
 #include "properties/GameDebugFeel.h"
 #include "sound/SoundEngine.h"
 
@@ -50,13 +53,37 @@ class CWaveRecording {
     const auto bytes = std::filesystem::file_size(Recording, error);
     return error || bytes < 44 ? 0.0 : double(bytes - 44) / (4 * 44100.0);
   }
-  // Frames for a while of real time, so that the output keeps pace.
-  static void Play(double seconds, int* exitCode) {
-    const auto start = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - start < std::chrono::duration<double>(seconds)) {
+  // Frames until the game has played the seconds on its clock and the output has recorded as
+  // many, and while the condition holds. The output mixes at the pace of the real clock, but on a
+  // loaded machine it falls behind and catches up in bursts, and a slow frame moves the game's
+  // clock by a tenth of a second at most: neither keeps pace with the real clock. Each frame is
+  // followed by a short sleep, so that the output's thread keeps up; a minute of real time at
+  // most, which only a stalled game or output reaches.
+  template <class Condition>
+  void Play(double seconds, int* exitCode, const Condition& more) {
+    const CGameTime gameFrom = gGlobalTimer.GetTime();
+    const double recordedFrom = Recorded();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    // The condition first, so that it is asked after every frame.
+    while (more() || gGlobalTimer.GetTime().TimeDifference(gameFrom) < seconds ||
+           Recorded() - recordedFrom < seconds) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline)
+          << "after a minute of " << seconds << " s, the game has played "
+          << gGlobalTimer.GetTime().TimeDifference(gameFrom) << " s, the output recorded "
+          << Recorded() - recordedFrom << " s";
       ASSERT_TRUE(RunMainLoopPass(exitCode));
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+  }
+  void Play(double seconds, int* exitCode) {
+    Play(seconds, exitCode, [] { return false; });
+  }
+  // Whether the console has a line with the text among those added since the serial.
+  static bool Reported(const char* text, uint64_t fromSerial) {
+    gConsole->SendCode(27);  // every line posted so far is kept
+    for (const sConsoleLine& line : gConsole->CopyLines(fromSerial))
+      if (line.text.find(text) != std::string::npos) return true;
+    return false;
   }
   // The peak level in decibels of a stretch of the recording.
   double Peak(double from, double to) const {
@@ -82,10 +109,19 @@ class CWaveRecording {
     QuietFrom = Recorded();
     ASSERT_NO_FATAL_FAILURE(Play(1.0, exitCode));
     SoundFrom = Recorded();
+    gConsole->SendCode(27);
+    QuietEndSerial = gConsole->CountAddedLines();
   }
-  // Plays on for the seconds and expects them far louder than the quiet second.
-  void ExpectHeard(double seconds, int* exitCode) {
-    ASSERT_NO_FATAL_FAILURE(Play(seconds, exitCode));
+  // Plays on for the seconds, and on until the report of the played wave holds the text and the
+  // output has recorded a second past where it stood then: the sound thread mixes the wave in
+  // there, however late the game played it. Expects the stretch after the quiet second far
+  // louder than the quiet second.
+  void ExpectHeard(const char* played, double seconds, int* exitCode) {
+    double mixedBy = -1;
+    ASSERT_NO_FATAL_FAILURE(Play(seconds, exitCode, [&] {
+      if (mixedBy < 0 && Reported(played, QuietEndSerial)) mixedBy = Recorded() + 1.0;
+      return mixedBy < 0 || Recorded() < mixedBy;
+    })) << "waiting for the report of " << played;
     const double end = Recorded();
     __atomic_store_n(&gGameDebugFeel->Report_all_played_sounds, 0, __ATOMIC_RELAXED);
     ASSERT_GT(end - SoundFrom, seconds / 2) << "too little recorded";
@@ -95,6 +131,7 @@ class CWaveRecording {
 
   std::filesystem::path Recording, Config;
   double QuietFrom = 0, SoundFrom = 0;
+  uint64_t QuietEndSerial = 0;  // the console's first line after the quiet second
 };
 
 }  // namespace test_support

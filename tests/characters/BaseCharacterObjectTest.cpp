@@ -3,6 +3,7 @@
 // geometry it reports, replacement and the wait for the path finder at deletion.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -752,16 +753,20 @@ TEST_F(BaseCharacterObjectTest, DeletionWaitsUntilThePathFinderLetsGo) {
   auto* c = new CCharacterProbe;
   c->PathCalculator = &calculator;
   c->PathRequestPending.store(1);
-  std::thread finder([c] {
+  // The finder holds on for a while, long enough for a deletion that does not wait to return
+  // first; whether it let go is asked of the finder itself, not of the clock, which a loaded
+  // machine may stop for a while between the finder's start and the deletion's.
+  std::atomic<bool> letGo{false};
+  std::thread finder([c, &letGo] {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    letGo.store(true);
     c->PathRequestPending.store(0);
   });
-  const auto start = std::chrono::steady_clock::now();
   delete c;
-  const auto waited = std::chrono::steady_clock::now() - start;
+  const bool waited = letGo.load();
   finder.join();
   calculator.Stop();
-  EXPECT_GE(waited, std::chrono::milliseconds(150));
+  EXPECT_TRUE(waited) << "the deletion returned before the path finder let go";
 }
 
 TEST_F(BaseCharacterObjectTest, DeletionWithAStoppedPathFinderReturnsAtOnce) {

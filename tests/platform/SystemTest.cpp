@@ -92,8 +92,11 @@ TEST(IntervalCounter, NeverGoesBackAndKeepsPaceWithThePerformanceCounter) {
   const int64_t slack = 100000 + (outerEnd - outerStart) / 1000;  // 0.1 ms plus 0.1 %
   EXPECT_GE(end - start, innerEnd - innerStart - slack);
   EXPECT_LE(end - start, outerEnd - outerStart + slack);
-  // Its readings start near the performance counter's, so a log of both stays readable.
-  EXPECT_LT(std::llabs(end - outerEnd), 50000000) << "the interval counter is far off";
+  // Its readings start near the performance counter's, so a log of both stays readable: within
+  // 50 ms of the bracket around its reading, not of one neighbour, as a loaded machine may stop
+  // the thread for longer than that between two readings.
+  EXPECT_GT(end, innerEnd - 50000000) << "the interval counter is far off";
+  EXPECT_LT(end, outerEnd + 50000000) << "the interval counter is far off";
   std::printf("interval counter: %s\n",
               Sys_IntervalCounterIsTimeStamp() ? "time stamps" : "the performance counter");
 }

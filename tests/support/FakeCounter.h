@@ -3,6 +3,7 @@
 // take their step limit from its frequency.
 #pragma once
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 
@@ -25,7 +26,8 @@ class FakeCounter {
   }
   void AdvanceTicks(int64_t ticks) { Now += ticks; }
 
-  static inline int64_t Now = 0;
+  // Atomic: the engine's threads may read the clock while the test moves it.
+  static inline std::atomic<int64_t> Now{0};
 
  private:
   static int64_t Read() { return Now; }

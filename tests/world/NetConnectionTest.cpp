@@ -28,8 +28,12 @@ constexpr uint32_t kLocal = 0x7F000001;  // 127.0.0.1
 
 uint32_t Loopback(int last) { return 0x7F000000u | uint32_t(last); }
 
+// How long a wait for what must come may take: under the sanitizers on a busy machine a
+// connection's thread may take seconds to read or send. Only a wait for nothing is short.
+constexpr int kComesWithinMs = 30000;
+
 // Waits, boundedly, for the condition.
-bool WaitFor(const std::function<bool()>& condition, int milliseconds = 3000) {
+bool WaitFor(const std::function<bool()>& condition, int milliseconds = kComesWithinMs) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
   while (!condition()) {
     if (std::chrono::steady_clock::now() > end) return false;
@@ -235,14 +239,21 @@ class NetListeningTest : public testing::Test {
     return Clients.back();
   }
 
-  // The codes that reached the local agent, once the listening thread has had time to read.
+  // The codes that reached the local agent: the expected number, however long the listening
+  // thread takes to read them, and any more that come within a short while after them.
   std::vector<uint32_t> Posted(size_t expected, int milliseconds = 300) {
     std::vector<uint32_t> codes;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (std::chrono::steady_clock::now() < end) {
+    const auto take = [&codes] {
       while (gLocalAgent.HasMessages()) codes.push_back(CodeOf(*gLocalAgent.PopMessage()));
-      if (codes.size() > expected) break;
+    };
+    WaitFor([&] {
+      take();
+      return codes.size() >= expected;
+    });
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (codes.size() <= expected && std::chrono::steady_clock::now() < end) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      take();
     }
     return codes;
   }
@@ -456,9 +467,8 @@ class NetSendingTest : public testing::Test {
     }));
   }
 
-  // Every byte that arrives within the time. The time is generous: under the sanitizers on a busy
-  // machine the connection's thread may take seconds to send; only a wait for nothing is short.
-  std::vector<uint8_t> Received(size_t expected, int milliseconds = 5000) {
+  // Every byte that arrives within the time, which is generous unless nothing is to come.
+  std::vector<uint8_t> Received(size_t expected, int milliseconds = kComesWithinMs) {
     std::vector<uint8_t> bytes;
     WaitFor([&] {
       uint8_t buffer[2048];
@@ -472,7 +482,7 @@ class NetSendingTest : public testing::Test {
 
   std::vector<uint32_t> Results() {
     std::vector<uint32_t> okays;
-    WaitFor([&] { return gLocalAgent.HasMessages(); }, 1000);
+    WaitFor([&] { return gLocalAgent.HasMessages(); });
     while (gLocalAgent.HasMessages()) {
       sThreadMessage* m = gLocalAgent.PopMessage();
       if (m->GetUInt() == NC2_SEND_RESULT) okays.push_back(uint32_t(m->GetInt()));
