@@ -13,10 +13,9 @@
 
 namespace {
 
-class DemoCharacters : public test_support::DemoGameFixture {
- protected:
-  const char* FolderPrefix() const override { return "dunvarrow-characters"; }
-};
+// One start for both cases: the first only reads the characters and the log, the second, which
+// runs no frame, steps the player through the dialog controller's box and back.
+class DemoCharacters : public test_support::SharedDemoGameFixture {};
 
 TEST_F(DemoCharacters, ThePlayerTheFerrymanAndTheGuardStandInRiverside) {
   ASSERT_NE(gObjectManager, nullptr);

@@ -1,6 +1,7 @@
 // The demo game started inside a test program with the demo's settings, in a user folder of its
 // own, and run to its end again after each test, so no test after it finds its settings left
-// behind.
+// behind. The cases of a suite that only look at the scene the start leaves share one start
+// instead (SharedDemoGameFixture).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -44,61 +45,85 @@ inline void ForgetTheEndedProgram() {
   DeleteFeelSections();
 }
 
-class DemoGameFixture : public testing::Test {
+// One start of the demo game, and what the process had before it: the home and the working
+// folder the game's end puts back.
+struct sDemoGameRun {
+  bool started = false;
+  int exitCode = -1;
+  std::filesystem::path userFolder, savedWorkingFolder;
+  std::string savedHome;
+};
+
+// The user folder of the game's own with the demo's settings in it, the demo's folder the
+// working folder and a single-instance tag no other game shares.
+inline void PrepareTheDemoGame(sDemoGameRun& run, const std::string& folderPrefix) {
+  namespace fs = std::filesystem;
+  const char* home = std::getenv("DUNVARROW_HOME");
+  run.savedHome = home ? home : "";
+  run.savedWorkingFolder = fs::current_path();
+  const char* game = std::getenv("DUNVARROW_GAME");
+  ASSERT_NE(game, nullptr);
+  const fs::path folder = fs::path(game).parent_path();
+  run.userFolder = UniqueTestFolder(folderPrefix);
+  fs::remove_all(run.userFolder);
+  fs::create_directories(run.userFolder);
+  setenv("DUNVARROW_HOME", run.userFolder.c_str(), 1);
+  UseUniqueInstanceTag();
+  fs::current_path(folder);
+  fs::copy_file(folder / "standard_game.feel", run.userFolder / "standard_game.feel",
+                fs::copy_options::overwrite_existing);
+}
+
+inline void StartTheDemoGame(sDemoGameRun& run) {
+  ASSERT_TRUE(StartProgram(nullptr, "window", SW_SHOW));
+  run.started = true;
+  ASSERT_TRUE(RunMainLoopPass(&run.exitCode));
+}
+
+inline void EndTheDemoGame(sDemoGameRun& run) {
+  if (!run.started) return;
+  run.started = false;
+  // The close waits for the music's fade, which takes more passes in a slow build. A game
+  // that has ended by itself (a replay at the end of its file) is only run to its close.
+  if (gGame.Running) std::raise(SIGINT);
+  bool ended = false;
+  for (int i = 0; i < 100000 && !ended; ++i) ended = !RunMainLoopPass(&run.exitCode);
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(run.exitCode, 0);
+  // A closed window ends the program without the orderly release: what its game leaves goes
+  // here.
+  ForgetTheEndedProgram();
+}
+
+// After the game's end: the process as the run found it, its user folder gone.
+inline void PutBackWhatTheDemoGameChanged(sDemoGameRun& run) {
+  // A level switch the test asked for and left unserved must not reach the next test of the
+  // process, whose frame step would serve it on that test's own world; nor may one caught in
+  // its loading, while which the loader refuses every other.
+  gSceneLoader.DropRequest();
+  unsetenv("DUNVARROW_INSTANCE_TAG");
+  setenv("DUNVARROW_HOME", run.savedHome.c_str(), 1);
+  if (!run.savedWorkingFolder.empty()) std::filesystem::current_path(run.savedWorkingFolder);
+  if (!run.userFolder.empty()) std::filesystem::remove_all(run.userFolder);
+}
+
+class DemoGameFixture : public testing::Test, protected sDemoGameRun {
  protected:
   void SetUp() override {
-    namespace fs = std::filesystem;
-    const char* game = std::getenv("DUNVARROW_GAME");
-    ASSERT_NE(game, nullptr);
-    const fs::path folder = fs::path(game).parent_path();
-    const char* home = std::getenv("DUNVARROW_HOME");
-    savedHome = home ? home : "";
-    savedWorkingFolder = fs::current_path();
-    userFolder = UniqueTestFolder(FolderPrefix());
-    fs::remove_all(userFolder);
-    fs::create_directories(userFolder);
-    setenv("DUNVARROW_HOME", userFolder.c_str(), 1);
-    UseUniqueInstanceTag();
-    fs::current_path(folder);
-    fs::copy_file(folder / "standard_game.feel", userFolder / "standard_game.feel",
-                  fs::copy_options::overwrite_existing);
+    ASSERT_NO_FATAL_FAILURE(PrepareTheDemoGame(*this, FolderPrefix()));
     ASSERT_NO_FATAL_FAILURE(BeforeStart());
     ASSERT_NO_FATAL_FAILURE(StartTheProgram());
   }
   void TearDown() override {
     EndTheProgram();
-    // A level switch the test asked for and left unserved must not reach the next test of the
-    // process, whose frame step would serve it on that test's own world; nor may one caught in
-    // its loading, while which the loader refuses every other.
-    gSceneLoader.DropRequest();
-    unsetenv("DUNVARROW_INSTANCE_TAG");
-    setenv("DUNVARROW_HOME", savedHome.c_str(), 1);
-    std::filesystem::current_path(savedWorkingFolder);
-    std::filesystem::remove_all(userFolder);
+    PutBackWhatTheDemoGameChanged(*this);
   }
   virtual const char* FolderPrefix() const { return "dunvarrow-demo"; }
   // What a test changes in its user folder before the program starts.
   virtual void BeforeStart() {}
 
-  void StartTheProgram() {
-    ASSERT_TRUE(StartProgram(nullptr, "window", SW_SHOW));
-    started = true;
-    ASSERT_TRUE(RunMainLoopPass(&exitCode));
-  }
-  void EndTheProgram() {
-    if (!started) return;
-    started = false;
-    // The close waits for the music's fade, which takes more passes in a slow build. A game
-    // that has ended by itself (a replay at the end of its file) is only run to its close.
-    if (gGame.Running) std::raise(SIGINT);
-    bool ended = false;
-    for (int i = 0; i < 100000 && !ended; ++i) ended = !RunMainLoopPass(&exitCode);
-    EXPECT_TRUE(ended);
-    EXPECT_EQ(exitCode, 0);
-    // A closed window ends the program without the orderly release: what its game leaves goes
-    // here.
-    ForgetTheEndedProgram();
-  }
+  void StartTheProgram() { StartTheDemoGame(*this); }
+  void EndTheProgram() { EndTheDemoGame(*this); }
 
   // Frame passes until the game time has moved on by the seconds.
   void RunFor(double seconds) {
@@ -130,11 +155,43 @@ class DemoGameFixture : public testing::Test {
       n += line.text.find(text) != std::string::npos;
     return n;
   }
+};
 
-  bool started = false;
-  int exitCode = -1;
-  std::filesystem::path userFolder, savedWorkingFolder;
-  std::string savedHome;
+// The demo game started once for all the cases of a suite that the process runs, and ended after
+// the last of them: a start costs far more than a case that only looks at the scene. Each case
+// finds the world as the cases before it left it, with the console's lines of them all and the
+// game's time moved on by their frames. So a suite shares a start only where every case reads the
+// scene, draws frames from a camera it sets itself and puts back whatever else it changes, and
+// none asserts on anything those frames move on. A case that lets the world run in a way a later
+// case would see, changes it, switches levels, saves or gives input starts a game of its own
+// (DemoGameFixture), and so does one that prepares the user folder before the start.
+class SharedDemoGameFixture : public DemoGameFixture {
+ public:
+  static void SetUpTestSuite() {
+    const testing::TestSuite* suite = testing::UnitTest::GetInstance()->current_test_suite();
+    const std::string prefix = std::string("dunvarrow-") + (suite ? suite->name() : "shared");
+    ASSERT_NO_FATAL_FAILURE(PrepareTheDemoGame(SuiteRun(), prefix));
+    ASSERT_NO_FATAL_FAILURE(StartTheDemoGame(SuiteRun()));
+  }
+  static void TearDownTestSuite() {
+    EndTheDemoGame(SuiteRun());
+    PutBackWhatTheDemoGameChanged(SuiteRun());
+    SuiteRun() = sDemoGameRun();
+  }
+
+ protected:
+  // The case sees the suite's run as its own; the game goes on after it.
+  void SetUp() override {
+    ASSERT_TRUE(SuiteRun().started) << "the suite's game did not start";
+    static_cast<sDemoGameRun&>(*this) = SuiteRun();
+  }
+  void TearDown() override {}
+
+ private:
+  static sDemoGameRun& SuiteRun() {
+    static sDemoGameRun run;
+    return run;
+  }
 };
 
 }  // namespace test_support

@@ -24,10 +24,10 @@
 
 namespace {
 
-class DemoItems : public test_support::DemoGameFixture {
+// One start for both cases: the first only reads the chest's items and the log, the second
+// draws from a camera of its own and shows the potion again after withholding it.
+class DemoItems : public test_support::SharedDemoGameFixture {
  protected:
-  const char* FolderPrefix() const override { return "dunvarrow-items"; }
-
   // Where the last frame's camera put a world point on the window.
   static std::array<float, 2> OnScreen(const Vector& world) {
     const Vector clip = gMainCamera->projectionMatrix * (gMainCamera->viewMatrix * world);

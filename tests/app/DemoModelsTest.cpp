@@ -43,11 +43,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The demo game, with the views and screen reads these tests share.
-class DemoModels : public test_support::DemoGameFixture {
+// The demo game, with the views and screen reads these tests share. They share its start too:
+// each looks at Riverside from a camera it sets itself, and what moves there of itself (the
+// ferryman's idle, the guard's turn to the gate, the torch's fade and the lights' flicker) they
+// allow for. The shadows are put back as they were; only the last case steps the ferryman's
+// animation by hand.
+class DemoModels : public test_support::SharedDemoGameFixture {
  protected:
-  const char* FolderPrefix() const override { return "dunvarrow-models"; }
-
   static bool ConsoleShows(const char* text) {
     gConsole->SendCode(27);  // every line posted so far is in
     for (const sConsoleLine& line : gConsole->CopyLines())
