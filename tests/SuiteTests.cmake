@@ -7,6 +7,7 @@
 # Set by the including file: SUITE_PROGRAM, SUITE_LAUNCHER (a list: the launcher and its
 # arguments), SUITE_FOLDER (the prefix of the tests' names), SUITE_CHUNK (0: whole suites),
 # SUITE_WEIGHT (a case's cost relative to the others', so that ctest starts the long runs first),
+# SUITE_HEAVY (suites whose cases weigh as much as the application's),
 # SUITE_WORKING_DIRECTORY, SUITE_SETTINGS_FILE (the including file) and SUITE_LIST_FILE (where
 # the listing's tests are kept until the program is built again).
 
@@ -86,13 +87,22 @@ if(listed_again)
         math(EXPR number "${run} + 1")
         string(APPEND name ".${number}")
       endif()
-      # Generous: a case may take a minute under the sanitizers on a loaded machine; a hang is
-      # still ended well inside the run.
-      math(EXPR timeout "300 + 60 * ${run_count_${run}}")
+      set(weight ${SUITE_WEIGHT})
+      list(FIND SUITE_HEAVY "${suite}" heavy)
+      if(NOT heavy EQUAL -1)
+        set(weight 30)
+      endif()
+      math(EXPR cost "${run_count_${run}} * ${weight}")
+      # Generous: a case may take a minute under the sanitizers on a loaded machine, a heavy one
+      # five; a hang is still ended well inside the run.
+      set(per_case 60)
+      if(weight GREATER 1)
+        set(per_case 300)
+      endif()
+      math(EXPR timeout "300 + ${per_case} * ${run_count_${run}}")
       if(timeout GREATER 1800)
         set(timeout 1800)
       endif()
-      math(EXPR cost "${run_count_${run}} * ${SUITE_WEIGHT}")
       set(command)
       foreach(word IN LISTS SUITE_LAUNCHER ITEMS "${SUITE_PROGRAM}")
         string(APPEND command " [==[${word}]==]")
