@@ -179,8 +179,9 @@ class NetLoopbackTest : public test_support::FeelSandbox {
       Server->Start(CNetComputingServer::TASKS_ALL);
       EXPECT_EQ(Server->peers.count, 3);
       // The Toll House's finely cut walls make many light maps: under the thread sanitizer their
-      // computation takes minutes, and the loop ends as soon as the last task is done.
-      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(300);
+      // computation takes minutes, and more than five under the address sanitizer on a machine
+      // loaded three times over. The loop ends as soon as the last task is done.
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(900);
       while (Server->IsActive() && std::chrono::steady_clock::now() < end) {
         gLocalAgent.Pump();
         if (watch && Server->IsActive()) watch(*Server);
