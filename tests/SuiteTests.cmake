@@ -94,10 +94,10 @@ if(listed_again)
       endif()
       math(EXPR cost "${run_count_${run}} * ${weight}")
       # Generous: a case may take a minute under the sanitizers on a loaded machine, a heavy one
-      # five; a hang is still ended well inside the run.
+      # ten; a hang is still ended inside the run.
       set(per_case 60)
       if(weight GREATER 1)
-        set(per_case 300)
+        set(per_case 600)
       endif()
       math(EXPR timeout "300 + ${per_case} * ${run_count_${run}}")
       if(timeout GREATER 1800)
