@@ -40,6 +40,11 @@ using test_support::Has;
 
 constexpr uint32_t kLocal = 0x7F000001;
 constexpr uint32_t kFirstAgent = 0x7F000002, kSecondAgent = 0x7F000003;
+// The longest a run may take: the Toll House's finely cut walls make many light maps, and under
+// the thread sanitizer or on a loaded machine their computation takes minutes (more than five
+// under the address sanitizer on a machine loaded three times over). The loop ends as soon as the
+// last task is done.
+constexpr int kLongestRunSeconds = 600;
 
 std::string Bytes(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -132,18 +137,21 @@ class NetLoopbackTest : public test_support::FeelSandbox {
   virtual std::string SceneFolder() const { return "tollhouse.scene"; }
   fs::path Lightmaps() const { return Data / "scenes" / SceneFolder() / "Lightmaps"; }
 
-  // Starts an agent program on the address; its lines go to a log of its own.
+  // Starts an agent program on the address; its lines go to a log of its own. The tear-down
+  // ends it; its own end, a minute after the longest run, only keeps an agent a crashed test left
+  // behind from running on, and never comes before the server has given up.
   pid_t StartAgent(const char* address, int agentPort, int serverPort, int taskDelayMs = 0) {
     const std::string log = (Root / (std::string("agent-") + address + ".log")).string();
     const std::string ports[] = {std::to_string(agentPort), std::to_string(serverPort),
                                  std::to_string(taskDelayMs)};
+    const std::string seconds = std::to_string(kLongestRunSeconds + 60);
     const pid_t pid = fork();
     if (pid == 0) {
       std::freopen(log.c_str(), "w", stderr);
       std::freopen(log.c_str(), "a", stdout);
       execl(AgentProgram.c_str(), AgentProgram.c_str(), Data.c_str(), "--address", address,
-            "--port", ports[0].c_str(), "--server-port", ports[1].c_str(), "--seconds", "60",
-            "--task-delay", ports[2].c_str(), static_cast<char*>(nullptr));
+            "--port", ports[0].c_str(), "--server-port", ports[1].c_str(), "--seconds",
+            seconds.c_str(), "--task-delay", ports[2].c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
     if (pid > 0) Agents.push_back(pid);
@@ -178,10 +186,8 @@ class NetLoopbackTest : public test_support::FeelSandbox {
     return Captured([&] {
       Server->Start(CNetComputingServer::TASKS_ALL);
       EXPECT_EQ(Server->peers.count, 3);
-      // The Toll House's finely cut walls make many light maps: under the thread sanitizer their
-      // computation takes minutes, and more than five under the address sanitizer on a machine
-      // loaded three times over. The loop ends as soon as the last task is done.
-      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(900);
+      const auto end =
+          std::chrono::steady_clock::now() + std::chrono::seconds(kLongestRunSeconds);
       while (Server->IsActive() && std::chrono::steady_clock::now() < end) {
         gLocalAgent.Pump();
         if (watch && Server->IsActive()) watch(*Server);
