@@ -136,6 +136,7 @@ stage "sanitized build and tests" sanitized_tests
 tidy build-asan
 stage "fuzz build" fuzz_build
 stage "thread-checking build and fuzz runs" fuzz_beside_thread_build
-tidy build build-fuzz
+tidy build-fuzz
+# The thread checks' target makes its data again from the plain build's, which goes only then.
 stage "thread checks" cmake --build build-tsan --target tsan_check
-tidy build-tsan
+tidy build build-tsan
