@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and checks everything, each stage timed:
 # - the game with its tools, data and benchmarks, as tools/play.sh builds it (build/), which a
-#   compiler warning fails; there the cases that count heap allocations run, which the address
-#   sanitizer keeps for itself;
+#   compiler warning fails;
 # - every test, in an AddressSanitizer + UndefinedBehaviorSanitizer build (build-asan/), which a
-#   warning fails as well;
+#   warning fails as well, with the plain build's demo data;
 # - the fuzz targets, built with clang, AddressSanitizer and UndefinedBehaviorSanitizer (a warning
 #   fails that build too) and run briefly, side by side, so they keep compiling and keep working;
 # - the tests where the engine's threads run, with ThreadSanitizer (build-tsan/), in a few whole
@@ -36,17 +35,16 @@ configure() {
   rm -f "$folder.configure.log"
 }
 
-# The game, its tools and data as tools/play.sh builds them, the benchmarks, and the two test
-# programs whose allocation-counting cases run here.
+# The game, its tools and data as tools/play.sh builds them, and the benchmarks.
 plain_build() {
   configure build -DDUNVARROW_WERROR=ON
-  cmake --build build -j"$jobs" --target dunvarrow dunvarrow_lightmap_agent dunvarrow_bench test_inputs \
-    tests_mesh tests_app
-  (cd build && ctest --output-on-failure -j"$jobs" -L allocations)
+  cmake --build build -j"$jobs" --target dunvarrow dunvarrow_lightmap_agent dunvarrow_bench
 }
 
+# The sanitized tools would take many times as long as the plain build's to make the same data.
 sanitized_tests() {
-  configure build-asan -DDUNVARROW_SANITIZE=ON -DDUNVARROW_BENCH=OFF -DDUNVARROW_WERROR=ON
+  configure build-asan -DDUNVARROW_SANITIZE=ON -DDUNVARROW_BENCH=OFF -DDUNVARROW_WERROR=ON \
+    -DDUNVARROW_DEMO_DATA_FROM="$PWD/build"
   cmake --build build-asan -j"$jobs"
   (cd build-asan && ctest --output-on-failure -j"$jobs")
 }
@@ -102,7 +100,7 @@ smoke_fuzz() {
   [ "$failed" = 0 ]
 }
 
-# It takes the plain build's demo data: its own tools would take many times as long to make it.
+# It takes the plain build's demo data too.
 thread_build() {
   configure build-tsan -DDUNVARROW_TSAN=ON -DDUNVARROW_BENCH=OFF \
     -DDUNVARROW_DEMO_DATA_FROM="$PWD/build" &&

@@ -113,6 +113,8 @@ void CNRAEffects::Free() {
 }
 
 void CNRAEffects::ReleasePools() {
+  // Batches closed since the last flush are still queued; their shaders go with the pools.
+  if (shaders) gRenderQueue.RemoveShaders(shaders.get(), size_t(shaderCapacity));
   positions.reset();
   colors.reset();
   texCoords0.reset();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "core/StatsTable.h"
 #include "render/Camera.h"
@@ -117,6 +118,17 @@ void CRenderQueue::PopMatrix() {
 void CRenderQueue::Invalidate() {
   ++frameStamp;
   dirty = true;
+}
+
+void CRenderQueue::RemoveShaders(const CRenderShader* first, size_t count) {
+  // std::less orders pointers into different blocks too.
+  const std::less<const CRenderShader*> before;
+  const CRenderShader* end = first + count;
+  items.erase(std::remove_if(items.begin(), items.end(),
+                             [&](const sRenderQueueItem& item) {
+                               return !before(item.shader, first) && before(item.shader, end);
+                             }),
+              items.end());
 }
 
 bool CRenderQueue::CompareDepth(int a, int b) const {

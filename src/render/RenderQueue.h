@@ -4,6 +4,7 @@
 // matrices on a small stack; shaders queued meanwhile draw reflected. Main thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -39,6 +40,9 @@ class CRenderQueue {
   bool PushMatrix(const Matrix& matrix);
   void PopMatrix();
   void Invalidate();
+  // Drops, undrawn, the queued items whose shader is one of the `count` records at `first`: the
+  // owner of those records frees them before a flush draws them.
+  void RemoveShaders(const CRenderShader* first, size_t count);
   void Sort();
   bool CompareDepth(int a, int b) const;
   void Flush(float time);

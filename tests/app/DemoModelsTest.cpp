@@ -349,9 +349,6 @@ TEST_F(DemoModels, TheGroundBehindAHouseIsDarkerWithShadowVolumes) {
 }
 
 TEST_F(DemoModels, TheFerrymansAnimationStepSkinsHimWithoutHeapAllocations) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer keeps operator new for itself";
-#endif
   CMeshObject* ferryman = Ferryman();
   ASSERT_NE(ferryman, nullptr);
   const CGameTime start = gGlobalTimer.GetTime();

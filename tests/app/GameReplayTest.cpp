@@ -248,9 +248,6 @@ TEST_F(GameReplayTest, AReplayWithoutAFileRunsTheGameAsInTheStandardPlayMode) {
 }
 
 TEST_F(GameReplayTest, RecordingAFrameAllocatesNothing) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer keeps operator new for itself";
-#endif
   SetPlayMode(kPlayModeRecord);
   gGame.OpenInputRecording(Time(0));
   ASSERT_TRUE(gGame.RecordInputFrame(Time(1)));  // the stream's buffer is made by the first

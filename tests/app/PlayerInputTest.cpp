@@ -477,9 +477,6 @@ TEST_F(PlayerInput, AMonitoringFunctionMustBeAName) {
 }
 
 TEST_F(PlayerInput, AFrameWithoutAKeyGoingDownAllocatesNothing) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer owns operator new";
-#endif
   gGame.Control = SavedControl;  // the recorder keeps a list
   CKeyBindings bindings;
   bindings.Bind("bind w x = 1");

@@ -211,6 +211,20 @@ TEST_F(NRAEffectsTest, BeforeAllocateAndAfterFreeTheResetOnlyInvalidatesTheQueue
 // ---------------------------------------------------------------------------------------------
 // What a closed batch holds
 
+TEST_F(NRAEffectsTest, FreeingThePoolsDropsTheirQueuedBatchesAndKeepsTheOthers) {
+  Allocate(64, 4);
+  CRenderShader other;
+  gRenderQueue.Add({&other, -1});
+  ASSERT_TRUE(Batch(3));
+  ASSERT_TRUE(Batch(3));
+  ASSERT_EQ(gRenderQueue.Count(), 3);
+  pools.Free();
+  ASSERT_EQ(gRenderQueue.Count(), 1);
+  EXPECT_EQ(gRenderQueue.Item(0).shader, &other);
+  gRenderQueue.Flush(0);  // reads no freed record
+  EXPECT_EQ(gRenderQueue.Count(), 0);
+}
+
 TEST_F(NRAEffectsTest, AClosedBatchPointsIntoTheSharedArraysAtItsStart) {
   Allocate(100, 4);
   ASSERT_TRUE(Batch(5));

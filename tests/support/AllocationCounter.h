@@ -1,5 +1,5 @@
-// Counts the heap allocations of the whole test program while gCountAllocations is set. Under
-// the address sanitizer, which keeps operator new for itself, nothing is counted.
+// Counts the heap allocations of the whole test program while gCountAllocations is set, through
+// operator new, in every build.
 #pragma once
 
 #include <atomic>
