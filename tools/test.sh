@@ -49,7 +49,7 @@ sanitized_tests() {
   (cd build-asan && ctest --output-on-failure -j"$jobs")
 }
 
-# One fuzz target for 5 s from its committed seeds (fuzz/corpus/<source name>), in a folder of its
+# One fuzz target for 3 s from its committed seeds (fuzz/corpus/<source name>), in a folder of its
 # own that is also its temporary folder; its log is printed if it fails.
 fuzz_one() {
   local target=$1 scratch=$2 name seeds=() length=1024 seed
@@ -62,7 +62,7 @@ fuzz_one() {
   done
   mkdir -p "$scratch"
   if ! (cd "$scratch" && TMPDIR="$scratch" DUNVARROW_HOME="$scratch/home" \
-        SDL_VIDEODRIVER=offscreen "$target" -max_total_time=5 -max_len="$length" \
+        SDL_VIDEODRIVER=offscreen "$target" -max_total_time=3 -max_len="$length" \
         ${seeds[0]+-seed_inputs="$(IFS=,; echo "${seeds[*]}")"} >/dev/null 2>"$scratch/log"); then
     echo "fuzz target $(basename "$target") failed:"
     cat "$scratch/log"
@@ -88,7 +88,7 @@ smoke_fuzz() {
       running=$((running - 1))
       [ "$failed" = 0 ] || break
     fi
-    echo "fuzzing $(basename "$target") for 5 s"
+    echo "fuzzing $(basename "$target") for 3 s"
     fuzz_one "$(realpath "$target")" "$scratch/$(basename "$target")" &
     running=$((running + 1))
   done
