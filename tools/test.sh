@@ -25,9 +25,9 @@ stage() {
 
 # The checks' builds keep line tables only as debug information, enough for a sanitizer's report
 # to name files and lines: full debug information of the tests' templates took nearly half of
-# their compile time.
+# their compile time. OPTIMIZE may choose another level than -O2.
 configure() {
-  local folder=$1 flags="-O2 -g1 -DNDEBUG"
+  local folder=$1 flags="${OPTIMIZE:--O2} -g1 -DNDEBUG"
   shift
   cmake -S . -B "$folder" -G Ninja -DCMAKE_C_FLAGS_RELWITHDEBINFO="$flags" \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" "$@" >"$folder.configure.log" 2>&1 ||
@@ -70,8 +70,9 @@ fuzz_one() {
   fi
 }
 
+# At -O1, as fuzzing builds usually are: a fifth less to compile for runs of seconds.
 fuzz_build() {
-  CC=clang-14 CXX=clang++-14 configure build-fuzz -DDUNVARROW_FUZZ=ON -DDUNVARROW_TESTS=OFF \
+  OPTIMIZE=-O1 CC=clang-14 CXX=clang++-14 configure build-fuzz -DDUNVARROW_FUZZ=ON -DDUNVARROW_TESTS=OFF \
     -DDUNVARROW_BENCH=OFF -DDUNVARROW_WERROR=ON
   cmake --build build-fuzz -j"$jobs" --target fuzz_targets
 }
