@@ -253,6 +253,11 @@ TEST_F(BloodTracerHeard, TheChunksLandingIsRecorded) {
       {
         HearTheChunksLand();
         std::fflush(stderr);
+        // The child ran its own set-up but ends before the tear-down: its recording and
+        // user folder go here.
+        Sound.Close();
+        std::error_code error;
+        std::filesystem::remove_all(userFolder, error);
         std::_Exit(testing::Test::HasFailure() ? 1 : 0);
       },
       testing::ExitedWithCode(0), "the chunks' landing is heard");

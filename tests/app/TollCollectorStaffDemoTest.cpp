@@ -323,6 +323,11 @@ class TollCollectorStaffHeard : public TollCollectorStaffDemo {
         {
           HearTheStaffsHits(target, wave);
           std::fflush(stderr);
+          // The child ran its own set-up but ends before the tear-down: its recording and
+          // user folder go here.
+          Sound.Close();
+          std::error_code error;
+          std::filesystem::remove_all(userFolder, error);
           std::_Exit(testing::Test::HasFailure() ? 1 : 0);
         },
         testing::ExitedWithCode(0), std::string("the ") + wave + " is heard");
