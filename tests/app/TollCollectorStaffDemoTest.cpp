@@ -24,6 +24,7 @@
 #include "effects/LensFlareElement.h"
 #include "effects/LightElement.h"
 #include "properties/GameDebugFeel.h"
+#include "properties/GameFeel.h"
 #include "render/Camera.h"
 #include "render/DynamicLight.h"
 #include "render/RenderShader.h"
@@ -85,13 +86,24 @@ class TollCollectorStaffDemo : public test_support::DemoGameFixture {
   const char* FolderPrefix() const override { return "dunvarrow-staff"; }
   void TearDown() override {
     if (gGameDebugFeel) gGameDebugFeel->Force_freelook = savedFreelook;
-    if (slowed) gGlobalTimer.ResetTimeMultiplier(gGlobalTimer.GetTime());
+    if (slowed && gGameFeel) {
+      gGameFeel->fixedFrameStep = false;
+      gGameFeel->Replay_framerate = savedFramerate;
+      gGlobalTimer.SetMode(TIMER_RUNNING);
+    }
     DemoGameFixture::TearDown();
   }
-  // The game's clock at a fraction of its speed, so that a fast flight is drawn in many frames
-  // however slowly the machine draws them.
+  // The game's clock at a fraction of its speed at 30 frames a second, as fixed steps of the
+  // frames, so that a fast flight is drawn in many frames however slowly the machine draws them:
+  // a clock slowed but still moved by the real time a frame took skipped a stretch of the flight
+  // in each slow frame of a loaded machine.
   void SlowDown(float fraction) {
-    gGlobalTimer.SetTimeMultiplier(gGlobalTimer.GetTime(), fraction);
+    ASSERT_NE(gGameFeel, nullptr);
+    savedFramerate = gGameFeel->Replay_framerate;
+    gGameFeel->Replay_framerate = 30 / fraction;
+    gGameFeel->realTimePacing = false;
+    gGameFeel->fixedFrameStep = true;
+    gGlobalTimer.SetMode(TIMER_PAUSED);
     slowed = true;
   }
   void KeepThePlayerStill() {
@@ -135,6 +147,7 @@ class TollCollectorStaffDemo : public test_support::DemoGameFixture {
   CBaseCharacterObject* collector = nullptr;
   int savedFreelook = 0;
   bool slowed = false;
+  float savedFramerate = 30;
 };
 
 TEST_F(TollCollectorStaffDemo, HisStaffsArcsAndLightningReachThePlayerAndShakeTheCamera) {
@@ -239,7 +252,7 @@ TEST_F(TollCollectorStaffDemo, HisCrossbowBoltLightsTheWallAlongItsPath) {
   const sFrame before = ReadFrame();
   KeepShot(before, "bolt-light-before");
   // At a tenth of its speed the bolt, 120 units a second, is seen all along its flight.
-  SlowDown(0.1f);
+  ASSERT_NO_FATAL_FAILURE(SlowDown(0.1f));
   gLua.DoString(
       "local c = gObjectManager:FindObjectByName('toll_collector')\n"
       "local w = c:GetBestCarriedWeapon(nil)\n"
